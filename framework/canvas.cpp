@@ -1,0 +1,712 @@
+#include "framework/canvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <cmath>
+
+struct TCanvas::Clip {
+  QRegion region;
+};
+
+namespace {
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+QPainter::CompositionMode PenRasterOp(TPenMode mode) {
+  switch (mode) {
+    case pmXor: return QPainter::RasterOp_SourceXorDestination;
+    case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+    case pmNot: return QPainter::RasterOp_NotDestination;
+    case pmMerge: return QPainter::RasterOp_SourceOrDestination;
+    case pmMask: return QPainter::RasterOp_SourceAndDestination;
+    case pmNotCopy: return QPainter::RasterOp_NotSource;
+    case pmBlack: return QPainter::RasterOp_ClearDestination;
+    case pmWhite: return QPainter::RasterOp_SetDestination;
+    case pmNotMerge: return QPainter::RasterOp_NotSourceOrDestination;
+    case pmNotMask: return QPainter::RasterOp_NotSourceAndDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+Qt::BrushStyle QtBrushStyle(TBrushStyle style) {
+  switch (style) {
+    case bsClear: return Qt::NoBrush;
+    case bsHorizontal: return Qt::HorPattern;
+    case bsVertical: return Qt::VerPattern;
+    case bsFDiagonal: return Qt::BDiagPattern;
+    case bsBDiagonal: return Qt::FDiagPattern;
+    case bsCross: return Qt::CrossPattern;
+    case bsDiagCross: return Qt::DiagCrossPattern;
+    default: return Qt::SolidPattern;
+  }
+}
+
+// On/off run lengths of the cosmetic pen styles.
+std::vector<int> DashPattern(TPenStyle style) {
+  switch (style) {
+    case psDash: return {18, 6};
+    case psDot: return {3, 3};
+    case psDashDot: return {9, 6, 3, 6};
+    case psDashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+// Angle in Qt's sixteenths of a degree of the ray from the centre of r
+// through p, measured on the ellipse.
+int RayAngle(const QRectF& r, int x, int y) {
+  const double cx = r.center().x(), cy = r.center().y();
+  const double rx = std::max(r.width() / 2, 0.5), ry = std::max(r.height() / 2, 0.5);
+  const double angle = std::atan2(-(y - cy) / ry, (x - cx) / rx) * 180.0 / M_PI;
+  return static_cast<int>(std::lround(angle * 16));
+}
+
+}  // namespace
+
+// A painter on the canvas image with the clip applied; inactive when the
+// canvas has no image.
+class CanvasPainter {
+ public:
+  explicit CanvasPainter(const TCanvas& canvas) {
+    if (!canvas.HandleAllocated()) return;
+    painter_.begin(canvas.image_);
+    if (canvas.clip_) painter_.setClipRegion(canvas.clip_->region);
+  }
+  bool Active() const { return painter_.isActive(); }
+  QPainter& operator*() { return painter_; }
+  QPainter* operator->() { return &painter_; }
+
+ private:
+  QPainter painter_;
+};
+
+TCanvas::TCanvas() {
+  // Fonts, pens and brushes report their changes as the canvas's.
+  font_.OnChange = [this](TObject*) { Changed(); };
+  pen_.OnChange = [this](TObject*) { Changed(); };
+  brush_.OnChange = [this](TObject*) { Changed(); };
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Attach(QImage* image) {
+  image_ = image;
+  clip_.reset();
+}
+
+// ---- Lines ----
+
+void TCanvas::DrawPixelLine(QPainter& painter, TPoint from, TPoint to) {
+  // Bresenham, so the pixels are those Windows sets and the end point is
+  // left out; dashed pens run their pattern along the pixels.
+  const std::vector<int> pattern = DashPattern(pen_.Style());
+  int total = 0;
+  for (int run : pattern) total += run;
+  QPolygon points;
+  int x = from.X, y = from.Y;
+  const int dx = std::abs(to.X - x), sx = x < to.X ? 1 : -1;
+  const int dy = -std::abs(to.Y - y), sy = y < to.Y ? 1 : -1;
+  int error = dx + dy;
+  while (true) {
+    if (x == to.X && y == to.Y) break;
+    bool on = true;
+    if (total > 0) {
+      int phase = dashPhase_++ % total;
+      for (size_t i = 0; i < pattern.size(); ++i) {
+        if (phase < pattern[i]) {
+          on = i % 2 == 0;
+          break;
+        }
+        phase -= pattern[i];
+      }
+    }
+    if (on) points << QPoint(x, y);
+    const int e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+  painter.setPen(QPen(ToQColor(pen_.Color()), 1));
+  painter.drawPoints(points);
+}
+
+void TCanvas::MoveTo(int x, int y) {
+  penPos_ = {x, y};
+  dashPhase_ = 0;
+}
+
+void TCanvas::LineTo(int x, int y) {
+  Polyline({penPos_, {x, y}});
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+  if (points.empty()) return;
+  CanvasPainter painter(*this);
+  if (painter.Active() && pen_.Style() != psClear) {
+    painter->setCompositionMode(PenRasterOp(pen_.Mode()));
+    if (pen_.Width() <= 1) {
+      for (size_t i = 1; i < points.size(); ++i) DrawPixelLine(*painter, points[i - 1], points[i]);
+    } else {
+      QPen pen(ToQColor(pen_.Color()), pen_.Width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+      painter->setPen(pen);
+      QPolygon polygon;
+      for (const TPoint& p : points) polygon << QPoint(p.X, p.Y);
+      painter->drawPolyline(polygon);
+    }
+  }
+  penPos_ = points.back();
+  Changed();
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& points) {
+  if (points.size() < 2) return;
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    QPolygon polygon;
+    for (const TPoint& p : points) polygon << QPoint(p.X, p.Y);
+    if (brush_.Style() != bsClear) {
+      painter->setPen(Qt::NoPen);
+      painter->setBrush(QBrush(ToQColor(brush_.Color()), QtBrushStyle(brush_.Style())));
+      painter->drawPolygon(polygon);
+    }
+    if (pen_.Style() != psClear) {
+      painter->setCompositionMode(PenRasterOp(pen_.Mode()));
+      // The outline is closed, so every vertex is drawn.
+      for (size_t i = 0; i < points.size(); ++i)
+        DrawPixelLine(*painter, points[i], points[(i + 1) % points.size()]);
+    }
+  }
+  Changed();
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    const int inset = pen_.Style() == psClear ? 0 : std::max(pen_.Width(), 1);
+    if (brush_.Style() != bsClear)
+      painter->fillRect(QRect(left + inset, top + inset, right - left - 2 * inset, bottom - top - 2 * inset),
+                        QBrush(ToQColor(brush_.Color()), QtBrushStyle(brush_.Style())));
+    if (pen_.Style() != psClear) {
+      painter->setCompositionMode(PenRasterOp(pen_.Mode()));
+      if (pen_.Width() <= 1) {
+        DrawPixelLine(*painter, {left, top}, {right - 1, top});
+        DrawPixelLine(*painter, {right - 1, top}, {right - 1, bottom - 1});
+        DrawPixelLine(*painter, {right - 1, bottom - 1}, {left, bottom - 1});
+        DrawPixelLine(*painter, {left, bottom - 1}, {left, top});
+      } else {
+        const int w = pen_.Width();
+        const QColor c = ToQColor(pen_.Color());
+        painter->fillRect(QRect(left, top, right - left, w), c);
+        painter->fillRect(QRect(left, bottom - w, right - left, w), c);
+        painter->fillRect(QRect(left, top + w, w, bottom - top - 2 * w), c);
+        painter->fillRect(QRect(right - w, top + w, w, bottom - top - 2 * w), c);
+      }
+    }
+  }
+  Changed();
+}
+
+void TCanvas::RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    painter->setCompositionMode(PenRasterOp(pen_.Mode()));
+    painter->setPen(pen_.Style() == psClear ? QPen(Qt::NoPen) : QPen(ToQColor(pen_.Color()), std::max(pen_.Width(), 1)));
+    painter->setBrush(brush_.Style() == bsClear ? QBrush(Qt::NoBrush) : QBrush(ToQColor(brush_.Color()), QtBrushStyle(brush_.Style())));
+    painter->drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), cornerWidth / 2.0,
+                             cornerHeight / 2.0);
+  }
+  Changed();
+}
+
+void TCanvas::ArcShape(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    const QRect box(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) - 1, std::abs(y2 - y1) - 1);
+    const int start = RayAngle(box, x3, y3);
+    int span = RayAngle(box, x4, y4) - start;
+    while (span <= 0) span += 360 * 16;
+    painter->setCompositionMode(PenRasterOp(pen_.Mode()));
+    painter->setPen(pen_.Style() == psClear ? QPen(Qt::NoPen) : QPen(ToQColor(pen_.Color()), std::max(pen_.Width(), 1)));
+    painter->setBrush(brush_.Style() == bsClear ? QBrush(Qt::NoBrush)
+                                                : QBrush(ToQColor(brush_.Color()), QtBrushStyle(brush_.Style())));
+    switch (kind) {
+      case kArcShape: painter->drawArc(box, start, span); break;
+      case kPieShape: painter->drawPie(box, start, span); break;
+      case kChordShape: painter->drawChord(box, start, span); break;
+      default: painter->drawEllipse(box);
+    }
+  }
+  Changed();
+}
+
+void TCanvas::Ellipse(int left, int top, int right, int bottom) {
+  ArcShape(kEllipseShape, left, top, right, bottom, 0, 0, 0, 0);
+}
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  ArcShape(kArcShape, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  ArcShape(kPieShape, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+  ArcShape(kChordShape, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  CanvasPainter painter(*this);
+  if (painter.Active() && brush_.Style() != bsClear)
+    painter->fillRect(ToQRect(r), QBrush(ToQColor(brush_.Color()), QtBrushStyle(brush_.Style())));
+  Changed();
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  CanvasPainter painter(*this);
+  if (painter.Active() && !r.IsEmpty()) {
+    const QColor c = ToQColor(brush_.Color());
+    painter->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
+    painter->fillRect(QRect(r.Left, r.Bottom - 1, r.Width(), 1), c);
+    painter->fillRect(QRect(r.Left, r.Top, 1, r.Height()), c);
+    painter->fillRect(QRect(r.Right - 1, r.Top, 1, r.Height()), c);
+  }
+  Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+  CanvasPainter painter(*this);
+  if (painter.Active() && !r.IsEmpty()) {
+    painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter->setPen(QPen(Qt::white, 1));
+    QPolygon dots;
+    for (int x = r.Left; x < r.Right; x += 2) dots << QPoint(x, r.Top) << QPoint(x, r.Bottom - 1);
+    for (int y = r.Top + 2; y < r.Bottom - 1; y += 2) dots << QPoint(r.Left, y) << QPoint(r.Right - 1, y);
+    painter->drawPoints(dots);
+  }
+  Changed();
+}
+
+// ---- Pixels ----
+
+TColor TCanvas::Pixels(int x, int y) const {
+  if (!HandleAllocated() || !image_->valid(x, y)) return clNone;
+  return FromQColor(image_->pixelColor(x, y));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color) {
+  if (!HandleAllocated() || !image_->valid(x, y)) return;
+  if (clip_ && !clip_->region.contains(QPoint(x, y))) return;
+  image_->setPixelColor(x, y, ToQColor(color));
+  Changed();
+}
+
+// ---- Text ----
+
+int TCanvas::TextWidth(std::string_view text) const { return TextExtent(text).cx; }
+int TCanvas::TextHeight(std::string_view text) const { return TextExtent(text).cy; }
+
+TSize TCanvas::TextExtent(std::string_view text) const {
+  const QFontMetrics metrics(font_.ToQFont());
+  return {metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+          metrics.height()};
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  const TSize extent = TextExtent(text);
+  TextRect(Bounds(x, y, extent.cx, extent.cy), x, y, text);
+  penPos_ = {x + extent.cx, y};
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    painter->setClipRect(ToQRect(r), Qt::IntersectClip);
+    if (brush_.Style() != bsClear) painter->fillRect(ToQRect(r), ToQColor(brush_.Color()));
+    painter->setFont(font_.ToQFont());
+    painter->setPen(ToQColor(font_.Color()));
+    const QFontMetrics metrics(painter->font());
+    painter->drawText(QPoint(x, y + metrics.ascent()),
+                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  Changed();
+}
+
+namespace {
+
+struct TextLine {
+  QString text;
+  int underline = -1;  // index of the prefixed character, or -1
+};
+
+// Removes '&' prefixes: "&&" is one ampersand, "&x" underlines x.
+TextLine StripPrefix(const QString& text) {
+  TextLine line;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      ++i;
+      if (text[i] != '&') line.underline = static_cast<int>(line.text.size());
+    }
+    line.text += text[i];
+  }
+  return line;
+}
+
+QString ExpandTabs(const QString& text, const QFontMetrics& metrics) {
+  if (!text.contains('\t')) return text;
+  const int stop = 8 * std::max(metrics.averageCharWidth(), 1);
+  QString out;
+  for (QChar c : text) {
+    if (c != '\t') {
+      out += c;
+      continue;
+    }
+    do out += ' ';
+    while (metrics.horizontalAdvance(out) % stop != 0 && metrics.horizontalAdvance(out) < 100000);
+  }
+  return out;
+}
+
+// Greedy breaking at blanks; a word wider than the width keeps its own line
+// (and, with DT_EDITCONTROL, is broken between characters).
+std::vector<QString> WrapParagraph(const QString& paragraph, int width, const QFontMetrics& metrics, bool breakWords) {
+  std::vector<QString> lines;
+  QString line;
+  int i = 0;
+  while (i < paragraph.size()) {
+    int end = i;
+    while (end < paragraph.size() && paragraph[end] != ' ') ++end;
+    int spaceEnd = end;
+    while (spaceEnd < paragraph.size() && paragraph[spaceEnd] == ' ') ++spaceEnd;
+    const QString word = paragraph.mid(i, end - i);
+    const QString candidate = line + word;
+    if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
+      while (line.endsWith(' ')) line.chop(1);
+      lines.push_back(line);
+      line.clear();
+      continue;  // the word starts the next line
+    }
+    if (line.isEmpty() && breakWords && metrics.horizontalAdvance(word) > width) {
+      QString piece;
+      for (QChar c : word) {
+        if (!piece.isEmpty() && metrics.horizontalAdvance(piece + c) > width) {
+          lines.push_back(piece);
+          piece.clear();
+        }
+        piece += c;
+      }
+      line = piece;
+    } else {
+      line = candidate;
+    }
+    line += paragraph.mid(end, spaceEnd - end);
+    i = spaceEnd;
+  }
+  while (line.endsWith(' ')) line.chop(1);
+  lines.push_back(line);
+  return lines;
+}
+
+QString ElideEnd(const QString& text, int width, const QFontMetrics& metrics) {
+  if (metrics.horizontalAdvance(text) <= width) return text;
+  QString head = text;
+  while (!head.isEmpty() && metrics.horizontalAdvance(head + "...") > width) head.chop(1);
+  return head + "...";
+}
+
+}  // namespace
+
+int TCanvas::DrawText(std::string_view utf8, TRect& r, unsigned flags) {
+  const QFont font = font_.ToQFont();
+  const QFontMetrics metrics(font);
+  QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  if (flags & DT_EXPANDTABS) text = ExpandTabs(text, metrics);
+
+  std::vector<TextLine> lines;
+  const bool noPrefix = flags & DT_NOPREFIX;
+  auto addLine = [&](const QString& s) { lines.push_back(noPrefix ? TextLine{s, -1} : StripPrefix(s)); };
+  if (flags & DT_SINGLELINE) {
+    addLine(QString(text).replace("\r\n", " ").replace('\n', ' ').replace('\r', ' '));
+  } else {
+    const QStringList paragraphs = QString(text).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    for (const QString& paragraph : paragraphs) {
+      if (flags & DT_WORDBREAK) {
+        for (const QString& line : WrapParagraph(paragraph, r.Width(), metrics, flags & DT_EDITCONTROL)) addLine(line);
+      } else {
+        addLine(paragraph);
+      }
+    }
+  }
+
+  const int lineHeight = metrics.height() + ((flags & DT_EXTERNALLEADING) ? std::max(metrics.leading(), 0) : 0);
+  const int textHeight = lineHeight * static_cast<int>(lines.size());
+  int widest = 0;
+  for (const TextLine& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line.text));
+
+  if (flags & DT_CALCRECT) {
+    if (lines.size() == 1 && !(flags & DT_WORDBREAK)) r.Right = r.Left + widest;
+    else r.Right = std::max(r.Right, r.Left + widest);
+    r.Bottom = r.Top + textHeight;
+    return textHeight;
+  }
+
+  int y = r.Top;
+  const bool single = flags & DT_SINGLELINE;
+  if (single && (flags & DT_VCENTER)) y = r.Top + (r.Height() - lineHeight) / 2;
+  else if (single && (flags & DT_BOTTOM)) y = r.Bottom - lineHeight;
+
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    if (!(flags & DT_NOCLIP)) painter->setClipRect(ToQRect(r), Qt::IntersectClip);
+    painter->setFont(font);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      TextLine line = lines[i];
+      if (flags & DT_END_ELLIPSIS) line.text = ElideEnd(line.text, r.Width(), metrics);
+      const int width = metrics.horizontalAdvance(line.text);
+      int x = r.Left;
+      if (flags & DT_CENTER) x = r.Left + (r.Width() - width) / 2;
+      else if (flags & DT_RIGHT) x = r.Right - width;
+      const int top = y + static_cast<int>(i) * lineHeight;
+      if (brush_.Style() != bsClear) painter->fillRect(QRect(x, top, width, lineHeight), ToQColor(brush_.Color()));
+      painter->setPen(ToQColor(font_.Color()));
+      painter->drawText(QPoint(x, top + metrics.ascent()), line.text);
+      if (line.underline >= 0 && line.underline < line.text.size()) {
+        const int ux = x + metrics.horizontalAdvance(line.text.left(line.underline));
+        const int uw = metrics.horizontalAdvance(line.text.at(line.underline));
+        painter->fillRect(QRect(ux, top + metrics.ascent() + 1, uw, 1), ToQColor(font_.Color()));
+      }
+    }
+  }
+  Changed();
+  if (single && (flags & (DT_VCENTER | DT_BOTTOM))) return y - r.Top + lineHeight;
+  return textHeight;
+}
+
+// ---- Pictures ----
+
+namespace {
+QImage WithTransparency(const TGraphic* graphic) {
+  const auto* bitmap = dynamic_cast<const TBitmap*>(graphic);
+  if (!bitmap || !graphic->Transparent()) return graphic->Image();
+  QImage image = graphic->Image().convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = ToQColor(bitmap->TransparentColor()).rgb();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+  }
+  return image;
+}
+}  // namespace
+
+void TCanvas::Draw(int x, int y, const TGraphic* graphic) {
+  if (!graphic || graphic->Empty()) return;
+  StretchDraw(Bounds(x, y, graphic->Width(), graphic->Height()), graphic);
+}
+
+void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic) {
+  if (!graphic || graphic->Empty()) return;
+  CanvasPainter painter(*this);
+  if (painter.Active()) painter->drawImage(ToQRect(r), WithTransparency(graphic));
+  Changed();
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas* source, const TRect& srcRect) {
+  if (!source || !source->HandleAllocated()) return;
+  // Copy first, so a canvas can copy within itself.
+  const QImage part = source->image_->copy(ToQRect(srcRect));
+  CanvasPainter painter(*this);
+  if (painter.Active()) {
+    switch (copyMode_) {
+      case cmSrcAnd: painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+      case cmSrcPaint: painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+      case cmSrcInvert: painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+      case cmDstInvert: painter->setCompositionMode(QPainter::RasterOp_NotDestination); break;
+      case cmBlackness: painter->fillRect(ToQRect(dest), Qt::black); return;
+      case cmWhiteness: painter->fillRect(ToQRect(dest), Qt::white); return;
+      default: break;
+    }
+    painter->drawImage(ToQRect(dest), part);
+  }
+  Changed();
+}
+
+// ---- Clipping ----
+
+TRect TCanvas::ClipRect() const {
+  if (!HandleAllocated()) return {};
+  if (!clip_) return {0, 0, image_->width(), image_->height()};
+  const QRect b = clip_->region.boundingRect();
+  return {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+}
+
+void TCanvas::SetClipRect(const TRect& r) {
+  clip_ = std::make_unique<Clip>();
+  clip_->region = QRegion(ToQRect(r));
+}
+
+void TCanvas::IntersectClipRect(const TRect& r) {
+  if (!clip_) SetClipRect(ClipRect());
+  clip_->region &= QRegion(ToQRect(r));
+}
+
+void TCanvas::ExcludeClipRect(const TRect& r) {
+  if (!clip_) SetClipRect(ClipRect());
+  clip_->region -= QRegion(ToQRect(r));
+}
+
+void TCanvas::ResetClip() { clip_.reset(); }
+
+// ---- Windows-style entry points ----
+
+int DrawText(HDC canvas, std::string_view text, TRect* r, unsigned flags) {
+  return canvas && r ? canvas->DrawText(text, *r, flags) : 0;
+}
+
+namespace {
+
+void EdgeLines(TCanvas& c, TRect& r, unsigned flags, TColor topLeft, TColor bottomRight) {
+  // Top-left first; the bottom-right colour owns the two far corners.
+  auto line = [&](int x1, int y1, int x2, int y2, TColor color) {
+    c.Pen()->SetColor(color);
+    c.MoveTo(x1, y1);
+    c.LineTo(x2, y2);
+  };
+  if (flags & BF_LEFT) line(r.Left, r.Top, r.Left, r.Bottom - 1, topLeft);
+  if (flags & BF_TOP) line(r.Left, r.Top, r.Right - 1, r.Top, topLeft);
+  if (flags & BF_RIGHT) line(r.Right - 1, r.Top, r.Right - 1, r.Bottom, bottomRight);
+  if (flags & BF_BOTTOM) line(r.Left, r.Bottom - 1, r.Right, r.Bottom - 1, bottomRight);
+  if (flags & BF_LEFT) ++r.Left;
+  if (flags & BF_TOP) ++r.Top;
+  if (flags & BF_RIGHT) --r.Right;
+  if (flags & BF_BOTTOM) --r.Bottom;
+}
+
+}  // namespace
+
+bool DrawEdge(HDC canvas, TRect* rect, unsigned edge, unsigned flags) {
+  if (!canvas || !rect) return false;
+  TCanvas& c = *canvas;
+  const TPen savedPen = [&] { TPen p; p.Assign(*c.Pen()); return p; }();
+  const TPoint savedPos = c.PenPos();
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetMode(pmCopy);
+  TRect r = *rect;
+  const unsigned outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
+  const unsigned inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
+  if (flags & BF_MONO) {
+    if (outer) EdgeLines(c, r, flags, clWindowFrame, clWindowFrame);
+    if (inner) EdgeLines(c, r, flags, clWindow, clWindow);
+  } else if (flags & BF_FLAT) {
+    if (outer) EdgeLines(c, r, flags, clBtnShadow, clBtnShadow);
+    if (inner) EdgeLines(c, r, flags, clBtnFace, clBtnFace);
+  } else {
+    if (outer & BDR_RAISEDOUTER) EdgeLines(c, r, flags, cl3DLight, cl3DDkShadow);
+    else if (outer & BDR_SUNKENOUTER) EdgeLines(c, r, flags, clBtnShadow, clBtnHighlight);
+    if (inner & BDR_RAISEDINNER) EdgeLines(c, r, flags, clBtnHighlight, clBtnShadow);
+    else if (inner & BDR_SUNKENINNER) EdgeLines(c, r, flags, cl3DDkShadow, cl3DLight);
+  }
+  if (flags & BF_MIDDLE) {
+    const TColor savedBrush = c.Brush()->Color();
+    const TBrushStyle savedStyle = c.Brush()->Style();
+    c.Brush()->SetColor((flags & BF_MONO) ? clWindow : clBtnFace);
+    c.FillRect(r);
+    c.Brush()->SetColor(savedBrush);
+    c.Brush()->SetStyle(savedStyle);
+  }
+  if (flags & BF_ADJUST) *rect = r;
+  c.Pen()->Assign(savedPen);
+  c.SetPenPos(savedPos);
+  return true;
+}
+
+namespace {
+
+void FillWith(TCanvas& c, const TRect& r, TColor color) {
+  const TColor saved = c.Brush()->Color();
+  const TBrushStyle style = c.Brush()->Style();
+  c.Brush()->SetColor(color);
+  c.FillRect(r);
+  c.Brush()->SetColor(saved);
+  c.Brush()->SetStyle(style);
+}
+
+// A solid triangle pointing in `direction` (0 up, 1 down, 2 left, 3 right)
+// centred in r.
+void DrawArrow(TCanvas& c, const TRect& r, unsigned direction, TColor color) {
+  const int size = std::max(2, std::min(r.Width(), r.Height()) / 4);
+  const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
+  c.Pen()->SetColor(color);
+  for (int i = 0; i < size; ++i) {
+    switch (direction) {
+      case DFCS_SCROLLUP: c.MoveTo(cx - i, cy - size / 2 + i); c.LineTo(cx + i + 1, cy - size / 2 + i); break;
+      case DFCS_SCROLLLEFT: c.MoveTo(cx - size / 2 + i, cy - i); c.LineTo(cx - size / 2 + i, cy + i + 1); break;
+      case DFCS_SCROLLRIGHT: c.MoveTo(cx + size / 2 - i, cy - i); c.LineTo(cx + size / 2 - i, cy + i + 1); break;
+      default: c.MoveTo(cx - i, cy + size / 2 - i); c.LineTo(cx + i + 1, cy + size / 2 - i); break;
+    }
+  }
+}
+
+void DrawCheckMark(TCanvas& c, const TRect& box, TColor color) {
+  c.Pen()->SetColor(color);
+  const int x = box.Left + (box.Width() - 7) / 2, y = box.Top + (box.Height() - 7) / 2;
+  for (int i = 0; i < 3; ++i) {
+    c.MoveTo(x, y + 2 + i);
+    c.LineTo(x + 3, y + 5 + i);
+    c.LineTo(x + 8, y + i);
+  }
+}
+
+}  // namespace
+
+bool DrawFrameControl(HDC canvas, TRect* rect, unsigned kind, unsigned state) {
+  if (!canvas || !rect) return false;
+  TCanvas& c = *canvas;
+  TRect r = *rect;
+  const TPoint savedPos = c.PenPos();
+  const TColor savedPenColor = c.Pen()->Color();
+  const bool pushed = state & DFCS_PUSHED, flat = state & DFCS_FLAT, inactive = state & DFCS_INACTIVE;
+  if (kind == DFC_BUTTON && (state & 0x1F) == DFCS_BUTTONPUSH) {
+    DrawEdge(&c, &r, pushed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST | BF_MIDDLE | (flat ? BF_FLAT : 0));
+  } else if (kind == DFC_BUTTON) {
+    // Check box or radio button: a square (or circle) of 13 pixels.
+    const int size = std::min({13, r.Width(), r.Height()});
+    TRect box = Bounds(r.Left + (r.Width() - size) / 2, r.Top + (r.Height() - size) / 2, size, size);
+    const TColor face = pushed || inactive ? clBtnFace : clWindow;
+    if (state & DFCS_BUTTONRADIO) {
+      c.Pen()->SetColor(clBtnShadow);
+      c.Brush()->SetColor(face);
+      c.Ellipse(box);
+      if (state & DFCS_CHECKED) {
+        c.Brush()->SetColor(inactive ? clGrayText : clWindowText);
+        c.Pen()->SetColor(inactive ? clGrayText : clWindowText);
+        c.Ellipse(box.Left + 4, box.Top + 4, box.Right - 4, box.Bottom - 4);
+      }
+    } else {
+      DrawEdge(&c, &box, EDGE_SUNKEN, BF_RECT | BF_ADJUST | (flat ? BF_FLAT : 0));
+      FillWith(c, box, face);
+      if (state & DFCS_CHECKED) DrawCheckMark(c, box, inactive ? clGrayText : clWindowText);
+    }
+    r = box;
+  } else if (kind == DFC_SCROLL) {
+    DrawEdge(&c, &r, pushed && !flat ? EDGE_SUNKEN : EDGE_RAISED,
+             BF_RECT | BF_ADJUST | BF_MIDDLE | (flat || pushed ? BF_FLAT : 0));
+    TRect arrow = r;
+    if (pushed) OffsetRect(arrow, 1, 1);
+    const unsigned direction = (state & 0x0F) == DFCS_SCROLLCOMBOBOX ? DFCS_SCROLLDOWN : (state & 0x0F);
+    DrawArrow(c, arrow, direction, inactive ? clGrayText : clBtnText);
+  } else {
+    DrawEdge(&c, &r, EDGE_RAISED, BF_RECT | BF_ADJUST | BF_MIDDLE);
+  }
+  if (state & DFCS_ADJUSTRECT) *rect = r;
+  c.Pen()->SetColor(savedPenColor);
+  c.SetPenPos(savedPos);
+  return true;
+}
