@@ -1,0 +1,47 @@
+#pragma once
+// The floating footer settings of the cell grid (property FloatingFooter):
+// with the fsFixedLastRow style the grid's last row is the footer row, and
+// each of its cells may hold a column calculation that the grid keeps up to
+// date. The panel that shows the other styles is not part of this grid.
+#include <functional>
+
+#include "grid/duruzav_settings.h"
+
+enum TFooterStyle { fsFixedLastRow, fsColumnPreview, fsCustomPreview };
+
+using TCalcFooterEvent = std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)>;
+
+class TFloatingFooter : public TGridLookSettings {
+ public:
+  using TGridLookSettings::TGridLookSettings;
+  // Copies CalculateHiddenRows, Color, Column, FooterStyle and ShowHint,
+  // and switches the calculation on.
+  void Assign(const TPersistent* source);
+
+  bool Visible() const { return visible_; }
+  // Shown with fsFixedLastRow, the last row becomes the one fixed footer
+  // row (FixedFooters 1); otherwise the grid has none.
+  void SetVisible(bool visible);
+  TFooterStyle FooterStyle() const { return style_; }
+  void SetFooterStyle(TFooterStyle style);
+  // Whether the last row is the calculated footer row now.
+  bool FixedLastRow() const { return visible_ && style_ == fsFixedLastRow; }
+
+  // The calculation of a footer cell, kept in the properties of (col, last
+  // row); setting it recalculates that column.
+  TColumnCalcType GetColumnCalc(int col) const;
+  void SetColumnCalc(int col, TColumnCalcType type);
+
+  TColor Color = clBtnFace;
+  int Column = 0;
+  AnsiString CustomTemplate;
+  bool ShowHint = false;
+  // The hidden rows count in the footer's calculations.
+  bool CalculateHiddenRows = false;
+  bool EnableCalculation = true;
+  TCalcFooterEvent OnCalcFooter;
+
+ private:
+  bool visible_ = false;
+  TFooterStyle style_ = fsFixedLastRow;
+};
