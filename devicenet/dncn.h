@@ -90,6 +90,11 @@ struct Connection {
   std::uint8_t requestService = 0, replyService = 0;
   std::uint8_t txCount = 0, rxCount = 0;
   std::uint16_t txPosition = 0, requestLength = 0, receivedLength = 0;
+  // The request fragment awaiting its acknowledgement, sent once more when
+  // none comes in time.
+  std::array<std::uint8_t, 8> pendingFragment{};
+  std::uint8_t pendingFragmentLength = 0;
+  bool fragmentRepeated = false;
   bool overflow = false;  // the response did not fit the produced size
   bool failedHere = false;  // ended by this side with an error reply of its own
   bool waiting = false;
@@ -295,7 +300,7 @@ bool Transact(Card& card, Connection& connection, std::uint8_t service, std::spa
 bool OnExplicitFrame(Card& card, Connection& connection, const CanMessage& frame);
 // Ends a stalled exchange whose reply time-out ran out; else the time it
 // runs out (kNever when no reply is awaited).
-std::uint64_t ExpireExchange(Connection& connection, std::uint64_t nowMs);
+std::uint64_t ExpireExchange(Card& card, Connection& connection, std::uint64_t nowMs);
 // Wakes a waiter for good (card closing).
 void AbortExchange(Connection& connection);
 // The explicit connection requests of a node go through (slot 6 or 1).

@@ -238,9 +238,9 @@ std::uint64_t Card::CommunicationTick(std::uint64_t nowMs) {
     }
     due = std::min(due, strobeDueMs_);
   }
-  ForEachNode([nowMs, &due](Node& node) {
+  ForEachNode([this, nowMs, &due](Node& node) {
     for (int slot : {kSlotUnconnected, kSlotUcmm, kSlotExplicit}) {
-      if (ConnectionPtr connection = node.Slot(slot)) due = std::min(due, ExpireExchange(*connection, nowMs));
+      if (ConnectionPtr connection = node.Slot(slot)) due = std::min(due, ExpireExchange(*this, *connection, nowMs));
     }
   });
   return due;

@@ -51,11 +51,31 @@ void FinishWithError(Connection& c, std::uint8_t generalStatus) {
   Finish(c);
 }
 
+// Sends a request fragment and keeps it until it is acknowledged.
+bool SendFragmentFrame(Card& card, Connection& c, std::span<const std::uint8_t> frame) {
+  std::ranges::copy(frame, c.pendingFragment.begin());
+  c.pendingFragmentLength = static_cast<std::uint8_t>(frame.size());
+  c.fragmentRepeated = false;
+  return card.Write(c.txId, frame);
+}
+
 bool SendFragment(Card& card, Connection& c, std::uint8_t type, std::uint8_t count, std::size_t bodyBytes) {
   std::uint8_t frame[8] = {Header(c, true), static_cast<std::uint8_t>(type | (count & 0x3F))};
   std::memcpy(frame + 2, c.output.data() + c.txPosition, bodyBytes);
   c.txPosition = static_cast<std::uint16_t>(c.txPosition + bodyBytes);
-  return card.Write(c.txId, std::span(frame, bodyBytes + 2));
+  return SendFragmentFrame(card, c, std::span(frame, bodyBytes + 2));
+}
+
+// A fragment whose acknowledgement did not come in time (lost or damaged on
+// the way) is sent once more before the exchange is given up, as the
+// fragmentation protocol provides; the node acknowledges a repeat again
+// without taking its data twice.
+bool RepeatFragment(Card& card, Connection& c) {
+  if (c.state != Exchange::kSending || c.fragmentRepeated || c.pendingFragmentLength == 0) return false;
+  c.fragmentRepeated = true;
+  if (!card.Write(c.txId, std::span(c.pendingFragment.data(), c.pendingFragmentLength))) return false;
+  ArmReply(card, c);
+  return true;
 }
 
 void Acknowledge(Card& card, Connection& c, std::uint8_t count, std::uint8_t status) {
@@ -188,7 +208,7 @@ bool SendRequest(Card& card, Connection& c, std::uint8_t service, std::span<cons
     std::uint8_t frame[8] = {Header(c, true), kFirstFragment, service};
     std::copy_n(body.begin(), kFirstFragmentBody, frame + 3);
     c.txPosition = kFirstFragmentBody;
-    sent = card.Write(c.txId, frame);
+    sent = SendFragmentFrame(card, c, frame);
     c.state = Exchange::kSending;
   }
   if (!sent) {
@@ -257,10 +277,11 @@ bool OnExplicitFrame(Card& card, Connection& c, const CanMessage& frame) {
   }
 }
 
-std::uint64_t ExpireExchange(Connection& c, std::uint64_t nowMs) {
+std::uint64_t ExpireExchange(Card& card, Connection& c, std::uint64_t nowMs) {
   std::lock_guard lock(c.mutex);
   if (c.state == Exchange::kIdle || c.state == Exchange::kDone || !c.waiting) return kNever;
   if (nowMs < c.replyDeadlineMs) return c.replyDeadlineMs;
+  if (RepeatFragment(card, c)) return c.replyDeadlineMs;
   c.replyService = 0;
   Finish(c);
   return kNever;

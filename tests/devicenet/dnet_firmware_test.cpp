@@ -155,29 +155,36 @@ TEST_P(FirmwareTest, AWrongPasswordIsRefusedWithThePrivilegeViolationCode) {
   EXPECT_EQ(platform::GetLastError(), 0x30940FFFu);
 }
 
-TEST_P(FirmwareTest, WritesFailWithTheTimeOutCodeWhenTheNodeDropsOffOrAFragmentIsGarbled) {
+TEST_P(FirmwareTest, AnUnacknowledgedFragmentIsSentOnceMoreThenTheWriteTimesOut) {
   EnterDownloadMode();
   ASSERT_EQ(Erase(), 1);
   const std::vector<std::uint8_t> image = Image(kChunk);
   ASSERT_EQ(WriteChunk(0, image.data(), kChunk), 1);
 
   // A middle request fragment whose count arrives garbled is dropped by the
-  // node; the master must not take the missing acknowledgement for success.
-  // Requests go on the predefined connection, or on the UCMM connection the
-  // node opened with destination message ID 0 for the master's MAC ID 0.
+  // node, which leaves it unacknowledged. Requests go on the predefined
+  // connection, or on the UCMM connection the node opened with destination
+  // message ID 0 for the master's MAC ID 0.
   const std::uint32_t requestId = GetParam().ucmm ? 0x600 + kMasterMac : kNode * 8 + 0x404;
-  bus.AddFault(sim::Fault::Corrupt(
-      [requestId](const sim::CanFrame& frame, sim::PeerId) {
-        return frame.id == requestId && frame.dlc == 8 && (frame.data[1] & 0xC0) == 0x40;
-      },
-      8, 1));
-  EXPECT_EQ(WriteChunk(kChunk, image.data(), kChunk), 0);
+  const auto garbleMiddleFragments = [&](unsigned times) {
+    bus.AddFault(sim::Fault::Corrupt(
+        [requestId](const sim::CanFrame& frame, sim::PeerId) {
+          return frame.id == requestId && frame.dlc == 8 && (frame.data[1] & 0xC0) == 0x40;
+        },
+        8, times));
+  };
+  // The master sends the fragment once more, and the write goes through.
+  garbleMiddleFragments(1);
+  EXPECT_EQ(WriteChunk(kChunk, image.data(), kChunk), 1) << std::hex << platform::GetLastError();
+  // When the repeat is garbled too, the missing acknowledgement is no success.
+  garbleMiddleFragments(2);
+  EXPECT_EQ(WriteChunk(2 * kChunk, image.data(), kChunk), 0);
   EXPECT_EQ(platform::GetLastError(), 0x5B4u);
   // The failed exchange freed the connection: the program's retry goes through.
-  EXPECT_EQ(WriteChunk(kChunk, image.data(), kChunk), 1) << std::hex << platform::GetLastError();
+  EXPECT_EQ(WriteChunk(2 * kChunk, image.data(), kChunk), 1) << std::hex << platform::GetLastError();
 
   slave->PowerOff();
-  EXPECT_EQ(WriteChunk(2 * kChunk, image.data(), kChunk), 0);
+  EXPECT_EQ(WriteChunk(3 * kChunk, image.data(), kChunk), 0);
   EXPECT_EQ(platform::GetLastError(), 0x5B4u);
 }
 

@@ -7,9 +7,11 @@
 //
 // Input: the connection's sizes, the request, then the node's frames, each a
 // shape byte (length, and now and then another identifier) and eight data
-// bytes.
+// bytes; the shape 0xEF stands for the reply time-out running out instead,
+// after which an unacknowledged request fragment is sent once more.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <vector>
@@ -22,9 +24,9 @@ namespace {
 
 constexpr int kMac = 5;
 constexpr std::uint16_t kRxId = 0x40B, kTxId = 0x40C;
+constexpr std::uint8_t kTimeOutShape = 0xEF;
 
-CanMessage NodeFrame(FuzzedDataProvider& input) {
-  const std::uint8_t shape = input.ConsumeIntegral<std::uint8_t>();
+CanMessage NodeFrame(FuzzedDataProvider& input, std::uint8_t shape) {
   CanMessage frame{};
   frame.Id = (shape & 0xF0) == 0xF0 ? kTxId : kRxId;
   frame.Length = std::min<std::uint8_t>(shape & 0x0F, 8);
@@ -32,11 +34,16 @@ CanMessage NodeFrame(FuzzedDataProvider& input) {
   return frame;
 }
 
-// The service and body the client's frames carried, fragments in order and
-// acknowledgements left out.
+bool SameFrame(const CanMessage& a, const CanMessage& b) {
+  return a.Length == b.Length && std::equal(a.Data, a.Data + a.Length, b.Data);
+}
+
+// The service and body the client's frames carried, fragments in order,
+// repeats and acknowledgements left out.
 std::vector<std::uint8_t> SentRequest(const std::vector<CanMessage>& written) {
   std::vector<std::uint8_t> request;
   std::uint8_t count = 0;
+  const CanMessage* lastFragment = nullptr;
   for (const CanMessage& frame : written) {
     FUZZ_CHECK(frame.Id == kTxId && frame.Length >= 2);
     if ((frame.Data[0] & 0x80) == 0) {
@@ -45,6 +52,9 @@ std::vector<std::uint8_t> SentRequest(const std::vector<CanMessage>& written) {
     }
     const std::uint8_t type = frame.Data[1] & 0xC0;
     if (type == 0xC0) continue;  // an acknowledgement of a response fragment
+    // A fragment sent once more: its acknowledgement did not come in time.
+    if (lastFragment != nullptr && SameFrame(frame, *lastFragment)) continue;
+    lastFragment = &frame;
     FUZZ_CHECK((frame.Data[1] & 0x3F) == count);
     count = (count + 1) & 0x3F;
     request.insert(request.end(), frame.Data + 2, frame.Data + frame.Length);
@@ -109,7 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ResponseWitness witness;
   while (input.remaining_bytes() > 0 && c.state != dncn::Exchange::kDone) {
-    const CanMessage frame = NodeFrame(input);
+    const std::uint8_t shape = input.ConsumeIntegral<std::uint8_t>();
+    if (shape == kTimeOutShape) {
+      dncn::ExpireExchange(card, c, dncn::kNever - 1);
+      continue;
+    }
+    const CanMessage frame = NodeFrame(input, shape);
     const dncn::Exchange before = c.state;
     const std::size_t sent = written.size();
     dncn::OnExplicitFrame(card, c, frame);
