@@ -126,9 +126,17 @@ void ExplicitLink::Respond(std::uint8_t replyMac, bool xid, std::uint8_t replySe
   }
   std::vector<std::uint8_t> first{static_cast<std::uint8_t>(header | kFragmentBit), kFirst << 6};
   first.insert(first.end(), message.begin(), message.begin() + kFirstFragmentBytes);
-  Send(first);
   sending_ = Outgoing{static_cast<std::uint8_t>(header | kFragmentBit), std::move(message), kFirstFragmentBytes, 0,
-                      nowUs + kAckTimeoutUs};
+                      0, {}};
+  SendFragment(std::move(first), nowUs);
+}
+
+void ExplicitLink::SendFragment(std::vector<std::uint8_t> frame, std::uint64_t nowUs) {
+  Outgoing& out = *sending_;
+  out.lastFrame = std::move(frame);
+  out.repeated = false;
+  out.deadlineUs = nowUs + kAckTimeoutUs;
+  Send(out.lastFrame);
 }
 
 void ExplicitLink::SendNextFragment(std::uint64_t nowUs) {
@@ -141,8 +149,7 @@ void ExplicitLink::SendNextFragment(std::uint64_t nowUs) {
   frame.insert(frame.end(), out.message.begin() + static_cast<std::ptrdiff_t>(out.position),
                out.message.begin() + static_cast<std::ptrdiff_t>(out.position + chunk));
   out.position += chunk;
-  out.deadlineUs = nowUs + kAckTimeoutUs;
-  Send(frame);
+  SendFragment(std::move(frame), nowUs);
 }
 
 std::optional<std::uint64_t> ExplicitLink::Deadline() const {
@@ -151,7 +158,14 @@ std::optional<std::uint64_t> ExplicitLink::Deadline() const {
 }
 
 void ExplicitLink::OnTime(std::uint64_t nowUs) {
-  if (sending_ && nowUs >= sending_->deadlineUs) sending_.reset();
+  if (!sending_ || nowUs < sending_->deadlineUs) return;
+  if (sending_->repeated) {
+    sending_.reset();
+    return;
+  }
+  sending_->repeated = true;
+  sending_->deadlineUs = nowUs + kAckTimeoutUs;
+  Send(sending_->lastFrame);
 }
 
 void ExplicitLink::Reset() {

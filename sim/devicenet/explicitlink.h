@@ -35,7 +35,8 @@ class ExplicitLink {
  public:
   using Transmit = std::function<void(const CanFrame& frame)>;
 
-  // A client gives up on a response fragment it did not acknowledge within this.
+  // A response fragment the client did not acknowledge within this is sent
+  // once more; when that is not acknowledged either, the response is given up.
   static constexpr std::uint64_t kAckTimeoutUs = 1'000'000;
   // The largest message that travels in one frame: service and six bytes.
   static constexpr std::size_t kUnfragmentedMessage = 7;
@@ -55,7 +56,7 @@ class ExplicitLink {
   void Respond(std::uint8_t replyMac, bool xid, std::uint8_t replyService, std::span<const std::uint8_t> data,
                std::uint64_t nowUs);
 
-  // When an unacknowledged response fragment is given up.
+  // When an unacknowledged response fragment is repeated or given up.
   std::optional<std::uint64_t> Deadline() const;
   void OnTime(std::uint64_t nowUs);
 
@@ -70,12 +71,15 @@ class ExplicitLink {
     std::size_t position;  // bytes of message sent
     std::uint8_t count;    // count of the last fragment sent
     std::uint64_t deadlineUs;
+    std::vector<std::uint8_t> lastFrame;  // sent once more when its acknowledgement does not come
+    bool repeated = false;
   };
 
   std::optional<ExplicitRequest> OnFragment(std::span<const std::uint8_t> payload, std::uint8_t replyMac);
   void OnAcknowledge(std::uint8_t count, std::uint8_t status, std::uint64_t nowUs);
   void Acknowledge(std::uint8_t replyMac, std::uint8_t count, std::uint8_t status);
   void SendNextFragment(std::uint64_t nowUs);
+  void SendFragment(std::vector<std::uint8_t> frame, std::uint64_t nowUs);
   void Send(std::span<const std::uint8_t> bytes);
 
   std::uint32_t responseId_;

@@ -176,13 +176,14 @@ TEST_F(SlaveExplicitTest, LongResponsesTravelInAcknowledgedFragments) {
   EXPECT_TRUE(master_.Quiet(300ms));
 }
 
-TEST_F(SlaveExplicitTest, AnUnacknowledgedResponseIsAbandoned) {
+TEST_F(SlaveExplicitTest, AnUnacknowledgedResponseFragmentIsRepeatedOnceThenAbandoned) {
   DeviceNetSlaveConfig config = QuickSlave(kMac);
   config.productName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
   Start(config);
   master_.Allocate();
   master_.Send(Group2Id(kMac, 4), {kMasterMac, 0x0E, 0x01, 0x01, 0x07});
-  master_.Expect(Group2Id(kMac, 3));
+  const Bytes first = master_.Expect(Group2Id(kMac, 3));
+  EXPECT_EQ(master_.Expect(Group2Id(kMac, 3)), first);
   EXPECT_TRUE(master_.Quiet(1500ms));
   master_.Send(Group2Id(kMac, 4), {0x80 | kMasterMac, 0xC0, 0x00});  // too late
   EXPECT_TRUE(master_.Quiet(300ms));
