@@ -26,6 +26,7 @@ constexpr std::uint32_t kToggleAbort = 0x05030000;
 constexpr std::uint32_t kLengthTooHigh = 0x06070012;
 constexpr std::uint32_t kLengthTooLow = 0x06070013;
 constexpr std::uint32_t kAbortGeneralError = 0x08000000;
+constexpr std::uint32_t kAbortTimedOut = 0x05040000;
 
 using Frame = std::array<std::uint8_t, 8>;
 
@@ -47,12 +48,18 @@ void Finish(SdoChannel& channel, std::int32_t result) {
   platform::SetEvent(channel.DoneEvent);
 }
 
-// Ends the running transfer in failure with an abort code, which the server
-// is told of as well: it may hold the transfer open still.
-void AbortTransfer(Interface& iface, SdoChannel& channel, std::uint32_t code) {
+// Tells the server that the client gives up the transfer: it may hold it
+// open still.
+void SendAbort(Interface& iface, const SdoChannel& channel, std::uint32_t code) {
   Frame frame = Request(kAbortTransfer, channel.Index, channel.SubIndex);
   PutLe32(frame.data() + 4, code);
   SendFrame(iface, channel.RequestCobId, frame);
+}
+
+// Ends the running transfer in failure with an abort code, which the server
+// is told of as well.
+void AbortTransfer(Interface& iface, SdoChannel& channel, std::uint32_t code) {
+  SendAbort(iface, channel, code);
   Finish(channel, static_cast<std::int32_t>(code));
 }
 
@@ -200,6 +207,9 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
   }
   platform::WaitForSingleObject(channel->DoneEvent, kSdoBudgetMs);
   Lock lock(iface->Mutex);
+  // The server may still hold the transfer open, waiting for a segment: it is
+  // told that the client gave up before the channel takes another transfer.
+  if (!channel->Finished) SendAbort(*iface, *channel, kAbortTimedOut);
   const std::uint32_t error = SdoTransferOutcome(*channel, transfer, received);
   ReleaseChannel(*channel);
   if (error != 0) {

@@ -3,8 +3,8 @@
 // expedited and segmented uploads and downloads on the default channel. It
 // knows nothing of the objects themselves; it asks an SdoObjects for them.
 //
-// The master never sends an abort of its own, so a new initiate request is
-// taken at any time and drops whatever transfer was unfinished.
+// A new initiate request is taken at any time and drops whatever transfer was
+// unfinished, as an abort from the client does.
 #include <array>
 #include <cstddef>
 #include <cstdint>

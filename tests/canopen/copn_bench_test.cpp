@@ -602,6 +602,13 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
     faults.sdoAnswersLeft = 2;  // the initiate and the first segment
     slave.SetFaults(faults);
     EXPECT_EQ(Download(6, 0x3600, erase), (Outcome{0, kCopnErrorDownloadTimeout}));
+    // The slave still waits for a segment: it is told that the client gave
+    // up (SDO protocol timed out) before anything else is sent to it.
+    const sim::CanFrame abort = sim::CanFrame::Standard(0x606, {0x80, 0x00, 0x36, 0x00, 0x00, 0x00, 0x04, 0x05});
+    EXPECT_TRUE(Eventually([&] {
+      const auto requests = FramesOn(0x606);
+      return !requests.empty() && requests.back() == abort;
+    }));
     // Silent from here on, also when a slow run gave up before the slave
     // had used its answers.
     faults.sdoAnswersLeft = 0;
