@@ -140,7 +140,9 @@ int TCOPN_Downloader::WriteSectorChecksum(std::uint8_t sector) {
   } else if (width == 16) {
     sum = mirror_.WordSum(0, size / 2);
   }
-  return binding_.SDO_Download_UNSIGNED32(node, kSectorChecksum, 0, sum);
+  // Sent again when unconfirmed, as memory writes are: the node takes the same
+  // sum twice without harm, and whether it holds it is asked of it afterwards.
+  return firmware::SendWithRetries([&] { return binding_.SDO_Download_UNSIGNED32(node, kSectorChecksum, 0, sum); });
 }
 
 std::string TCOPN_Downloader::GetNodeText(int node) {

@@ -204,11 +204,23 @@ int TDNet_Downloader::WriteSectorChecksum(std::uint8_t sector) {
   const std::uint8_t mac = SelectedNode();
   if (binding_.SetAttribute_USINT(mac, kFirmwareClass, kInstance, kAttrSectorSelect, sector) == 0) return 0;
   const std::uint32_t sum = mirror_.WordSum(0, kChecksumWords);
-  if (binding_.SetAttribute_UDINT(mac, kFirmwareClass, kInstance, kAttrChecksum, sum) != 0) return 1;
-  // The node may refuse the write and still hold the right sum.
-  std::uint32_t stored = 0;
-  if (binding_.GetAttribute_UDINT(mac, kFirmwareClass, kInstance, kAttrChecksum, &stored) == 0) return 0;
-  return stored == sum ? 1 : 0;
+  // What the node reports before the write. A node may report the sum over
+  // its flash rather than the checksum it stored: that equals the program's
+  // sum already, and proves nothing about a write that went unconfirmed.
+  std::uint32_t before = 0;
+  const bool unlikeBefore =
+      binding_.GetAttribute_UDINT(mac, kFirmwareClass, kInstance, kAttrChecksum, &before) != 0 && before != sum;
+  if (firmware::SendWithRetries(
+          [&] { return binding_.SetAttribute_UDINT(mac, kFirmwareClass, kInstance, kAttrChecksum, sum); }) != 0) {
+    return 1;
+  }
+  // Every write went unconfirmed; it may have landed all the same. Only a
+  // value that the write turned into the program's sum shows the node holds it.
+  std::uint32_t after = 0;
+  if (!unlikeBefore || binding_.GetAttribute_UDINT(mac, kFirmwareClass, kInstance, kAttrChecksum, &after) == 0) {
+    return 0;
+  }
+  return after == sum ? 1 : 0;
 }
 
 std::string TDNet_Downloader::GetNodeText(int node) {

@@ -72,6 +72,9 @@ struct DeviceNetSlaveConfig {
   // instance 0 is refused (0x08), a repeat Allocate of bits already held is
   // refused (0x0B). Permissive (the default) copes as the master needs.
   bool strict = false;
+  // Firmware attribute 13 read answers the checksum stored for the sector
+  // (0xFFFFFFFF while none is valid) rather than the sum over its flash.
+  bool reportsStoredChecksum = false;
   SlaveFaults faults;
 };
 
@@ -186,6 +189,8 @@ class DeviceNetSlave {
                           std::uint64_t nowUs);
   Reply FirmwareService(std::uint8_t service, std::span<const std::uint8_t> args);
   Reply FirmwareGet(std::uint8_t attribute);
+  // What a read of firmware attribute 13 answers for the selected sector.
+  std::uint32_t ChecksumReported() const;
   Reply FirmwareSet(std::uint8_t attribute, std::span<const std::uint8_t> value);
   Reply FirmwareCommand(std::span<const std::uint8_t> payload);
   Reply UcmmOpen(std::uint8_t client, std::span<const std::uint8_t> args, std::uint64_t nowUs);

@@ -68,6 +68,8 @@ enum FirmwareCommandCode : std::uint8_t { kMemoryWrite = 0x02, kSectorErase = 0x
 constexpr std::size_t kMemoryWriteHeader = 6;
 constexpr std::size_t kMaxMemoryWrite = 32;
 constexpr std::size_t kEraseLength = 2;
+// What the stored checksum word reads while it holds no valid checksum.
+constexpr std::uint32_t kNoChecksumStored = 0xFFFFFFFF;
 
 std::vector<std::uint8_t> Uint(std::uint16_t value) {
   return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
@@ -339,7 +341,7 @@ Reply DeviceNetSlave::FirmwareGet(std::uint8_t attribute) {
     case kRevision:
       return Success(get, Udint(info.revision));
     case kChecksum:
-      return Success(get, Udint(flash_.DeviceNetSum(selectedSector_)));
+      return Success(get, Udint(ChecksumReported()));
     case kBootSector:
       return Success(get, {flash_.BootSector()});
     case kSectorCount:
@@ -349,6 +351,11 @@ Reply DeviceNetSlave::FirmwareGet(std::uint8_t attribute) {
     default:
       return Error(kAttributeNotSupported);  // also the write-only command and password
   }
+}
+
+std::uint32_t DeviceNetSlave::ChecksumReported() const {
+  if (!config_.reportsStoredChecksum) return flash_.DeviceNetSum(selectedSector_);
+  return flash_.ChecksumValid(selectedSector_) ? flash_.StoredChecksum(selectedSector_) : kNoChecksumStored;
 }
 
 Reply DeviceNetSlave::FirmwareSet(std::uint8_t attribute, std::span<const std::uint8_t> value) {

@@ -2,6 +2,8 @@
 // master stack, CAN layer and QX240 driver, to simulated slaves on the bench.
 #include "app/Class_fw_dnld_dnet.h"
 
+#include <map>
+
 #include "app/Class_intelhexfile.h"
 #include "app/Thread_download_file.h"
 #include "bindings/versioninformation.h"
@@ -174,6 +176,53 @@ TEST_F(DnetDownloaderTest, ANodeExecutedIntoItsBootLoaderTakesASecondDownload) {
   const auto written = flash.Image(kSector);
   ASSERT_GE(written.size(), image.size());
   EXPECT_TRUE(std::equal(image.begin(), image.end(), written.begin()));
+}
+
+// When no write of the sector checksum is confirmed, the downloader reads
+// attribute 13 back. That counts only where the value shows the node holds
+// the program's sum: a node that reports its stored checksum, whose answers
+// to the writes were lost, holds it; a node that reports the sum over its
+// flash shows nothing by it, and this one refused the write and holds none.
+TEST_F(DnetDownloaderTest, TheChecksumReadBackCountsOnlyWhereItShowsTheChecksumStored) {
+  struct Case {
+    std::uint8_t mac;
+    bool reportsStoredChecksum;
+    bool refuseChecksum;  // else: the node's answers to the write are lost
+    int expected;
+  };
+  const Case cases[] = {{5, true, false, 1}, {6, false, true, 0}};
+  std::map<std::uint8_t, sim::DeviceNetSlave*> nodes;
+  for (const Case& c : cases) {
+    sim::DeviceNetSlaveConfig config = Slave(c.mac);
+    config.mode = sim::FlashMode::BootLoader;
+    config.reportsStoredChecksum = c.reportsStoredChecksum;
+    config.faults.refuseChecksum = c.refuseChecksum;
+    nodes[c.mac] = &AddSlave(config);
+  }
+  TDNet_Downloader downloader;
+  auto poller = Online(downloader, 5);
+  ASSERT_TRUE(Eventually([&] { return downloader.PresentWord(6) != 0; }));
+  EXPECT_EQ(downloader.StopBrowse(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mac));
+    downloader.SetNodeNumber(c.mac);
+    ASSERT_EQ(downloader.EraseSector(kSector), 1);
+    ASSERT_TRUE(Download(downloader, apptest::Image(512, c.mac), 32)->DownloadPassed());
+    if (!c.refuseChecksum) {
+      // Every success reply to the checksum writes, [header, 0x90], is lost.
+      auto started = std::make_shared<bool>(false);
+      const std::uint32_t request = 0x404u + c.mac * 8u, response = 0x403u + c.mac * 8u;
+      bus.AddFault(sim::Fault::Drop(
+          [started, request, response](const sim::CanFrame& frame, sim::PeerId) {
+            if (frame.id == request && frame.dlc == 8 && frame.data[1] == 0x00 && frame.data[5] == 13) *started = true;
+            return *started && frame.id == response && frame.dlc == 2 && frame.data[1] == 0x90;
+          },
+          firmware::kMaxSends));
+    }
+    EXPECT_EQ(downloader.WriteSectorChecksum(kSector), c.expected);
+    bus.ClearFaults();
+    EXPECT_EQ(nodes.at(c.mac)->Flash().ChecksumValid(kSector), c.expected == 1);
+  }
 }
 
 TEST_F(DnetDownloaderTest, AWrongPasswordLeavesTheNodeInItsApplication) {

@@ -371,9 +371,23 @@ struct DeviceNetNetwork {
   }
   // A middle fragment of an explicit request to the node: all data bytes.
   static bool CarriesWriteData(const sim::CanFrame& frame) {
-    return frame.id == 0x400u + kNodeAddress * 8u + 4u && frame.dlc == 8 && (frame.data[0] & 0x80) != 0 &&
-           (frame.data[1] & 0xC0) == 0x40;
+    return frame.id == kRequestId && frame.dlc == 8 && (frame.data[0] & 0x80) != 0 && (frame.data[1] & 0xC0) == 0x40;
   }
+  // The first fragment of Set_Attribute_Single to the firmware object's
+  // attribute: the memory writes (3) and the sector checksum (13).
+  static bool StartsFirmwareWrite(const sim::CanFrame& frame, std::uint8_t attribute) {
+    return frame.id == kRequestId && frame.dlc == 8 && (frame.data[0] & 0x80) != 0 && frame.data[1] == 0x00 &&
+           frame.data[2] == 0x10 && frame.data[3] == 0xC7 && frame.data[4] == 0x01 && frame.data[5] == attribute;
+  }
+  static bool StartsMemoryWrite(const sim::CanFrame& frame) { return StartsFirmwareWrite(frame, 3); }
+  static bool StartsChecksumWrite(const sim::CanFrame& frame) { return StartsFirmwareWrite(frame, 13); }
+  // Acknowledgements and responses of the node's explicit connection.
+  static bool FromNode(const sim::CanFrame& frame) { return frame.id == 0x400u + kNodeAddress * 8u + 3u; }
+  // The bit that holds the fragment count of an acknowledgement.
+  static constexpr unsigned kCountBit = 8;
+
+ private:
+  static constexpr std::uint32_t kRequestId = 0x400u + kNodeAddress * 8u + 4u;
 };
 
 struct CanopenNetwork {
@@ -394,8 +408,22 @@ struct CanopenNetwork {
   }
   // A full download segment of an SDO transfer to the node that is not its last.
   static bool CarriesWriteData(const sim::CanFrame& frame) {
-    return frame.id == 0x600u + kNodeAddress && frame.dlc == 8 && (frame.data[0] & 0xE1) == 0x00;
+    return frame.id == kRequestId && frame.dlc == 8 && (frame.data[0] & 0xE1) == 0x00;
   }
+  // The initiate request of an SDO download to a firmware object.
+  static bool StartsDownloadTo(const sim::CanFrame& frame, std::uint16_t index) {
+    return frame.id == kRequestId && (frame.data[0] & 0xE0) == 0x20 && frame.data[1] == (index & 0xFF) &&
+           frame.data[2] == (index >> 8);
+  }
+  static bool StartsMemoryWrite(const sim::CanFrame& frame) { return StartsDownloadTo(frame, 0x3600); }
+  static bool StartsChecksumWrite(const sim::CanFrame& frame) { return StartsDownloadTo(frame, 0x360A); }
+  // The node's SDO responses.
+  static bool FromNode(const sim::CanFrame& frame) { return frame.id == 0x580u + kNodeAddress; }
+  // The low bit of the index a response echoes.
+  static constexpr unsigned kCountBit = 8;
+
+ private:
+  static constexpr std::uint32_t kRequestId = 0x600u + kNodeAddress;
 };
 
 // The sector download on a node of the network, online and picked.
@@ -430,6 +458,54 @@ class NetworkSectorDownloadTest : public benchtest::Qx240Bench {
         8 * 7 + 2, 1));
   }
 
+  // Drops, or damages at its count bit, the node's first answer to the
+  // sector checksum write: on DeviceNet the acknowledgement of its first
+  // fragment, on CANopen the response to the SDO download.
+  void HitFirstChecksumAnswer(bool drop) {
+    auto started = std::make_shared<bool>(false);
+    const sim::FramePredicate first = [started](const sim::CanFrame& frame, sim::PeerId) {
+      if (Network::StartsChecksumWrite(frame)) *started = true;
+      return *started && Network::FromNode(frame);
+    };
+    bus.AddFault(drop ? sim::Fault::Drop(first, 1) : sim::Fault::Corrupt(first, Network::kCountBit, 1));
+  }
+
+  // Damages every 50th answer of the node from the first memory write on.
+  void HitEveryFiftiethAnswer() {
+    struct Count {
+      bool started = false;
+      int answers = 0;
+    };
+    auto count = std::make_shared<Count>();
+    bus.AddFault(sim::Fault::Corrupt(
+        [count](const sim::CanFrame& frame, sim::PeerId) {
+          if (Network::StartsMemoryWrite(frame)) count->started = true;
+          return count->started && Network::FromNode(frame) && ++count->answers % 50 == 0;
+        },
+        Network::kCountBit));
+  }
+
+  // Runs the standard update with the bus faults that addFaults sets up.
+  // Success is reported exactly when the node holds the image under a valid
+  // checksum; mustSucceed: the update has to get through as well.
+  void UpdateWithFault(const std::function<void()>& addFaults, bool mustSucceed) {
+    const std::vector<std::uint8_t> image = apptest::Image(1024, 7);
+    view.file = HexFile(image);
+    addFaults();
+    const bool updated = sequence.StandardUpdate("1234ABCD");
+    bus.ClearFaults();
+    const std::vector<std::string> messages = prompts.Messages();
+    const std::string last = messages.empty() ? "" : messages.back();
+    const bool reportedSuccess = std::ranges::find(messages, "Download Successful") != messages.end();
+    const sim::FirmwareFlash flash = node->Flash();
+    const bool stored = std::equal(image.begin(), image.end(), flash.Image(2).begin()) && flash.ChecksumValid(2);
+    EXPECT_EQ(reportedSuccess, stored) << last;
+    if (!mustSucceed) return;
+    EXPECT_TRUE(updated) << last;
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(flash.BootSector(), 2);
+  }
+
   std::string HexFile(const std::vector<std::uint8_t>& image, const char* name = "new.hex") {
     const std::string path = dir.File(name);
     apptest::WriteHexFile(path, image, 32);
@@ -461,6 +537,22 @@ TYPED_TEST(NetworkSectorDownloadTest, ACorruptedImageIsNeverReportedAsSuccessNor
   for (const std::string& message : this->prompts.Messages()) EXPECT_NE(message, "Download Successful");
   EXPECT_FALSE(flash.ChecksumValid(2));
   EXPECT_NE(flash.BootSector(), 2);
+}
+
+// A frame lost or damaged on the bus costs no download: the checksum write
+// is repeated until the node holds the sum. And whatever the bus does, the
+// update reports success only for an image that the node holds under a
+// valid checksum.
+TYPED_TEST(NetworkSectorDownloadTest, ALostChecksumAnswerIsRepeatedNotTakenForSuccess) {
+  this->UpdateWithFault([this] { this->HitFirstChecksumAnswer(true); }, true);
+}
+
+TYPED_TEST(NetworkSectorDownloadTest, ADamagedChecksumAnswerIsRepeatedNotTakenForSuccess) {
+  this->UpdateWithFault([this] { this->HitFirstChecksumAnswer(false); }, true);
+}
+
+TYPED_TEST(NetworkSectorDownloadTest, DamagedAnswersThroughoutNeverPassForSuccess) {
+  this->UpdateWithFault([this] { this->HitEveryFiftiethAnswer(); }, false);
 }
 
 // An image of a sector's firmware with its description record at 0x400.
