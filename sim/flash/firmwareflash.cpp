@@ -8,6 +8,8 @@ namespace {
 
 constexpr std::uint8_t kErased = 0xFF;
 constexpr std::size_t kMaxSectors = 256;  // sector numbers travel in one byte
+// The revision an empty sector reports.
+constexpr std::uint32_t kEmptyRevision = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -31,11 +33,14 @@ FirmwareFlash::FirmwareFlash(std::vector<FlashSector> sectors, std::uint32_t pas
     sector.bytes.assign(sector.layout.size, kErased);
     sectors_.push_back(std::move(sector));
   }
-  // A node delivered running its application holds factory firmware in its
-  // boot sector: valid, so that a plain restart brings the application back.
-  if (mode == FlashMode::Application) {
-    sectors_[bootSector_].storedChecksum = DeviceNetSum(bootSector_);
-    sectors_[bootSector_].checksumValid = true;
+  // The factory stored a valid checksum for every sector its layout describes
+  // as holding firmware. A node delivered in its boot loader stays there
+  // because its boot sector's checksum is not valid.
+  for (std::size_t sector = 0; sector < sectors_.size(); ++sector) {
+    const bool stuck = mode == FlashMode::BootLoader && sector == bootSector_;
+    if (stuck || sectors_[sector].layout.info.revision == kEmptyRevision) continue;
+    sectors_[sector].storedChecksum = DeviceNetSum(sector);
+    sectors_[sector].checksumValid = true;
   }
 }
 

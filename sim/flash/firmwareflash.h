@@ -55,7 +55,9 @@ class FirmwareFlash {
   // The layout of the maker's nodes: sectors of 64, 192, 192 and 64 KiB.
   static std::vector<FlashSector> StandardLayout();
 
-  // Every sector starts erased. Throws std::invalid_argument for no sectors,
+  // Every sector starts erased, under a valid checksum where its layout
+  // describes firmware (but for the boot sector of a node that starts in its
+  // boot loader). Throws std::invalid_argument for no sectors,
   // more than 256, or a sector of size 0.
   FirmwareFlash(std::vector<FlashSector> sectors, std::uint32_t password, FlashMode mode);
 

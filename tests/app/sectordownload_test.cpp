@@ -572,8 +572,16 @@ std::vector<std::uint8_t> DescribedImage(std::size_t size = 0x600) {
 TYPED_TEST(NetworkSectorDownloadTest, TheAdvancedCycleErasesDownloadsBootsAndExecutesASector) {
   auto& sequence = this->sequence;
   this->view.file = this->HexFile(DescribedImage(), "described.hex");
+  // The node's sectors hold their factory firmware under valid checksums,
+  // before a download and after it.
+  const auto expectAllGood = [&] {
+    for (std::uint8_t sector = 0; sector < 4; ++sector) {
+      EXPECT_EQ(sequence.Rows(Table::Advanced)[sector + 1u][2], "<ok>") << int(sector);
+    }
+  };
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
   ASSERT_NE(sequence.Status(2), TSectorDownload::kEmpty) << "the node's sector starts described by its layout";
+  expectAllGood();
 
   sequence.EraseSector(2);
   EXPECT_EQ(sequence.Status(2), TSectorDownload::kEmpty);
@@ -583,6 +591,7 @@ TYPED_TEST(NetworkSectorDownloadTest, TheAdvancedCycleErasesDownloadsBootsAndExe
   EXPECT_EQ(sequence.Rows(Table::Advanced)[3],
             (TSectorDownload::Row{"2", "02FFFF", "<ok>", "Fresh", "Advanced cycle image", "Dec 10 2026", "19:30:00",
                                   "2.3"}));
+  expectAllGood();
   sequence.MakeBootSector(2);
   EXPECT_EQ(sequence.BootSector(), 2);
   EXPECT_EQ(this->prompts.Messages(), (std::vector<std::string>{"Sector Erased!", "Download Successful"}));

@@ -99,6 +99,7 @@ TEST_F(SlaveFirmwareTest, WithoutAValidBootSectorTheNodeRestartsInTheBootLoader)
   DeviceNetSlaveConfig config = QuickSlave(kMac);
   config.mode = FlashMode::BootLoader;
   Start(config);
+  EXPECT_EQ(Command({0x03, 1}), (Bytes{0x90}));
   EXPECT_EQ(master_.Set(kFirmware, 0x01, 14, {1}), (Bytes{0x90}));
   ResetAndReconnect();
   EXPECT_EQ(slave_->Mode(), FlashMode::BootLoader);
@@ -205,6 +206,18 @@ TEST(FirmwareFlashTest, RestartModeFollowsPasswordAndBootSectorChecksum) {
   EXPECT_EQ(flash.Restart(), FlashMode::BootLoader);
   ASSERT_EQ(flash.StoreChecksum(0, 7, 7), FlashStatus::Ok);
   EXPECT_EQ(flash.Restart(), FlashMode::Application);
+}
+
+TEST(FirmwareFlashTest, TheFactoryLeavesEveryDescribedSectorUnderAValidChecksum) {
+  std::vector<FlashSector> layout = FirmwareFlash::StandardLayout();
+  layout[3].info.revision = 0xFFFFFFFF;  // delivered empty
+  const FirmwareFlash running(layout, 0, FlashMode::Application);
+  const FirmwareFlash stuck(layout, 0, FlashMode::BootLoader);
+  for (std::size_t sector = 0; sector < layout.size(); ++sector) {
+    SCOPED_TRACE(sector);
+    EXPECT_EQ(running.ChecksumValid(sector), sector != 3);
+    EXPECT_EQ(stuck.ChecksumValid(sector), sector != 3 && sector != 0) << "stuck in the boot loader: sector 0 is not";
+  }
 }
 
 TEST(FirmwareFlashTest, AnErasedSectorIsDescribedByTheRecordItsImageHolds) {
