@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <QDir>
 #include <QFontInfo>
@@ -58,6 +59,83 @@ TEST(WindowText, EveryCaptionOfTheMainDownloadAndProgressWindowsFits) {
   TForm_DownloadProgress progress(nullptr);
   progress.AfterConstruction();
   EXPECT_EQ(harness::CutCaptions(&progress), std::vector<AnsiString>{});
+}
+
+// A node whose sector 1 holds a checksum error and whose boot sector is 2.
+class NodeWithABadSector : public TFlashwright {
+ public:
+  int GetDownloadMode(int* inDownloadMode) override {
+    *inDownloadMode = 1;
+    return 1;
+  }
+  int GetSectorCount(std::uint8_t* count) override {
+    *count = 4;
+    return 1;
+  }
+  int GetSectorDescription(std::uint8_t, SectorDescription* description) override {
+    *description = {};
+    std::strcpy(description->Name, "App");
+    description->Revision = 0x00010002;
+    return 1;
+  }
+  int GetSectorSize(std::uint8_t, std::uint32_t* size) override {
+    *size = 0x2FFFF;
+    return 1;
+  }
+  int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override {
+    *ok = sector == 1 ? 0 : 1;
+    return 1;
+  }
+  int GetBootSector(std::uint8_t* sector) override {
+    *sector = 2;
+    return 1;
+  }
+};
+
+// The status of a sector reads on its row's colour: black text on the red
+// of a checksum error and on the lime of the boot sector, whichever row is
+// the current one.
+TEST(WindowText, SectorStatusesReadOnTheirRowColours) {
+  NodeWithABadSector node;
+  TForm_FW_Download window(nullptr);
+  window.AfterConstruction();
+  window.SetDownloader(&node);
+  window.Show();
+  window.Button_RetrieveClick(nullptr);
+  window.PageControl1->SetActivePage(window.TabSheet_Advanced);
+  TVudUvizidIzed* grid = window.VudUvizidIzed_Modules;
+  struct Row {
+    int row;
+    TColor background;
+  };
+  const Row rows[] = {{2, clRed}, {3, clLime}};
+  for (const int current : {1, 2, 3}) {
+    grid->SetRowEx(current);
+    harness::ProcessEvents();
+    const QImage image = harness::Grab(grid);
+    for (const Row& row : rows) {
+      if (row.row == current) continue;  // shown in the selection's colours
+      SCOPED_TRACE("row " + std::to_string(row.row) + ", current row " + std::to_string(current));
+      const TRect cell = grid->CellRect(2, row.row);
+      int background = 0, text = 0, other = 0;
+      for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y) {
+        for (int x = cell.Left + 1; x < cell.Right - 1; ++x) {
+          const TColor pixel = harness::PixelAt(image, x, y);
+          if (pixel == row.background) {
+            ++background;
+          } else if (GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 0x40) {
+            ++text;
+          } else {
+            ++other;  // the edges of smoothed glyphs
+          }
+        }
+      }
+      EXPECT_GT(background, text);
+      EXPECT_GT(text, 20) << "the status is drawn dark on the row's colour";
+      EXPECT_LT(other, text);
+    }
+  }
+  window.Hide();
 }
 
 // What a node reports shows whole in the node table, and the node's sector
