@@ -124,7 +124,9 @@ TEST_F(DnetWindowTest, StandardTableShowsTheSectorsThroughTheUpdate) {
       TVudUvizidIzed* table = sectors.VudUvizidIzed_Standard;
       std::string rows;
       for (int row = 1; row < table->GetRowCountEx(); ++row) {
-        rows += " | " + std::string(table->GetCellEx(0, row)) + " " + std::string(table->GetCellEx(2, row));
+        const std::string sector = table->GetCellEx(0, row);
+        if (sector.empty()) continue;  // the body row of a table without sectors
+        rows += " | " + sector + " " + std::string(table->GetCellEx(2, row));
       }
       seen.push_back(std::string(box.text) + ":" + rows);
     };
