@@ -266,15 +266,15 @@ int TSectorDownload::DownloadFailed(std::uint8_t sector, const Failure& failure)
     cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt));
   }
   std::string message = WithCause(failure.title, cause);
-  const std::string name = "Sector " + std::to_string(sector);
+  const std::string name = "\r\nSector " + std::to_string(sector);
+  if (!cleared) {
+    message += name + (lost ? " holds part of the file." : " could not be erased again: it holds part of the file.");
+  }
   // The node starts from its boot sector: with that one erased or damaged it
   // has nothing to start, which the user must know before resetting it.
-  const bool bootSectorLost = valid_ && sector == bootSector_;
-  if (cleared) {
-    if (bootSectorLost) message += "\r\n" + name + " is erased: the node has no firmware to start until an update succeeds.";
-  } else {
-    message += "\r\n" + name + (lost ? " holds part of the file." : " could not be erased again: it holds part of the file.");
-    if (bootSectorLost) message += "\r\nThe node has no firmware to start until an update succeeds.";
+  if (valid_ && sector == bootSector_) {
+    message += cleared ? name + " is erased: the node has no firmware to start until an update succeeds."
+                       : std::string("\r\nThe node has no firmware to start until an update succeeds.");
   }
   Report(message, failure.caption);
   return 0;
