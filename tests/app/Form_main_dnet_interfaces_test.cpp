@@ -77,6 +77,17 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentIsReportedLostFirst) {
   app->ExpectLossToldFirst("Cannot Open Interface");
 }
 
+// Silent while the network only runs: the module is reported lost all the same.
+TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
+  AddSlave(Slave(5));
+  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet,
+                                                       SettingsStore::DeviceNet(CAN_INTERFACE_AB_KFD, kKfdOnCom2));
+  app->GoOnline({5});
+  app->Rescript();
+  kfd.SetFaults({.silent = true});
+  app->ExpectLostAsAtStart("Cannot Open Interface");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DnetInterfaceWindowTest,
     ::testing::Values(
