@@ -80,3 +80,18 @@ void TFlashwright::ClearNodeTable(std::size_t count) {
   onlineCount_.store(0);
   reportedOnlineCount_.store(0);
 }
+
+void TFlashwright::NoteInterfaceLost() {
+  interfaceGone_.store(true);
+  interfaceLost_.store(true);
+}
+
+void TFlashwright::TellInterfaceLost() {
+  if (!lossTold_.exchange(true)) ReportInterfaceLost();
+}
+
+void TFlashwright::ForgetInterfaceLost() {
+  interfaceLost_.store(false);
+  interfaceGone_.store(false);
+  lossTold_.store(false);
+}

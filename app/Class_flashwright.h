@@ -127,6 +127,13 @@ class TFlashwright {
   // True once after PollNodeChanges found the interface gone (unplugged, its
   // port vanished) while online; it then holds no node any more.
   bool TakeInterfaceLost() { return interfaceLost_.exchange(false); }
+  // Whether the interface was found gone since network access began: until
+  // it begins again, nothing reaches a node, and no failure is a node's.
+  bool InterfaceGone() const { return interfaceGone_.load(); }
+  // Tells the user of the lost interface, once for each loss.
+  void TellInterfaceLost();
+  // Network access begins afresh: no loss is known.
+  void ForgetInterfaceLost();
   // Tells the user of the lost interface as going online without it would.
   virtual void ReportInterfaceLost() {}
 
@@ -147,7 +154,7 @@ class TFlashwright {
   void ForgetNode(std::size_t node);
   // Clears all four words of nodes [0, count) and the online count and its copy.
   void ClearNodeTable(std::size_t count);
-  void NoteInterfaceLost() { interfaceLost_.store(true); }
+  void NoteInterfaceLost();
 
   std::atomic<std::uint16_t> nodeNumber_{0};
   std::atomic<std::uint32_t> onlineCount_{0};
@@ -161,4 +168,6 @@ class TFlashwright {
   std::uint32_t mode_ = 0;
   std::atomic<std::uint32_t> chunkSize_{kDefaultChunkSize};
   std::atomic<bool> interfaceLost_{false};
+  std::atomic<bool> interfaceGone_{false};
+  std::atomic<bool> lossTold_{false};
 };

@@ -1,10 +1,13 @@
 #include "app/Form_FW_Download.h"
 
+#include <algorithm>
+
 #include "app/Class_intelhexfile.h"
 #include "app/Form_downloadprogress_file.h"
 #include "app/Thread_download_runner.h"
 #include "app/windowfit.h"
 #include "framework/codec.h"
+#include "framework/messages.h"
 
 namespace {
 
@@ -53,6 +56,9 @@ TForm_FW_Download::TForm_FW_Download(TComponent* owner) : TForm(owner), steps_(*
   FormSize1->MagnetDistance = 32;
   FormSize1->SaveSize = false;
 
+  // Escape closes the window, as it closes the program's other windows.
+  SetKeyPreview(true);
+  OnKeyDown = Method(this, &TForm_FW_Download::FormKeyDown);
   OnCreate = Method(this, &TForm_FW_Download::FormCreate);
   OnShow = Method(this, &TForm_FW_Download::FormShow);
 }
@@ -184,12 +190,19 @@ void TForm_FW_Download::FormCreate(TObject*) {
 void TForm_FW_Download::FormShow(TObject*) {
   TFlashwright* downloader = Downloader();
   if (downloader != nullptr && downloader->Mode() == kModeQx24x) MenuItem_SetSerialNumber->SetVisible(true);
-  // Nothing of the node shown before stays.
+  // Nothing of the node shown before stays, nor the password typed for it.
   steps_.Reset();
+  Edit_Password->SetText("");
   EnableSectorButtons(false);
   // The node as the main window's table names it (a QX24X module is entry 0, named 1).
   StaticText_NodeNumber->SetCaption(downloader != nullptr ? downloader->GetNodeText(downloader->NodeNumber()) : "");
   ShowSectorTables();
+}
+
+void TForm_FW_Download::FormKeyDown(TObject*, unsigned short& Key, TShiftState) {
+  if (Key != VK_ESCAPE) return;
+  Key = 0;
+  Close();
 }
 
 void TForm_FW_Download::EnableSectorButtons(bool enabled) {
@@ -209,10 +222,17 @@ void TForm_FW_Download::ShowSectorTables() {
 }
 
 void TForm_FW_Download::ShowTable(TVudUvizidIzed* grid, const std::vector<TSectorDownload::Row>& rows) {
-  grid->SetRowCountEx(static_cast<int>(rows.size()));
-  for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+  // A grid keeps its fixed header row only above a row of its body (with the
+  // header alone it would be an ordinary, selected row): a table without
+  // sectors shows one empty row.
+  const int shownRows = std::max(static_cast<int>(rows.size()), 2);
+  grid->SetRowCountEx(shownRows);
+  grid->SetFixedRows(1);
+  const TSectorDownload::Row empty{};
+  for (int row = 0; row < shownRows; ++row) {
+    const TSectorDownload::Row& texts = row < static_cast<int>(rows.size()) ? rows[row] : empty;
     // The sector texts are the node's bytes, one character each as the code page has them.
-    for (int col = 0; col < TSectorDownload::kColumns; ++col) grid->SetCellEx(col, row, Win1252ToUtf8(rows[row][col]));
+    for (int col = 0; col < TSectorDownload::kColumns; ++col) grid->SetCellEx(col, row, Win1252ToUtf8(texts[col]));
   }
   // Captions and the node's sector texts show whole, on one line.
   windowfit::FitColumnsToTexts(grid);
@@ -239,7 +259,10 @@ void TForm_FW_Download::VudUvizidIzed_StandardGetCellColor(TObject*, int ARow, i
 void TForm_FW_Download::RunStep(const std::function<bool()>& step) {
   const bool close = step();
   ShowSectorTables();
-  if (close) Close();
+  // Nothing more can be done through a lost interface: the main window goes
+  // offline once this window has closed.
+  const bool lost = Downloader() != nullptr && Downloader()->InterfaceGone();
+  if (close || lost) Close();
 }
 
 void TForm_FW_Download::Button1Click(TObject*) {

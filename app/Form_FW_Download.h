@@ -46,6 +46,7 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
 
   void FormCreate(TObject* Sender);
   void FormShow(TObject* Sender);
+  void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void Button1Click(TObject* Sender);
   void Button_RetrieveClick(TObject* Sender);
   void Button_EraseModuleClick(TObject* Sender);

@@ -1,7 +1,9 @@
 #pragma once
 // "Download Progress": the modal window that shows how much of the HEX file
-// the download thread has read, and offers Cancel.
+// the download thread has read, names the step it runs, and offers Cancel.
 #include <atomic>
+
+#include "app/Thread_download_file.h"
 
 #include "framework/extracontrols.h"
 #include "framework/forms.h"
@@ -11,8 +13,14 @@ class TForm_DownloadProgress : public TForm {
  public:
   explicit TForm_DownloadProgress(TComponent* owner);
 
+  TLabel* Label_Step;
   TCGauge* CGauge_Progress;
   TButton* Button_Cancel;
+
+  // The text naming each step.
+  static const char* StepText(TDownloadStep step);
+  // On the window thread: the step running now.
+  void ShowStep(TDownloadStep step);
 
   void Button_CancelClick(TObject* Sender);
   bool CancelRequested() const { return cancel_.load(); }

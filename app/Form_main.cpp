@@ -239,6 +239,7 @@ int TForm_FW_Download_Main::ShowInterfaceConfiguration() {
 
 int TForm_FW_Download_Main::StartNetworkAccess() {
   if (!downloader_) return 0;
+  downloader_->ForgetInterfaceLost();
   if (downloader_->GoOnline() == 0) return 0;
   if (!nodeThread_) {
     nodeThread_ = std::make_unique<TThread_NodesOnline>();
@@ -363,7 +364,8 @@ void TForm_FW_Download_Main::HandleInterfaceLost() {
   interfaceLost_ = false;
   if (!nodeThread_) return;
   StopNetworkAccess();
-  downloader_->ReportInterfaceLost();
+  // Unless the sector download window told of it already.
+  downloader_->TellInterfaceLost();
 }
 
 void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineClickCell(TObject*, int ARow, int) {

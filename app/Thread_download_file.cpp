@@ -23,6 +23,26 @@ TDownloadPasses::TDownloadPasses(const TDownloadJob& job, TDownloadObserver* obs
       chunkSize_(job.downloader != nullptr ? std::max<std::uint32_t>(job.downloader->ChunkSize(), 1) : 1) {}
 
 void TDownloadPasses::Execute() {
+  if (job_.prepare) {
+    Announce(TDownloadStep::Erase);
+    prepared_ = job_.prepare() != 0;
+  }
+  // A Cancel during the erase ends the download before its first write.
+  if (prepared_ && !cancelRequested_.load()) RunPasses();
+  // The checksum makes the image good in the node's eyes: not after a Cancel.
+  if (downloadPassed_.load() && verifyPassed_.load() && !cancelRequested_.load() && job_.finish) {
+    Announce(TDownloadStep::Checksum);
+    job_.finish();
+  }
+  if (observer_ != nullptr) observer_->Finished();
+}
+
+void TDownloadPasses::Announce(TDownloadStep step) {
+  if (observer_ != nullptr) observer_->StepStarted(step);
+}
+
+void TDownloadPasses::RunPasses() {
+  Announce(TDownloadStep::Write);
   passEnd_ = PassEnd::None;
   RunPass(&TDownloadPasses::DownloadRecord);
   downloadStatus_ = platform::GetLastError();
@@ -36,7 +56,6 @@ void TDownloadPasses::Execute() {
                         !cancelRequested_.load());
 
   if (downloadPassed_.load() && job_.reader != nullptr) RunVerifyPass();
-  if (observer_ != nullptr) observer_->Finished();
 }
 
 void TDownloadPasses::RunVerifyPass() {
@@ -46,7 +65,7 @@ void TDownloadPasses::RunVerifyPass() {
     cause_ = job_.reader->Path() + ": the file cannot be read again.";
     return;
   }
-  if (observer_ != nullptr) observer_->VerifyStarted();
+  Announce(TDownloadStep::Verify);
   passEnd_ = PassEnd::None;
   verifyMismatch_ = false;
   RunPass(&TDownloadPasses::VerifyRecord);
@@ -55,10 +74,11 @@ void TDownloadPasses::RunVerifyPass() {
 }
 
 TDownloadVerdict TDownloadPasses::Verdict() const {
+  if (!prepared_) return {false, false, {}, false};
   // A Cancel that came after the last report, even after the passes, still
   // stops what follows them: the user was told the download was cancelled.
   if (cancelRequested_.load()) return {false, false, "Cancelled."};
-  return {DownloadPassed(), VerifyPassed(), cause_};
+  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_};
 }
 
 void TDownloadPasses::RunPass(bool (TDownloadPasses::*step)()) {
@@ -85,6 +105,7 @@ bool TDownloadPasses::TransferFailed(const char* what, std::uint32_t address) {
                   static_cast<unsigned>(address), static_cast<unsigned>(status));
   }
   cause_ = text;
+  failedAt_ = address;
   passEnd_ = PassEnd::Failed;
   return false;
 }

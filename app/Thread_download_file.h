@@ -16,6 +16,8 @@
 // value for a send failure).
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 class TFlashwright;
@@ -31,7 +33,16 @@ struct TDownloadVerdict {
   // Why a pass failed, when that is known: the bad line of the file, the
   // address the node did not take or gave back otherwise, or the Cancel.
   std::string cause;
+  // False when the step before the passes (the sector's erase) failed; the
+  // passes did not run then.
+  bool prepared = true;
+  // The address of the node transfer that failed, when one did.
+  std::optional<std::uint32_t> failedAt = std::nullopt;
 };
+
+// The steps of one file download, in their order; the progress display
+// names the one running.
+enum class TDownloadStep { Erase, Write, Verify, Checksum };
 
 class TDownloadObserver {
  public:
@@ -39,8 +50,8 @@ class TDownloadObserver {
   // Every 100 records: the reader's percent. Runs on the download thread; a
   // window hands it to the window thread.
   virtual void Progress(std::uint8_t percent) = 0;
-  // The verify pass begins ("Verify Progress").
-  virtual void VerifyStarted() = 0;
+  // A step begins (the verify pass: "Verify Progress").
+  virtual void StepStarted(TDownloadStep step) = 0;
   // Both passes are over; the progress display may close.
   virtual void Finished() = 0;
 };
@@ -49,6 +60,11 @@ struct TDownloadJob {
   TIntelHexFile* reader = nullptr;
   std::uint8_t sector = 0;
   TFlashwright* downloader = nullptr;
+  // Run on the download thread, non-zero for success: before the passes
+  // (the sector's erase; a failure ends the download), and once both passes
+  // passed and no Cancel came (the checksum write).
+  std::function<int()> prepare = {};
+  std::function<int()> finish = {};
 };
 
 class TDownloadPasses {
@@ -59,8 +75,9 @@ class TDownloadPasses {
   // it is created.
   TDownloadPasses(const TDownloadJob& job, TDownloadObserver* observer);
 
-  // Runs the download pass and, when it passed, the verify pass; then tells
-  // the observer that it finished.
+  // Runs the job's preparing step, the download pass and, when it passed,
+  // the verify pass and the job's finishing step; then tells the observer
+  // that it finished.
   void Execute();
   // From any thread: the pass running ends at its next progress report. A
   // download that was cancelled never counts as passed, even when the Cancel
@@ -91,6 +108,9 @@ class TDownloadPasses {
   bool NextRecord(std::uint32_t* address, std::uint8_t* length, std::uint8_t* data);
   // Ends the pass as failed at a node transfer, with its cause.
   bool TransferFailed(const char* what, std::uint32_t address);
+  void Announce(TDownloadStep step);
+  // Both passes: the download pass and, when it passed, the verify pass.
+  void RunPasses();
 
   TDownloadJob job_;
   TDownloadObserver* observer_;
@@ -102,7 +122,9 @@ class TDownloadPasses {
   std::atomic<bool> cancelRequested_{false};
   std::atomic<bool> downloadPassed_{false};
   std::atomic<bool> verifyPassed_{false};
+  bool prepared_ = true;
   std::uint32_t downloadStatus_ = 0;
   std::uint32_t verifyStatus_ = 0;
   std::string cause_;
+  std::optional<std::uint32_t> failedAt_;
 };

@@ -22,7 +22,9 @@ void Thread_Download::UpdateProgress(std::uint8_t percent) {
   if (progress_->CancelRequested()) passes_.Cancel();
 }
 
-void Thread_Download::VerifyStarted() {
+void Thread_Download::StepStarted(TDownloadStep step) {
+  Synchronize([this, step] { progress_->ShowStep(step); });
+  if (step != TDownloadStep::Verify) return;
   progress_->SetCaption("Verify Progress");
   progress_->Repaint();
 }

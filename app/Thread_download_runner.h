@@ -24,7 +24,7 @@ class Thread_Download : public TThread, private TDownloadObserver {
 
  private:
   void Progress(std::uint8_t percent) override;
-  void VerifyStarted() override;
+  void StepStarted(TDownloadStep step) override;
   void Finished() override;
   // On the window thread: the gauge, and the user's Cancel handed to the passes.
   void UpdateProgress(std::uint8_t percent);

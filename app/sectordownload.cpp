@@ -98,6 +98,8 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
   int inDownloadMode = 0;
   const int result = ReadDownloadMode(inDownloadMode);
   if (result == 0) {
+    // Through a lost interface no node answers: the loss says it all.
+    if (TellLossFirst()) return 0;
     prompt::Tell("Could Not Read Download Mode!\r\nNode " + std::to_string(downloader_->NodeNumber()) +
                      " does not answer.",
                  "Error");
@@ -114,6 +116,7 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
     entered = downloader_->SetDownloadMode(1, ParsePassword(passwordText));
   }
   if (entered == 0) {
+    if (TellLossFirst()) return 0;
     prompt::Tell("Password Not Accepted\r\n", "Warning", prompt::kIconWarning, prompt::Owner::None);
     return 0;
   }
@@ -127,7 +130,8 @@ int TSectorDownload::ReadDownloadMode(int& inDownloadMode) {
   int result = downloader_->GetDownloadMode(&inDownloadMode);
   if (result != 0) return result;
   prompt::BusyCursor busy;
-  for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs; waited += kNodeAnswerRetryMs) {
+  for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs && !downloader_->InterfaceGone();
+       waited += kNodeAnswerRetryMs) {
     platform::Sleep(kNodeAnswerRetryMs);
     result = downloader_->GetDownloadMode(&inDownloadMode);
   }
@@ -164,11 +168,7 @@ int TSectorDownload::EraseAndDownload(std::uint8_t sector) {
 }
 
 int TSectorDownload::EraseAndDownloadFile(std::uint8_t sector, const std::string& path) {
-  if (EraseWhileBusy(sector) == 0) {
-    prompt::Tell("Could Not Erase Sector!", "Error");
-    return 0;
-  }
-  return DownloadFile(sector, path);
+  return RunFileDownload(sector, path, true);
 }
 
 // The file is chosen and read through before anything is erased: a file that
@@ -207,21 +207,39 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string&
 }
 
 int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) {
+  return RunFileDownload(sector, path, false);
+}
+
+// The erase and the checksum run on the download thread with the passes, so
+// that the progress window names each step while the window thread stays
+// free.
+int TSectorDownload::RunFileDownload(std::uint8_t sector, const std::string& path, bool eraseFirst) {
   if (downloader_ == nullptr) return 0;
   TIntelHexFile reader;
   if (reader.Open(path) == 0) {
     prompt::Tell(WithCause("Download Error", reader.ProblemReport()), "Warning");
     return 0;
   }
-  const TDownloadVerdict verdict = view_.RunDownload(TDownloadJob{&reader, sector, downloader_});
-  if (!verdict.downloadPassed || !verdict.verifyPassed) {
-    return DownloadFailed(sector, WithCause(verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause),
-                          "Warning");
+  TDownloadJob job{&reader, sector, downloader_};
+  if (eraseFirst) job.prepare = [this, sector] { return downloader_->EraseSector(sector); };
+  int result = 0;
+  std::string invalid;
+  job.finish = [&, sector] {
+    result = downloader_->WriteSectorChecksum(sector);
+    if (result != 0) invalid = ChecksumProblem(sector);
+    return result;
+  };
+  const TDownloadVerdict verdict = view_.RunDownload(job);
+  if (!verdict.prepared) {
+    Report("Could Not Erase Sector!", "Error");
+    return 0;
   }
-  const int result = downloader_->WriteSectorChecksum(sector);
-  if (result == 0) return DownloadFailed(sector, "Could Not Write Checksum", "Error");
-  const std::string invalid = ChecksumProblem(sector);
-  if (!invalid.empty()) return DownloadFailed(sector, WithCause("Download Error", invalid), "Warning");
+  if (!verdict.downloadPassed || !verdict.verifyPassed) {
+    return DownloadFailed(sector, {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause,
+                                   "Warning", verdict.failedAt});
+  }
+  if (result == 0) return DownloadFailed(sector, {"Could Not Write Checksum", "", "Error"});
+  if (!invalid.empty()) return DownloadFailed(sector, {"Download Error", invalid, "Warning"});
   RefreshSectorGrid();
   prompt::Tell("Download Successful", "Success");
   return result;
@@ -231,16 +249,46 @@ int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) 
 // confirmed; its description record may be among the bytes written, and a
 // DeviceNet node cannot be asked whether the sector's checksum is valid. It
 // is erased again so that nothing of it can pass for firmware; when that
-// fails, the window holds it for damaged until it is erased.
-int TSectorDownload::DownloadFailed(std::uint8_t sector, std::string message, const char* caption) {
-  const bool cleared = EraseWhileBusy(sector) != 0;
-  if (sector < kMaxSectors) unfinished_[sector] = !cleared;
-  RefreshSectorGrid();
-  if (!cleared) {
-    message += "\r\nSector " + std::to_string(sector) + " could not be erased again: it holds part of the file.";
+// fails, the window holds it for damaged until it is erased. Through a lost
+// interface nothing can be erased: the loss is told first, and the failure
+// is laid to it, not to the node.
+int TSectorDownload::DownloadFailed(std::uint8_t sector, const Failure& failure) {
+  bool lost = downloader_->InterfaceGone();
+  bool cleared = false;
+  if (!lost) {
+    cleared = EraseWhileBusy(sector) != 0;
+    RefreshSectorGrid();
+    lost = downloader_->InterfaceGone();
   }
-  prompt::Tell(message, caption);
+  if (sector < kMaxSectors) unfinished_[sector] = !cleared;
+  std::string cause = failure.cause;
+  if (lost && failure.failedAt) {
+    cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt));
+  }
+  std::string message = WithCause(failure.title, cause);
+  const std::string name = "\r\nSector " + std::to_string(sector);
+  if (!cleared) {
+    message += name + (lost ? " holds part of the file." : " could not be erased again: it holds part of the file.");
+  }
+  // The node starts from its boot sector: with that one erased or damaged it
+  // has nothing to start, which the user must know before resetting it.
+  if (valid_ && sector == bootSector_) {
+    message += cleared ? name + " is erased: the node has no firmware to start until an update succeeds."
+                       : std::string("\r\nThe node has no firmware to start until an update succeeds.");
+  }
+  Report(message, failure.caption);
   return 0;
+}
+
+bool TSectorDownload::TellLossFirst() {
+  if (downloader_ == nullptr || !downloader_->InterfaceGone()) return false;
+  downloader_->TellInterfaceLost();
+  return true;
+}
+
+void TSectorDownload::Report(const std::string& message, const char* caption) {
+  TellLossFirst();
+  prompt::Tell(message, caption);
 }
 
 // On DeviceNet and CANopen the verify pass compares nothing, and the sum the
@@ -278,18 +326,20 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   if (EraseSectorAndRefresh(kStandardSector) == 0) {
     platform::Sleep(kEraseRetryDelayMs);
     if (EraseSectorAndRefresh(kStandardSector) == 0) {
-      prompt::Tell("Could Not Erase Sector!", "Error");
+      Report("Could Not Erase Sector!", "Error");
       return false;
     }
   }
   if (EraseAndDownloadFile(kStandardSector, path) == 0) return false;
   if (downloader_->SetBootSector(kStandardSector) == 0) {
-    prompt::Tell("Cannot Make Sector Active!", "Warning");
+    Report("Cannot Make Sector Active!", "Warning");
     return false;
   }
+  // The table marks the new boot sector before the user decides to start it.
+  if (ReadBootSector()) view_.SectorTablesChanged();
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
   if (downloader_->ResetNode() == 0) {
-    prompt::Tell("Cannot Execute New Firmware!", "Warning");
+    Report("Cannot Execute New Firmware!", "Warning");
     return false;
   }
   return true;
@@ -311,7 +361,7 @@ void TSectorDownload::EraseSector(std::uint8_t sector) {
   if (EraseSectorAndRefresh(sector) != 0) {
     prompt::Tell("Sector Erased!", "Success");
   } else {
-    prompt::Tell("Could Not Erase Sector!", "Error");
+    Report("Could Not Erase Sector!", "Error");
   }
 }
 
@@ -341,7 +391,7 @@ void TSectorDownload::MakeBootSector(std::uint8_t sector) {
     return;
   }
   if (!AskCaution("Make current sector the Boot Sector?")) return;
-  if (downloader_->SetBootSector(sector) == 0) prompt::Tell("Cannot Make Sector Active!", "Warning");
+  if (downloader_->SetBootSector(sector) == 0) Report("Cannot Make Sector Active!", "Warning");
   RefreshSectorGrid();
 }
 
@@ -369,12 +419,12 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     // The user chose a lasting start; a node that did not take it is told,
     // not started as if it had.
     if (answer == prompt::kAnswerYes && downloader_->SetBootSector(sector) == 0) {
-      prompt::Tell("Cannot Make Sector Active!", "Warning");
+      Report("Cannot Make Sector Active!", "Warning");
       return false;
     }
   }
   if (downloader_->ExecuteSector(sector) == 0) {
-    prompt::Tell("Could Not Execute Sector!\r\n Possible Checksum Error", "Error");
+    Report("Could Not Execute Sector!\r\n Possible Checksum Error", "Error");
     return false;
   }
   ClearSectorGrid();
@@ -410,12 +460,16 @@ void TSectorDownload::RefreshSectorGrid() {
     ReadSector(sector, texts);
     if (sector >= 1) standard_[sector] = texts;
   }
-  std::uint8_t boot = 0;
-  if (downloader_->GetBootSector(&boot) != 0) {
-    bootSector_ = boot;
-    valid_ = true;
-  }
+  ReadBootSector();
   view_.SectorTablesChanged();
+}
+
+bool TSectorDownload::ReadBootSector() {
+  std::uint8_t boot = 0;
+  if (downloader_->GetBootSector(&boot) == 0) return false;
+  bootSector_ = boot;
+  valid_ = true;
+  return true;
 }
 
 void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
@@ -464,6 +518,7 @@ std::optional<TSectorDownload::CellColours> TSectorDownload::RowColours(Table ta
   const int sector = table == Table::Advanced ? row - 1 : row;
   if (sector >= kMaxSectors) return std::nullopt;
   if (status_[sector] == kChecksumError) return CellColours{kRed, kBlack};
-  if (sector == bootSector_) return CellColours{kLime, kBlack};
+  // An empty boot sector is no "Active Sector On Boot": the node has nothing to start.
+  if (sector == bootSector_) return CellColours{status_[sector] == kEmpty ? kRed : kLime, kBlack};
   return std::nullopt;
 }

@@ -98,6 +98,8 @@ class TSectorDownload {
   int ReadDownloadMode(int& inDownloadMode);
   int EraseWhileBusy(std::uint8_t sector);
   void Invalidate();
+  // The node's boot sector into the window's; false when it could not be read.
+  bool ReadBootSector();
   enum class ChecksumAnswer { Valid, Invalid, NoQuery, Failed };
   // The node's word on the sector's checksum; NoQuery for a back-end that
   // offers no such query (it fails without a code).
@@ -114,10 +116,26 @@ class TSectorDownload {
   // what is wrong with it.
   std::string FileProblem(std::uint8_t sector, const std::string& path);
   int EraseAndDownloadFile(std::uint8_t sector, const std::string& path);
+  // The download of the file into the sector under the progress window,
+  // after erasing the sector when asked, and the checksum write.
+  int RunFileDownload(std::uint8_t sector, const std::string& path, bool eraseFirst);
+  // What ended a download, as its message tells it.
+  struct Failure {
+    const char* title;
+    std::string cause;
+    const char* caption;
+    // The address of the node transfer that failed, when one did.
+    std::optional<std::uint32_t> failedAt = std::nullopt;
+  };
   // Ends a download that did not bring the whole file into the sector under
   // a confirmed checksum: the sector is erased again, the tables refreshed and
   // the message shown. Returns 0.
-  int DownloadFailed(std::uint8_t sector, std::string message, const char* caption);
+  int DownloadFailed(std::uint8_t sector, const Failure& failure);
+  // Before a failure's message: the interface found lost is told of first,
+  // so that no failure is taken for the node's. True when it was lost.
+  bool TellLossFirst();
+  // Shows a failure's message, after the lost interface's.
+  void Report(const std::string& message, const char* caption);
   // Fills the sector's record, status and texts; false when its description
   // could not be read.
   void ReadSector(std::uint8_t sector, Row& texts);

@@ -8,6 +8,8 @@
 
 #include "can/lazylibrary.h"
 #include "can/sstcan2a.h"
+#include "platform/iochannel.h"
+#include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "platform/thread.h"
 #include "platform/threadmessage.h"
@@ -231,7 +233,7 @@ class SstBackend final : public CanBackend {
     // A length the data field cannot hold is not a frame: it is dropped, and
     // the frames behind it still come.
     do {
-      if (api.C2A_Receive(handle, &message) != 1) return 0;
+      if (api.C2A_Receive(handle, &message) != 1) return NoFrame(handle);
     } while (message.Length > kCanMaxDataLength);
     *frame = CanMessage{};
     frame->Id = message.Id;
@@ -307,6 +309,16 @@ class SstBackend final : public CanBackend {
     return FindRecord(handle);
   }
   static int Known(int32_t handle) { return Find(handle) != nullptr ? 1 : 0; }
+
+  // No frame waits. A card off its bus will get none any more: its
+  // interface is lost (the last error says so), which is no node dropping off.
+  static int NoFrame(int32_t handle) {
+    uint32_t status = 0;
+    if (api.C2A_GetBusStatus(handle, &status) != 0 && (status & kSstBusOff) != 0) {
+      platform::SetLastError(platform::kErrorDeviceNotConnected);
+    }
+    return 0;
+  }
 
   static int SetOnline(CardRecord& record, bool on) {
     const int result = on ? api.C2A_Online(record.handle, RateCode(record.bitRate), 0, 0)

@@ -26,6 +26,10 @@ inline constexpr std::int32_t kSstRate250k = 1;
 inline constexpr std::int32_t kSstRate500k = 2;
 inline constexpr std::int32_t kSstRateOther = 3;
 
+// A bit of C2A_GetBusStatus: the card takes no part in its bus any more
+// (bus off; its bus gone).
+inline constexpr std::uint32_t kSstBusOff = 0x0004;
+
 // Size of the text buffers of C2A_Version and C2A_Driver.
 inline constexpr std::int32_t kSstVersionTextSize = 32;
 

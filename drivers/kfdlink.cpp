@@ -139,6 +139,10 @@ void KfdLink::ReceiveLoop() {
 
 void KfdLink::OnEvent(df1::Parser::Event event, const df1::Message& message) {
   using Event = df1::Parser::Event;
+  if (event != Event::kNone) {
+    std::lock_guard lock(mutex_);
+    silentSinceUs_ = 0;  // whatever it said, the module is there
+  }
   switch (event) {
     case Event::kNone:
       return;
@@ -240,9 +244,11 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return Fail(kErrorWriteFailed);
+    if (gone_) return Fail(platform::kErrorDeviceNotConnected);
     awaiting_ = true;
     answer_ = Answer::kNone;
   }
+  const std::uint64_t sent = Now();
   const std::uint64_t deadline = After(kSendDeadlineMs);
   int repeats = 0;
   int enquiries = 0;
@@ -273,7 +279,22 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
     timer = After(kAcknowledgeTimerMs);
   }
   awaiting_ = false;
-  return written ? Fail(kErrorNoReply) : false;
+  if (!written) return false;
+  if (repeats == 0 && !stopping_) NoteUnanswered(sent);
+  return Fail(kErrorNoReply);
+}
+
+void KfdLink::NoteUnanswered(std::uint64_t sentUs) {
+  if (silentSinceUs_ == 0) silentSinceUs_ = sentUs;
+  if (Now() - silentSinceUs_ < std::uint64_t(kSilenceLimitMs) * 1000) return;
+  gone_ = true;
+  // A reader waiting for frames learns it at its next read.
+  if (receiveEvent_ != platform::kNullHandle) platform::SetEvent(receiveEvent_);
+}
+
+bool KfdLink::DeviceGone() const {
+  std::lock_guard lock(mutex_);
+  return gone_;
 }
 
 bool KfdLink::Command(std::span<const std::uint8_t> body, std::uint32_t waitMs) {
@@ -313,13 +334,16 @@ bool KfdLink::Transmit(const CanMessage& frame) {
 }
 
 bool KfdLink::Receive(CanMessage* frame) {
+  bool gone;
   {
     std::lock_guard lock(mutex_);
     if (received_.Pop(frame)) return true;
+    gone = gone_;
   }
   *frame = CanMessage{};
   frame->Id = df1::kModuleId;
-  return Fail(kErrorNoFrame);
+  // None will ever come from a module that has gone.
+  return Fail(gone ? platform::kErrorDeviceNotConnected : kErrorNoFrame);
 }
 
 void KfdLink::RegisterReceiveEvent(platform::Handle event) {

@@ -46,6 +46,10 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   static constexpr std::uint32_t kWriteTimeoutMs = 1000;
   static constexpr std::uint32_t kStopWaitMs = 1000;
   static constexpr std::uint32_t kLineDropMs = 100;
+  // A module that answers none of our messages, nor our enquiries after
+  // them, for as long as an open's link check waits has gone (its cable
+  // pulled, say): the link holds it lost from then on.
+  static constexpr std::uint32_t kSilenceLimitMs = kLinkCheckAttempts * kLinkCheckWaitMs;
 
   // The rate the line runs at for ComBaud.
   static std::uint32_t LineRate(std::int32_t comBaud);
@@ -74,6 +78,8 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   bool AddFilter(std::uint32_t id) override;
   bool RemoveFilter(std::uint32_t id) override;
 
+  bool DeviceGone() const override;
+
  private:
   // What the module last said to a message of ours.
   enum class Answer { kNone, kAck, kNak };
@@ -93,6 +99,9 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   // the repeats, the enquiries or the deadline are used up.
   bool Send(std::uint16_t id, std::span<const std::uint8_t> data);
   bool SendAcknowledged(std::span<const std::uint8_t> frame);
+  // A message of ours went out at sentUs and the module said nothing to it
+  // nor to the enquiries after it (under mutex_).
+  void NoteUnanswered(std::uint64_t sentUs);
   // A command body to the module and the wait for its answer.
   bool Command(std::span<const std::uint8_t> body, std::uint32_t waitMs);
   bool AwaitModuleReply(std::uint8_t service, std::uint32_t waitMs, CanMessage* reply);
@@ -118,12 +127,16 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   std::mutex exchange_;
 
   // Guards everything below.
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
   bool closed_ = false;
   bool awaiting_ = false;  // a message of ours awaits its acknowledgement
   Answer answer_ = Answer::kNone;
+  // When the module's silence began (0: it answers), and whether it lasted
+  // past kSilenceLimitMs.
+  std::uint64_t silentSinceUs_ = 0;
+  bool gone_ = false;
   std::uint8_t lastResponse_ = df1::kNak;
   FrameRing<CanMessage, kReceiveRingSize> received_;
   FrameRing<CanMessage, kReplyRingSize> replies_;

@@ -36,6 +36,7 @@ struct Card {
   bool online = false;
   std::deque<SstCanMessage> received;
   std::set<uint32_t> filters;  // none: every identifier passes
+  bool busGone = false;  // the bus's connection ended
   uint32_t notifyThread = 0;
   uint32_t notifyMessage = 0;
   uint32_t sent = 0;
@@ -74,9 +75,14 @@ void TakeFrame(Card& card, const sim::buswire::Packet& packet) {
   }
 }
 
+// Ends when the card closes or its bus goes: the card is then off the bus,
+// and a notice wakes its reader to find that out.
 void ReadBus(Card& card) {
   sim::buswire::Packet packet;
   while (card.bus.Receive(packet)) TakeFrame(card, packet);
+  std::lock_guard lock(card.mutex);
+  card.busGone = true;
+  if (card.notifyThread != 0) platform::PostThreadMessage(card.notifyThread, card.notifyMessage, 0, 0);
 }
 
 int VersionText(uint32_t value, uint32_t* version, char* text, int32_t size) {
@@ -219,7 +225,8 @@ C2A_EXPORT int C2A_SetEventNotificationInterval(int32_t handle, int32_t millisec
   return milliseconds >= 0 ? C2A_VerifyCardHandle(handle) : 0;
 }
 
-// The bench's bus has no errors to report.
+// The bench's bus has no errors to report: a card is on it, or off it once
+// the bus has gone.
 C2A_EXPORT int C2A_RegisterBusStatusEvent(int32_t handle, uint32_t, uint32_t, int32_t) {
   return C2A_VerifyCardHandle(handle);
 }
@@ -227,8 +234,8 @@ C2A_EXPORT int C2A_UnRegisterBusStatusEvent(int32_t handle) { return C2A_VerifyC
 
 C2A_EXPORT int C2A_GetBusStatus(int32_t handle, uint32_t* status) {
   if (status == nullptr) return 0;
-  return WithCard(handle, [&](Card&) {
-    *status = 0;
+  return WithCard(handle, [&](Card& card) {
+    *status = card.busGone ? kSstBusOff : 0;
     return 1;
   });
 }

@@ -134,6 +134,19 @@ TEST_F(CopnInterfaceBench, UnpluggedAdapterIsReportedAsAtStart) {
   app->ExpectLostAsAtStart("Cannot Open Interface");
 }
 
+// The bench goes while online through the SST CAN2A card: the card cannot
+// guard the nodes by remote frames, but a card whose bus has vanished is no
+// node that dropped off: the interface is reported lost as an unplugged
+// adapter is.
+TEST_F(CopnInterfaceBench, AnSstCardWhoseBusIsGoneIsReportedAsAtStart) {
+  AddNode(5);
+  Open(CAN_INTERFACE_SST_CAN2A, SettingsStore::Interface("SST CAN2A", "\"Access Point\"=\"CAN2A-1\"\n"));
+  app->GoOnline({5});
+  app->Rescript();
+  sst.Stop();
+  app->ExpectLostAsAtStart("Cannot Open Interface");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CopnInterfaceWindowTest,
     ::testing::Values(

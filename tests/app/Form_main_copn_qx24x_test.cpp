@@ -187,6 +187,11 @@ TEST(Qx24xSectorWindow, ShowsTheModuleAndItsSectorDescriptions) {
     app.services().Answer(IDNO);
     harness::Click(sectors.Button1);
     ASSERT_TRUE(app.Shown("Download Successful")) << app.AllTexts();
+    // The sector just made the boot sector is the one marked so.
+    EXPECT_EQ(sectors.Steps().BootSector(), kSector);
+    const auto boot = sectors.Steps().RowColours(TSectorDownload::Table::Advanced, kSector + 1);
+    ASSERT_TRUE(boot.has_value());
+    EXPECT_EQ(boot->brush, TSectorDownload::kLime);
 
     TVudUvizidIzed* table = sectors.VudUvizidIzed_Modules;
     const auto row = [&](int r) {

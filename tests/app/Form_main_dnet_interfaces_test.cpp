@@ -18,7 +18,7 @@ using windowtest::InterfaceKind;
 using windowtest::PrintKind;
 using windowtest::SettingsStore;
 
-class DnetInterfaceWindowTest : public dnettest::DnetBench, public ::testing::WithParamInterface<InterfaceKind> {
+class DnetInterfaceBench : public dnettest::DnetBench {
  protected:
   void SetUp() override {
     dnettest::DnetBench::SetUp();
@@ -40,6 +40,11 @@ class DnetInterfaceWindowTest : public dnettest::DnetBench, public ::testing::Wi
   std::unique_ptr<windowtest::MainWindowDriver> app;
 };
 
+class DnetInterfaceWindowTest : public DnetInterfaceBench, public ::testing::WithParamInterface<InterfaceKind> {};
+
+const std::string kKfdOnCom2 =
+    SettingsStore::Interface("AB 1770-KFD", "\"ComPort\"=dword:00000002\n\"ComBaud\"=dword:0000e100\n");
+
 TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   AddSlave(Slave(5));
   AddSlave(Slave(9, "Second Node"));
@@ -53,6 +58,36 @@ TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 2), "Second Node");
 }
 
+// The 1770-KFD module falls silent in the middle of a download (its cable
+// pulled at the module): the download fails, and the module is reported lost
+// as an unplugged adapter is, before anything is laid to the node.
+TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentIsReportedLostFirst) {
+  AddSlave(Slave(5));
+  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet,
+                                                       SettingsStore::DeviceNet(CAN_INTERFACE_AB_KFD, kKfdOnCom2));
+  app->GoOnline({5});
+  app->Rescript();
+  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) { kfd.SetFaults({.silent = true}); },
+                                  TDownloadStep::Write);
+    app->UpgradeFirmware(sectors, "1234ABCD", large);
+  });
+  EXPECT_TRUE(windowtest::PumpUntil([&] { return app->window->Button_NetworkStart->Enabled(); }));
+  app->ExpectLossToldFirst("Cannot Open Interface");
+}
+
+// Silent while the network only runs: the module is reported lost all the same.
+TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
+  AddSlave(Slave(5));
+  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet,
+                                                       SettingsStore::DeviceNet(CAN_INTERFACE_AB_KFD, kKfdOnCom2));
+  app->GoOnline({5});
+  app->Rescript();
+  kfd.SetFaults({.silent = true});
+  app->ExpectLostAsAtStart("Cannot Open Interface");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DnetInterfaceWindowTest,
     ::testing::Values(
@@ -61,10 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The DeviceNet store has no name for IXXAT boards (so the window
         // shows none) and skips zero fields: board 0 of type 0 needs no key.
         InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
-        InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD,
-                      SettingsStore::Interface("AB 1770-KFD",
-                                               "\"ComPort\"=dword:00000002\n\"ComBaud\"=dword:0000e100\n"),
-                      "AB 1770-KFD"},
+        InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
         InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN,
                       SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n"), "SST DNSCAN"}),
     PrintKind);

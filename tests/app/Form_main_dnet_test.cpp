@@ -5,6 +5,7 @@
 // file choices scripted.
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "app/Form_FW_Download.h"
 #include "app/Form_downloadprogress_file.h"
@@ -38,17 +39,7 @@ class DnetWindowTest : public dnettest::DnetBench {
 
   // Presses Cancel in the progress window as soon as it is shown.
   static void CancelProgressOnceShown() {
-    harness::WhenIdle([] {
-      for (int i = 0; i < Application->ComponentCount(); ++i) {
-        auto* progress = dynamic_cast<TForm_DownloadProgress*>(Application->Components(i));
-        if (progress != nullptr && progress->Modal()) {
-          harness::Click(progress->Button_Cancel);
-          return;
-        }
-      }
-      platform::Sleep(5);
-      CancelProgressOnceShown();
-    });
+    windowtest::WhenProgressShown([](TForm_DownloadProgress& progress) { harness::Click(progress.Button_Cancel); });
   }
 
   // The windows add a polling thread and the window thread's own work to the
@@ -133,7 +124,9 @@ TEST_F(DnetWindowTest, StandardTableShowsTheSectorsThroughTheUpdate) {
       TVudUvizidIzed* table = sectors.VudUvizidIzed_Standard;
       std::string rows;
       for (int row = 1; row < table->GetRowCountEx(); ++row) {
-        rows += " | " + std::string(table->GetCellEx(0, row)) + " " + std::string(table->GetCellEx(2, row));
+        const std::string sector = table->GetCellEx(0, row);
+        if (sector.empty()) continue;  // the body row of a table without sectors
+        rows += " | " + sector + " " + std::string(table->GetCellEx(2, row));
       }
       seen.push_back(std::string(box.text) + ":" + rows);
     };
@@ -322,6 +315,77 @@ TEST_F(DnetWindowTest, UnpluggedAdapterIsReportedOnceTheSectorWindowCloses) {
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
   EXPECT_FALSE(window->Button_NetworkStop->Enabled());
   EXPECT_EQ(windowtest::Texts(services()), std::vector<std::string>{"Cannot Open Interface"});
+}
+
+// The sector window as the keyboard and the eye meet it: Escape closes it as
+// it closes the other windows, the password typed for one node is gone when
+// the window opens again, and both tables keep their header row a header.
+TEST_F(DnetWindowTest, SectorWindowClosesOnEscapeForgetsThePasswordAndKeepsItsHeaders) {
+  AddSlave(Slave(5));
+  app->GoOnline({5});
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    for (TVudUvizidIzed* table : {sectors.VudUvizidIzed_Standard, sectors.VudUvizidIzed_Modules}) {
+      EXPECT_EQ(table->FixedRows(), 1);
+      EXPECT_EQ(table->GetCellEx(2, 0), "Status");
+    }
+    sectors.Edit_Password->SetText(kPasswordText);
+    harness::PressKey(sectors.Edit_Password, Qt::Key_Escape);
+    EXPECT_NE(sectors.ModalResult(), mrNone) << "Escape closes the window";
+  });
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    EXPECT_EQ(sectors.Edit_Password->Text(), "");
+    harness::Click(sectors.Button_Retrieve);  // the node's sectors, read in download mode
+    for (TVudUvizidIzed* table : {sectors.VudUvizidIzed_Standard, sectors.VudUvizidIzed_Modules}) {
+      EXPECT_EQ(table->FixedRows(), 1);
+    }
+  });
+}
+
+// A failed update of the boot sector leaves the node nothing to start: the
+// message says so, and the table no longer shows the erased sector in the
+// colour of the sector the node starts from.
+TEST_F(DnetWindowTest, AFailedUpdateOfTheBootSectorSaysTheNodeHasNothingToStart) {
+  sim::DeviceNetSlave& node = AddSlave(Slave(5));
+  app->GoOnline({5});
+  app->UpdateNode(1, kPasswordText, app->HexFile(apptest::Image(2000)));
+  ASSERT_TRUE(Shown(services(), "Download Successful")) << app->AllTexts();
+  ASSERT_EQ(node.Flash().BootSector(), kSector);
+
+  app->Rescript();
+  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    CancelProgressOnceShown();
+    app->UpgradeFirmware(sectors, kPasswordText, large);
+    EXPECT_TRUE(Shown(services(), "Download Error\r\nCancelled.\r\nSector 2 is erased: the node has no firmware to "
+                                  "start until an update succeeds."))
+        << app->AllTexts();
+    EXPECT_EQ(sectors.VudUvizidIzed_Standard->GetCellEx(2, 2), "<empty>");
+    const auto colours = sectors.Steps().RowColours(TSectorDownload::Table::Standard, 2);
+    ASSERT_TRUE(colours.has_value());
+    EXPECT_EQ(colours->brush, TSectorDownload::kRed) << "not the colour of the sector the node starts from";
+  });
+}
+
+// The adapter is unplugged in the middle of a download: the loss is told
+// first, the failure is laid to it and not to the node, and the window goes
+// offline without telling of the loss twice.
+TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
+  AddSlave(Slave(5));
+  app->GoOnline({5});
+  app->Rescript();
+  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
+  std::optional<benchtest::ScopedEnv> gone;
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) {
+      adapter.Stop();
+      // Its pseudo-terminal's name goes back to the system.
+      gone.emplace("FLASHWRIGHT_COM1", "/nonexistent/ttyS0");
+    }, TDownloadStep::Write);
+    app->UpgradeFirmware(sectors, kPasswordText, large);
+    EXPECT_NE(sectors.ModalResult(), mrNone) << "nothing more can be done in the window";
+  });
+  EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
+  app->ExpectLossToldFirst("Cannot Open Interface");
 }
 
 // A main window whose DeviceNet library is not there.

@@ -61,11 +61,15 @@ class CountingObserver : public TDownloadObserver {
     percents.push_back(percent);
     if (onProgress) onProgress();
   }
-  void VerifyStarted() override { ++verifyStarts; }
+  void StepStarted(TDownloadStep step) override {
+    steps.push_back(step);
+    if (step == TDownloadStep::Verify) ++verifyStarts;
+  }
   void Finished() override { ++finished; }
 
   std::vector<std::uint8_t> percents;
   std::function<void()> onProgress;
+  std::vector<TDownloadStep> steps;
   int verifyStarts = 0;
   int finished = 0;
 };
@@ -137,6 +141,49 @@ TEST_F(DownloadPassTest, ReportsProgressEveryHundredRecordsAndEndsOnTheEndOfTheD
   EXPECT_EQ(observer.finished, 1);
 }
 
+// A download that erases the sector first and writes its checksum last
+// names each step as it begins; a failed erase writes nothing, and a Cancel
+// during the erase neither writes nor stores a checksum.
+TEST_F(DownloadPassTest, EraseAndChecksumAreStepsOfTheDownload) {
+  const std::string path = dir.File("image.hex");
+  WriteHexFile(path, apptest::Image(4 * 32));
+  using Step = TDownloadStep;
+  struct Case {
+    const char* what;
+    int erased;
+    bool cancelDuringErase;
+    std::vector<Step> steps;
+    int checksums;
+  };
+  const Case cases[] = {
+      {"passes", 1, false, {Step::Erase, Step::Write, Step::Verify, Step::Checksum}, 1},
+      {"the erase fails", 0, false, {Step::Erase}, 0},
+      {"Cancel during the erase", 1, true, {Step::Erase}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingDownloader downloader;
+    observer.steps.clear();
+    ASSERT_EQ(reader.Open(path), 1);
+    int checksums = 0;
+    TDownloadJob job{&reader, 2, &downloader};
+    job.prepare = [&] {
+      if (c.cancelDuringErase) passes->Cancel();
+      return c.erased;
+    };
+    job.finish = [&] { return ++checksums; };
+    passes = std::make_unique<TDownloadPasses>(job, &observer);
+    passes->Execute();
+    EXPECT_EQ(observer.steps, c.steps);
+    EXPECT_EQ(checksums, c.checksums);
+    const TDownloadVerdict verdict = passes->Verdict();
+    EXPECT_EQ(verdict.prepared, c.erased != 0);
+    EXPECT_EQ(verdict.downloadPassed, c.checksums != 0);
+    EXPECT_EQ(downloader.writes.empty(), c.erased == 0 || c.cancelDuringErase);
+    EXPECT_EQ(verdict.cause, c.cancelDuringErase ? "Cancelled." : "");
+  }
+}
+
 TEST_F(DownloadPassTest, AFailedWriteFailsThePassWhateverCodeItLeft) {
   const std::string path = dir.File("image.hex");
   WriteHexFile(path, apptest::Image(64 * 32));
@@ -154,6 +201,7 @@ TEST_F(DownloadPassTest, AFailedWriteFailsThePassWhateverCodeItLeft) {
     EXPECT_FALSE(result.DownloadPassed());
     EXPECT_FALSE(result.VerifyPassed());
     EXPECT_EQ(result.Verdict().cause, cause);
+    EXPECT_EQ(result.Verdict().failedAt, 0xA0u);
     EXPECT_EQ(downloader.writes.size(), 10u) << "the pass stops at the failed write";
     EXPECT_EQ(observer.verifyStarts, 0);
   }

@@ -165,7 +165,7 @@ template <typename Slave>
 struct PowerCut : TDownloadObserver {
   explicit PowerCut(Slave& slave) : slave(slave) {}
   void Progress(std::uint8_t) override { slave.PowerOff(); }
-  void VerifyStarted() override {}
+  void StepStarted(TDownloadStep) override {}
   void Finished() override {}
   Slave& slave;
 };

@@ -47,7 +47,7 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
   void Progress(std::uint8_t) override {
     if (onProgress) onProgress(*running_);
   }
-  void VerifyStarted() override {}
+  void StepStarted(TDownloadStep) override {}
   void Finished() override {}
 
   TDownloadPasses* running_ = nullptr;
@@ -258,11 +258,11 @@ TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursor) {
   EXPECT_NE(sequence.EnterDownloadMode("1234"), 0);
   sequence.RefreshSectorGrid();
   sequence.EraseSector(1);     // asked and erased
-  // The file chosen and the sector erased; the node takes no data, and the
-  // sector is erased again.
+  // The file chosen and the sector erased under the progress window, which
+  // names that step; the node takes no data, and the sector is erased again.
   sequence.DownloadSector(3);
   const std::vector<std::pair<std::string, int>> expected = {
-      {"enter download mode", 1}, {"erase", 1}, {"erase", 1}, {"erase", 1}};
+      {"enter download mode", 1}, {"erase", 1}, {"erase", 0}, {"erase", 1}};
   EXPECT_EQ(slow.busyAtStep, expected);
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFontInfo>
 
 #include "app/Form_FW_Download.h"
@@ -56,9 +58,20 @@ TEST(WindowText, EveryCaptionOfTheMainDownloadAndProgressWindowsFits) {
   EXPECT_LT(sectors.TabSheet_Advanced->ClientWidth() - std::max(rowRight, tableRight), 40);
   sectors.Hide();
 
+  // The progress window names each step whole, and its title bar has room
+  // for either caption beside the window's icon and its buttons.
   TForm_DownloadProgress progress(nullptr);
   progress.AfterConstruction();
-  EXPECT_EQ(harness::CutCaptions(&progress), std::vector<AnsiString>{});
+  for (TDownloadStep step : {TDownloadStep::Erase, TDownloadStep::Write, TDownloadStep::Verify,
+                             TDownloadStep::Checksum}) {
+    progress.ShowStep(step);
+    EXPECT_EQ(progress.Label_Step->Caption(), TForm_DownloadProgress::StepText(step));
+    EXPECT_EQ(harness::CutCaptions(&progress), std::vector<AnsiString>{}) << progress.Label_Step->Caption();
+  }
+  const QFontMetrics title(QApplication::font());
+  for (const char* caption : {"Download Progress", "Verify Progress"}) {
+    EXPECT_LE(title.horizontalAdvance(caption) + 6 * title.height(), progress.Width()) << caption;
+  }
 }
 
 // A node whose sector 1 holds a checksum error and whose boot sector is 2.

@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Form_FW_Download.h"
+#include "app/Form_downloadprogress_file.h"
 #include "app/Form_main.h"
 #include "app/windowprompt.h"
 #include "framework/testing/harness.h"
@@ -32,6 +34,25 @@ inline bool PumpUntil(const std::function<bool()>& done, std::uint32_t patience 
     platform::Sleep(5);
   }
   return true;
+}
+
+// Runs act on the progress window once it is shown modally and, when a step
+// is given, names that step (a Cancel, a fault on the wire in the middle of
+// the writes).
+inline void WhenProgressShown(const std::function<void(TForm_DownloadProgress&)>& act,
+                              std::optional<TDownloadStep> step = std::nullopt) {
+  harness::WhenIdle([act, step] {
+    for (int i = 0; i < Application->ComponentCount(); ++i) {
+      auto* progress = dynamic_cast<TForm_DownloadProgress*>(Application->Components(i));
+      if (progress == nullptr || !progress->Modal()) continue;
+      if (!step || progress->Label_Step->Caption() == TForm_DownloadProgress::StepText(*step)) {
+        act(*progress);
+        return;
+      }
+    }
+    platform::Sleep(5);
+    WhenProgressShown(act, step);
+  });
 }
 
 // The texts of the boxes shown, in order.
@@ -246,6 +267,20 @@ class MainWindowDriver {
     harness::Click(window->Button_NetworkStart);
     EXPECT_TRUE(Shown(message)) << AllTexts();
     EXPECT_TRUE(window->Button_NetworkStart->Enabled());
+  }
+
+  // The interface was lost in the middle of a download: its loss was told
+  // once, before the download's failure, which is laid to the interface.
+  void ExpectLossToldFirst(const std::string& lossText) {
+    const std::vector<std::string> texts = Texts(services());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), lossText), 1) << AllTexts();
+    const auto loss = std::find(texts.begin(), texts.end(), lossText);
+    ASSERT_NE(loss, texts.end()) << AllTexts();
+    ASSERT_NE(loss + 1, texts.end()) << "no word on the download: " << AllTexts();
+    EXPECT_EQ((loss + 1)->rfind("Download Error\r\nThe interface was lost at address 0x", 0), 0u) << AllTexts();
+    for (const std::string& text : texts) EXPECT_EQ(text.find("stopped answering"), std::string::npos) << text;
+    EXPECT_FALSE(window->Button_NetworkStop->Enabled());
+    EXPECT_EQ(window->RowNode(1), TForm_FW_Download_Main::kNoNode);
   }
 
   bool Shown(const std::string& text) { return windowtest::Shown(services(), text); }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "can/sstcan2a.h"
+#include "platform/iochannel.h"
+#include "platform/lasterror.h"
 #include "platform/threadmessage.h"
 #include "tests/support/eventually.h"
 #include "tests/support/scratch.h"
@@ -26,6 +28,7 @@ std::string TestLibraries(const char* variant) {
 struct ScriptedCan2a : BoundLibrary {
   ScriptedCan2a() : BoundLibrary((TestLibraries("scripted") + "/ssc2a32.so").c_str()) {}
   BOUND_EXPORT(Script_SetResult, void(const char*, int));
+  BOUND_EXPORT(Script_SetBusStatus, void(std::uint32_t));
   BOUND_EXPORT(Script_LastOnlineCode, std::int32_t());
   BOUND_EXPORT(Script_Closes, int());
   BOUND_EXPORT(Script_Sent, std::size_t(SstCanMessage*));
@@ -183,6 +186,25 @@ TEST_F(SstCardTest, AReceivedLengthAboveEightIsNeverAFrame) {
   EXPECT_EQ(frame.Data[1], 0xC1);
   EXPECT_EQ(frame.TimeStampLow, 0x1234u);
   EXPECT_EQ(frame.TimeStampHigh, 0x0002u);
+}
+
+// A card off its bus gets no frame any more: the read that finds none says
+// the interface is lost, which buffered reads pass on to the master stacks.
+TEST_F(SstCardTest, ACardOffItsBusIsAnInterfaceLost) {
+  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(VRK_CAN(can, SetBufferedMode)(Card(), 1), 1);
+  CanMessage frame{};
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(Card(), &frame), 0);
+  EXPECT_NE(platform::GetLastError(), platform::kErrorDeviceNotConnected) << "on its bus, no frame is only that";
+  script.Script_SetBusStatus(kSstBusOff);
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(Card(), &frame), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  EXPECT_TRUE(benchtest::Eventually([&] {
+    return VRK_CAN(can, CAN_Read_Buffered)(Card(), &frame) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }));
+  script.Script_SetBusStatus(0);
 }
 
 // The library notifies a thread by message; the card's message loop turns

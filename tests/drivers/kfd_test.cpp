@@ -18,6 +18,7 @@
 #include "drivers/canmessage.h"
 #include "drivers/kfdlink.h"
 #include "platform/clock.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "sim/canbus.h"
@@ -303,6 +304,28 @@ TEST_F(KfdLinkTest, RecoversFromRefusalsAndLostAcknowledgementsAndGivesUpInTime)
     EXPECT_LE(enquiries(), c.enquiries) << c.what;
     EXPECT_EQ(Api().CAN_Transmit(card, &out), 1) << c.what << ": " << std::hex << platform::GetLastError();
   }
+}
+
+// A module that stays silent past the link check's patience (its cable
+// pulled) has gone: reads fail with the cause, as for an unplugged adapter,
+// and sends fail at once instead of waiting out each deadline.
+TEST_F(KfdLinkTest, AModuleSilentPastTheLinkChecksPatienceHasGone) {
+  OpenOnline();
+  module.SetFaults({.silent = true});
+  const CanMessage out = Frame(0x410, {1, 2});
+  {
+    ScopedTimeScale fast(4);
+    const std::uint64_t start = platform::GetTickCount();
+    CanMessage in{};
+    while (Api().CAN_Receive(card, &in) == 0 && platform::GetLastError() != platform::kErrorDeviceNotConnected) {
+      ASSERT_LT(platform::GetTickCount() - start, 20'000u) << "never found gone";
+      EXPECT_EQ(Api().CAN_Transmit(card, &out), 0);
+    }
+    EXPECT_GE(platform::GetTickCount() - start, drivers::KfdLink::kSilenceLimitMs);
+  }
+  module.SetFaults({});
+  EXPECT_LT(Timed([&] { EXPECT_EQ(Api().CAN_Transmit(card, &out), 0); }), 100u) << "no wait for a gone module";
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 TEST_F(KfdLinkTest, AGarbledMessageIsRefusedAndTakenOnceRepeatedAndGarbledRepliesFailTheCommand) {

@@ -44,6 +44,8 @@ class SstBusEndpoint {
                          platform::ProgramDirectory() + "/bench-libraries");
     return true;
   }
+  // The bench goes: the cards on its bus are off it, and none can join it.
+  void Stop() { endpoint_.Stop(); }
 
  private:
   sim::CanBusEndpoint endpoint_;

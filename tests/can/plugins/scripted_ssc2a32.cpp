@@ -30,6 +30,7 @@ int closes = 0;
 uint32_t receiver = 0;      // the registered thread, while registered
 uint32_t lastReceiver = 0;  // the last thread ever registered
 uint32_t receiverMessage = 0;
+uint32_t busStatus = 0;
 
 int Result(const char* call) {
   auto it = results.find(call);
@@ -49,6 +50,10 @@ int Version(const char* call, uint32_t value, uint32_t* version, char* text, int
 EXPORT void Script_SetResult(const char* call, int result) {
   std::lock_guard lock(mutex);
   results[call] = result;
+}
+EXPORT void Script_SetBusStatus(uint32_t status) {
+  std::lock_guard lock(mutex);
+  busStatus = status;
 }
 EXPORT int32_t Script_LastOnlineCode() {
   std::lock_guard lock(mutex);
@@ -139,7 +144,11 @@ EXPORT int C2A_UnRegisterReceiveEvent(int32_t) {
 EXPORT int C2A_SetEventNotificationInterval(int32_t, int32_t) { return 1; }
 EXPORT int C2A_RegisterBusStatusEvent(int32_t, uint32_t, uint32_t, int32_t) { return 1; }
 EXPORT int C2A_UnRegisterBusStatusEvent(int32_t) { return 1; }
-EXPORT int C2A_GetBusStatus(int32_t, uint32_t*) { return 1; }
+EXPORT int C2A_GetBusStatus(int32_t, uint32_t* status) {
+  std::lock_guard lock(mutex);
+  *status = busStatus;
+  return 1;
+}
 EXPORT int C2A_GetCardStatus(int32_t, uint32_t*) { return 1; }
 EXPORT int C2A_GetCANCounters(int32_t, uint32_t*, uint32_t*) { return 1; }
 EXPORT int C2A_VerifyCardHandle(int32_t) { return 1; }
