@@ -1,5 +1,6 @@
 #include "framework/codec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -105,6 +106,34 @@ AnsiString WideToUtf8(std::u16string_view wide) {
       cp = 0xFFFD;
     }
     AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+namespace {
+
+bool XmlCanCarry(char32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp != 0xFFFE && cp != 0xFFFF && cp != kInvalid);
+}
+
+bool PlainAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+}  // namespace
+
+AnsiString XmlCharacters(std::string_view utf8) {
+  // Most texts need no change: only those that do are copied.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return PlainAscii(c) || c == '\t' || c == '\n' || c == '\r'; }))
+    return AnsiString(utf8);
+  AnsiString out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) {
+    const size_t start = pos;
+    const char32_t cp = DecodeUtf8(utf8, pos);
+    if (XmlCanCarry(cp)) {
+      out.append(utf8.substr(start, pos - start));
+    } else {
+      AppendUtf8(out, 0xFFFD);
+    }
   }
   return out;
 }

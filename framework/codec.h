@@ -17,3 +17,8 @@ std::string Utf8ToWin1252(std::string_view utf8, char replacement = '?');
 // UTF-8 and UTF-16; malformed input becomes U+FFFD.
 WideString Utf8ToWide(std::string_view utf8);
 AnsiString WideToUtf8(std::u16string_view wide);
+
+// The text as characters an XML 1.0 document can hold: malformed UTF-8, NUL,
+// the control characters other than TAB, LF and CR, and U+FFFE and U+FFFF
+// become U+FFFD. Markup characters are left for the caller to escape.
+AnsiString XmlCharacters(std::string_view utf8);

@@ -34,40 +34,70 @@ AnsiString RichPlainText(const AnsiString& rtf) {
   return out;
 }
 
-// The lines of pasted text: up to each CR, an LF right after it belonging
-// to the break; nothing after a zero byte. A text ending in a break ends in
-// an empty line, its empty rest.
-std::vector<std::string_view> PastedLines(std::string_view text) {
+constexpr std::size_t kNone = std::string_view::npos;
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The first position from a given one where a test holds, for searches
+// that never go back: each byte is tested once over all of them.
+class TForwardSearch {
+ public:
+  using Test = bool (*)(std::string_view, std::size_t);
+  TForwardSearch(std::string_view text, Test test) : text_(text), test_(test) {}
+  std::size_t From(std::size_t from) {
+    if (found_ != kNone && found_ >= from) return found_;
+    std::size_t i = std::max(from, scanned_);
+    while (i < text_.size() && !test_(text_, i)) ++i;
+    scanned_ = i;
+    found_ = i < text_.size() ? i : kNone;
+    return found_;
+  }
+
+ private:
+  std::string_view text_;
+  Test test_;
+  std::size_t scanned_ = 0;
+  std::size_t found_ = kNone;
+};
+
+// A double quote that can close a quoted field: the field's TAB, line break
+// or the text's end follows it.
+bool ClosingQuote(std::string_view text, std::size_t i) {
+  return text[i] == '"' && (i + 1 == text.size() || text[i + 1] == '\t' || IsLineBreak(text[i + 1]));
+}
+
+bool LineBreakAt(std::string_view text, std::size_t i) { return IsLineBreak(text[i]); }
+
+// The pasted text cut into lines of fields. A line ends at CR LF, CR or LF,
+// a field at a TAB; nothing after a zero byte is read. A field that starts
+// with a double quote and holds a line break before its closing quote is a
+// multi-line cell: its line breaks and TABs are its own. A text ending in a
+// break ends in a line of one empty field, its empty rest.
+std::vector<std::vector<std::string_view>> PastedLines(std::string_view text) {
   text = text.substr(0, std::min(text.find('\0'), text.size()));
-  std::vector<std::string_view> lines;
+  std::vector<std::vector<std::string_view>> lines(1);
+  TForwardSearch closes(text, ClosingQuote), breaks(text, LineBreakAt);
   std::size_t pos = 0;
   for (;;) {
-    const std::size_t cr = text.find('\r', pos);
-    if (cr == std::string_view::npos) {
-      lines.push_back(text.substr(pos));
-      return lines;
+    std::size_t end = kNone;
+    if (pos < text.size() && text[pos] == '"') {
+      const std::size_t close = closes.From(pos + 1);
+      if (close != kNone && breaks.From(pos) < close) end = close + 1;
     }
-    lines.push_back(text.substr(pos, cr - pos));
-    pos = cr + 1;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
+    if (end == kNone) end = std::min(text.find_first_of("\t\r\n", pos), text.size());
+    lines.back().push_back(text.substr(pos, end - pos));
+    if (end == text.size()) return lines;
+    pos = end + 1;
+    if (text[end] == '\t') continue;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    lines.emplace_back();
   }
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t pos = 0;
-  for (std::size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', pos)) {
-    fields.push_back(line.substr(pos, tab - pos));
-    pos = tab + 1;
-  }
-  fields.push_back(line.substr(pos));
-  return fields;
-}
-
-// A field that holds a line feed came quoted from a multi-line cell.
+// A field that holds a line break came quoted from a multi-line cell.
 AnsiString UnquoteField(std::string_view field) {
   AnsiString value(field);
-  if (value.find('\n') == AnsiString::npos) return value;
+  if (value.find_first_of("\r\n") == AnsiString::npos) return value;
   if (!value.empty() && value.front() == '"') value.erase(0, 1);
   const std::size_t quote = value.find('"');
   if (quote != AnsiString::npos && quote + 1 == value.size()) value.pop_back();
@@ -107,7 +137,7 @@ bool TGridClipboard::Writable(int col, int row) {
 
 AnsiString TGridClipboard::CopiedCell(int col, int row) {
   AnsiString s = grid_.SaveCell(col, row);
-  if (Contains(s, "\r")) s = "\"" + CRToLF(s) + "\"";
+  if (s.find_first_of("\r\n") != AnsiString::npos) s = "\"" + CRToLF(s) + "\"";
   if (!grid_.Navigation()->CopyHTMLTagsToClipboard && Contains(s, "</")) return grid_.GetStrippedCell(col, row);
   if (Contains(s, "{\\")) return RichPlainText(grid_.GetCellEx(col, row));
   return s;
@@ -284,10 +314,10 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   const TNavigation& nav = *grid_.Navigation();
   const bool mayEdit = EditingAllowed() || nav.AllowClipboardAlways;
   if (col < 0 || row < 0 || !mayEdit) return 0;
-  const std::vector<std::string_view> lines = PastedLines(text);
+  const std::vector<std::vector<std::string_view>> lines = PastedLines(text);
   const std::size_t last = lines.size() - 1;
   // The empty rest after a final line break counts as a field, not a line.
-  const bool emptyRest = last > 0 && lines[last].empty();
+  const bool emptyRest = last > 0 && lines[last].size() == 1 && lines[last].front().empty();
   const std::size_t lineCount = lines.size() - (emptyRest ? 1 : 0);
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
@@ -295,7 +325,7 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   int r = row;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     grid_.ImportNotification(rowState, r);
-    const std::vector<std::string_view> fields = Fields(lines[i]);
+    const std::vector<std::string_view>& fields = lines[i];
     if (i < lineCount) widest = std::max(widest, static_cast<int>(fields.size()));
     int c = col;
     for (std::size_t j = 0; j < fields.size(); ++j, ++c, ++count) {
@@ -335,9 +365,9 @@ void TGridClipboard::WriteCell(int col, int row, const AnsiString& value) {
 
 TPoint TGridClipboard::PasteSize(const AnsiString& text) {
   TPoint size{0, -1};
-  for (std::string_view line : PastedLines(text)) {
-    size.X = std::max(size.X, static_cast<int>(Fields(line).size()));
-    if (!line.empty()) ++size.Y;
+  for (const std::vector<std::string_view>& fields : PastedLines(text)) {
+    size.X = std::max(size.X, static_cast<int>(fields.size()));
+    if (fields.size() > 1 || !fields.front().empty()) ++size.Y;
   }
   return size;
 }

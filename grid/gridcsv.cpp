@@ -16,6 +16,14 @@ constexpr std::string_view kCandidates = ",;#\t|@*-+&";
 
 bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
+// A UTF-8 byte order mark marks the encoding; it is no text of the first
+// cell.
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
+  return bytes;
+}
+
 // The physical line starting at `from` (without its CR LF, LF or CR) and
 // where the next one starts.
 std::string_view LineAt(std::string_view bytes, std::size_t& from) {
@@ -176,7 +184,6 @@ char TGridCsv::DetectSeparator(std::string_view firstLine, std::string_view seco
 
 AnsiString TGridCsv::Field(AnsiString text, char separator) const {
   const TCsvSettings& csv = grid_.Csv();
-  const bool multiline = grid_.Props().Multilinecells;
   if (Holds(text, kQuote)) text = CSVQuotes(text);
   if (grid_.Props().OemConvert) StringToOem(text);
   bool quoted = false;
@@ -191,10 +198,14 @@ AnsiString TGridCsv::Field(AnsiString text, char separator) const {
       text = "\"\"";
     }
   }
-  if (Holds(text, separator) || (multiline && Holds(text, kCR))) {
-    if (csv.JavaLineBreaks) {
-      LineFeedsToJava(text);
-    } else if (!quoted) {
+  // A line break left bare would end the record, whatever Multilinecells
+  // says; a bare separator would split the field.
+  const bool lineBreak = text.find_first_of("\r\n") != AnsiString::npos;
+  if (csv.JavaLineBreaks) {
+    if (lineBreak) LineFeedsToJava(text);
+    if (!quoted && Holds(text, separator)) text = kQuote + text + kQuote;
+  } else if (lineBreak || Holds(text, separator)) {
+    if (!quoted) {
       LineFeedsToCSV(text);
     } else {
       LineFeedsToCSVNQ(text);
@@ -227,15 +238,16 @@ void TGridCsv::Output(const AnsiString& fileName, bool append) {
 // ---- Reading ----
 
 void TGridCsv::Input(const AnsiString& fileName, bool insert) {
-  const std::optional<std::string> bytes = ReadWholeFile(fileName);
-  if (!bytes) throw EDurUzavError("Cannot open file " + fileName);
+  const std::optional<std::string> file = ReadWholeFile(fileName);
+  if (!file) throw EDurUzavError("Cannot open file " + fileName);
+  const std::string_view bytes = WithoutByteOrderMark(*file);
   char separator = grid_.Csv().CsvSeparator;
   if (separator == '\0') {
     std::size_t next = 0;
-    const std::string_view first = LineAt(*bytes, next);
-    separator = DetectSeparator(first, LineAt(*bytes, next));
+    const std::string_view first = LineAt(bytes, next);
+    separator = DetectSeparator(first, LineAt(bytes, next));
   }
-  const TCsvShape shape = Measure(*bytes, separator);
+  const TCsvShape shape = Measure(bytes, separator);
 
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   const int firstRow = grid_.ExportFixedCells ? 0 : grid_.FixedRows();
@@ -246,7 +258,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
   const int startRow = !insert ? firstRow : footerRow ? grid_.RowCount() - 1 : grid_.RowCount();
   const long long rows = startRow + shape.records + footers;
   const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
-  CheckGridGrowth(grid_, cols, rows, bytes->size(), fileName);
+  CheckGridGrowth(grid_, cols, rows, file->size(), fileName);
 
   std::vector<AnsiString> footerTexts;
   if (footerRow) {
@@ -257,7 +269,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
   grid_.SetColCount(static_cast<int>(cols));
   grid_.SetRowCount(static_cast<int>(rows));
   TFileProgress progress(grid_);
-  TCsvScanner scanner(*bytes, separator, true);
+  TCsvScanner scanner(bytes, separator, true);
   std::vector<AnsiString> fields;
   const bool java = grid_.Csv().JavaLineBreaks;
   const bool oem = grid_.Props().OemConvert;

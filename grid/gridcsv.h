@@ -12,8 +12,8 @@ class TVudUvizidIzed;
 struct TCsvSettings {
   // NUL: a comma when writing, detected from the first two lines when reading.
   char CsvSeparator = '\0';
-  // Line breaks in a cell written as "~" and an empty cell as "^"; a field
-  // holding the separator or line breaks gets no quotes then.
+  // Line breaks in a cell written as "~" and an empty cell as "^"; only a
+  // field holding the separator or a double quote is quoted then.
   bool JavaLineBreaks = false;
   bool CsvQuoteAll = false;
   // An empty field written as two double quotes.
@@ -36,7 +36,9 @@ class TGridCsv {
   static char DetectSeparator(std::string_view firstLine, std::string_view secondLine);
 
  private:
-  // The text a cell is written as.
+  // The text a cell is written as. A field holding the separator, a double
+  // quote or a line break is quoted, so that no line break ends its record;
+  // a CR LF inside becomes character 11, or LF when quoted already.
   AnsiString Field(AnsiString text, char separator) const;
   TVudUvizidIzed& grid_;
 };

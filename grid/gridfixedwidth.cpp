@@ -13,8 +13,24 @@
 
 namespace {
 
-// The text brought to width characters: cut, or padded with spaces.
-AnsiString Fitted(const AnsiString& text, int width) {
+// The text on one line: each line break (CR LF, CR or LF) becomes a space,
+// since a break in the file would end the row and push the fields after it
+// onto a line of their own.
+AnsiString OneLine(const AnsiString& text) {
+  if (text.find_first_of("\r\n") == AnsiString::npos) return text;
+  AnsiString line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+  }
+  return line;
+}
+
+// The text on one line, brought to width characters: cut, or padded with
+// spaces.
+AnsiString Fitted(const AnsiString& cell, int width) {
+  const AnsiString text = OneLine(cell);
   const int length = CharCount(text);
   return length > width ? CharPrefix(text, width) : text + AnsiString(width - length, ' ');
 }

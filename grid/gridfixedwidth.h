@@ -1,7 +1,8 @@
 #pragma once
 // Fixed-width text of a cell grid: one line per row of the save range, each
 // field padded with spaces to its column's width in characters or cut to
-// it, no separator.
+// it, no separator. A line break in a cell is written as a space: the
+// file's line breaks end rows.
 #include "framework/strings.h"
 
 class TIntList;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "framework/codec.h"
 #include "framework/services.h"
 #include "framework/streams.h"
 #include "framework/sysutils.h"
@@ -79,6 +80,12 @@ AnsiString TGridHtmlExport::LinkWrapped(const AnsiString& text) const {
   return result;
 }
 
+AnsiString TGridHtmlExport::DocumentText(const AnsiString& text) const {
+  const THTMLSettings& settings = *grid_.HTMLSettings();
+  if (settings.XHTML) return FixMarkup(XmlCharacters(text));
+  return settings.ConvertSpecialChars ? FixMarkup(text) : text;
+}
+
 AnsiString TGridHtmlExport::LineBreaks(const AnsiString& text) const {
   return grid_.HTMLSettings()->XHTML ? StringReplace(text, "\r", "<br/>") : HTMLLineBreaks(text);
 }
@@ -124,7 +131,8 @@ void TGridHtmlExport::AddHeaderRow(std::vector<AnsiString>& lines) {
   for (int c = 0; c < grid_.ColCount(); ++c) {
     int baseCol = 0, baseRow = 0;
     if (!grid_.IsBaseCellEx(c, 0, baseCol, baseRow)) continue;
-    AnsiString text = LinkWrapped(LineBreaks(grid_.SaveCell(grid_.RemapCol(c), 0)));
+    const AnsiString saved = grid_.SaveCell(grid_.RemapCol(c), 0);
+    AnsiString text = LinkWrapped(LineBreaks(grid_.HTMLSettings()->XHTML ? DocumentText(saved) : saved));
     if (text.empty()) text = EmptyCell();
     CellLook look = LookOf(c, 0);
     look.brush.SetColor(grid_.FixedColor());
@@ -139,8 +147,7 @@ void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int fi
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
     int baseCol = 0, baseRow = 0;
     if (!grid_.IsBaseCellEx(c, row, baseCol, baseRow)) continue;
-    AnsiString text = grid_.SaveCell(grid_.RemapCol(c), row);
-    if (settings.ConvertSpecialChars) text = FixMarkup(text);
+    AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
     if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
     text = LinkWrapped(LineBreaks(text));
     if (Trim(text).empty()) text = EmptyCell();
@@ -186,7 +193,8 @@ AnsiString TGridHtmlExport::SaveToString() {
   }
   out += "<style>" + AnsiString(kLineEnd);
   for (std::size_t i = 0; i < styles_.size(); ++i)
-    out += ".c" + IntToStr(static_cast<int>(i)) + " {" + styles_[i] + "}" + AnsiString(kLineEnd);
+    out += ".c" + IntToStr(static_cast<int>(i)) + " {" + (settings.XHTML ? DocumentText(styles_[i]) : styles_[i]) + "}" +
+           AnsiString(kLineEnd);
   out += "</style>" + AnsiString(kLineEnd);
   for (const AnsiString& line : lines) out += line + AnsiString(kLineEnd);
   return out;

@@ -27,6 +27,10 @@ class TGridHtmlExport {
   // The <td> line of a cell whose text is ready; width -1 for none.
   AnsiString CellElement(int col, int row, const AnsiString& text, const CellLook& look, int width);
   AnsiString LinkWrapped(const AnsiString& text) const;
+  // A cell's or a style's text as the document carries it: in XHTML always
+  // escaped and cleared of what XML cannot hold, so that the document stays
+  // well-formed; in HTML escaped as ConvertSpecialChars says.
+  AnsiString DocumentText(const AnsiString& text) const;
   // Line breaks, and the text of an empty cell (which keeps its borders),
   // as the document kind writes them.
   AnsiString LineBreaks(const AnsiString& text) const;

@@ -7,16 +7,18 @@
 #include <utility>
 #include <vector>
 
+#include "framework/codec.h"
 #include "framework/strings.h"
 #include "grid/duruzav.h"
 #include "grid/gridfileio.h"
+#include "grid/gridxmlattributes.h"
 
 // ---- Escaping ----
 
 AnsiString TGridXml::Escape(const AnsiString& text) {
   AnsiString escaped;
   escaped.reserve(text.size());
-  for (char c : text) {
+  for (char c : XmlCharacters(text)) {
     switch (c) {
       case '&': escaped += "$amp"; break;
       case '>': escaped += "&gt;"; break;
@@ -39,8 +41,42 @@ AnsiString TGridXml::Unescape(const AnsiString& text) {
 
 // ---- Writing ----
 
+namespace {
+
+bool NameStartChar(char32_t c) {
+  return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool NameChar(char32_t c) {
+  return NameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// An element name the document can carry as it is.
+bool IsXmlName(const AnsiString& name) {
+  if (XmlCharacters(name) != name) return false;
+  const QList<uint> chars = QString::fromStdString(name).toUcs4();
+  return !chars.empty() && NameStartChar(chars.front()) &&
+         std::all_of(chars.begin() + 1, chars.end(), [](uint c) { return NameChar(c); });
+}
+
+}  // namespace
+
 void TGridXml::Save(const AnsiString& fileName, const AnsiString& listName, const AnsiString& recordName,
                     const TStrings* fieldNames) {
+  const int columns = grid_.GetSaveEndCol() - grid_.GetSaveStartCol() + 1;
+  const auto fieldName = [&](int i) -> AnsiString {
+    return fieldNames && fieldNames->Count() > i ? fieldNames->Get(i) : "FIELD" + IntToStr(i);
+  };
+  // A name the document cannot carry would leave no well-formed file.
+  std::vector<AnsiString> names{listName, recordName};
+  for (int i = 0; i < columns; ++i) names.push_back(fieldName(i));
+  for (const AnsiString& name : names)
+    if (!IsXmlName(name)) throw EDurUzavError("Cannot name an XML element \"" + name + "\" in file " + fileName);
   TBufferedFileWriter file(fileName, false);
   // Cells hold UTF-8, and so does the file.
   file.Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<" + listName + ">\r\n");
@@ -55,7 +91,7 @@ void TGridXml::Save(const AnsiString& fileName, const AnsiString& listName, cons
       const AnsiString text = grid_.SaveCell(col, row);
       if (text.empty()) continue;
       const int i = c - firstCol;
-      const AnsiString field = fieldNames && fieldNames->Count() > i ? fieldNames->Get(i) : "FIELD" + IntToStr(i);
+      const AnsiString& field = names[static_cast<std::size_t>(i) + 2];
       file.Write("<" + field + ">" + Escape(text) + "</" + field + ">\r\n");
     }
     file.Write("</" + recordName + ">\r\n");
@@ -86,30 +122,39 @@ class TXmlDocument {
  public:
   // Raises "XMLDOM Parsing error ..." when the bytes are no well-formed
   // document. Built without recursion: nesting depth costs no stack.
-  explicit TXmlDocument(const std::string& bytes) {
+  explicit TXmlDocument(const std::string& original) {
+    const gridxml::TSpreadDocument spread = gridxml::SpreadAttributes(original);
+    if (spread.duplicateLine > 0) ParseError(QXmlStreamReader::NotWellFormedError, spread.duplicateLine);
+    const std::string& bytes = spread.spread ? spread.bytes : original;
+    const QString carrier = QString::fromStdString(spread.carrier);
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     // Namespace declarations stay attributes, as the document object has them.
     xml.setNamespaceProcessing(false);
     std::vector<std::size_t> open;
+    bool inCarrier = false;
     while (!xml.atEnd()) {
       switch (xml.readNext()) {
         case QXmlStreamReader::StartElement: {
-          const std::size_t index = Add(TXmlNode{ToText(xml.qualifiedName().toString()), {}, false, {}, {}}, open);
+          // A carrier's attributes are the rest of its parent's.
+          inCarrier = spread.spread && !open.empty() && xml.qualifiedName() == carrier;
+          const std::size_t index =
+              inCarrier ? open.back() : Add(TXmlNode{ToText(xml.qualifiedName().toString()), {}, false, {}, {}}, open);
           for (const QXmlStreamAttribute& a : xml.attributes())
             nodes_[index].attributes.emplace_back(ToText(a.qualifiedName().toString()), ToText(a.value().toString()));
-          open.push_back(index);
+          if (!inCarrier) open.push_back(index);
           break;
         }
-        case QXmlStreamReader::EndElement: open.pop_back(); break;
+        case QXmlStreamReader::EndElement:
+          if (!inCarrier) open.pop_back();
+          inCarrier = false;
+          break;
         case QXmlStreamReader::Characters:
           if (!open.empty() && (xml.isCDATA() || !xml.isWhitespace())) AddText(ToText(xml.text().toString()), open);
           break;
         default: break;
       }
     }
-    if (xml.hasError())
-      throw Exception("XMLDOM Parsing error " + IntToStr(static_cast<int>(xml.error())) + " on line " +
-                      IntToStr(xml.lineNumber()));
+    if (xml.hasError()) ParseError(xml.error(), xml.lineNumber());
   }
 
   const TXmlNode& Root() const { return nodes_.front(); }
@@ -129,6 +174,9 @@ class TXmlDocument {
   }
 
  private:
+  [[noreturn]] static void ParseError(QXmlStreamReader::Error error, qint64 line) {
+    throw Exception("XMLDOM Parsing error " + IntToStr(static_cast<int>(error)) + " on line " + IntToStr(line));
+  }
   std::size_t Add(TXmlNode node, const std::vector<std::size_t>& open) {
     nodes_.push_back(std::move(node));
     const std::size_t index = nodes_.size() - 1;

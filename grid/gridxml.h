@@ -6,7 +6,9 @@
 //
 // Texts are escaped as a pair the reader reverses: "&" is written "$amp",
 // ">" "&gt;", "<" "&lt;" and the double quote "&quot;"; a carriage return is
-// written "&#13;" so that the parser hands it back.
+// written "&#13;" so that the parser hands it back. What no XML document can
+// carry (NUL, the other control characters, malformed UTF-8) is written as
+// U+FFFD, so that the file always stays well-formed.
 #include "framework/sysutils.h"
 
 class TStrings;
@@ -18,7 +20,8 @@ class TGridXml {
 
   // Field elements are named by fieldNames (entry i for the i-th saved
   // column) where it has the entry, else "FIELD" + i. "Cannot Create file "
-  // + name when the file cannot be created.
+  // + name when the file cannot be created; "Cannot name an XML element"
+  // before anything is written when a name is no XML name.
   void Save(const AnsiString& fileName, const AnsiString& listName, const AnsiString& recordName,
             const TStrings* fieldNames);
 

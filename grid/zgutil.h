@@ -18,7 +18,7 @@ void LineFeedsToCSV(AnsiString& s);    // CR LF -> #11, then enclosed in '"'
 void LineFeedsToCSVNQ(AnsiString& s);  // CR LF -> LF
 void CSVToLineFeeds(AnsiString& s);    // #11 -> CR LF
 AnsiString CSVQuotes(const AnsiString& s);  // every '"' doubled
-void LineFeedsToJava(AnsiString& s);   // CR -> '~', LF dropped
+void LineFeedsToJava(AnsiString& s);   // each CR LF, CR or LF -> '~'
 void JavaToLineFeeds(AnsiString& s);   // '~' -> CR LF; "^" -> ""
 AnsiString LineFeedsToXLS(const AnsiString& s);  // CR dropped
 AnsiString CRToLF(const AnsiString& s);          // CR dropped

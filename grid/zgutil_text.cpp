@@ -1,5 +1,6 @@
 // Line-break codecs, text and search routines.
 #include <algorithm>
+#include <utility>
 
 #include "grid/zgutil.h"
 
@@ -49,7 +50,19 @@ void CSVToLineFeeds(AnsiString& s) { s = ReplaceAll(s, AnsiString(1, kCSVBreak),
 AnsiString CSVQuotes(const AnsiString& s) { return ReplaceAll(s, "\"", "\"\""); }
 
 void LineFeedsToJava(AnsiString& s) {
-  s = MapChars(s, [](char c) { return c == kCR ? AnsiString("~") : c == kLF ? AnsiString() : AnsiString(1, c); });
+  // A lone LF is a line break as much as CR LF: dropping it would join the
+  // lines.
+  AnsiString out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == kCR || s[i] == kLF) {
+      out += '~';
+      if (s[i] == kCR && i + 1 < s.size() && s[i + 1] == kLF) ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  s = std::move(out);
 }
 
 void JavaToLineFeeds(AnsiString& s) {

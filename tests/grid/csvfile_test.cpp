@@ -4,6 +4,7 @@
 // report sane progress and refuse files that would swamp it.
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "filetesting.h"
 
@@ -153,18 +154,68 @@ TEST_F(CsvFiles, MultiLineCellsComeBackWhole) {
   }
 }
 
-TEST_F(CsvFiles, JavaLineBreaksNeedNoQuotes) {
-  Fill({{"l1\r\nl2", "", "a,b"}});
-  grid->Props().Multilinecells = true;
+TEST_F(CsvFiles, JavaLineBreaksQuoteOnlyTheSeparator) {
+  Fill({{"l1\r\nl2", "", "a,b", "l3\nl4"}});
   grid->JavaLineBreaks = true;
-  grid->SaveToCSV(File("java.csv"));
-  EXPECT_EQ(Read(File("java.csv")), "l1~l2,^,a,b\r\n");
-  TVudUvizidIzed fresh(&form);
-  fresh.JavaLineBreaks = true;
-  fresh.LoadFromCSV(File("java.csv"));
-  EXPECT_EQ(fresh.GetCellEx(0, 0), "l1\r\nl2");
-  EXPECT_EQ(fresh.GetCellEx(1, 0), "");
-  EXPECT_EQ(fresh.GetCellEx(2, 0), "a");  // the separator splits the cell
+  for (bool multiline : {true, false}) {
+    grid->Props().Multilinecells = multiline;
+    grid->SaveToCSV(File("java.csv"));
+    EXPECT_EQ(Read(File("java.csv")), "l1~l2,^,\"a,b\",l3~l4\r\n") << multiline;
+    TVudUvizidIzed fresh(&form);
+    fresh.SetColCount(1);
+    fresh.JavaLineBreaks = true;
+    fresh.LoadFromCSV(File("java.csv"));
+    EXPECT_EQ(fresh.ColCount(), 4);
+    EXPECT_EQ(fresh.GetCellEx(0, 0), "l1\r\nl2");
+    EXPECT_EQ(fresh.GetCellEx(1, 0), "");
+    EXPECT_EQ(fresh.GetCellEx(2, 0), "a,b");
+    EXPECT_EQ(fresh.GetCellEx(3, 0), "l3\r\nl4");  // a lone LF breaks a line too
+  }
+}
+
+TEST_F(CsvFiles, NoLineBreakInACellEndsItsRecord) {
+  // Cells the grid makes itself from workbooks and pastes hold a lone LF as
+  // often as CR LF; Multilinecells only tells how the grid shows them.
+  struct Case {
+    const char* name;
+    bool multiline;
+    bool quoteAll;
+  } cases[] = {{"single-line grid", false, false}, {"multi-line grid", true, false}, {"all quoted", false, true}};
+  const Rows rows = {{"a\nb", "c\r\nd", "e\rf", "x"}, {"y", "", "", ""}};
+  for (const Case& c : cases) {
+    Fill(rows);
+    grid->Props().Multilinecells = c.multiline;
+    grid->CsvQuoteAll = c.quoteAll;
+    grid->SaveToCSV(File("breaks.csv"));
+    const std::string lines = PythonReads(File("breaks.csv"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << c.name << ": " << lines;
+
+    TVudUvizidIzed fresh(&form);
+    fresh.SetColCount(1);
+    fresh.LoadFromCSV(File("breaks.csv"));
+    EXPECT_EQ(fresh.RowCount(), 2) << c.name;
+    EXPECT_EQ(fresh.ColCount(), 4) << c.name;
+    // Each break comes back as the grid's line break.
+    EXPECT_EQ(fresh.GetCellEx(0, 0), "a\r\nb") << c.name;
+    EXPECT_EQ(fresh.GetCellEx(1, 0), "c\r\nd") << c.name;
+    EXPECT_EQ(fresh.GetCellEx(2, 0), "e\r\nf") << c.name;
+    EXPECT_EQ(fresh.GetCellEx(3, 0), "x") << c.name;
+    EXPECT_EQ(fresh.GetCellEx(0, 1), "y") << c.name;
+  }
+}
+
+TEST_F(CsvFiles, AByteOrderMarkIsNoCellText) {
+  grid->SetColCount(1);
+  for (const char* separator : {",", ";"}) {
+    Write(File("bom.csv"), "\xEF\xBB\xBF" "a" + std::string(separator) + "b\r\nc" + separator + "d\r\n");
+    grid->LoadFromCSV(File("bom.csv"));
+    EXPECT_EQ(Row(0), (std::vector<AnsiString>{"a", "b"})) << separator;
+    EXPECT_EQ(Row(1), (std::vector<AnsiString>{"c", "d"})) << separator;
+  }
+  // Only at the start of the file: elsewhere the bytes are a character.
+  Write(File("inside.csv"), "a,\xEF\xBB\xBF" "b\r\n");
+  grid->LoadFromCSV(File("inside.csv"));
+  EXPECT_EQ(grid->GetCellEx(1, 0), "\xEF\xBB\xBF" "b");
 }
 
 TEST_F(CsvFiles, AppendAddsToTheFileOrCreatesIt) {

@@ -1,7 +1,13 @@
 // XML files of the grid: the document written (checked by xmllint), its
 // escaping read back, UTF-8 cells that stay themselves, how a document's tree
 // fills the grid, and documents that are refused before the grid changes.
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
 #include "filetesting.h"
+#include "grid/gridxmlattributes.h"
 
 namespace {
 
@@ -57,6 +63,108 @@ TEST_F(XmlFiles, CellsStayThemselvesAcrossAFile) {
   EXPECT_EQ(fresh.GetCellEx(1, 1), "é ü €");
   EXPECT_EQ(fresh.GetCellEx(2, 1), "l1\r\nl2");
   EXPECT_EQ(fresh.GetCellEx(3, 1), "& >");
+}
+
+TEST_F(XmlFiles, WhatXmlCannotCarryIsReplacedAndTheFileStaysWellFormed) {
+  const AnsiString replacement = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    AnsiString cell;
+    AnsiString readBack;
+  } cases[] = {
+      {AnsiString("nul\0!", 5), "nul" + replacement + "!"},
+      {"bell\x07 esc\x1B", "bell" + replacement + " esc" + replacement},
+      {"bad \xFF\xFE utf \xC3", "bad " + replacement + replacement + " utf " + replacement},
+      {"overlong \xC0\xAF surrogate \xED\xA0\x80", "overlong " + replacement + replacement + " surrogate " + replacement},
+      {"nonchar \xEF\xBF\xBF", "nonchar " + replacement},
+      {"tab\tlf\ncr\r", "tab\tlf\ncr\r"},  // what XML carries stays
+  };
+  grid->SetColCount(1);
+  grid->SetRowCount(static_cast<int>(std::size(cases)));
+  for (int r = 0; r < grid->RowCount(); ++r) grid->SetCellEx(0, r, cases[r].cell);
+  grid->SaveToXML(File("controls.xml"), "L", "R");
+  ExpectWellFormed(File("controls.xml"));
+
+  TVudUvizidIzed fresh(&form);
+  fresh.ExportFixedCells = false;
+  fresh.LoadFromXML(File("controls.xml"), false);
+  for (int r = 0; r < grid->RowCount(); ++r) EXPECT_EQ(fresh.GetCellEx(1, r + 1), cases[r].readBack) << r;
+}
+
+TEST_F(XmlFiles, ANameNoDocumentCanCarryIsRefusedBeforeTheFileIsMade) {
+  Fill({{"a", "b"}});
+  TStringList names;
+  names.Add("ok");
+  names.Add("two words");
+  struct Case {
+    const char* list;
+    const char* record;
+    const TStrings* fields;
+  } cases[] = {{"L", "R", &names}, {"1st", "R", nullptr}, {"L", "a<b", nullptr}};
+  for (const auto& [list, record, fields] : cases) {
+    try {
+      grid->SaveToXML(File("names.xml"), list, record, fields);
+      ADD_FAILURE() << list << " " << record;
+    } catch (const EDurUzavError& e) {
+      EXPECT_EQ(e.Message.rfind("Cannot name an XML element \"", 0), 0u) << e.Message;
+      EXPECT_NE(e.Message.find(File("names.xml")), AnsiString::npos) << e.Message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("names.xml")));
+  }
+  names.Delete(1);
+  names.Add("\xC3\xA9t\xC3\xA9.d-1");  // letters beyond ASCII are name characters
+  grid->SaveToXML(File("names.xml"), "ns:L", "_R", &names);
+  ExpectWellFormed(File("names.xml"));
+}
+
+TEST_F(XmlFiles, ElementsOfVeryManyAttributesReadInOnePass) {
+  // The attributes of one element reach the reader in groups; their values,
+  // their order and the element's place in the tree stay as written.
+  std::string doc = "<!DOCTYPE l [<!ENTITY e \"<x y='1'/>\">]>\n<l>\n<r";
+  const int count = 1000;
+  for (int i = 0; i < count; ++i) doc += (i % 100 == 99 ? "\n a" : " a") + std::to_string(i) + "='v" + std::to_string(i) + "&amp;'";
+  doc += "\n/>\n<!-- <r a='1' -->\n<r><![CDATA[<q b='2'>]]></r>\n</l>\n";
+  Write(File("many.xml"), doc);
+  grid->ExportFixedCells = false;
+  grid->SetFixedCols(0);
+  grid->SetFixedRows(0);
+  grid->LoadFromXML(File("many.xml"), false);
+  ASSERT_EQ(grid->ColCount(), count);
+  EXPECT_EQ(grid->RowCount(), 2);
+  bool inOrder = true;
+  for (int i = 0; i < count; ++i) inOrder &= grid->GetCellEx(i, 0) == "v" + std::to_string(i) + "&";
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(grid->GetCellEx(0, 1), "<q b='2'>");
+
+  // A name twice in one such element is still an error, on its line.
+  const std::size_t last = doc.find(" a999=");
+  Write(File("twice.xml"), doc.substr(0, last) + " a5='x'" + doc.substr(last));
+  EXPECT_EQ(LoadError(File("twice.xml")).rfind("XMLDOM Parsing error ", 0), 0u);
+  EXPECT_NE(LoadError(File("twice.xml")).find(" on line 13"), std::string::npos) << LoadError(File("twice.xml"));
+  // Malformed attributes past the first group are the reader's to find.
+  Write(File("bad.xml"), doc.substr(0, last) + " a1000=x" + doc.substr(last));
+  EXPECT_EQ(LoadError(File("bad.xml")).rfind("XMLDOM Parsing error ", 0), 0u);
+}
+
+TEST_F(XmlFiles, NoStartTagTheReaderSeesHoldsMoreThanOneGroup) {
+  // The reader's work per tag grows with the square of its attributes: a
+  // file of one element with 200,000 of them must reach it in small tags.
+  std::string doc = "<l><r";
+  for (int i = 0; i < 200000; ++i) doc += " a" + std::to_string(i) + "=\"\"";
+  doc += "/><r b=\"1\">t</r></l>";
+  const gridxml::TSpreadDocument spread = gridxml::SpreadAttributes(doc);
+  ASSERT_TRUE(spread.spread);
+  EXPECT_EQ(doc.find(spread.carrier), std::string::npos);
+  QXmlStreamReader xml(QByteArray::fromStdString(spread.bytes));
+  qsizetype most = 0, total = 0;
+  while (!xml.atEnd())
+    if (xml.readNext() == QXmlStreamReader::StartElement) {
+      most = std::max(most, xml.attributes().size());
+      total += xml.attributes().size();
+    }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_LE(most, static_cast<qsizetype>(gridxml::kAttributesPerTag));
+  EXPECT_EQ(total, 200001);
+  EXPECT_FALSE(gridxml::SpreadAttributes("<l><r a=\"1\" b=\"2\"/></l>").spread);
 }
 
 TEST_F(XmlFiles, TheTreeFillsConsecutiveCells) {

@@ -224,6 +224,10 @@ TEST(LineBreaks, CodecsCarryBreaksThroughEachFormat) {
   s = "a\r\nb";
   LineFeedsToJava(s);
   EXPECT_EQ(s, "a~b");
+  s = "a\nb\rc";
+  LineFeedsToJava(s);
+  EXPECT_EQ(s, "a~b~c");  // a lone LF breaks a line too
+  s = "a~b";
   JavaToLineFeeds(s);
   EXPECT_EQ(s, "a\r\nb");
   s = "^";
