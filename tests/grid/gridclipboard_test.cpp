@@ -95,6 +95,43 @@ TEST_F(Clipboard, PastedTextFillsItsBlockAndCountsTheEmptyRest) {
   EXPECT_EQ(b.GetGridCell(3, 4), "x\ny");
 }
 
+TEST_F(Clipboard, LinesEndAtAnyLineBreakButNotInsideAQuotedCell) {
+  const struct {
+    const char* name;
+    const char* clip;
+    int count;
+    std::vector<std::string> col1, col2;
+  } cases[] = {
+      {"LF", "a\tb\nc\td\n", 5, {"a", "c", ""}, {"b", "d", ""}},
+      {"CR", "a\tb\rc\td", 4, {"a", "c", ""}, {"b", "d", ""}},
+      {"mixed", "a\r\nc\nx\ry", 4, {"a", "c", "x"}, {"", "", ""}},
+      {"quoted lines", "\"l1\nl2\"\tb\nc\t\"m1\r\nm2\tm3\"\n", 5, {"l1\nl2", "c", ""}, {"b", "m1\r\nm2\tm3", ""}},
+      {"quotes on one line", "\"a\"\t\"b\nc", 3, {"\"a\"", "c", ""}, {"\"b", "", ""}},
+      {"a quote that never closes", "\"a\nb\tc\n", 4, {"\"a", "b", ""}, {"", "c", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int r = 1; r <= 3; ++r)
+      for (int col = 1; col <= 2; ++col) b.SetGridCell(col, r, "");
+    b.notes.clear();
+    EXPECT_EQ(b.PasteText(1, 1, c.clip), c.count);
+    EXPECT_EQ(Column(b, 1, 1, 3), c.col1);
+    EXPECT_EQ(Column(b, 2, 1, 3), c.col2);
+  }
+  EXPECT_EQ(TGridClipboard::PasteSize("a\tb\nc\n"), (TPoint{2, 1}));
+  EXPECT_EQ(TGridClipboard::PasteSize("\"x\ny\"\tz"), (TPoint{2, 0}));
+
+  // A cell holding a lone LF goes out quoted and comes back whole.
+  a.SetGridCell(1, 1, "p\nq");
+  a.SetGridCell(2, 1, "r");
+  Select(a, 1, 1, 2, 1);
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "\"p\nq\"\tr");
+  EXPECT_EQ(b.PasteText(1, 4, services->clipboard), 2);
+  EXPECT_EQ(b.GetGridCell(1, 4), "p\nq");
+  EXPECT_EQ(b.GetGridCell(2, 4), "r");
+}
+
 TEST_F(Clipboard, PasteGrowsColumnsOnlyWhenAllowed) {
   b.PasteText(4, 1, "a\tb\tc");
   EXPECT_EQ(b.ColCount(), 7);

@@ -78,6 +78,16 @@ struct HtmlExport : ::testing::Test, textfiletesting::GridWithFolder {
     grid.SetGridCell(1, 2, "http://example.org/x");
     grid.SetGridCell(2, 2, "mailto:someone@example.org");
   }
+  // xmllint's complaints about the file; empty when it accepts it.
+  static std::string XmllintComplaints(const std::string& path) {
+    QProcess xmllint;
+    xmllint.start("xmllint", {"--noout", QString::fromStdString(path)});
+    if (!xmllint.waitForFinished(30000)) return "xmllint (libxml2-utils) is needed";
+    // Some errors (an entity the document does not define) leave the exit
+    // code 0: only a silent xmllint accepts the document.
+    const std::string complaints = xmllint.readAllStandardError().toStdString();
+    return xmllint.exitCode() == 0 && complaints.empty() ? "" : "exit " + std::to_string(xmllint.exitCode()) + ": " + complaints;
+  }
 };
 
 TEST_F(HtmlExport, QtsReaderFindsTheTableAndTheCellTexts) {
@@ -148,14 +158,32 @@ TEST_F(HtmlExport, XhtmlIsWellFormedXmlThatStartsWithItsDeclaration) {
   grid.SaveToHTML(path);
   const std::string xhtml = Read(path);
   EXPECT_EQ(xhtml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u);
-  QProcess xmllint;
-  xmllint.start("xmllint", {"--noout", QString::fromStdString(path)});
-  ASSERT_TRUE(xmllint.waitForFinished(30000)) << "xmllint (libxml2-utils) is needed";
-  // Some errors (an entity the document does not define) leave the exit
-  // code 0: only a silent xmllint accepts the document.
-  const std::string complaints = xmllint.readAllStandardError().toStdString();
-  EXPECT_EQ(xmllint.exitCode(), 0) << xhtml;
-  EXPECT_EQ(complaints, "") << xhtml;
+  EXPECT_EQ(XmllintComplaints(path), "") << xhtml;
+}
+
+TEST_F(HtmlExport, XhtmlStaysWellFormedWhateverTheCellsHold) {
+  // Special characters left unconverted, in the header row and the body,
+  // control characters and malformed UTF-8, a link with "&" in it.
+  Fill();
+  grid.SetGridCell(0, 0, "R&D");
+  grid.SetGridCell(1, 1, "fish & chips");
+  grid.SetGridCell(2, 1, AnsiString("nul\0 bell\x07 bad\xFF!", 16));
+  grid.SetGridCell(1, 2, "http://example.org/?a=1&b=2");
+  grid.Props().URLShow = true;
+  THTMLSettings& settings = *grid.HTMLSettings();
+  settings.XHTML = true;
+  settings.ConvertSpecialChars = false;
+  const std::string path = Path("cells.xhtml");
+  grid.SaveToHTML(path);
+  const std::string xhtml = Read(path);
+  EXPECT_EQ(XmllintComplaints(path), "") << xhtml;
+  for (const char* part : {">R&amp;D<", ">fish &amp; chips<", "nul\xEF\xBF\xBD bell\xEF\xBF\xBD bad\xEF\xBF\xBD!",
+                           "href=\"http://example.org/?a=1&amp;b=2\""})
+    EXPECT_NE(xhtml.find(part), std::string::npos) << part << "\n" << xhtml;
+
+  // Plain HTML keeps the text as the settings say.
+  settings.XHTML = false;
+  EXPECT_NE(grid.SaveToHTMLString().find(">fish & chips<"), AnsiString::npos);
 }
 
 TEST_F(HtmlExport, HeaderAndFooterFilesFrameTheTable) {

@@ -98,6 +98,26 @@ TEST_F(FixedWidth, MissingWidthsComeFromTheLongestTextAndLongTextsAreCut) {
   EXPECT_EQ(other.GetGridCell(2, 0), "zz");
 }
 
+TEST_F(FixedWidth, LineBreaksInACellStayOnItsRow) {
+  Size(3, 2);
+  grid.SetGridCell(0, 0, "a\r\nb");
+  grid.SetGridCell(1, 0, "c\nd");
+  grid.SetGridCell(2, 0, "e\rf");
+  grid.SetGridCell(0, 1, "next");
+  TIntList widths = List({4, 4, 4});
+  const std::string path = Path("breaks.txt");
+  grid.SaveToFixed(path, widths);
+  EXPECT_EQ(Read(path), "a b c d e f \r\nnext        \r\n");
+
+  TVudUvizidIzed other(&form);
+  other.SetFixedCols(0);
+  other.SetRowCount(1);
+  other.LoadFromFixed(path, List({1, 5, 9, 13}));
+  EXPECT_EQ(other.RowCount(), 2);
+  EXPECT_EQ(other.GetGridCell(2, 0), "e f");
+  EXPECT_EQ(other.GetGridCell(0, 1), "next");
+}
+
 TEST_F(FixedWidth, FieldsAreTrimmedAndGoBelowTheFixedRowWithRowsAdded) {
   const std::string path = Write("in.txt", "  one     two       \r\nthree\nfour      five\n");
   Size(2, 2);
