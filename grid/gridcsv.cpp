@@ -16,6 +16,10 @@ constexpr std::string_view kCandidates = ",;#\t|@*-+&";
 
 bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
+bool HoldsLineBreak(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == kCR || c == kLF; });
+}
+
 // A UTF-8 byte order mark marks the encoding; it is no text of the first
 // cell.
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
@@ -200,7 +204,7 @@ AnsiString TGridCsv::Field(AnsiString text, char separator) const {
   }
   // A line break left bare would end the record, whatever Multilinecells
   // says; a bare separator would split the field.
-  const bool lineBreak = text.find_first_of("\r\n") != AnsiString::npos;
+  const bool lineBreak = HoldsLineBreak(text);
   if (csv.JavaLineBreaks) {
     if (lineBreak) LineFeedsToJava(text);
     if (!quoted && Holds(text, separator)) text = kQuote + text + kQuote;

@@ -1,8 +1,10 @@
 // The grid's CSV reader on any file: a load either fills the grid, growing it
 // only as far as the file's records and fields reach, or is refused with the
 // file's name and the grid as it was; the separator setting survives either
-// way; progress climbs from 0 to 100 and no further; and with multi-line
-// cells what the grid then writes reads back cell for cell.
+// way; progress climbs from 0 to 100 and no further; and what the grid then
+// writes reads back cell for cell, its line breaks inside their records
+// whether multi-line cells are on or not (Java line breaks and the OEM code
+// page aside, which do not carry every text).
 //
 // Input: a byte of options (bit 0 insert, bit 1 fixed cells included, bit 2
 // multi-line cells, bit 3 Java line breaks, bit 4 OEM code page, bits 5-7 the
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(grid.RowCount() <= (insert ? 3 : 1) + lineEnds + 1);
   FUZZ_CHECK(grid.ColCount() <= std::max<long long>(3, 2 + static_cast<long long>(bytes.size())));
 
-  if (grid.Props().Multilinecells && !grid.JavaLineBreaks && !grid.Props().OemConvert)
+  if (!grid.JavaLineBreaks && !grid.Props().OemConvert)
     CheckRoundTrip(grid, grid.CsvSeparator);
   return 0;
 }
