@@ -51,8 +51,27 @@ set(flashwright_window_headers
 function(flashwright_precompile_window_headers)
   foreach(target ${ARGN})
     target_precompile_headers(${target} PRIVATE ${flashwright_window_headers})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -fpch-preprocess)
-    endif()
+    flashwright_keep_header_in_preprocessed_output(${target})
+  endforeach()
+endfunction()
+
+function(flashwright_keep_header_in_preprocessed_output target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
+endfunction()
+
+# The test programs of the window layers are compiled with the same options,
+# so they share one precompiled header (with GoogleTest's in it) made once by
+# window_test_headers (tests/support): a header per program cost twenty-odd
+# copies of some 200 MB, each about as long to make as a dozen test units.
+# A program whose options differ (another set of Qt modules) makes its own
+# with flashwright_precompile_window_headers: a compiler refuses a header made
+# with other definitions.
+set(flashwright_window_test_headers ${flashwright_window_headers} <gtest/gtest.h>)
+function(flashwright_share_window_test_headers)
+  foreach(target ${ARGN})
+    target_precompile_headers(${target} REUSE_FROM window_test_headers)
+    flashwright_keep_header_in_preprocessed_output(${target})
   endforeach()
 endfunction()
