@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,8 +150,8 @@ void CompareLongLines() {
     const double canvas = CanvasEllipsis(line);
     const double markup = MarkupEllipsis(line);
     std::printf("a line of %zu characters with an end ellipsis: Qt's elision %.1f ms\n", length, qt);
-    std::printf("  canvas DrawText:             %8.1f ms, ratio %.2f\n", canvas, canvas / qt);
-    std::printf("  mark-up without word wrap:   %8.1f ms, ratio %.2f\n", markup, markup / qt);
+    std::printf("  canvas DrawText:             %8.1f ms, ratio %.2f (target: at most 2.00)\n", canvas, canvas / qt);
+    std::printf("  mark-up without word wrap:   %8.1f ms, ratio %.2f (target: at most 2.00)\n", markup, markup / qt);
   }
 }
 
@@ -164,8 +165,13 @@ int main(int argc, char** argv) {
   // Warm both up (font caches) before timing.
   MarkupCells(cells / 10 + 1);
   DocumentCells(cells / 10 + 1);
-  const double ours = MarkupCells(cells);
-  const double theirs = DocumentCells(cells);
+  // Rounds of the two taken in turn, the best of each: a load that comes
+  // and goes on the shared machine weighs on both alike.
+  double ours = 1e300, theirs = 1e300;
+  for (int round = 0; round < perf::kRounds; ++round) {
+    ours = std::min(ours, MarkupCells(cells));
+    theirs = std::min(theirs, DocumentCells(cells));
+  }
   std::printf("mark-up engine:     %8.1f us per cell\n", ours);
   std::printf("rich-text document: %8.1f us per cell\n", theirs);
   std::printf("ratio %.2f (target: at most 1.00)\n", ours / theirs);
