@@ -611,7 +611,8 @@ TextLine StripPrefix(const QString& text) {
 // measurement of each of its runs between tabs. The average character is
 // the letter "x", as Windows defines it: the average that the text engine
 // reports for the screen's bitmap faces is far off (611 px for an 8-point
-// face).
+// face). A text without tabs needs no tab stop and is measured and drawn
+// whole.
 class LineMetrics {
  public:
   LineMetrics(const QFontMetrics& metrics, bool expandTabs)
@@ -621,40 +622,39 @@ class LineMetrics {
   bool IsBlank(QChar c) const { return c == ' ' || (tabStop_ > 0 && c == '\t'); }
 
   int Advance(const QString& line) const {
-    return Walk(line, [](int, const QString&) {});
+    if (tabStop_ == 0) return metrics_.horizontalAdvance(line);
+    const int lastRunX = Walk(line, [](int, const QString&) {});
+    return lastRunX + metrics_.horizontalAdvance(line.mid(line.lastIndexOf('\t') + 1));
   }
 
   // Draws the line with its baseline's start at origin.
   void Draw(QPainter& painter, QPoint origin, const QString& line) const {
+    if (tabStop_ == 0) {
+      painter.drawText(origin, line);
+      return;
+    }
     Walk(line, [&](int x, const QString& run) { painter.drawText(origin + QPoint(x, 0), run); });
   }
 
  private:
-  // Calls visit(x, run) for each run of the line between tabs; returns the
-  // pen's position after the line.
+  // Calls visit(x, run) for each run of the line between tabs; returns where
+  // the last run starts. Only the runs that end at a tab are measured.
   template <class Visit>
   int Walk(const QString& line, Visit visit) const {
-    if (tabStop_ == 0) {
-      visit(0, line);
-      return metrics_.horizontalAdvance(line);
-    }
     int x = 0;
     qsizetype from = 0;
     for (;;) {
       const qsizetype tab = line.indexOf('\t', from);
       const QString run = line.mid(from, tab < 0 ? -1 : tab - from);
-      if (!run.isEmpty()) {
-        visit(x, run);
-        x += metrics_.horizontalAdvance(run);
-      }
+      if (!run.isEmpty()) visit(x, run);
       if (tab < 0) return x;
-      x = (x / tabStop_ + 1) * tabStop_;
+      x = ((x + metrics_.horizontalAdvance(run)) / tabStop_ + 1) * tabStop_;
       from = tab + 1;
     }
   }
 
   const QFontMetrics& metrics_;
-  int tabStop_;  // 0: tabs are not expanded
+  int tabStop_;  // 0: tabs are not expanded, or there are none
 };
 
 // Greedy breaking at blanks; a word wider than the width keeps its own line
@@ -700,11 +700,33 @@ std::vector<QString> WrapParagraph(const QString& paragraph, int width, const Li
   return lines;
 }
 
+// The longest head of the text that fits with "..." after it (the dots
+// alone when none does). The head grows by doubling until it no longer
+// fits, and the cut is then found by halving: a line of any length costs
+// one measurement of itself and a few of about the head's length, where
+// taking one character off at a time would cost one of the line per
+// character. A head never ends inside a surrogate pair.
 QString ElideEnd(const QString& text, int width, const LineMetrics& measure) {
   if (measure.Advance(text) <= width) return text;
-  QString head = text;
-  while (!head.isEmpty() && measure.Advance(head + "...") > width) head.chop(1);
-  return head + "...";
+  auto headEnd = [&](qsizetype n) {
+    return n > 0 && n < text.size() && text[n].isLowSurrogate() && text[n - 1].isHighSurrogate() ? n - 1 : n;
+  };
+  auto fits = [&](qsizetype n) { return measure.Advance(text.left(headEnd(n)) + "...") <= width; };
+  // fits(fitting) holds (the empty head counts as fitting); fits(over) fails.
+  qsizetype fitting = 0;
+  qsizetype over = 1;
+  for (;;) {
+    over = std::min(over, text.size());
+    if (!fits(over)) break;
+    fitting = over;
+    if (over == text.size()) return text + "...";
+    over *= 2;
+  }
+  while (over - fitting > 1) {
+    const qsizetype middle = fitting + (over - fitting) / 2;
+    (fits(middle) ? fitting : over) = middle;
+  }
+  return text.left(headEnd(fitting)) + "...";
 }
 
 }  // namespace
@@ -718,7 +740,7 @@ int TCanvas::DrawText(std::string_view utf8, TRect& rect, unsigned flags) {
   const QFontMetrics& metrics = Metrics();
   const QFont& font = metricsFont_;
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const LineMetrics measure(metrics, flags & DT_EXPANDTABS);
+  const LineMetrics measure(metrics, (flags & DT_EXPANDTABS) && text.contains('\t'));
 
   std::vector<TextLine> lines;
   const bool noPrefix = flags & DT_NOPREFIX;

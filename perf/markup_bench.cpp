@@ -1,14 +1,22 @@
 // A grid cell of mark-up, about 200 characters of it, measured and then
 // drawn as the grid's painter does, against Qt's rich-text document laying
-// out and drawing the same text as HTML in the same run.
+// out and drawing the same text as HTML in the same run. Then one line of
+// 10,000 and one of 100,000 characters cut with an end ellipsis, as a
+// loaded file's cell brings them, by the canvas's DrawText and by the
+// mark-up engine without word wrap, against Qt's own elision of the same
+// line and drawing of its head.
 // Usage: markup_bench [cells]
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QTextDocument>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "perf/benchtiming.h"
 
 #include "framework/application.h"
 #include "framework/canvas.h"
@@ -72,6 +80,81 @@ double DocumentCells(int cells) {
   return MicrosecondsPerCell(start, cells);
 }
 
+// A line of words without line breaks or tags.
+AnsiString LongLine(size_t length) {
+  AnsiString line;
+  for (int word = 0; line.size() < length; ++word) line += "cell" + std::to_string(word) + " ";
+  line.resize(length);
+  return line;
+}
+
+template <class Draw>
+double MillisecondsPerLine(Draw draw) {
+  return perf::Best([&] {
+           const Clock::time_point start = Clock::now();
+           draw();
+           return perf::SecondsSince(start);
+         }) *
+         1000;
+}
+
+double CanvasEllipsis(const AnsiString& line) {
+  QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
+  TCanvas canvas;
+  canvas.Attach(&image);
+  canvas.Font()->SetName(kFace);
+  canvas.Font()->SetSize(10);
+  canvas.Brush()->SetStyle(bsClear);
+  return MillisecondsPerLine([&] {
+    TRect cell{0, 0, kCellWidth, kCellHeight};
+    canvas.DrawText(line, cell, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | DT_EXPANDTABS);
+  });
+}
+
+double MarkupEllipsis(const AnsiString& line) {
+  QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
+  TCanvas canvas;
+  canvas.Attach(&image);
+  canvas.Font()->SetName(kFace);
+  canvas.Font()->SetSize(10);
+  const TRect cell{0, 0, kCellWidth, kCellHeight};
+  const AnsiString text = "<B>" + line + "</B>";
+  AnsiString anchor, plain, focus, title, id, value, type;
+  int xSize = 0, ySize = 0, links = 0, mouseLink = 0;
+  TRect hover, control;
+  return MillisecondsPerLine([&] {
+    for (bool measureOnly : {true, false})
+      HTMLDrawEx(&canvas, text, cell, nullptr, -1, -1, -1, 0, 1, false, measureOnly, false, true, false, false,
+                 false, false, 0.0, clBlue, clNone, clNone, clGray, anchor, plain, focus, title, xSize, ySize, links,
+                 mouseLink, hover, control, id, value, type, nullptr, nullptr, nullptr);
+  });
+}
+
+double QtEllipsis(const AnsiString& line) {
+  QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
+  QFont font(kFace);
+  font.setPointSize(10);
+  const QString text = QString::fromStdString(line);
+  return MillisecondsPerLine([&] {
+    QPainter painter(&image);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, &image);
+    painter.drawText(QPoint(0, metrics.ascent()), metrics.elidedText(text, Qt::ElideRight, kCellWidth));
+  });
+}
+
+void CompareLongLines() {
+  for (size_t length : {10'000, 100'000}) {
+    const AnsiString line = LongLine(length);
+    const double qt = QtEllipsis(line);
+    const double canvas = CanvasEllipsis(line);
+    const double markup = MarkupEllipsis(line);
+    std::printf("a line of %zu characters with an end ellipsis: Qt's elision %.1f ms\n", length, qt);
+    std::printf("  canvas DrawText:             %8.1f ms, ratio %.2f (target: at most 2.00)\n", canvas, canvas / qt);
+    std::printf("  mark-up without word wrap:   %8.1f ms, ratio %.2f (target: at most 2.00)\n", markup, markup / qt);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,11 +165,17 @@ int main(int argc, char** argv) {
   // Warm both up (font caches) before timing.
   MarkupCells(cells / 10 + 1);
   DocumentCells(cells / 10 + 1);
-  const double ours = MarkupCells(cells);
-  const double theirs = DocumentCells(cells);
+  // Rounds of the two taken in turn, the best of each: a load that comes
+  // and goes on the shared machine weighs on both alike.
+  double ours = 1e300, theirs = 1e300;
+  for (int round = 0; round < perf::kRounds; ++round) {
+    ours = std::min(ours, MarkupCells(cells));
+    theirs = std::min(theirs, DocumentCells(cells));
+  }
   std::printf("mark-up engine:     %8.1f us per cell\n", ours);
   std::printf("rich-text document: %8.1f us per cell\n", theirs);
   std::printf("ratio %.2f (target: at most 1.00)\n", ours / theirs);
+  CompareLongLines();
   Application->Shutdown();
   return 0;
 }

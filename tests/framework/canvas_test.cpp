@@ -10,6 +10,7 @@
 #include "framework/canvas.h"
 #include "framework/controls.h"
 #include "framework/testing/harness.h"
+#include "tests/support/recordingcanvas.h"
 
 namespace {
 
@@ -163,6 +164,96 @@ TEST(Canvas, DrawTextAlignsClipsAndElides) {
   EXPECT_EQ(a.Width(), prefix.c->TextWidth("&"));
   prefix.c->DrawText("&&", b, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
   EXPECT_EQ(b.Width(), prefix.c->TextWidth("&&"));
+}
+
+// An end ellipsis keeps the longest head of the text that fits with "..."
+// after it, as taking one character off the end at a time finds it.
+class EndEllipsis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(benchtest::UseTestFont(*elided.canvas.Font()));
+    ASSERT_TRUE(benchtest::UseTestFont(*whole.canvas.Font()));
+  }
+
+  int WidthOf(const std::string& text, unsigned flags) {
+    TRect r{0, 0, 0, 0};
+    elided.canvas.DrawText(text, r, DT_CALCRECT | DT_SINGLELINE | flags);
+    return r.Width();
+  }
+
+  // The head found by chopping one character at a time from the end.
+  std::string ChoppedHead(const std::string& text, int width, unsigned flags) {
+    if (WidthOf(text, flags) <= width) return text;
+    std::string head = text;
+    while (!head.empty() && WidthOf(head + "...", flags) > width) {
+      while (!head.empty()) {  // one character of UTF-8
+        const unsigned char last = static_cast<unsigned char>(head.back());
+        head.pop_back();
+        if ((last & 0xC0) != 0x80) break;
+      }
+    }
+    return head + "...";
+  }
+
+  // The text drawn with an end ellipsis into width pixels gives the same
+  // image as the expected head drawn whole.
+  void ExpectDrawnAs(const std::string& text, int width, const std::string& head, unsigned flags) {
+    for (benchtest::RecordingCanvas* paper : {&elided, &whole}) {
+      TBrush& brush = *paper->canvas.Brush();
+      brush.SetStyle(bsSolid);
+      brush.SetColor(clWhite);
+      paper->canvas.FillRect({0, 0, 320, 20});
+      brush.SetStyle(bsClear);
+    }
+    TRect r{2, 2, 2 + width, 18};
+    elided.canvas.DrawText(text, r, DT_SINGLELINE | DT_END_ELLIPSIS | flags);
+    r = {2, 2, 2 + width, 18};
+    whole.canvas.DrawText(head, r, DT_SINGLELINE | flags);
+    ASSERT_TRUE(elided.Image() == whole.Image()) << "width " << width << ": " << head;
+  }
+
+  benchtest::RecordingCanvas elided{320, 20};
+  benchtest::RecordingCanvas whole{320, 20};
+};
+
+TEST_F(EndEllipsis, KeepsTheLongestHeadThatFitsAtEveryWidth) {
+  struct Case {
+    const char* text;
+    unsigned flags;
+  };
+  const Case cases[] = {
+      {"a long line of text that does not fit", DT_NOPREFIX},
+      {"WWW iii WWW iii.", DT_NOPREFIX},
+      {"Größe — Ärger über Überlänge", DT_NOPREFIX},
+      {"node\t12\tonline\tverified", DT_NOPREFIX | DT_EXPANDTABS},
+      {"x", DT_NOPREFIX},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    for (int width = 0; width <= WidthOf(k.text, k.flags) + 2; ++width)
+      ExpectDrawnAs(k.text, width, ChoppedHead(k.text, width, k.flags), k.flags);
+  }
+}
+
+// Characters beyond the basic plane are two code units: a head keeps both
+// or neither.
+TEST_F(EndEllipsis, NeverSplitsACharacterBeyondTheBasicPlane) {
+  const std::string text = "a😀 b 😀😀 c 𝄞";
+  for (int width = 0; width <= WidthOf(text, DT_NOPREFIX) + 2; ++width)
+    ExpectDrawnAs(text, width, ChoppedHead(text, width, DT_NOPREFIX), DT_NOPREFIX);
+}
+
+// A line of 100,000 characters is cut where its first few hundred are.
+TEST_F(EndEllipsis, CutsALongLineWhereItsHeadIsCut) {
+  std::string line;
+  for (int word = 0; line.size() < 100'000; ++word) line += "cell" + std::to_string(word) + (word % 7 ? " " : "\t");
+  const std::string head = line.substr(0, 200);
+  for (unsigned flags : {DT_NOPREFIX, DT_NOPREFIX | DT_EXPANDTABS}) {
+    for (int width : {0, 12, 150, 300}) {
+      ASSERT_GT(WidthOf(head, flags), width);
+      ExpectDrawnAs(line, width, ChoppedHead(head, width, flags), flags);
+    }
+  }
 }
 
 // A tab moves the pen to the next multiple of the tab stop, counted from

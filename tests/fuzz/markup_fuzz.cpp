@@ -6,7 +6,10 @@
 // Input: a byte that chooses the call (bits 0-1: draw, measure, hit test;
 // bit 2: the label's variant), a byte whose bit 0 turns word wrap on, a byte
 // for the rectangle's width, then the text; the highlight searches for the
-// text's last few characters.
+// text's last few characters. Seeds of long lines (to 100,000 characters,
+// as a loaded file's cell brings) keep their drawing near-linear: the
+// regression run fails a seed that takes seconds, and scripts/fuzz lets
+// inputs grow that long.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QImage>

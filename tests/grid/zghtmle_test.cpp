@@ -193,6 +193,28 @@ TEST_F(MarkupEngine, WrappingAtBlanksAndEllipsisWithout) {
   EXPECT_EQ(d.ySize, GhHeight());
 }
 
+// Without wrapping, a line of 100,000 characters (as a loaded file's cell
+// brings) is cut with an ellipsis where the first few hundred of it are.
+TEST_F(MarkupEngine, ALongLineWithoutWrappingIsCutWhereItsHeadIs) {
+  AnsiString line;
+  for (int word = 0; line.size() < 100'000; ++word) line += "cell" + std::to_string(word) + " ";
+  RecordingCanvas head{400, 200};
+  QImage blank(400, 200, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  for (const AnsiString& prefix : {AnsiString(), AnsiString("<B>x</B> <I>")}) {
+    for (RecordingCanvas* paper : {&rec, &head}) {
+      paper->canvas.Brush()->SetColor(clWhite);
+      paper->canvas.FillRect({0, 0, 400, 200});
+    }
+    const Options cell{.bounds = {0, 0, 300, 100}, .wordWrap = false};
+    const Drawn whole = Draw(rec.canvas, prefix + line, cell);
+    Draw(head.canvas, prefix + line.substr(0, 300), cell);
+    EXPECT_FALSE(rec.Image() == blank) << prefix;
+    EXPECT_TRUE(rec.Image() == head.Image()) << prefix;
+    EXPECT_EQ(whole.ySize, GhHeight());
+  }
+}
+
 // A tab takes a piece's text to the next tab stop counted from the piece's
 // start, in the measure as in the drawing, in both variants.
 TEST_F(MarkupEngine, TabsReachTheNextStopOfTheirPiece) {
