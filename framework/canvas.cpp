@@ -247,6 +247,10 @@ QFont TCanvas::DeviceFont() const {
   // The font's pixel height is at 96 pixels per inch.
   const double unitsPerInch = Flipped() ? 254.0 : fontPixelsPerInch_;
   if (unitsPerInch != 96) font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * unitsPerInch / 96))));
+  // Windows may keep a bitmap face; paper, PDF files and previews at the
+  // paper's resolution may not.
+  const bool paper = Flipped() || dynamic_cast<QPagedPaintDevice*>(device_) || (image_ && unitsPerInch != 96);
+  if (paper) font = ScalableFont(font);
   return font;
 }
 

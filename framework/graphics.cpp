@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <array>
@@ -165,6 +167,40 @@ QFont TFont::ToQFont() const {
   if (pitch_ == fpFixed) font.setStyleHint(QFont::TypeWriter);
   font.setHintingPreference(QFont::PreferFullHinting);
   return font;
+}
+
+namespace {
+
+bool SmoothlyScalable(const QFont& font) {
+  const QFontInfo resolved(font);
+  return QFontDatabase::isSmoothlyScalable(resolved.family(), resolved.styleName());
+}
+
+// The face to draw a font's face with at any size: itself when it scales,
+// else the system's default of its kind when that one does.
+QString ScalableFamily(const QFont& font) {
+  if (SmoothlyScalable(font)) return font.family();
+  const bool fixed = font.styleHint() == QFont::TypeWriter || QFontInfo(font).fixedPitch();
+  QFont generic = font;
+  generic.setFamily(fixed ? QStringLiteral("monospace") : QStringLiteral("sans-serif"));
+  generic.setStyleHint(fixed ? QFont::TypeWriter : QFont::SansSerif);
+  return SmoothlyScalable(generic) ? QFontInfo(generic).family() : font.family();
+}
+
+}  // namespace
+
+QFont ScalableFont(const QFont& font) {
+  // Found once per face, style and pitch: text is drawn far more often than
+  // faces change, and the font database is slow to ask.
+  static QHash<QString, QString> found;
+  const QString key = font.family() + QChar(u'/') + QString::number(font.bold()) + QString::number(font.italic()) +
+                      QString::number(font.styleHint() == QFont::TypeWriter);
+  auto at = found.find(key);
+  if (at == found.end()) at = found.insert(key, ScalableFamily(font));
+  if (*at == font.family()) return font;
+  QFont scalable = font;
+  scalable.setFamily(*at);
+  return scalable;
 }
 
 int RegisterWindowFonts(const AnsiString& folder) {

@@ -145,6 +145,12 @@ inline constexpr const char* kWindowFontFolder = "/usr/share/wine/fonts";
 // measure as designed rather than falling back to a wider face. Returns the
 // number of faces registered; a missing folder or file registers nothing.
 int RegisterWindowFonts(const AnsiString& folder = kWindowFontFolder);
+// The font itself when the face it resolves to scales smoothly; else the
+// same font in the system's default scalable face of its kind (sans serif,
+// or fixed pitch). Output at other than screen pixels (paper, PDF files,
+// previews at the paper's resolution) needs it: a bitmap-only face keeps
+// the pixel sizes of its strikes and cannot be embedded in a document.
+QFont ScalableFont(const QFont& font);
 
 class TPen : public TGraphicsObject {
  public:

@@ -429,9 +429,10 @@ class TStringGrid : public TCustomGrid {
   void WriteRow(int row, const TStrings& items);
   // Takes the rows whose flag is set (one per row; at least one row must
   // stay) out in one pass: their cells move to `taken` (a column for each
-  // stored column, the rows in their order) and their heights to `heights`;
-  // the other rows close up. The objects are the caller's now. Columns the
-  // caller hands in `taken` are emptied and their room used.
+  // stored column, the rows in their order; left empty for a column whose
+  // cells are all empty) and their heights to `heights`; the other rows
+  // close up. The objects are the caller's now. Columns the caller hands in
+  // `taken` are emptied and their room used.
   void TakeRows(const std::vector<char>& leaving, ColumnCells& taken, std::vector<int>& heights);
   // Puts rows in again in one pass: row rows[i] (ascending indexes of the
   // result) gets cells[c][i] in each stored column (empty past the columns

@@ -185,13 +185,6 @@ namespace {
 // close up in place.
 void SplitCells(std::vector<TStringGrid::Cell>& column, const std::vector<char>& flags, bool moving,
                 std::vector<TStringGrid::Cell>& into) {
-  // An empty column only changes length; a look at it is cheaper than moves.
-  if (std::all_of(column.begin(), column.end(), IsEmpty)) {
-    const std::size_t count = static_cast<std::size_t>(std::count(flags.begin(), flags.end(), moving ? 1 : 0));
-    into.resize(into.size() + count);
-    column.resize(column.size() - count);
-    return;
-  }
   std::size_t kept = 0;
   for (std::size_t r = 0; r < column.size(); ++r) {
     if ((flags[r] != 0) == moving) {
@@ -207,21 +200,27 @@ void SplitCells(std::vector<TStringGrid::Cell>& column, const std::vector<char>&
 }  // namespace
 
 // Only the smaller group of cells moves to other storage (the caller's
-// columns when it hands some in); the larger closes up where it is.
+// columns when it hands some in); the larger closes up where it is. An
+// empty column only shortens: no cell moves and no new memory is touched.
 void TStringGrid::TakeRows(const std::vector<char>& leaving, ColumnCells& taken, std::vector<int>& heights) {
   heights.clear();
+  heights.reserve(static_cast<std::size_t>(std::count(leaving.begin(), leaving.begin() + RowCount(), 1)));
   for (int r = 0; r < RowCount(); ++r)
     if (leaving[r]) heights.push_back(RowHeights(r));
   const std::size_t staying = static_cast<std::size_t>(RowCount()) - heights.size();
   const bool mostLeave = heights.size() > staying;
   taken.resize(cells_.size());
   for (std::size_t c = 0; c < cells_.size(); ++c) {
-    std::vector<Cell> moved = std::move(taken[c]);
+    std::vector<Cell>& column = cells_[c];
+    std::vector<Cell>& moved = taken[c];
     moved.clear();
+    if (std::all_of(column.begin(), column.end(), IsEmpty)) {
+      column.resize(staying);
+      continue;
+    }
     moved.reserve(mostLeave ? staying : heights.size());
-    SplitCells(cells_[c], leaving, !mostLeave, moved);
-    if (mostLeave) std::swap(cells_[c], moved);
-    taken[c] = std::move(moved);
+    SplitCells(column, leaving, !mostLeave, moved);
+    if (mostLeave) std::swap(column, moved);
   }
   RowsTakenOut(leaving);
 }
@@ -232,19 +231,21 @@ void TStringGrid::PutRowsBack(const std::vector<int>& rows, ColumnCells& cells, 
   if (cells.size() < cells_.size()) cells.resize(cells_.size());
   for (std::size_t c = 0; c < cells_.size(); ++c) {
     std::vector<Cell>& returning = cells[c];
-    returning.resize(rows.size());  // a column the rows had no cells in
     // The cells come together in whichever column has the room already.
     const bool intoReturning = returning.capacity() > cells_[c].capacity();
     std::vector<Cell>& into = intoReturning ? returning : cells_[c];
-    std::vector<Cell>& other = intoReturning ? cells_[c] : returning;
-    std::vector<Cell>& staying = intoReturning ? other : into;
-    std::vector<Cell>& back = intoReturning ? into : other;
-    if (std::all_of(staying.begin(), staying.begin() + shown, IsEmpty) &&
-        std::all_of(back.begin(), back.begin() + rows.size(), IsEmpty)) {
+    if (std::all_of(returning.begin(), returning.end(), IsEmpty) &&
+        std::all_of(cells_[c].begin(), cells_[c].begin() + shown, IsEmpty)) {
+      // Only the length changes.
+      into.clear();
       into.resize(total);
       if (intoReturning) std::swap(cells_[c], returning);
       continue;
     }
+    returning.resize(rows.size());  // a column the rows had no cells in
+    std::vector<Cell>& other = intoReturning ? cells_[c] : returning;
+    std::vector<Cell>& staying = intoReturning ? other : into;
+    std::vector<Cell>& back = intoReturning ? into : other;
     into.resize(total);
     // From the back, so that each cell moves once and none is overwritten
     // before it has moved.

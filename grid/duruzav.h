@@ -1351,6 +1351,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // normal row when it is gone, or no selection when no normal row is left.
   void RestoreCurrentRow(int row, int topRow);
   int LastNormalRow() const { return RowCount() - 1 - Props().FixedFooters; }
+  // Hides the display rows flagged (one flag per display row) in one pass;
+  // the last row stays when every row is flagged.
+  void HideFlaggedRows(std::vector<char>& leaving);
   // Takes the listed display rows (ascending) out in one pass, freeing
   // their cell properties and renumbering the hidden rows behind them.
   void RemoveRowSet(const std::vector<int>& rows);

@@ -48,20 +48,20 @@ void TVudUvizidIzed::FilterRow(int row) {
   if (!MatchFilter(row)) HideRow(RemapRowInv(row));
 }
 
-// The failing rows are collected by their real index, so that rows hidden
-// before are left where they are, and hidden in one pass.
+// The failing rows are flagged by their display row (rows hidden before are
+// left where they are) and hidden in one pass.
 void TVudUvizidIzed::ApplyFilter() {
   const int n = RowCount() - Props().FixedFooters - FixedRows();
-  TIntList failing(0, 0);
+  std::vector<char> failing(RowCount(), 0);
   short percent = 0;
   for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
-    if (!MatchFilter(r)) failing.Insert(failing.Count(), RemapRowInv(r));
+    failing[r] = !MatchFilter(r);
     if (OnFilterProgress && n > 0) {
       percent = static_cast<short>(std::lround((r - FixedRows() + 1) * 100.0 / n));
       OnFilterProgress(this, percent);
     }
   }
-  HideRowList(failing);
+  HideFlaggedRows(failing);
   if (OnFilterProgress && n > 0) OnFilterProgress(this, percent);
 }
 

@@ -51,22 +51,31 @@ void TVudUvizidIzed::HideRows(int fromReal, int toReal) {
 }
 
 void TVudUvizidIzed::HideRowList(const TIntList& realRows) {
-  std::vector<int> rows;
-  for (int i = 0; i < realRows.Count(); ++i) rows.push_back(realRows.Items(i));
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  std::erase_if(rows, [this](int r) { return r < 0 || r >= TotalRowCount() || IsHiddenRow(r); });
-  rows.resize(std::min<int>(rows.size(), RowCount() - 1));
-  if (rows.empty()) return;
   // Rows listed by real index may lie behind rows hidden before: their
-  // display rows are found first (in the same order), then their cells move
-  // out and the grid closes up in one pass.
+  // display rows are found first.
   std::vector<char> leaving(RowCount(), 0);
-  for (int r : rows) leaving[RemapRow(r)] = 1;
-  const int row = Row(), top = TopRow();
+  for (int i = 0; i < realRows.Count(); ++i) {
+    const int real = realRows.Items(i);
+    if (real >= 0 && real < TotalRowCount() && !IsHiddenRow(real)) leaving[RemapRow(real)] = 1;
+  }
+  HideFlaggedRows(leaving);
+}
+
+void TVudUvizidIzed::HideFlaggedRows(std::vector<char>& leaving) {
+  leaving.resize(RowCount(), 0);  // a caller's handler may have changed the rows
+  const int count = static_cast<int>(std::count(leaving.begin(), leaving.end(), 1));
+  if (count == 0) return;
+  // The grid keeps one row.
+  if (count == RowCount()) leaving.back() = 0;
+  // The cells move out and the grid closes up in one pass, into the room
+  // the last rows shown again left.
   THiddenRows::Block block = hiddenRows_.TakeRoom();
+  block.rows.clear();
+  block.rows.reserve(count);
+  for (int d = 0; d < RowCount(); ++d)
+    if (leaving[d]) block.rows.push_back(RemapRowInv(d));
+  const int row = Row(), top = TopRow();
   TakeRows(leaving, block.cells, block.heights);
-  block.rows.assign(rows.begin(), rows.end());
   hiddenRows_.Merge(std::move(block));
   RestoreCurrentRow(row, top);
   CellControlsUpdate();

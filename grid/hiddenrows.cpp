@@ -2,7 +2,7 @@
 #include "grid/hiddenrows.h"
 
 #include <algorithm>
-#include <iterator>
+#include <numeric>
 #include <set>
 
 THiddenRows::~THiddenRows() {
@@ -11,52 +11,60 @@ THiddenRows::~THiddenRows() {
   for (const auto& column : packed_)
     for (const auto& cell : column)
       if (cell.object) owned.insert(cell.object);
-  for (const Entry& entry : entries_) {
-    if (!entry.item) continue;
-    TStringList& cells = *entry.item->Items();
+  for (const auto& item : items_) {
+    if (!item) continue;
+    TStringList& cells = *item->Items();
     for (int c = 0; c < cells.Count(); ++c)
       if (TObject* object = cells.GetObject(c)) owned.insert(object);
   }
   for (TObject* object : owned) delete object;
 }
 
-void THiddenRows::SetIdx(Entry& entry, int idx) {
-  entry.idx = idx;
-  if (entry.item) entry.item->Idx = idx;
+void THiddenRows::SetIdx(int index, int idx) {
+  idx_[index] = idx;
+  if (places_[index] < 0) items_[~places_[index]]->Idx = idx;
 }
 
-TStringList* THiddenRows::Unpack(Entry& entry) const {
-  if (entry.item) return entry.item->Items();
-  entry.item = std::make_unique<TGridItem>();
-  entry.item->Idx = entry.idx;
-  entry.item->Height = entry.height;
-  TStringList& cells = *entry.item->Items();
-  for (int c = 0; c < widths_[entry.slot]; ++c) {
-    TStringGrid::Cell& cell = packed_[c][entry.slot];
-    cells.AddObject(cell.text, cell.object);
+int THiddenRows::SlotWidth(int slot) const {
+  const auto after = std::upper_bound(widths_.begin(), widths_.end(), slot,
+                                      [](int s, const std::pair<int, int>& run) { return s < run.first; });
+  return std::prev(after)->second;
+}
+
+TStringList* THiddenRows::Unpack(int index) const {
+  const int place = places_[index];
+  if (place < 0) return items_[~place]->Items();
+  auto item = std::make_unique<TGridItem>();
+  item->Idx = idx_[index];
+  item->Height = heights_[index];
+  TStringList& cells = *item->Items();
+  for (int c = 0; c < SlotWidth(place); ++c) {
+    const bool kept = c < static_cast<int>(packed_.size()) && place < static_cast<int>(packed_[c].size());
+    if (kept) cells.AddObject(packed_[c][place].text, packed_[c][place].object);
+    else cells.Add(AnsiString());
   }
-  ClearSlot(entry.slot);
-  entry.slot = -1;
+  ClearSlot(place);
+  items_.push_back(std::move(item));
+  places_[index] = ~static_cast<int>(items_.size() - 1);
   return &cells;
 }
 
 // The slot's cells are held elsewhere now (or are gone): their objects are
 // no longer this store's.
 void THiddenRows::ClearSlot(int slot) const {
-  for (auto& column : packed_) column[slot] = {};
+  for (auto& column : packed_)
+    if (slot < static_cast<int>(column.size())) column[slot] = {};
 }
 
-TStringList* THiddenRows::Items(int index) const { return Unpack(entries_[index]); }
+TStringList* THiddenRows::Items(int index) const { return Unpack(index); }
 
 int THiddenRows::CountBelow(int realRow) const {
-  return static_cast<int>(std::partition_point(entries_.begin(), entries_.end(),
-                                               [realRow](const Entry& entry) { return entry.idx < realRow; }) -
-                          entries_.begin());
+  return static_cast<int>(std::lower_bound(idx_.begin(), idx_.end(), realRow) - idx_.begin());
 }
 
 bool THiddenRows::Contains(int realRow) const {
   const int i = CountBelow(realRow);
-  return i < Count() && entries_[i].idx == realRow;
+  return i < Count() && idx_[i] == realRow;
 }
 
 TStringList* THiddenRows::Find(int realRow) const {
@@ -68,7 +76,7 @@ int THiddenRows::RealOfDisplay(int displayRow) const {
   int k = 0;
   for (int span = Count(); span > 0;) {
     const int half = span / 2;
-    if (entries_[k + half].idx - (k + half) <= displayRow) {
+    if (idx_[k + half] - (k + half) <= displayRow) {
       k += half + 1;
       span -= half + 1;
     } else {
@@ -79,45 +87,68 @@ int THiddenRows::RealOfDisplay(int displayRow) const {
 }
 
 TStringList* THiddenRows::Insert(int realRow, int height) {
-  Entry entry;
-  entry.idx = realRow;
-  entry.height = height;
-  entry.item = std::make_unique<TGridItem>();
-  entry.item->Idx = realRow;
-  entry.item->Height = height;
-  return entries_.insert(entries_.begin() + CountBelow(realRow), std::move(entry))->item->Items();
+  const int at = CountBelow(realRow);
+  auto item = std::make_unique<TGridItem>();
+  item->Idx = realRow;
+  item->Height = height;
+  items_.push_back(std::move(item));
+  idx_.insert(idx_.begin() + at, realRow);
+  heights_.insert(heights_.begin() + at, height);
+  places_.insert(places_.begin() + at, ~static_cast<int>(items_.size() - 1));
+  return items_.back()->Items();
 }
 
 void THiddenRows::Merge(Block block) {
-  const int base = static_cast<int>(widths_.size());
+  const int base = slots_;
   const int added = static_cast<int>(block.rows.size());
-  const int width = static_cast<int>(block.cells.size());
+  widths_.emplace_back(base, static_cast<int>(block.cells.size()));
   if (base == 0) {
     packed_ = std::move(block.cells);
   } else {
     if (packed_.size() < block.cells.size()) packed_.resize(block.cells.size());
     for (std::size_t c = 0; c < packed_.size(); ++c) {
       auto& column = packed_[c];
+      const bool arriving = c < block.cells.size() && !block.cells[c].empty();
+      // A column that ends before the new slots stays short unless cells
+      // arrive in it.
+      if (!arriving) continue;
       column.reserve(base + added);
-      column.resize(base);  // a column the store had no cells in yet
-      if (c < block.cells.size()) {
-        std::move(block.cells[c].begin(), block.cells[c].end(), std::back_inserter(column));
-      } else {
-        column.resize(base + added);
-      }
+      column.resize(base);
+      std::move(block.cells[c].begin(), block.cells[c].end(), std::back_inserter(column));
+      column.resize(base + added);
     }
   }
-  widths_.resize(base + added, width);
-  const auto middle = static_cast<std::ptrdiff_t>(entries_.size());
-  entries_.reserve(entries_.size() + added);
-  for (int i = 0; i < added; ++i) {
-    Entry& entry = entries_.emplace_back();
-    entry.idx = block.rows[i];
-    entry.height = block.heights[i];
-    entry.slot = base + i;
+  slots_ += added;
+  if (idx_.empty()) {
+    // The block's arrays become the store's; the store's empty ones are
+    // kept as room.
+    std::swap(idx_, block.rows);
+    std::swap(heights_, block.heights);
+    places_.resize(added);
+    std::iota(places_.begin(), places_.end(), base);
+  } else {
+    std::vector<int> idx, heights, places;
+    idx.reserve(idx_.size() + added);
+    heights.reserve(idx.capacity());
+    places.reserve(idx.capacity());
+    std::size_t k = 0;
+    for (int i = 0; i < added; ++i) {
+      for (; k < idx_.size() && idx_[k] < block.rows[i]; ++k) {
+        idx.push_back(idx_[k]);
+        heights.push_back(heights_[k]);
+        places.push_back(places_[k]);
+      }
+      idx.push_back(block.rows[i]);
+      heights.push_back(block.heights[i]);
+      places.push_back(base + i);
+    }
+    idx.insert(idx.end(), idx_.begin() + k, idx_.end());
+    heights.insert(heights.end(), heights_.begin() + k, heights_.end());
+    places.insert(places.end(), places_.begin() + k, places_.end());
+    idx_.swap(idx);
+    heights_.swap(heights);
+    places_.swap(places);
   }
-  std::inplace_merge(entries_.begin(), entries_.begin() + middle, entries_.end(),
-                     [](const Entry& a, const Entry& b) { return a.idx < b.idx; });
   block.rows.clear();
   block.heights.clear();
   room_.rows = std::move(block.rows);
@@ -125,50 +156,56 @@ void THiddenRows::Merge(Block block) {
 }
 
 void THiddenRows::Erase(int first, int last) {
-  for (int k = first; k < last; ++k)
-    if (entries_[k].slot >= 0) ClearSlot(entries_[k].slot);
-  entries_.erase(entries_.begin() + first, entries_.begin() + last);
-  if (entries_.empty()) {
-    packed_.clear();
-    widths_.clear();
+  for (int k = first; k < last; ++k) {
+    if (places_[k] >= 0) ClearSlot(places_[k]);
+    else items_[~places_[k]].reset();
   }
+  idx_.erase(idx_.begin() + first, idx_.begin() + last);
+  heights_.erase(heights_.begin() + first, heights_.begin() + last);
+  places_.erase(places_.begin() + first, places_.begin() + last);
+  if (idx_.empty()) Clear();
+}
+
+void THiddenRows::Clear() {
+  idx_.clear();
+  heights_.clear();
+  places_.clear();
+  items_.clear();
+  packed_.clear();
+  widths_.clear();
+  slots_ = 0;
 }
 
 THiddenRows::Block THiddenRows::TakeAll() {
+  const std::size_t n = idx_.size();
   Block block;
-  block.rows = std::move(room_.rows);
-  block.heights = std::move(room_.heights);
-  const std::size_t n = entries_.size();
-  block.rows.reserve(n);
-  block.heights.reserve(n);
-  bool inSlotOrder = widths_.size() == n;
-  for (std::size_t k = 0; k < n; ++k) {
-    block.rows.push_back(entries_[k].idx);
-    block.heights.push_back(entries_[k].height);
-    inSlotOrder = inSlotOrder && entries_[k].slot == static_cast<int>(k);
-  }
+  bool inSlotOrder = slots_ == static_cast<int>(n);
+  for (std::size_t k = 0; k < n && inSlotOrder; ++k) inSlotOrder = places_[k] == static_cast<int>(k);
   if (inSlotOrder) {
     // Rows hidden in one pass and none asked for since: their columns go
     // over as they are.
     block.cells = std::move(packed_);
   } else {
     std::size_t width = packed_.size();
-    for (const Entry& entry : entries_)
-      if (entry.item) width = std::max<std::size_t>(width, entry.item->Items()->Count());
+    for (const auto& item : items_)
+      if (item) width = std::max<std::size_t>(width, item->Items()->Count());
     block.cells.assign(width, std::vector<TStringGrid::Cell>(n));
     for (std::size_t k = 0; k < n; ++k) {
-      const Entry& entry = entries_[k];
-      if (entry.slot >= 0) {
-        for (std::size_t c = 0; c < packed_.size(); ++c) block.cells[c][k] = std::move(packed_[c][entry.slot]);
+      const int place = places_[k];
+      if (place >= 0) {
+        for (std::size_t c = 0; c < packed_.size(); ++c)
+          if (place < static_cast<int>(packed_[c].size())) block.cells[c][k] = std::move(packed_[c][place]);
         continue;
       }
-      const TStringList& cells = *entry.item->Items();
+      const TStringList& cells = *items_[~place]->Items();
       for (int c = 0; c < cells.Count(); ++c) block.cells[c][k] = {cells.Get(c), cells.GetObject(c)};
     }
   }
-  entries_.clear();
-  packed_.clear();
-  widths_.clear();
+  // The indexes and heights go over as they are; the room kept from the
+  // last block serves the next rows hidden.
+  block.rows = std::exchange(idx_, std::move(room_.rows));
+  block.heights = std::exchange(heights_, std::move(room_.heights));
+  Clear();
   return block;
 }
 
@@ -180,12 +217,12 @@ void THiddenRows::KeepRoom(Block block) {
 }
 
 void THiddenRows::Shift(int fromReal, int delta) {
-  for (int i = CountBelow(fromReal); i < Count(); ++i) SetIdx(entries_[i], entries_[i].idx + delta);
+  for (int i = CountBelow(fromReal); i < Count(); ++i) SetIdx(i, idx_[i] + delta);
 }
 
 void THiddenRows::RowsRemoved(int displayRow, int count) {
   for (int k = 0; k < Count(); ++k) {
-    const int shownBefore = entries_[k].idx - k;
-    SetIdx(entries_[k], entries_[k].idx - std::clamp(shownBefore - displayRow, 0, count));
+    const int shownBefore = idx_[k] - k;
+    SetIdx(k, idx_[k] - std::clamp(shownBefore - displayRow, 0, count));
   }
 }

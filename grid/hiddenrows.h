@@ -9,6 +9,7 @@
 // of texts and objects (its TGridItem) is made the first time it is asked
 // for, and holds them from then on.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/grids.h"
@@ -17,7 +18,8 @@
 class THiddenRows {
  public:
   // Rows taken out together: their real indexes (ascending), heights, and
-  // cells column by column in the same order.
+  // cells column by column in the same order. A column may be left empty
+  // when every cell the rows have in it is empty.
   struct Block {
     std::vector<int> rows;
     std::vector<int> heights;
@@ -30,9 +32,9 @@ class THiddenRows {
   // Frees the cell objects the kept rows still hold.
   ~THiddenRows();
 
-  int Count() const { return static_cast<int>(entries_.size()); }
-  int Idx(int index) const { return entries_[index].idx; }
-  int Height(int index) const { return entries_[index].height; }
+  int Count() const { return static_cast<int>(idx_.size()); }
+  int Idx(int index) const { return idx_[index]; }
+  int Height(int index) const { return heights_[index]; }
   // The texts and objects of the item at index, one for each column the grid
   // stored when the row was hidden. Making the list changes nothing kept.
   TStringList* Items(int index) const;
@@ -64,21 +66,28 @@ class THiddenRows {
   void RowsRemoved(int displayRow, int count);
 
  private:
-  struct Entry {
-    int idx = 0;
-    int height = 0;
-    // The item's cells in packed_ while it has no list of its own, else -1.
-    int slot = -1;
-    std::unique_ptr<TGridItem> item;
-  };
-  void SetIdx(Entry& entry, int idx);
-  TStringList* Unpack(Entry& entry) const;
+  // The items are kept as arrays rather than one record per row, so that a
+  // block's indexes and heights become the store's without a copy.
+  void SetIdx(int index, int idx);
+  TStringList* Unpack(int index) const;
   void ClearSlot(int slot) const;
+  // The number of columns the rows of a slot were hidden with.
+  int SlotWidth(int slot) const;
+  // Forgets every item and slot; the objects are no longer the store's.
+  void Clear();
 
-  // Items() makes lists on demand: a change of form, not of content.
-  mutable std::vector<Entry> entries_;
-  // Packed cells by column and slot; a slot's cells past its width are empty.
+  std::vector<int> idx_;
+  std::vector<int> heights_;
+  // Where each item's cells are: slot s >= 0 of packed_ while the item has
+  // no list of its own, else its list in items_[~s]. Items() makes lists on
+  // demand: a change of form, not of content.
+  mutable std::vector<int> places_;
+  mutable std::vector<std::unique_ptr<TGridItem>> items_;
+  // Packed cells by column and slot. A column may end before the last slot,
+  // and a slot's cells past its width are empty.
   mutable TStringGrid::ColumnCells packed_;
-  std::vector<int> widths_;
+  int slots_ = 0;
+  // (first slot, width) of each block merged, in slot order.
+  std::vector<std::pair<int, int>> widths_;
   Block room_;
 };

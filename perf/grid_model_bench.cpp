@@ -5,7 +5,8 @@
 //    compare (target: within 1.5 times the baseline);
 //  - filtering 100,000 and 1,000,000 rows with a wildcard condition that
 //    hides half of them, against a plain loop of MatchStrEx over the same
-//    texts (target: at most 3 times), and switching the filter off again,
+//    texts (target: at most 3 times, for the first round on a fresh grid
+//    as well as the best), and switching the filter off again,
 //    against a plain pass over the rows (target: at most 2 times); time per
 //    row printed;
 //  - grouping 100,000 rows into 1,000 groups with summary rows and their
@@ -147,11 +148,13 @@ void BenchFilter(TForm& form, int rows) {
   TFilterData* condition = grid.Filter()->Add();
   condition->Column = 1;
   condition->Condition = pattern;
-  double on = 1e300, off = 1e300;
+  double on = 1e300, off = 1e300, firstOn = 0;
   for (int round = 0; round < kRounds; ++round) {
     auto start = Clock::now();
     grid.SetFilterActive(true);
-    on = std::min(on, SecondsSince(start));
+    const double seconds = SecondsSince(start);
+    if (round == 0) firstOn = seconds;
+    on = std::min(on, seconds);
     const int shown = grid.RowCount() - 1;
     start = Clock::now();
     grid.SetFilterActive(false);
@@ -161,6 +164,9 @@ void BenchFilter(TForm& form, int rows) {
   std::printf("filter on, %7d rows (%d hidden): %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
               "   (target at most 3)\n",
               rows, rows - passing, on * 1e9 / rows, matcherLoop * 1e9 / rows, on / matcherLoop);
+  std::printf("filter on, %7d rows, first round: %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
+              "   (target at most 3)\n",
+              rows, firstOn * 1e9 / rows, matcherLoop * 1e9 / rows, firstOn / matcherLoop);
   std::printf("filter off, %7d rows:             %6.0f ns per row   plain pass   %6.0f ns per row   ratio %.2f"
               "   (target at most 2)\n",
               rows, off * 1e9 / rows, plainPass * 1e9 / rows, off / plainPass);

@@ -90,6 +90,37 @@ TEST_F(HiddenRows, RowsHiddenInPassesComeBackAsTheyWereLeft) {
   EXPECT_EQ(grid.RowHeights(3), 30);
 }
 
+// Columns empty in every row, or only in the rows hidden, cost the hiding
+// nothing; their cells are still there to read and write while hidden.
+TEST_F(HiddenRows, ColumnsEmptyInTheHiddenRowsComeBackAsTheyWere) {
+  for (int r : {0, 4, 6}) grid.SetGridCell(2, r, "s" + std::to_string(r));
+  grid.SetGridCell(3, 7, "h7");
+  grid.HideRowList(Ints({2, 3, 5}));
+  ASSERT_EQ(grid.HiddenRow(3)->Count(), grid.StoredColCount());
+  EXPECT_EQ(grid.HiddenRow(3)->Get(3), "");
+  grid.HideRowList(Ints({7}));  // brings cells into a column empty so far
+  EXPECT_EQ(grid.HiddenRow(7)->Get(3), "h7");
+  EXPECT_EQ(grid.GetCellsEx(3, 2), "");
+  grid.SetCellsEx(3, 5, "x5");
+  grid.SetCellsEx(4, 2, "y2");
+
+  grid.UnHideRowList();
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  EXPECT_EQ(AllTexts(2), (Strings{"s0", "", "", "", "s4", "", "s6", "", "", ""}));
+  EXPECT_EQ(AllTexts(3), (Strings{"", "", "", "", "", "x5", "", "h7", "", ""}));
+  EXPECT_EQ(AllTexts(4), (Strings{"", "", "y2", "", "", "", "", "", "", ""}));
+
+  // Hidden in one pass and shown again untouched: cells of the shown rows
+  // and of the hidden ones meet again in their places.
+  grid.HideRowList(Ints({1, 5, 7}));
+  EXPECT_EQ(AllTexts(3), (Strings{"", "", "", "", "", "", ""}));
+  EXPECT_EQ(AllTexts(4), (Strings{"", "y2", "", "", "", "", ""}));
+  grid.UnHideRowList();
+  EXPECT_EQ(AllTexts(3), (Strings{"", "", "", "", "", "x5", "", "h7", "", ""}));
+  EXPECT_EQ(AllTexts(4), (Strings{"", "", "y2", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+}
+
 TEST_F(HiddenRows, RemovalsRenumberHiddenRowsByTheRealIndexOfTheRowsThatLeave) {
   grid.HideRow(3);
   grid.HideRow(7);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +98,13 @@ class GridPrinting : public ::testing::Test {
     std::string text = RunCommand("pdftotext -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null").second;
     std::erase(text, ' ');
     return text;
+  }
+
+  static std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream split(text);
+    for (std::string word; split >> word;) words.push_back(word);
+    return words;
   }
 
   TForm form{nullptr};
@@ -349,6 +357,63 @@ TEST_F(GridPrinting, CellColoursAndBordersReachThePaper) {
     }
   EXPECT_GT(red, 4);
   EXPECT_GT(dark, 4);
+}
+
+// The grid's own faces, left as a new grid has them: the screen face is
+// bitmap-only, and paper and preview need a face that scales.
+class DefaultFontPrinting : public GridPrinting {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.Created());
+    grid = new TVudUvizidIzed(&form);
+    grid->SetParent(&form);
+    grid->PrintSettings()->Title = ppTopLeft;
+    grid->PrintSettings()->TitleText = "Report";
+    grid->PrintSettings()->PageNr = ppBottomCenter;
+  }
+};
+
+// Poppler's complaints go to standard error; the file must give none.
+TEST_F(DefaultFontPrinting, PdfEmbedsEveryFaceAndReadsBackEveryCell) {
+  Fill(3, 12);
+  const std::string pdf = PrintToPdf();
+  ASSERT_EQ(Pages(pdf), 1);
+  const auto [fontsStatus, fonts] = RunCommand("pdffonts '" + pdf + "' 2>/dev/null");
+  ASSERT_EQ(fontsStatus, 0);
+  // Below the two heading lines, one line per face: "emb" is its fifth
+  // column from the right (emb sub uni object-number generation).
+  int faces = 0;
+  std::istringstream lines(fonts);
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2 || line.empty()) continue;
+    ++faces;
+    const std::vector<std::string> columns = Words(line);
+    ASSERT_GE(columns.size(), 5u) << line;
+    EXPECT_EQ(columns[columns.size() - 5], "yes") << "not embedded: " << line;
+  }
+  EXPECT_GT(faces, 0) << fonts;
+  for (const std::string& reader : {"pdffonts '" + pdf + "'", "pdftotext '" + pdf + "' -"})
+    EXPECT_EQ(RunCommand(reader + " 2>&1 >/dev/null").second, "") << reader;
+  const std::vector<std::string> words = Words(RunCommand("pdftotext '" + pdf + "' - 2>/dev/null").second);
+  const auto shows = [&](const std::string& word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_TRUE(shows("c" + std::to_string(c) + "r" + std::to_string(r))) << c << "," << r;
+  EXPECT_TRUE(shows("Report"));
+}
+
+// An 8 point face is about 28 print units high; the bitmap face kept its
+// screen pixels, a third of that.
+TEST_F(DefaultFontPrinting, PreviewTextHasItsPointSize) {
+  Fill(2, 2);
+  PreviewPage page;
+  std::vector<int> heights;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.text.starts_with("c1r")) heights.push_back(page.canvas.TextHeight(call.text));
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  ASSERT_EQ(heights.size(), 2u);
+  for (int height : heights) EXPECT_GE(height, 24);
 }
 
 TEST_F(GridPrinting, AFileThatCannotBeWrittenRaisesAndEndsTheExport) {
