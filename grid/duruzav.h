@@ -550,6 +550,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void UpdateHScroller() { scroller_->UpdateScroller(false); }
   void UpdateVScrollBar() { scroller_->UpdateFlatBar(SB_VERT); }
   void UpdateHScrollBar() { scroller_->UpdateFlatBar(SB_HORZ); }
+  // A control dragged near the grid's edges scrolls it (DragScrollOptions).
+  void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
   void WMVScroll(TMessage& message) override;
   void WMHScroll(TMessage& message) override;
   void WMSize(TMessage& message) override;
