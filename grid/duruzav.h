@@ -538,6 +538,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   bool BlinkOn() const { return !settings_.EnableBlink || input_.blinkOn; }
   // ---- Mouse move, hover, hints and balloons (duruzav_hover.h) ----
   TGridHover& Hover() { return hover_; }
+  // The colour of the arrow windows that mark where a moved or dropped row
+  // or column lands.
+  TColor ArrowColor();
+  void SetArrowColor(TColor color) { hover_.SetArrowColor(color); }
   void MouseMove(TShiftState shift, int x, int y) override { hover_.MouseMove(shift, x, y); }
   void ShowHintProc(AnsiString& hintStr, bool& canShow, THintInfo& hintInfo);
   void SetUseHTMLHints(bool on);
