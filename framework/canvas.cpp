@@ -774,6 +774,13 @@ int TCanvas::DrawText(std::string_view utf8, TRect& rect, unsigned flags) {
     return textHeight;
   }
 
+  // Wrapped text shows whole lines only: a line the rectangle's bottom
+  // would cut is left out, though the first line always shows.
+  if ((flags & (DT_WORDBREAK | DT_EDITCONTROL)) && !(flags & (DT_SINGLELINE | DT_NOCLIP)) && lineHeight > 0) {
+    const std::size_t whole = static_cast<std::size_t>(std::max(r.Height() / lineHeight, 1));
+    if (lines.size() > whole) lines.resize(whole);
+  }
+
   int y = r.Top;
   const bool single = flags & DT_SINGLELINE;
   if (single && (flags & DT_VCENTER)) y = r.Top + (r.Height() - lineHeight) / 2;
@@ -816,7 +823,7 @@ int TCanvas::DrawText(std::string_view utf8, TRect& rect, unsigned flags) {
   }
   Changed();
   if (single && (flags & (DT_VCENTER | DT_BOTTOM))) return y - r.Top + lineHeight;
-  return textHeight;
+  return lineHeight * static_cast<int>(lines.size());
 }
 
 // ---- Pictures ----

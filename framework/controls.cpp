@@ -20,15 +20,20 @@
 
 namespace {
 
+constexpr const char* kControlBridgeName = "TControlEventBridge";
+
 // Feeds the Qt events of a control's widgets into the control.
 class EventBridge : public QObject {
  public:
-  EventBridge(TControl* control, QObject* parent) : QObject(parent), control_(control) {}
+  EventBridge(TControl* control, QObject* parent) : QObject(parent), control_(control) {
+    setObjectName(kControlBridgeName);
+  }
   bool eventFilter(QObject* source, QEvent* event) override {
     bool filtered = false;
     Application->Guard(control_, [&] { filtered = control_->HandleQtEvent(source, event); });
     return filtered;
   }
+  TControl* Control() const { return control_; }
 
  private:
   TControl* control_;
@@ -162,6 +167,13 @@ int QtCursorShape(TCursor cursor) {
   }
 }
 
+TControl* FindControl(QWidget* widget) {
+  if (!widget) return nullptr;
+  // Found by name: without a meta-object of its own every child would match.
+  auto* bridge = static_cast<EventBridge*>(widget->findChild<QObject*>(kControlBridgeName, Qt::FindDirectChildrenOnly));
+  return bridge ? bridge->Control() : nullptr;
+}
+
 // ---- TControl ----
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
@@ -170,6 +182,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 }
 
 TControl::~TControl() {
+  LeaveDrag();
   WindowProc = [](TMessage&) {};
   if (parent_) parent_->RemoveControl(this);
   delete widget_.data();
@@ -274,7 +287,9 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 void TControl::SetVisible(bool visible) {
   if (visible_ == visible) return;
   visible_ = visible;
-  if (widget_ && parent_) widget_->setVisible(visible);
+  // A control without a parent shows only when it made itself a window of
+  // its own (a pop-up): one not yet placed on a parent stays hidden.
+  if (widget_ && (parent_ || widget_->windowType() != Qt::Widget)) widget_->setVisible(visible);
   Perform(CM_VISIBLECHANGED, visible);
   if (parent_ && align_ != alNone) parent_->Realign();
 }
@@ -384,7 +399,7 @@ void TControl::SendToBack() {
 
 LRESULT TControl::Perform(unsigned msg, WPARAM wParam, LPARAM lParam) {
   TMessage m{msg, wParam, lParam, 0, false};
-  WindowProc(m);
+  Deliver(m);
   return m.Result;
 }
 
@@ -425,6 +440,11 @@ void TControl::WndProc(TMessage& m) {
   const TShiftState shift = ShiftFromKeys(m.WParam);
   switch (m.Msg) {
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: {
+      // A control dragged by any press takes the press for the drag.
+      if (m.Msg == WM_LBUTTONDOWN && dragMode_ == dmAutomatic) {
+        BeginDragAt(ClientToScreen({x, y}), true, -1);
+        return;
+      }
       const TMouseButton button = m.Msg == WM_LBUTTONDOWN ? mbLeft : m.Msg == WM_RBUTTONDOWN ? mbRight : mbMiddle;
       if (button == mbLeft) mousePressedInside_ = true;
       MouseDown(button, shift, x, y);
@@ -465,7 +485,7 @@ bool TControl::HandleQtEvent(QObject* source, QEvent* event) {
   };
   auto send = [&](unsigned msg, WPARAM w, LPARAM l) {
     TMessage m{msg, w, l, 0, false};
-    WindowProc(m);
+    Deliver(m);
     return m;
   };
   switch (event->type()) {

@@ -63,6 +63,16 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, unsigned short& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
+// How a control starts being dragged onto other controls: by its own code
+// (BeginDrag), or by any left press on it.
+enum TDragMode { dmManual, dmAutomatic };
+// Where a dragged control stands relative to the control it is over.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner);
@@ -173,6 +183,29 @@ class TControl : public TComponent {
   // into messages; true when the event must not reach Qt's handling.
   virtual bool HandleQtEvent(QObject* source, QEvent* event);
 
+  // ---- Dragging the control onto other controls (controldrag.cpp) ----
+  // One drag runs at a time. While it runs the control holds the mouse
+  // capture: each pointer move is offered to the control under the pointer
+  // (DragOver: enter and leave as it changes, a move each time), the left
+  // button's release drops the control there when that control accepts
+  // (DragDrop), Escape or a lost capture ends it without a drop, and the
+  // dragged control hears the end (OnEndDrag, the target null without a
+  // drop).
+  TDragMode DragMode() const { return dragMode_; }
+  void SetDragMode(TDragMode mode) { dragMode_ = mode; }
+  // Starts at once, or once the pointer moved threshold pixels in x or y
+  // (-1: 5); a release before then is an ordinary release.
+  void BeginDrag(bool immediate, int threshold = -1);
+  void EndDrag(bool drop);
+  bool Dragging() const;
+  // A dragged control over this one, in this one's client coordinates.
+  // The default accepts what OnDragOver accepts, nothing without one.
+  virtual void DragOver(TObject* source, int x, int y, TDragState state, bool& accept);
+  virtual void DragDrop(TObject* source, int x, int y);
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
  protected:
   // Subclasses create their Qt widget in the constructor and hand it here.
   void AttachWidget(QWidget* widget);
@@ -185,6 +218,9 @@ class TControl : public TComponent {
   // The end of the message chain: lets the widget's own handling run.
   virtual void DefaultHandler(TMessage& message);
   virtual void DblClick();
+  // The drag of this control ended over target (null: no drop), at a
+  // point in the target's client coordinates.
+  virtual void DoEndDrag(TObject* target, int x, int y);
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
@@ -217,6 +253,14 @@ class TControl : public TComponent {
   // Runs BiDiModeChanged here and in the children that follow the parent
   // when the mode in force is no longer `before`.
   void NotifyBiDiMode(TBiDiMode before);
+  // Hands a message to WindowProc unless the drag of this control takes
+  // it (controldrag.cpp).
+  void Deliver(TMessage& message);
+  bool TakenByDrag(TMessage& message);
+  // BeginDrag with the pointer at screen.
+  void BeginDragAt(TPoint screen, bool immediate, int threshold);
+  // A control going away stops being the drag's source or target.
+  void LeaveDrag();
 
   QPointer<QWidget> widget_;
   TWinControl* parent_ = nullptr;
@@ -235,7 +279,9 @@ class TControl : public TComponent {
   TAlign align_ = alNone;
   TBiDiMode biDiMode_ = bdLeftToRight;
   bool parentBiDiMode_ = true;
+  TDragMode dragMode_ = dmManual;
   friend class TWinControl;
+  friend class TControlDrag;
 };
 
 class TWinControl : public TControl {
@@ -342,6 +388,10 @@ class TGraphicControl : public TCustomControl {
  public:
   explicit TGraphicControl(TComponent* owner);
 };
+
+// The control whose events the widget carries (its own widget or an inner
+// one), or null.
+TControl* FindControl(QWidget* widget);
 
 // Qt cursor shape for a framework cursor.
 int QtCursorShape(TCursor cursor);

@@ -27,6 +27,10 @@ void TInplaceEdit::SetMultiLine(bool on) {
     // widget and hands it the focus.
     memo_ = new QPlainTextEdit(LineEdit());
     memo_->setFrameShape(QFrame::NoFrame);
+    // A cell's editor has no scroll bars: in a cell one line high a bar
+    // would leave no room for the text.
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo_->setPalette(LineEdit()->palette());
     memo_->setGeometry(LineEdit()->rect());
     RouteEventsOf(memo_);

@@ -22,7 +22,8 @@ std::array<TPoint, 7> ArrowVertices(TArrowDirection direction) {
 
 TArrowWindow::TArrowWindow(TComponent* owner, TArrowDirection direction)
     : TPanel(owner), direction_(direction), vertices_(ArrowVertices(direction)) {
-  Widget()->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  Widget()->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTransparentForInput);
   Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
   Widget()->setFocusPolicy(Qt::NoFocus);
   SetVisibleFlag(false);

@@ -538,6 +538,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   bool BlinkOn() const { return !settings_.EnableBlink || input_.blinkOn; }
   // ---- Mouse move, hover, hints and balloons (duruzav_hover.h) ----
   TGridHover& Hover() { return hover_; }
+  // The colour of the arrow windows that mark where a moved or dropped row
+  // or column lands.
+  TColor ArrowColor();
+  void SetArrowColor(TColor color) { hover_.SetArrowColor(color); }
   void MouseMove(TShiftState shift, int x, int y) override { hover_.MouseMove(shift, x, y); }
   void ShowHintProc(AnsiString& hintStr, bool& canShow, THintInfo& hintInfo);
   void SetUseHTMLHints(bool on);
@@ -550,6 +554,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void UpdateHScroller() { scroller_->UpdateScroller(false); }
   void UpdateVScrollBar() { scroller_->UpdateFlatBar(SB_VERT); }
   void UpdateHScrollBar() { scroller_->UpdateFlatBar(SB_HORZ); }
+  // A control dragged near the grid's edges scrolls it (DragScrollOptions).
+  void DragOver(TObject* source, int x, int y, TDragState state, bool& accept) override;
   void WMVScroll(TMessage& message) override;
   void WMHScroll(TMessage& message) override;
   void WMSize(TMessage& message) override;

@@ -256,14 +256,35 @@ void TGridHover::PlaceMovingCell(int col, int row, int x, int y) {
   if (columns) m.dropTarget = {col, 0};
   else m.dropTarget = {0, row};
   if (!cell->Visible()) {
-    const bool themed = g.Props().Look == glRUD || g.Props().Look == glXP;
-    cell->SetGradFrom(themed ? g.GradientRUDFrom() : clNone);
-    cell->SetGradTo(themed ? g.GradientRUDTo() : clNone);
-    cell->SetImages(g.GridImages());
+    StyleMovingCell();
     cell->Show();
     if (g.Parent() && g.Parent()->Widget()) g.Parent()->Widget()->setFocus();
   }
   if (Screen->Cursor() != crDrag) Screen->SetCursor(crDrag);
+}
+
+// The grid's gradient for the themed looks, its images.
+void TGridHover::StyleMovingCell() {
+  TVudUvizidIzed& g = grid_;
+  TPopupButton* cell = MovingCell();
+  const bool themed = g.Props().Look == glRUD || g.Props().Look == glXP;
+  cell->SetGradFrom(themed ? g.GradientRUDFrom() : clNone);
+  cell->SetGradTo(themed ? g.GradientRUDTo() : clNone);
+  cell->SetImages(g.GridImages());
+}
+
+void TGridHover::ShowMovingCell(const AnsiString& caption, TRect screenBounds) {
+  TPopupButton* cell = MovingCell();
+  cell->SetCaption(caption);
+  cell->SetBounds(screenBounds.Left, screenBounds.Top, screenBounds.Width(), screenBounds.Height());
+  StyleMovingCell();
+  cell->Show();
+}
+
+TColor TVudUvizidIzed::ArrowColor() { return hover_.Arrow(0)->Color(); }
+
+void TGridHover::SetArrowColor(TColor color) {
+  for (int i = 0; i < static_cast<int>(arrows_.size()); ++i) Arrow(i)->SetColor(color);
 }
 
 // The arrows on the drop border of the target the previous move found:

@@ -65,10 +65,14 @@ class TGridHover {
   // ---- Windows of the moving and sizing feedback ----
   THTMLHintWindow* SizingHint();
   TPopupButton* MovingCell();
+  // The moving-cell window shown over a cell that is dragged away.
+  void ShowMovingCell(const AnsiString& caption, TRect screenBounds);
   // The arrows at a column's drop border: 0 above it (pointing down), 1
   // below it (pointing up); at a row's: 2 left of it, 3 right of it (both
   // pointing at the border).
   TArrowWindow* Arrow(int index);
+  // The colour of all four arrows.
+  void SetArrowColor(TColor color);
   TPoint HintCell() const { return hintCell_; }
   const AnsiString& LastAnchor() const { return lastAnchor_; }
 
@@ -85,6 +89,7 @@ class TGridHover {
   void MovingFeedback(int col, int row, int x, int y);
   void PlaceMovingCell(int col, int row, int x, int y);
   void PlaceArrows(bool columns);
+  void StyleMovingCell();
   void AutoScrollMove(int x, int y);
   void UpdateHoverZone(int col, int row, int x, int y, bool overResizer, bool scrolledUp);
   bool HoverLink(int col, int row, int x, int y);

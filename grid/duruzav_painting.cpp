@@ -249,7 +249,13 @@ void TGridCellPainter::DrawPlainText(CellPaint& paint, AnsiString text, TRect& r
     if (grid_.settings_.EnhTextSize) flags |= DT_END_ELLIPSIS;
   }
   if (paint.wordWrap && !grid_.settings_.Multilinecells && grid_.settings_.EnhTextSize) flags |= DT_END_ELLIPSIS;
-  const unsigned wrapFlag = paint.wordWrap ? DT_WORDBREAK | DT_EDITCONTROL : grid_.singleLineFlag_;
+  unsigned wrapFlag = paint.wordWrap ? DT_WORDBREAK | DT_EDITCONTROL : grid_.singleLineFlag_;
+  // A title wraps between words only: a word broken into a second line
+  // reads as two.
+  if (paint.fixed) {
+    flags &= ~DT_EDITCONTROL;
+    wrapFlag &= ~DT_EDITCONTROL;
+  }
   flags |= DT_EXPANDTABS | DT_NOPREFIX | wrapFlag | HorizontalFlag(paint.hAlign) | VerticalFlag(paint.vAlign);
   canvas->Brush()->SetStyle(bsClear);
   if (paint.graphic && !text.empty()) {

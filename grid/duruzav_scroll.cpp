@@ -381,6 +381,11 @@ void TGridScroller::DragTimerProc() {
     grid_.SetLeftCol(grid_.LeftCol() + 1);
 }
 
+void TVudUvizidIzed::DragOver(TObject* source, int x, int y, TDragState state, bool& accept) {
+  scroller_->DragOver(x, y, state, accept);
+  TBaseGrid::DragOver(source, x, y, state, accept);
+}
+
 // ---- The grid's scroll messages ----
 
 void TVudUvizidIzed::WMVScroll(TMessage& message) {

@@ -19,9 +19,6 @@ class THintWindow;
 class TTimer;
 class TVudUvizidIzed;
 
-// Where a drag stands relative to the grid.
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
-
 // The directions of a drag scroll, as bits of a set.
 enum TDragScrollDirection : int { dsdUp = 1, dsdDown = 2, dsdLeft = 4, dsdRight = 8 };
 

@@ -5,13 +5,29 @@
 
 #include "framework/messaging.h"
 #include "framework/sysutils.h"
+#include "grid/arrowwindow.h"
 #include "grid/duruzav.h"
+#include "grid/popupbutton.h"
 
 namespace {
 
 // A drag starts after more movement than this from the press point.
 constexpr int kDragThreshold = 3;
 constexpr DWORD kCopyOrMove = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+// The grid's arrow windows that mark a drop (TGridHover::Arrow).
+constexpr int kColArrowTop = 0;
+constexpr int kColArrowBottom = 1;
+constexpr int kRowArrow = 2;
+
+std::optional<TPoint> ShownAt(const TControl& window) {
+  if (!window.Visible()) return std::nullopt;
+  return TPoint{window.Left(), window.Top()};
+}
+
+void ShowAt(TControl& window, TPoint at) {
+  window.SetBounds(at.X, at.Y, window.Width(), window.Height());
+  window.Show();
+}
 
 bool EndsWithNoCase(const AnsiString& text, const AnsiString& tail) {
   return text.size() >= tail.size() && SameText(std::string_view(text).substr(text.size() - tail.size()), tail);
@@ -53,13 +69,11 @@ bool TGridDragDrop::StartDrag(TPoint pressPoint, TPoint point, int col, int row)
 }
 
 void TGridDragDrop::DragColumn(TGridDropSource& source, int col) {
-  const TRect cell = grid_.CellRect(col, 0);
-  const TPoint topLeft = grid_.ClientToScreen({cell.Left, cell.Top});
-  Indicators.ColumnDragWindow = TRect{topLeft.X, topLeft.Y, topLeft.X + grid_.ColWidths(col), topLeft.Y + grid_.RowHeights(0)};
+  ShowColumnDragWindow(col);
   DWORD effect = DROPEFFECT_NONE;
   if (StartColDoDragDrop(source, grid_.RemapCol(col), kCopyOrMove, effect) != DRAGDROP_S_CANCEL && grid_.OnOleDragStop)
     grid_.OnOleDragStop(&grid_, static_cast<int>(effect));
-  Indicators = TDropIndicators{};
+  HideIndicators();
 }
 
 void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
@@ -89,6 +103,52 @@ void TGridDragDrop::ClearMovedSource() {
     else
       grid_.ClearRect(r.Left, r.Top, r.Right, r.Bottom);
   }
+}
+
+// ---- The indicators ----
+
+TDropIndicators TGridDragDrop::Indicators() {
+  TGridHover& windows = grid_.Hover();
+  TDropIndicators shown;
+  shown.RowArrow = ShownAt(*windows.Arrow(kRowArrow));
+  shown.ColArrowTop = ShownAt(*windows.Arrow(kColArrowTop));
+  shown.ColArrowBottom = ShownAt(*windows.Arrow(kColArrowBottom));
+  if (const TPopupButton* window = windows.MovingCell(); window->Visible()) shown.ColumnDragWindow = window->BoundsRect();
+  return shown;
+}
+
+void TGridDragDrop::ShowRowArrow(TPoint at) {
+  grid_.Hover().Arrow(kColArrowTop)->Hide();
+  grid_.Hover().Arrow(kColArrowBottom)->Hide();
+  ShowAt(*grid_.Hover().Arrow(kRowArrow), at);
+}
+
+void TGridDragDrop::ShowColumnArrows(TPoint top, TPoint bottom) {
+  grid_.Hover().Arrow(kRowArrow)->Hide();
+  ShowAt(*grid_.Hover().Arrow(kColArrowTop), top);
+  ShowAt(*grid_.Hover().Arrow(kColArrowBottom), bottom);
+}
+
+void TGridDragDrop::HideArrows() {
+  for (int arrow : {kColArrowTop, kColArrowBottom, kRowArrow}) grid_.Hover().Arrow(arrow)->Hide();
+}
+
+void TGridDragDrop::HideIndicators() {
+  HideArrows();
+  grid_.Hover().MovingCell()->Hide();
+}
+
+void TGridDragDrop::ShowColumnDragWindow(int col) {
+  const TRect cell = grid_.CellRect(col, 0);
+  const TPoint topLeft = grid_.ClientToScreen({cell.Left, cell.Top});
+  grid_.Hover().ShowMovingCell(grid_.GetCellEx(grid_.RemapCol(col), 0),
+                               Bounds(topLeft.X, topLeft.Y, grid_.ColWidths(col), grid_.RowHeights(0)));
+}
+
+void TGridDragDrop::MoveColumnDragWindow(TPoint cursor) {
+  TPopupButton* window = grid_.Hover().MovingCell();
+  if (!window->Visible()) return;
+  window->SetBounds(cursor.X, cursor.Y - window->Height(), window->Width(), window->Height());
 }
 
 bool StartOleDrag(TVudUvizidIzed& grid, TPoint pressPoint, TPoint point, int col, int row) {
@@ -137,23 +197,21 @@ void TGridDropTarget::ScrollTowards(int col, int row) {
 }
 
 void TGridDropTarget::ShowIndicators(bool allow, bool column, int col, int row) {
-  TDropIndicators& shown = State().Indicators;
-  shown.RowArrow.reset();
-  shown.ColArrowTop.reset();
-  shown.ColArrowBottom.reset();
-  if (!allow) return;
+  if (!allow) {
+    State().HideArrows();
+    return;
+  }
   if (column) {
     const TRect cell = grid_.CellRect(col, row);
-    shown.ColArrowTop = grid_.ClientToScreen({cell.Left, cell.Top - 8});
-    shown.ColArrowBottom = grid_.ClientToScreen({cell.Left, cell.Bottom});
+    State().ShowColumnArrows(grid_.ClientToScreen({cell.Left, cell.Top - 8}), grid_.ClientToScreen({cell.Left, cell.Bottom}));
     return;
   }
   if (row == 0 && grid_.Props().FixedRowAlways) row = 1;
   const TRect cell = grid_.CellRect(grid_.DragDropSettings()->OleEntireRows ? grid_.FixedCols() : col, row);
-  shown.RowArrow = grid_.ClientToScreen({cell.Left - 10, cell.Top});
+  State().ShowRowArrow(grid_.ClientToScreen({cell.Left - 10, cell.Top}));
 }
 
-void TGridDropTarget::DragMouseLeave() { State().Indicators = TDropIndicators{}; }
+void TGridDropTarget::DragMouseLeave() { State().HideArrows(); }
 
 bool TGridDropTarget::AllowDrop(int row, int col, const AnsiString& data) {
   bool allow = true;
@@ -166,10 +224,7 @@ void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
   grid_.ScreenToCell(point, col, row);
   const TPoint size = grid_.PasteSize(text);
   if (grid_.Options() & goRowSelect) col = grid_.DragDropSettings()->OleEntireRows ? 0 : grid_.FixedCols();
-  TDropIndicators& shown = State().Indicators;
-  shown.RowArrow.reset();
-  shown.ColArrowTop.reset();
-  shown.ColumnDragWindow.reset();
+  State().HideIndicators();
   // A drop outside the cells has no place to go.
   if (col < 0 || row < 0 || !AllowDrop(row, col, text)) return;
   PlaceText(col, row, text, size);
@@ -202,26 +257,19 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
 void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
+  State().HideIndicators();
   if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCells(grid_.RemapCol(col), row, rtf);
-  State().Indicators.RowArrow.reset();
-  State().Indicators.ColArrowTop.reset();
 }
 
 void TGridDropTarget::DropCol(TPoint point, int column) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
-  if (DropFormats & DropFormatBit(dfCol)) {
-    TDropIndicators& shown = State().Indicators;
-    shown.ColArrowTop.reset();
-    shown.ColArrowBottom.reset();
-    shown.ColumnDragWindow.reset();
-  }
+  State().HideIndicators();
   if (grid_.OnOleDropCol) grid_.OnOleDropCol(&grid_, row, col, column);
 }
 
 void TGridDropTarget::DropFiles(TPoint point, TStrings& files) {
-  State().Indicators.RowArrow.reset();
-  State().Indicators.ColArrowTop.reset();
+  State().HideIndicators();
   if (files.Count() != 1) return;
   const AnsiString name = files[0];
   bool allow = true;
@@ -245,9 +293,4 @@ void TGridDropSource::CurrentEffect(DWORD effect) {
   if (effect == DROPEFFECT_COPY || effect == DROPEFFECT_MOVE) lastEffect_ = effect;
 }
 
-void TGridDropSource::QueryDrag() {
-  std::optional<TRect>& window = grid_.OleDragDrop().Indicators.ColumnDragWindow;
-  if (!window) return;
-  const TPoint cursor = GetCursorPos();
-  *window = TRect{cursor.X, cursor.Y - window->Height(), cursor.X + window->Width(), cursor.Y};
-}
+void TGridDropSource::QueryDrag() { grid_.OleDragDrop().MoveColumnDragWindow(GetCursorPos()); }

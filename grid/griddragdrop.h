@@ -45,7 +45,18 @@ class TGridDragDrop {
 
   bool StartDrag(TPoint pressPoint, TPoint point, int col, int row);
 
-  TDropIndicators Indicators;
+  // The indicators are the grid's arrow windows (duruzav_hover.h): the
+  // column arrows are its column-move arrows, the row arrow the one left of
+  // a row; the column-drag window is its moving-cell window.
+  TDropIndicators Indicators();
+  void ShowRowArrow(TPoint at);
+  void ShowColumnArrows(TPoint top, TPoint bottom);
+  void HideArrows();
+  // The arrows and the column-drag window.
+  void HideIndicators();
+  // The column-drag window over a header cell, and following the cursor.
+  void ShowColumnDragWindow(int col);
+  void MoveColumnDragWindow(TPoint cursor);
   // The rows being dragged out of this grid while its own text drag runs.
   std::optional<TGridRect> DragRect;
   // Counts the drag-over steps; the grid scrolls sideways on every second.

@@ -10,7 +10,8 @@ constexpr int kGradientSteps = 64;
 }  // namespace
 
 TPopupButton::TPopupButton(TComponent* owner) : TCustomControl(owner) {
-  Widget()->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  Widget()->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowTransparentForInput);
   Widget()->setAttribute(Qt::WA_TransparentForMouseEvents);
   Widget()->setFocusPolicy(Qt::NoFocus);
   SetVisibleFlag(false);

@@ -138,6 +138,23 @@ TEST(Canvas, DrawTextCalculatesWrappedHeight) {
   EXPECT_EQ(single.Width(), word);
 }
 
+// Wrapped text shows whole lines: the line the rectangle would cut is not
+// drawn, but a first line always is.
+TEST(Canvas, DrawTextLeavesOutALineTheRectangleWouldCut) {
+  const unsigned flagSets[] = {DT_WORDBREAK, DT_WORDBREAK | DT_EDITCONTROL};
+  for (const unsigned flags : flagSets) {
+    Paper p;
+    p.c->Brush()->SetStyle(bsClear);
+    p.c->Font()->SetColor(clBlack);
+    const int line = p.c->TextHeight("Wg");
+    TRect r{0, 0, p.c->TextWidth("word") + 2, line + line / 2};
+    EXPECT_EQ(p.c->DrawText("word word", r, flags), line) << flags;
+    for (int y = line; y < line + line / 2; ++y) EXPECT_TRUE(p.InkInRow(y).empty()) << flags << " row " << y;
+    TRect low{0, 0, 40, line / 2};
+    EXPECT_EQ(p.c->DrawText("word", low, flags), line) << flags;
+  }
+}
+
 TEST(Canvas, DrawTextAlignsClipsAndElides) {
   Paper p;
   p.c->Brush()->SetStyle(bsClear);

@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/forms.h"
 #include "framework/testing/harness.h"
 #include "framework/testing/scripteddrag.h"
+#include "grid/arrowwindow.h"
 #include "grid/duruzav.h"
 #include "grid/griddragdrop.h"
+#include "grid/popupbutton.h"
 #include "tests/grid/fakeoffice.h"
 
 namespace {
@@ -246,7 +250,7 @@ TEST_F(GridDragDrop, TwoLinesWithInsertRowsInsertTwoRowsAndSelectThem) {
   const TGridRect block{1, 2, 2, 3};
   EXPECT_EQ(b.Selection(), block);
   EXPECT_EQ(dropped, std::vector<TGridRect>{block});
-  EXPECT_FALSE(b.OleDragDrop().Indicators.RowArrow);
+  EXPECT_FALSE(b.OleDragDrop().Indicators().RowArrow);
 }
 
 TEST_F(GridDragDrop, ARefusedDropChangesNothingAndReportsNoDrop) {
@@ -275,7 +279,7 @@ TEST_F(GridDragDrop, IndicatorsMarkWhereTheDragWouldLand) {
   b.DragDropSettings()->OleColumnDragDrop = true;
   const std::shared_ptr<IDropTarget> target = RegisteredDropTarget(&b);
   ASSERT_NE(target, nullptr);
-  const TDropIndicators& shown = b.OleDragDrop().Indicators;
+  auto shown = [&] { return b.OleDragDrop().Indicators(); };
   auto over = [&](const Blocks& blocks, int col, int row) {
     auto data = std::make_shared<TMemoryDataObject>();
     for (const auto& [cf, bytes] : blocks) data->Add(cf, GlobalFromBytes(bytes));
@@ -287,20 +291,87 @@ TEST_F(GridDragDrop, IndicatorsMarkWhereTheDragWouldLand) {
   };
   const TRect header = b.CellRect(2, 0), cell = b.CellRect(2, 3);
   EXPECT_EQ(over({{ColumnFormat(), Int32(1)}}, 2, 0), DROPEFFECT_MOVE);
-  EXPECT_EQ(shown.ColArrowTop, b.ClientToScreen({header.Left, header.Top - 8}));
-  EXPECT_EQ(shown.ColArrowBottom, b.ClientToScreen({header.Left, header.Bottom}));
-  EXPECT_FALSE(shown.RowArrow);
+  EXPECT_EQ(shown().ColArrowTop, b.ClientToScreen({header.Left, header.Top - 8}));
+  EXPECT_EQ(shown().ColArrowBottom, b.ClientToScreen({header.Left, header.Bottom}));
+  EXPECT_FALSE(shown().RowArrow);
   EXPECT_EQ(over({{ColumnFormat(), Int32(1)}}, 2, 3), DROPEFFECT_NONE);
-  EXPECT_FALSE(shown.ColArrowTop);
+  EXPECT_FALSE(shown().ColArrowTop);
   EXPECT_EQ(over({Text("t")}, 2, 3), DROPEFFECT_MOVE);
-  EXPECT_EQ(shown.RowArrow, b.ClientToScreen({cell.Left - 10, cell.Top}));
+  EXPECT_EQ(shown().RowArrow, b.ClientToScreen({cell.Left - 10, cell.Top}));
   b.OnOleDragOver = [](TObject*, int, int, bool& allow) { allow = false; };
   EXPECT_EQ(over({Text("t")}, 2, 3), DROPEFFECT_NONE);
-  EXPECT_FALSE(shown.RowArrow);
+  EXPECT_FALSE(shown().RowArrow);
   b.OnOleDragOver = nullptr;
   over({Text("t")}, 2, 3);
   target->DragLeave();
-  EXPECT_FALSE(shown.RowArrow);
+  EXPECT_FALSE(shown().RowArrow);
+}
+
+// The indicators are the grid's arrow windows, shown on the screen where
+// the drag would land while it passes and hidden when it leaves the grid
+// and when it drops.
+TEST_F(GridDragDrop, TheIndicatorWindowsShowWhileTheDragPassesAndHideAfterIt) {
+  struct Watching : TZurDropSource {
+    std::function<void()> watch;
+    HRESULT QueryContinueDrag(bool escape, DWORD keys) override {
+      watch();
+      return TZurDropSource::QueryContinueDrag(escape, keys);
+    }
+  };
+  TArrowWindow* rowArrow = b.Hover().Arrow(2);
+  std::vector<std::optional<TPoint>> seen;  // the row arrow's window at each step
+  Watching source;
+  source.watch = [&] {
+    const QWidget* w = rowArrow->Widget();
+    seen.push_back(w->isVisible() ? std::optional<TPoint>(TPoint{w->x(), w->y()}) : std::nullopt);
+  };
+  drags.Script({{&b, Middle(b, 2, 3), MK_LBUTTON}, {&a, Middle(a, 1, 1), MK_LBUTTON}, {&b, Middle(b, 1, 2), MK_LBUTTON}});
+  auto data = std::make_shared<TMemoryDataObject>();
+  data->Add(CF_TEXT, GlobalFromBytes(std::string("t\0", 2)));
+  DWORD effect = DROPEFFECT_NONE;
+  EXPECT_EQ(DoDragDrop(data, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
+  const TRect over = b.CellRect(2, 3), dropped = b.CellRect(1, 2);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], b.ClientToScreen({over.Left - 10, over.Top}));
+  EXPECT_EQ(seen[1], std::nullopt);  // over the other grid
+  EXPECT_EQ(seen[2], b.ClientToScreen({dropped.Left - 10, dropped.Top}));
+  EXPECT_EQ(b.GetGridCell(1, 2), "t");
+  for (TVudUvizidIzed* g : {&a, &b})
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(g->Hover().Arrow(i)->Widget()->isVisible()) << i;
+}
+
+// A column dragged from one grid's header: its window follows the drag,
+// the other grid's column arrows stand over the header cell, and all go
+// when it drops.
+TEST_F(GridDragDrop, AColumnDragShowsItsWindowAndTheColumnArrows) {
+  a.DragDropSettings()->OleColumnDragDrop = true;
+  b.DragDropSettings()->OleColumnDragDrop = true;
+  a.SetGridCell(2, 0, "Title");
+  const QWidget* window = a.Hover().MovingCell()->Widget();
+  const QWidget* top = b.Hover().Arrow(0)->Widget();
+  const QWidget* bottom = b.Hover().Arrow(1)->Widget();
+  std::vector<std::string> seen;
+  b.OnOleDragOver = [&](TObject*, int, int, bool&) {
+    seen.push_back((window->isVisible() ? "window " : "") + a.Hover().MovingCell()->Caption() + " " +
+                   std::to_string(window->width()) + "x" + std::to_string(window->height()));
+    if (top->isVisible() && bottom->isVisible())
+      seen.back() += " arrows " + std::to_string(top->x()) + "," + std::to_string(top->y()) + " " +
+                     std::to_string(bottom->x()) + "," + std::to_string(bottom->y());
+  };
+  drags.Script({{&b, Middle(b, 3, 0), MK_LBUTTON}, {&b, Middle(b, 3, 0), MK_LBUTTON}});
+  const TPoint press = Middle(a, 2, 0);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 5, press.Y}, 2, 0));
+  const TRect header = b.CellRect(3, 0);
+  const TPoint arrowTop = b.ClientToScreen({header.Left, header.Top - 8});
+  const TPoint arrowBottom = b.ClientToScreen({header.Left, header.Bottom});
+  const std::string size = std::to_string(a.ColWidths(2)) + "x" + std::to_string(a.RowHeights(0));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "window Title " + size,
+                      "window Title " + size + " arrows " + std::to_string(arrowTop.X) + "," + std::to_string(arrowTop.Y) +
+                          " " + std::to_string(arrowBottom.X) + "," + std::to_string(arrowBottom.Y)}));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(top->isVisible());
+  EXPECT_FALSE(bottom->isVisible());
 }
 
 TEST_F(GridDragDrop, CtrlCopiesAndTheSourceKeepsItsCells) {
@@ -350,7 +421,7 @@ TEST_F(GridDragDrop, AColumnDragFromTheHeaderOffersTheRealColumn) {
   const TPoint press = Middle(a, 2, 0);
   EXPECT_TRUE(StartOleDrag(a, press, {press.X + 5, press.Y}, 2, 0));
   EXPECT_EQ(dropped, 2);
-  EXPECT_FALSE(a.OleDragDrop().Indicators.ColumnDragWindow);
+  EXPECT_FALSE(a.OleDragDrop().Indicators().ColumnDragWindow);
 }
 
 TEST_F(GridDragDrop, RowsMovedWithinTheGridLeaveFromWhereTheyWere) {

@@ -4,6 +4,9 @@
 // writes the value back into the cell.
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <chrono>
 #include <functional>
@@ -119,6 +122,36 @@ TEST_F(RealDisplay, EveryEditorKindIsTypedIntoAndWrittenBack) {
     grid->HideInplaceEdit();
   }
   grid->SetEditLink(nullptr);
+}
+
+// The text editor of a one-line cell is one line of text: no scroll bar
+// beside it, and its line whole inside the cell.
+TEST_F(RealDisplay, TheTextEditorOfAOneLineCellShowsItsLineWithoutScrollBar) {
+  grid->SetColCount(3);
+  grid->SetRowCount(4);
+  grid->SetOptions(grid->Options() | goEditing);
+  ASSERT_TRUE(grid->Navigation()->AllowCtrlEnter);  // the editor takes several lines
+  grid->SetCellEx(1, 1, "Fits");
+  grid->SetCol(1);
+  grid->SetRow(1);
+  ASSERT_TRUE(ShowActivated());
+  ASSERT_TRUE(FocusGrid());
+  harness::PressKey(grid, Qt::Key_F2);
+  TInplaceEdit* editor = grid->InplaceEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(spintesting::WaitUntil([&] { return editor->Focused(); }, std::chrono::seconds(5)));
+  harness::ProcessEvents();
+  QPlainTextEdit* text = editor->TextEdit();
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(text->isVisible());
+  EXPECT_FALSE(text->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(text->horizontalScrollBar()->isVisible());
+  QTextCursor start(text->document());
+  const QRect line = text->cursorRect(start);
+  EXPECT_GE(line.top(), 0);
+  EXPECT_LE(line.bottom(), text->viewport()->height());
+  EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+  grid->HideInplaceEdit();
 }
 
 }  // namespace

@@ -240,6 +240,26 @@ TEST(ArrowWindow, IsCutToItsArrowInTheTopLeftCorner) {
   EXPECT_EQ(up.Color(), TColor{0x0000FF00});
 }
 
+// The grid's ArrowColor paints all four of its arrows; shown, an arrow is
+// a window on the screen.
+TEST(ArrowWindow, TheGridsArrowColorPaintsAllFourArrows) {
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  EXPECT_EQ(grid.ArrowColor(), TColor{0x0000FF00});
+  grid.SetArrowColor(clRed);
+  EXPECT_EQ(grid.ArrowColor(), clRed);
+  for (int i = 0; i < 4; ++i) {
+    TArrowWindow* arrow = grid.Hover().Arrow(i);
+    EXPECT_EQ(arrow->Color(), clRed) << i;
+    arrow->Show();
+    EXPECT_TRUE(arrow->Widget()->isVisible()) << i;
+    arrow->Repaint();
+    EXPECT_EQ(arrow->BackingImage().pixelColor(5, 5), QColor(Qt::red)) << i;
+    arrow->Hide();
+    EXPECT_FALSE(arrow->Widget()->isVisible()) << i;
+  }
+}
+
 // ---- The pop-up caption ----
 
 TEST(PopupButton, FlatWithoutGradientShowsOnlyItsCaptionOnItsBackground) {

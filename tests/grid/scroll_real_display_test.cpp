@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "framework/extracontrols.h"
 #include "framework/testing/harness.h"
 #include "tests/grid/realdisplaygrid.h"
 #include "tests/grid/spintesting.h"
@@ -67,6 +68,36 @@ TEST_F(RealDisplay, AGridIsClickedSizedWheeledAndTabbedThrough) {
   ASSERT_TRUE(Xdotool({"key", "shift+Tab"}));
   EXPECT_TRUE(WaitUntil([&] { return grid->Col() == 4 && grid->Row() == 1; }, patience))
       << grid->Col() << "," << grid->Row();
+}
+
+// A control beside the grid dragged with the real pointer: held over the
+// grid's bottom margin it scrolls the grid, and the release drops it there.
+TEST_F(RealDisplay, AControlDraggedOverTheBottomMarginScrollsTheGrid) {
+  if (!HasXdotool()) GTEST_SKIP() << "needs xdotool";
+  grid->SetBounds(10, 10, 400, 380);
+  grid->SetRowCount(100);
+  grid->DragScrollOptions()->Active = true;
+  grid->DragScrollOptions()->Delays()->InitialDelay = 50;
+  grid->DragScrollOptions()->Delays()->RepeatDelay = 20;
+  grid->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+  TObject* dropped = nullptr;
+  grid->OnDragDrop = [&](TObject*, TObject* source, int, int) { dropped = source; };
+  auto* dragged = new TPanel(&form);
+  dragged->SetParent(&form);
+  dragged->SetBounds(420, 10, 80, 60);
+  dragged->SetDragMode(dmAutomatic);
+  ASSERT_TRUE(ShowActivated());
+
+  const TPoint onPanel = grid->ScreenToClient(dragged->ClientToScreen({40, 30}));
+  ASSERT_TRUE(Xdotool(MoveTo(onPanel) << "mousedown" << "1"));
+  ASSERT_TRUE(WaitUntil([&] { return dragged->Dragging(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(Xdotool(MoveTo({200, grid->Height() - 20})));
+  ASSERT_TRUE(Xdotool(MoveTo({201, grid->Height() - 20})));
+  EXPECT_TRUE(WaitUntil([&] { return grid->TopRow() >= 4; }, std::chrono::seconds(10))) << grid->TopRow();
+  ASSERT_TRUE(Xdotool({"mouseup", "1"}));
+  EXPECT_TRUE(WaitUntil([&] { return dropped == dragged; }, std::chrono::seconds(5)));
+  EXPECT_FALSE(dragged->Dragging());
+  EXPECT_EQ(grid->Scroller()->DragTimer(), nullptr);
 }
 
 }  // namespace

@@ -368,4 +368,45 @@ TEST_F(DragScrolling, SwitchedOffNothingScrolls) {
   EXPECT_EQ(scroller.DragTimer(), nullptr);
 }
 
+// A control of the program dragged by the user over the grid: the grid's
+// bottom margin scrolls it while the drag stays there, and the drop ends
+// the scrolling.
+TEST_F(DragScrolling, AControlDraggedOverTheBottomMarginScrollsTheGrid) {
+  form.SetBounds(0, 0, 500, 300);
+  TPanel dragged(&form);
+  dragged.SetParent(&form);
+  dragged.SetBounds(420, 10, 60, 40);
+  dragged.SetDragMode(dmAutomatic);
+  form.Show();
+  harness::ProcessEvents();
+  grid.DragScrollOptions()->Delays()->InitialDelay = 1;
+  grid.DragScrollOptions()->Delays()->RepeatDelay = 1;
+  std::vector<TDragState> states;
+  grid.OnDragOver = [&](TObject*, TObject* source, int, int, TDragState state, bool& accept) {
+    states.push_back(state);
+    accept = source == &dragged;
+  };
+  TObject* droppedFrom = nullptr;
+  grid.OnDragDrop = [&](TObject*, TObject* source, int, int) { droppedFrom = source; };
+  TObject* endedOn = nullptr;
+  dragged.OnEndDrag = [&](TObject*, TObject* target, int, int) { endedOn = target; };
+
+  const TPoint margin = dragged.ScreenToClient(grid.ClientToScreen({200, grid.Height() - 10}));
+  dragged.Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(5, 5));
+  ASSERT_TRUE(dragged.Dragging());
+  dragged.Perform(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(margin.X, margin.Y));
+  EXPECT_EQ(scroller.DragScrollDir(), dsdDown);
+  EXPECT_TRUE(spintesting::WaitUntil([&] { return grid.TopRow() >= 53; }, std::chrono::seconds(10)));
+  dragged.Perform(WM_LBUTTONUP, 0, MakeLParam(margin.X, margin.Y));
+
+  EXPECT_FALSE(dragged.Dragging());
+  EXPECT_EQ(droppedFrom, &dragged);
+  EXPECT_EQ(endedOn, &grid);
+  EXPECT_EQ(scroller.DragTimer(), nullptr);
+  EXPECT_EQ(states, (std::vector<TDragState>{dsDragEnter, dsDragMove, dsDragLeave}));
+  const int top = grid.TopRow();
+  harness::ProcessEvents();
+  EXPECT_EQ(grid.TopRow(), top);
+}
+
 }  // namespace

@@ -66,4 +66,32 @@ TEST_F(SortIndicator, AMultiColumnSortNumbersItsKeys) {
   EXPECT_EQ(Pixels(2, 0), 0) << "the sort column outside the keys shows nothing";
 }
 
+// A title wraps between words only, and a line the cell would cut is not
+// drawn: "Number" beside the indicator is not split into "Numbe" and "r",
+// and a long title in a header of one and a half lines shows its first.
+TEST_F(SortIndicator, ATitleWrapsBetweenWordsAndShowsWholeLinesOnly) {
+  grid->Canvas()->SetFont(*grid->Font());
+  const int line = grid->Canvas()->TextHeight("Wg");
+  grid->SetGridCell(2, 0, "Number");
+  grid->SetColWidths(2, grid->Canvas()->TextWidth("Number") + 8);
+  grid->SetGridCell(3, 0, "A long title of words");
+  grid->SetColWidths(3, 60);
+  // Ink below the first line of the title, left of where the indicator may stand.
+  auto belowFirstLine = [&](int col) {
+    grid->Repaint();
+    const TRect r = grid->CellRect(col, 0);
+    const QImage& image = grid->BackingImage();
+    const TColor ground = harness::PixelAt(image, r.Left + r.Width() / 2, r.Bottom - 3);
+    int n = 0;
+    for (int y = r.Top + 2 + line; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 16; ++x) n += harness::PixelAt(image, x, y) != ground;
+    return n;
+  };
+  grid->SetRowHeights(0, 2 * line + 6);
+  EXPECT_EQ(belowFirstLine(2), 0) << "a word goes whole into the first line";
+  EXPECT_GT(belowFirstLine(3), 0) << "words wrap into a second line that fits";
+  grid->SetRowHeights(0, line + line / 2 + 4);
+  EXPECT_EQ(belowFirstLine(3), 0) << "the cut second line is not drawn";
+}
+
 }  // namespace
