@@ -355,7 +355,7 @@ TEST_F(InplaceEditTest, AFormulaTurnsCellSelectModeOnUntilTheEditorLosesTheFocus
   TZurInplaceEdit* editor = Edit(edNormal, "", 0);
   ASSERT_NE(editor, nullptr);
   harness::TypeText(editor, "=A");
-  EXPECT_EQ(grid->selectModes, (std::vector<bool>{true, true}));
+  ASSERT_EQ(grid->selectModes, (std::vector<bool>{true, true}));
   harness::PressKey(editor, Qt::Key_Home);
   harness::PressKey(editor, Qt::Key_Delete);
   EXPECT_FALSE(grid->selectModes.back()) << "text that no longer begins with =";
