@@ -30,6 +30,12 @@ enum TEditorType {
   edUniEditBtn, edUniMemo
 };
 
+// The kinds the grid's text editor handles itself.
+inline bool IsTextEditorType(TEditorType type) {
+  return type == edNormal || (type >= edNumeric && type <= edPassword) || type == edLowerCase ||
+         type == edUpperCase;
+}
+
 // The calculation a footer cell shows.
 enum TColumnCalcType { acNONE, acSUM, acAVG, acCOUNT, acMIN, acMAX, acSPREAD, acCUSTOM };
 

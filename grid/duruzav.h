@@ -52,6 +52,13 @@ class TGridCellPainter;
 class TVudUvizidIzedCheck;
 class TVudUvizidIzed;
 
+// The most significant version word pair of a file's version resource
+// (major in bits 16 to 31, minor in bits 0 to 15); -1 for a file without
+// one, which every file here is.
+int GetFileVersion(const AnsiString& fileName);
+// The control lets the mouse through to what lies below it.
+void SetTransparentStyle(TWinControl* control);
+
 // The cell grid.
 class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
  public:
@@ -64,10 +71,16 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetBounds(int left, int top, int width, int height) override;
   // Shows, hides, enables and disables the scroll bars by ScrollBarAlways.
   void UpdateScrollBars(bool force);
+  // Whether the common controls library is of version 6 or later; one
+  // without version information counts as the newest.
+  bool CommonControls6() const { return commonControls6_; }
 
   // ---- Rows and cells as the program's windows use them ----
   int GetRowCountEx() const { return RowCount(); }
+  // With FixedRowAlways a grid grown past its saved fixed-row count gets
+  // those fixed rows back.
   void SetRowCountEx(int count);
+  void RestoreFixedRows();
   // The current row, header row 0 included.
   int GetRowEx() const { return Row(); }
   // The row count the grid's own code sets; it also sets the display row
@@ -375,6 +388,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void WMChar(TMessage& message);
   // With AlwaysEdit the editor opens when the grid gets the focus.
   void WMSetFocus(TMessage& message);
+  // A new grid colour shows in the floating footer's unused part too.
+  void CMColorChanged(TMessage& message);
 
  private:
   friend class TZurInplaceEdit;
@@ -400,6 +415,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // The walk of the advance: the cell after (col, row); false ends the advance.
   bool StepAdvance(int& col, int& row, bool forward);
   void AdvanceTo(TPoint departure, int col, int row, bool edit);
+  void EnterStaticEditCell(TPoint departure, int col, int row);
   bool RowHasEditableCell(int row);
   bool ColHasEditableCell(int col);
   bool IsTabStop(int col, int row);
@@ -518,6 +534,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void StretchRightColumn() { StretchColumn(ColCount() - 1); }
   virtual void UpdateColSize(int col, int& width);
   virtual void CellSelect(int, int) {}
+  // The text editor switches it on while its text begins with "=" (a
+  // formula whose cells are picked by clicking them) and off otherwise; the
+  // grid itself does nothing with it.
+  virtual void SetCellSelectMode(bool) {}
   virtual void UpdateColHeaders() {}
   virtual void UpdateSelectionRect(TGridRect&) {}
   void SizeChanged(int oldColCount, int oldRowCount) override;
@@ -608,6 +628,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void AddToolTip(int iconType, const AnsiString& text, const AnsiString& title);
   // ---- Footer and search panels (footerpanel.h, searchpanel.h) ----
   TFooterPanel* FooterPanel() const { return footerPanel_; }
+  TCanvas* GetFooterCanvas();
   TSearchPanel* SearchPanel() const { return searchPanel_; }
   // SearchFooter's change handler: copies the settings onto the search panel.
   void SearchChanged(TObject* sender);
@@ -1042,6 +1063,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void ShowColumnHeaders();
   void SetRowHeaders(const TStrings& list);
   void ShowRowHeaders();
+  // Empty the header row (column) of every column (row); the lists stay.
+  void ClearColumnHeaders();
+  void ClearRowHeaders();
   // Grows every column width and row height by delta, the zoom level kept
   // within -10..10; a size that would not stay above 0 is kept.
   void Zoom(int delta);
@@ -1497,6 +1521,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Set when visual styles were active at construction.
   bool themedLook_ = ThemesActive();
   static bool ThemesActive();
+  // Bits 16 to 23 of the version are the major version (-1 reads as 255).
+  const bool commonControls6_ = ((GetFileVersion("COMCTL32.DLL") >> 16) & 0xFF) > 5;
   TPoint balloonCell_{-1, -1};
   // The bitmap repeated over r from (r.Left - 1, r.Top - 1), the first
   // tiles starting at phase inside the bitmap.

@@ -146,7 +146,38 @@ void TVudUvizidIzed::AdvanceTo(TPoint departure, int col, int row, bool edit) {
     throw;
   }
   editState_.advancing = false;
-  if (allow && edit && IsEditable(RemapCol(Col()), Row())) ShowInplaceEdit();
+  if (!allow || !IsEditable(RemapCol(col), row)) return;
+  // A cell edited by clicking opens no editor of its own.
+  if (HasStaticEdit(RemapCol(col), row)) EnterStaticEditCell(departure, col, row);
+  else if (edit) ShowInplaceEdit();
+}
+
+// A cell edited by clicking (check box, radio group, button) is entered as
+// a click would enter it: the move is made again from the departure cell,
+// the grid is pressed at the cell's corner, and OnCellChanging hears of the
+// move once more. An editor that is not a text editor does not stay open.
+void TVudUvizidIzed::EnterStaticEditCell(TPoint departure, int col, int row) {
+  editState_.advancing = true;
+  try {
+    FocusCell(departure.X, departure.Y, true);
+    FocusCell(col, row, true);
+    if (!HasStaticEdit(RemapCol(departure.X), departure.Y)) {
+      const TRect r = CellRect(col, row);
+      const LPARAM corner = MakeLParam(r.Left + 2, r.Top + 2);
+      Perform(WM_LBUTTONDOWN, MK_LBUTTON, corner);
+      Perform(WM_LBUTTONUP, 0, corner);
+      if (navigation_.AdvanceDirection == adTopBottom) HideInplaceEdit();
+    }
+  } catch (...) {
+    editState_.advancing = false;
+    throw;
+  }
+  editState_.advancing = false;
+  bool allow = true;
+  if (OnCellChanging) OnCellChanging(this, departure.Y, departure.X, Row(), Col(), allow);
+  TEditorType departed = settings_.DefaultEditor;
+  GetCellEditor(RemapCol(departure.X), departure.Y, departed);
+  if (!IsTextEditorType(departed)) HideInplaceEdit();
 }
 
 // ---- Tab walk ----

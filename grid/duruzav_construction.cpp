@@ -42,11 +42,16 @@ TVudUvizidIzed::TVudUvizidIzed(TComponent* owner)
   SetBounds(Left(), Top(), 400, 250);
   InstallFormResize();
 
+  // A grid made in code keeps its header rows and columns as a loaded one
+  // does (FixedRowAlways, FixedColAlways).
+  rememberedFixedRows_ = FixedRows();
+  rememberedFixedCols_ = FixedCols();
   columnVisible_.fill(true);
   SetDefaultRowHeight(21);
   rememberedDefaultRowHeight_ = DefaultRowHeight();
   rudTo_ = ColorToRGB(clBtnFace);
   settings_.ScrollWidth = SystemScrollBarWidth();
+  input_.wheelScrollLines = QApplication::wheelScrollLines();
   showModified_.OnChange = [this](TObject* sender) { ModifiedChanged(sender); };
   if (!(ComponentState() & csDesigning)) editControls_ = std::make_unique<TGridEditControls>(this);
 }
@@ -64,6 +69,12 @@ TVudUvizidIzed::~TVudUvizidIzed() {
   }
   if (loadedFromStream_) SetCursor(loadedCursor_);
 }
+
+// ---- Unit routines ----
+
+int GetFileVersion(const AnsiString&) { return -1; }
+
+void SetTransparentStyle(TWinControl* control) { control->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 // ---- The owner form's resize ----
 
@@ -240,8 +251,20 @@ void TVudUvizidIzed::SetRowCount(int count) {
 }
 
 void TVudUvizidIzed::SetRowCountEx(int count) {
+  if (settings_.FixedRowAlways && RowCount() == GetFixedRowsEx()) UnHideSelection();
   SetRowCount(count);
-  UpdateScrollBars(true);
+  RestoreFixedRows();
+  FloatFooterUpdate();
+  UpdateVScroller();
+  UpdateHScroller();
+  UpdateScrollBars(false);
+}
+
+// A grid emptied down to its header row loses its fixed rows; with
+// FixedRowAlways they come back once there are rows below them again.
+void TVudUvizidIzed::RestoreFixedRows() {
+  if (settings_.FixedRowAlways && RowCount() > rememberedFixedRows_ && FixedRows() != rememberedFixedRows_)
+    SetFixedRows(rememberedFixedRows_);
 }
 
 void TVudUvizidIzed::SetFixedRows(int count) {

@@ -16,12 +16,6 @@
 
 namespace {
 
-// The kinds the grid's text editor handles itself.
-bool IsTextEditorType(TEditorType type) {
-  return type == edNormal || (type >= edNumeric && type <= edPassword) || type == edLowerCase ||
-         type == edUpperCase;
-}
-
 int IntOfCell(const AnsiString& text) {
   int value = 0;
   return TryStrToInt(text, value) ? value : 0;

@@ -11,8 +11,8 @@ void TFloatingFooter::Assign(const TPersistent* source) {
   const auto* s = dynamic_cast<const TFloatingFooter*>(source);
   if (!s) return;
   CalculateHiddenRows = s->CalculateHiddenRows;
-  Color = s->Color;
-  Column = s->Column;
+  SetColor(s->color_);
+  SetColumn(s->column_);
   SetFooterStyle(s->style_);
   ShowHint = s->ShowHint;
   EnableCalculation = true;
@@ -42,6 +42,21 @@ void TFloatingFooter::SetHeight(int height) {
 }
 
 void TFloatingFooter::Invalidate() { Grid()->FooterPanel()->Invalidate(); }
+
+void TFloatingFooter::SetColor(TColor color) {
+  color_ = color;
+  Invalidate();
+}
+
+void TFloatingFooter::SetColumn(int column) {
+  column_ = column;
+  Invalidate();
+}
+
+void TFloatingFooter::SetCustomTemplate(const AnsiString& layout) {
+  customTemplate_ = layout;
+  Invalidate();
+}
 
 TColumnCalcType TFloatingFooter::GetColumnCalc(int col) const {
   const int last = Grid()->RowCount() - 1;
@@ -143,6 +158,13 @@ int TVudUvizidIzed::FooterPanelHeight() const { return footerPanel_->Visible() ?
 int TVudUvizidIzed::SearchPanelHeight() const { return searchPanel_->Visible() ? searchPanel_->Height() : 0; }
 
 void TVudUvizidIzed::FloatFooterUpdate() { footerPanel_->Invalidate(); }
+
+TCanvas* TVudUvizidIzed::GetFooterCanvas() { return footerPanel_->Canvas(); }
+
+void TVudUvizidIzed::CMColorChanged(TMessage& message) {
+  TBaseGrid::WndProc(message);
+  if (floatingFooter_.Visible()) floatingFooter_.Invalidate();
+}
 
 namespace {
 

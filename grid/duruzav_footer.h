@@ -37,17 +37,23 @@ class TFloatingFooter : public TGridLookSettings {
   // The footer's height; the panel is one pixel lower.
   int Height() const { return height_; }
   void SetHeight(int height);
-  // Repaints the panel (after a change of Color, Column or CustomTemplate).
   void Invalidate();
+  // The look of the preview styles; each setter repaints the panel.
+  TColor Color() const { return color_; }
+  void SetColor(TColor color);
+  // The column fsColumnPreview shows.
+  int Column() const { return column_; }
+  void SetColumn(int column);
+  // The mark-up fsCustomPreview shows, "<#n>" standing for cell n of the
+  // current row.
+  const AnsiString& CustomTemplate() const { return customTemplate_; }
+  void SetCustomTemplate(const AnsiString& layout);
 
   // The calculation of a footer cell, kept in the properties of (col, last
   // row); setting it recalculates that column.
   TColumnCalcType GetColumnCalc(int col) const;
   void SetColumnCalc(int col, TColumnCalcType type);
 
-  TColor Color = clBtnFace;
-  int Column = 0;
-  AnsiString CustomTemplate;
   bool ShowHint = false;
   // The hidden rows count in the footer's calculations.
   bool CalculateHiddenRows = false;
@@ -56,6 +62,9 @@ class TFloatingFooter : public TGridLookSettings {
 
  private:
   bool visible_ = false;
+  TColor color_ = clBtnFace;
+  int column_ = 0;
+  AnsiString customTemplate_;
   TFooterStyle style_ = fsFixedLastRow;
   // The grid's default row height.
   int height_ = 21;

@@ -17,7 +17,8 @@ struct TGridInputState {
   // The framework grid's auto-scroll while a row or column is moved.
   static constexpr unsigned kMoveScrollTimer = 1;
 
-  // The message that carries the wheel (0: none) and the lines one notch moves.
+  // The message that carries the wheel (0: none) and the lines one notch
+  // moves, the system's setting taken when the grid is made.
   unsigned wheelMessage = WM_MOUSEWHEEL;
   int wheelScrollLines = 3;
   // What a fine-grained wheel (a touch pad) turned short of a whole notch.

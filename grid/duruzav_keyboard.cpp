@@ -331,11 +331,14 @@ void TGridKeyboard::InsertRowKey() {
   bool allow = true;
   g_.QueryInsertRow(row, allow);
   if (!allow) return;
-  if (Nav().InsertPosition == pInsertBefore) {
+  if (g_.Props().FixedRowAlways && g_.RowCount() == g_.GetFixedRowsEx()) {
+    // Only the header is left, and the current cell sits in it: the new row
+    // goes below it, before or after.
+    const int below = g_.RowCount();
+    g_.DoInsertRow(below);
+    g_.SetRow(below);
+  } else if (Nav().InsertPosition == pInsertBefore) {
     g_.DoInsertRow(row);
-  } else if (g_.Props().FixedRowAlways && g_.RowCount() == g_.FixedRows()) {
-    g_.DoInsertRow(row);
-    g_.SetRow(1);
   } else if (row < g_.RowCount()) {
     g_.DoInsertRow(row + 1);
     if (row + 1 < g_.RowCount()) g_.SetRow(row + 1);
@@ -378,7 +381,7 @@ void TGridKeyboard::DisjunctSelectionKeys() {
 }
 
 void TGridKeyboard::DeleteRowKey() {
-  if (g_.RowCount() - Footers() - g_.FixedRows() < 1) return;
+  if (g_.RowCount() - Footers() - g_.GetFixedRowsEx() < 1) return;
   bool canDelete = true;
   if (g_.OnCanDeleteRow) g_.OnCanDeleteRow(&g_, g_.Row(), canDelete);
   if (!canDelete) return;

@@ -13,6 +13,7 @@ void TVudUvizidIzed::InsertRows(int row, int count) {
   row = std::clamp(row, 0, RowCount());
   CellControlsRowsInserted(row, count);
   InsertRowsAt(row, count);
+  RestoreFixedRows();
   CellControlsUpdate();
   if (!(ComponentState() & csDestroying)) CellsChanged(TRect{0, row, ColCount() - 1, row + count});
 }

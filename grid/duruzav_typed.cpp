@@ -195,9 +195,13 @@ void TVudUvizidIzed::SetRowFontColor(int row, TColor value) {
 
 void TVudUvizidIzed::SetColumnHeaders(const TStrings& list) {
   columnHeaders_.Assign(list);
+  ClearColumnHeaders();
+  ShowColumnHeaders();
+}
+
+void TVudUvizidIzed::ClearColumnHeaders() {
   if (FixedRows() > 0)
     for (int c = 0; c < ColCount(); ++c) SetCellEx(c, 0, "");
-  ShowColumnHeaders();
 }
 
 void TVudUvizidIzed::ShowColumnHeaders() {
@@ -208,9 +212,13 @@ void TVudUvizidIzed::ShowColumnHeaders() {
 
 void TVudUvizidIzed::SetRowHeaders(const TStrings& list) {
   rowHeaders_.Assign(list);
+  ClearRowHeaders();
+  ShowRowHeaders();
+}
+
+void TVudUvizidIzed::ClearRowHeaders() {
   if (FixedCols() > 0)
     for (int r = 0; r < RowCount(); ++r) SetCellEx(0, r, "");
-  ShowRowHeaders();
 }
 
 void TVudUvizidIzed::ShowRowHeaders() {

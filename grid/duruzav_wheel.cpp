@@ -254,6 +254,14 @@ void TVudUvizidIzed::TopLeftChanged() {
     const int dx = state.lastLeftCol - LeftCol(), dy = state.lastTopRow - TopRow();
     before = {before.Left + dx, before.Top + dy, before.Right + dx, before.Bottom + dy};
   }
+  // The current cell does not stay under the search bar: one row more
+  // scrolls it out, and that scroll does the rest of this work.
+  const int searchHeight = SearchPanelHeight();
+  if (searchHeight > 0 && TBaseGrid::GetCellRect(Col(), Row()).Bottom > Height() - searchHeight) {
+    const int top = TopRow();
+    SetTopRow(top + 1);
+    if (TopRow() != top) return;
+  }
   TBaseGrid::TopLeftChanged();
   if (settings_.SelectionRectangle) Invalidate();
   if (wallpaper) {

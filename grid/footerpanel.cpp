@@ -95,7 +95,7 @@ void TFooterPanel::PaintUnused(const TRect& used) {
 
 void TFooterPanel::PaintPreviewFrame(const TRect& used) {
   TCanvas* canvas = Canvas();
-  FillOutlined(canvas, used, grid_->FloatingFooter()->Color);
+  FillOutlined(canvas, used, grid_->FloatingFooter()->Color());
   canvas->Pen()->SetColor(TColor{0x808080});
   canvas->MoveTo(used.Left, used.Bottom - 1);
   canvas->LineTo(used.Right - 1, used.Bottom - 1);
@@ -109,7 +109,7 @@ void TFooterPanel::PaintColPreview(const TRect& used) {
   PaintPreviewFrame(used);
   {
     TPlainSelectionText plain(*grid_);
-    const int col = grid_->FloatingFooter()->Column;
+    const int col = grid_->FloatingFooter()->Column();
     TRect r = used;
     if (grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, Canvas(), r);
     // A column the grid does not have shows nothing.
@@ -122,7 +122,7 @@ void TFooterPanel::PaintCustomPreview(const TRect& used) {
   PaintPreviewFrame(used);
   {
     TPlainSelectionText plain(*grid_);
-    const AnsiString& layout = grid_->FloatingFooter()->CustomTemplate;
+    const AnsiString& layout = grid_->FloatingFooter()->CustomTemplate();
     TRect r = used;
     r.Top += 2;
     Canvas()->Brush()->SetStyle(bsClear);
@@ -134,7 +134,7 @@ void TFooterPanel::PaintCustomPreview(const TRect& used) {
 
 void TFooterPanel::PaintLastRow(const TRect& used) {
   TCanvas* canvas = Canvas();
-  FillOutlined(canvas, used, grid_->FloatingFooter()->Color);
+  FillOutlined(canvas, used, grid_->FloatingFooter()->Color());
   PaintUnused(used);
   const int row = grid_->RowCount() - 1;
   const unsigned options = grid_->Options();

@@ -49,6 +49,7 @@ TGridEditControls::TGridEditControls(TVudUvizidIzed* grid)
   unitEditBtn->SetBorderStyle(bsNone);
   for (TZurRichEdit* rich : {richEdit, richMeasure}) rich->TextEdit()->setFrameShape(QFrame::NoFrame);
   richMeasure->SetBounds(0, 0, 0, 0);
+  SetTransparentStyle(richMeasure);
   richEdit->OnSelectionChange = [grid](TObject* sender) { grid->RichSelChange(sender); };
 }
 

@@ -137,8 +137,8 @@ void TVisualPropsFile::AddEntries() {
   AddBool("Bands.Active", [&] { return bands.Active(); }, [&](bool b) { bands.SetActive(b); });
   AddColor("SortSettings.IndexColor", [&] { return g.SortSettings()->IndexColor; },
            [&](TColor c) { g.SortSettings()->IndexColor = c; });
-  AddColor("FloatingFooter.Color", [&] { return g.FloatingFooter()->Color; },
-           [&](TColor c) { g.FloatingFooter()->Color = c; });
+  AddColor("FloatingFooter.Color", [&] { return g.FloatingFooter()->Color(); },
+           [&](TColor c) { g.FloatingFooter()->SetColor(c); });
 
   TControlLook& look = *g.ControlLook();
   AddInteger("ControlLook.CheckSize", 0, kMaxDrawnSize, [&] { return look.CheckSize(); },

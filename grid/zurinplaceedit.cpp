@@ -1,6 +1,7 @@
 #include "grid/zurinplaceedit.h"
 
 #include <QLineEdit>
+#include <algorithm>
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
@@ -124,6 +125,7 @@ void TZurInplaceEdit::WndProc(TMessage& m) {
     case WM_KEYUP:
       TInplaceEdit::WndProc(m);
       ReportProgress();
+      grid_->SetCellSelectMode(!Text().empty() && Text().front() == '=');
       return;
     default: break;
   }
@@ -227,6 +229,7 @@ void TZurInplaceEdit::KeyDown(unsigned short& key, TShiftState shift) {
     key = 0;
     return;
   }
+  if (key == VK_RETURN && (shift & (ssCtrl | ssShift))) SizeRowForNewLine();
   if (key == VK_RETURN && MultiLine() && grid_->Navigation()->LineFeedOnEnter) {
     SetSelText("\n");
     key = 0;
@@ -255,6 +258,7 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
     case VK_RETURN:
       if ((shift & ssCtrl) || nav->LineFeedOnEnter) return false;
       if (CommitAndValidate()) {
+        if (shift & ssShift) SizeRowForNewLine();
         grid_->HideEditor();
         grid_->AdvanceEdit(grid_->Col(), grid_->Row(), false, false, true, false);
       }
@@ -329,6 +333,7 @@ void TZurInplaceEdit::KeyPress(char& key) {
 void TZurInplaceEdit::KillFocus(TMessage& m) {
   TStringList* items = grid_->LookupItems();
   if (grid_->Props().LookupHistory && !Text().empty() && items->IndexOf(Text()) == -1) items->Add(Text());
+  grid_->SetCellSelectMode(false);
   TInplaceEdit::WndProc(m);
   if (Visible() && !grid_->Focused()) {
     grid_->ValidateCell(Text());
@@ -347,10 +352,24 @@ void TZurInplaceEdit::ReportProgress() {
   grid_->EditProgress(Text(), {x, 0}, caret);
 }
 
+// The row grows to take the line Ctrl+Enter or Shift+Enter is about to
+// begin, or fits its text when it already holds more lines.
+void TZurInplaceEdit::SizeRowForNewLine() {
+  if (!grid_->SizeWhileTyping()->Height || !grid_->Props().Multilinecells) return;
+  const int row = grid_->Row();
+  const int lines = static_cast<int>(std::count(Text().begin(), Text().end(), '\n')) + 2;
+  if (lines >= grid_->MaxLinesInRow(row)) grid_->SizeToLines(row, lines, 2 * grid_->XYOffset.Y);
+  else grid_->AutoSizeRow(row);
+}
+
 void TZurInplaceEdit::KeyUp(unsigned short& key, TShiftState shift) {
   if (key == VK_LEFT || key == VK_RIGHT) return;
   TInplaceEdit::KeyUp(key, shift);
   DoLookup();
+  // The column and row follow the text as it is typed.
+  const TSizeWhileTyping& sizing = *grid_->SizeWhileTyping();
+  if (sizing.Width) grid_->SizeToWidth(grid_->Col(), false);
+  if (sizing.Height) grid_->AutoSizeRow(grid_->Row());
 }
 
 void TZurInplaceEdit::DoLookup() {

@@ -72,6 +72,8 @@ class TZurInplaceEdit : public TInplaceEdit {
   bool CursorWalk(unsigned short key, TShiftState shift);
   void KillFocus(TMessage& message);
   void ReportProgress();
+  // Ctrl+Enter and Shift+Enter make room in the row for the new line.
+  void SizeRowForNewLine();
 
   TVudUvizidIzed* grid_;
   void ApplyStyle();

@@ -173,15 +173,15 @@ TEST_F(Footer, AssignCopiesTheSettingsAndSwitchesTheCalculationOn) {
   GridOnForm other;
   TFloatingFooter& source = *other.grid.FloatingFooter();
   source.CalculateHiddenRows = true;
-  source.Color = clRed;
-  source.Column = 3;
+  source.SetColor(clRed);
+  source.SetColumn(3);
   source.ShowHint = true;
   source.SetFooterStyle(fsCustomPreview);
   footer().EnableCalculation = false;
   footer().Assign(&source);
   EXPECT_TRUE(footer().CalculateHiddenRows && footer().ShowHint && footer().EnableCalculation);
-  EXPECT_EQ(footer().Color, clRed);
-  EXPECT_EQ(footer().Column, 3);
+  EXPECT_EQ(footer().Color(), clRed);
+  EXPECT_EQ(footer().Column(), 3);
   EXPECT_EQ(footer().FooterStyle(), fsCustomPreview);
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/forms.h"
 #include "grid/duruzav.h"
+#include "grid/zurrichedit.h"
 
 namespace {
 
@@ -45,6 +46,24 @@ TEST(GridDefaults, ANewGridHasTheDocumentedDefaults) {
   EXPECT_EQ(grid.FixedFont()->Name(), "Tahoma");
   EXPECT_EQ(grid.FixedFont()->Style(), fsBold);
   EXPECT_EQ(grid.ActiveCellFont()->Style(), fsBold);
+}
+
+TEST(GridDefaults, WithoutVersionResourcesTheNewestCommonControlsAreAssumed) {
+  EXPECT_EQ(GetFileVersion("COMCTL32.DLL"), -1);
+  EXPECT_EQ(GetFileVersion("/bin/sh"), -1);
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  EXPECT_TRUE(grid.CommonControls6());
+}
+
+TEST(GridDefaults, ATransparentWindowLetsTheMouseThrough) {
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  EXPECT_FALSE(grid.Widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  SetTransparentStyle(&grid);
+  EXPECT_TRUE(grid.Widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_TRUE(grid.EditControls().richMeasure->Widget()->testAttribute(Qt::WA_TransparentForMouseEvents))
+      << "the rich text the grid measures and paints with";
 }
 
 TEST(GridSettings, SettingsObjectsStartAtTheirDefaults) {

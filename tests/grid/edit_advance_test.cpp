@@ -146,6 +146,30 @@ TEST_F(AdvanceTest, EllipsisButtonTakesTheTextOfTheHandler) {
   EXPECT_EQ(grid->EllipsClick("x"), "x@2,1") << "the handler gets the data column";
 }
 
+TEST_F(AdvanceTest, EnteringAClickEditedCellPressesItAndReportsTheMoveAgain) {
+  grid->AddCheckBox(2, 1, false, false);
+  grid->SetAlignments(2, 1, taCenter);
+  grid->MouseActions()->PreciseCheckBoxCheck = true;
+  std::vector<std::vector<int>> changes;
+  grid->OnCellChanging = [&](TObject*, int oldRow, int oldCol, int newRow, int newCol, bool&) {
+    changes.push_back({oldCol, oldRow, newCol, newRow});
+  };
+  std::vector<TGridCoord> clicks;
+  grid->OnClickCell = [&](TObject*, int row, int col) { clicks.push_back({col, row}); };
+  TZurInplaceEdit* editor = OpenEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  harness::TypeText(editor, "x");
+  harness::PressKey(editor, Qt::Key_Return);
+  EXPECT_EQ(Current(), (TGridCoord{2, 1}));
+  EXPECT_EQ(grid->GetCellEx(1, 1), "x");
+  EXPECT_EQ(clicks, std::vector<TGridCoord>{(TGridCoord{2, 1})}) << "pressed at its top-left corner";
+  bool checked = true;
+  grid->GetCheckBoxState(2, 1, checked);
+  EXPECT_FALSE(checked) << "the press lies beside the centred check box";
+  EXPECT_EQ(changes, (std::vector<std::vector<int>>{{1, 1, 2, 1}, {1, 1, 2, 1}}));
+  EXPECT_FALSE(grid->EditorMode());
+}
+
 class TabTest : public AdvanceTest {
  protected:
   TabTest() { grid->SetOptions(grid->Options() | goTabs); }

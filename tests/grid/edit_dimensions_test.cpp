@@ -19,6 +19,34 @@ TEST_F(DimensionsTest, FixedCountsReadOneAndComeBackWhenTheGridGrows) {
   EXPECT_EQ(grid->GetFixedRowsEx(), 1);
 }
 
+TEST_F(DimensionsTest, AGridEmptiedToItsHeaderGetsItBackWhenRefilled) {
+  grid->Props().FixedRowAlways = true;
+  grid->SetCellEx(1, 0, "Name");
+  grid->SetRowCountEx(1);
+  EXPECT_EQ(grid->GetFixedRowsEx(), 1);
+  grid->SetRowCountEx(4);
+  EXPECT_EQ(grid->FixedRows(), 1);
+  EXPECT_EQ(grid->GetCellEx(1, 0), "Name");
+  EXPECT_GE(grid->Row(), 1) << "the current cell is a data cell again";
+
+  // The same through the Delete and Insert keys.
+  grid->Navigation()->AllowDeleteRow = true;
+  grid->Navigation()->AllowInsertRow = true;
+  grid->SetOptions(grid->Options() & ~goEditing);
+  grid->SetRowCountEx(2);
+  grid->SetRow(1);
+  harness::PressKey(grid, Qt::Key_Delete);
+  ASSERT_EQ(grid->RowCount(), 1);
+  harness::PressKey(grid, Qt::Key_Delete);
+  EXPECT_EQ(grid->RowCount(), 1) << "the header row is never deleted";
+  EXPECT_EQ(grid->GetCellEx(1, 0), "Name");
+  harness::PressKey(grid, Qt::Key_Insert);
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->FixedRows(), 1);
+  EXPECT_EQ(grid->GetCellEx(1, 0), "Name");
+  EXPECT_EQ(grid->Row(), 1);
+}
+
 TEST_F(DimensionsTest, FixedSizesAndTheDefaults) {
   grid->SetFixedColWidth(grid->DefaultColWidth());
   grid->SetColWidths(0, 30);

@@ -3,6 +3,8 @@
 // which cannot be read does not break.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/forms.h"
 #include "framework/hints.h"
 #include "framework/testing/harness.h"
@@ -226,12 +228,12 @@ TEST_F(PanelsTest, VisibleFooterShowsItsPanelOnePixelLowerThanItsHeight) {
 
 TEST_F(PanelsTest, EachStylePaintsItsPanel) {
   TFloatingFooter& footer = *grid->FloatingFooter();
-  footer.Color = clYellow;
+  footer.SetColor(clYellow);
   grid->SetCellEx(1, 7, "total");
   grid->SetCellEx(1, 2, "current");
   grid->SetRow(2);
-  footer.Column = 1;
-  footer.CustomTemplate = "<b><#1></b>";
+  footer.SetColumn(1);
+  footer.SetCustomTemplate("<b><#1></b>");
   int painted = 0;
   for (TFooterStyle style : {fsFixedLastRow, fsColumnPreview, fsCustomPreview}) {
     footer.SetFooterStyle(style);
@@ -260,7 +262,7 @@ TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
     columns.push_back(col);
   };
   footer.SetFooterStyle(fsColumnPreview);
-  footer.Column = 2;
+  footer.SetColumn(2);
   footer.SetVisible(true);
   harness::Grab(grid->FooterPanel());
   ASSERT_FALSE(columns.empty());
@@ -270,17 +272,17 @@ TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
 TEST_F(PanelsTest, APictureThatCannotBeReadRaisesNothingFromThePanels) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   footer.SetFooterStyle(fsCustomPreview);
-  footer.CustomTemplate = "<img src=\"file:///no/such/picture.bmp\"> <#1>";
+  footer.SetCustomTemplate("<img src=\"file:///no/such/picture.bmp\"> <#1>");
   grid->SetCellEx(1, 1, "<img src=\"file:///no/such/picture.bmp\">");
   footer.SetVisible(true);
   EXPECT_NO_THROW(harness::Grab(grid->FooterPanel()));
   footer.SetFooterStyle(fsColumnPreview);
-  footer.Column = 1;
+  footer.SetColumn(1);
   EXPECT_NO_THROW(harness::Grab(grid->FooterPanel()));
   grid->SearchFooter()->SetVisible(true);
   EXPECT_NO_THROW(harness::Grab(grid->SearchPanel()));
   // Nor does a preview of a column the grid does not have.
-  footer.Column = 99;
+  footer.SetColumn(99);
   EXPECT_NO_THROW(harness::Grab(grid->FooterPanel()));
 }
 
@@ -347,6 +349,45 @@ TEST_F(PanelsTest, MovingTheCurrentCellKeepsItAboveTheFooter) {
 }  // namespace
 
 namespace {
+
+TEST_F(PanelsTest, ScrollingNeverLeavesTheCurrentRowUnderTheSearchBar) {
+  grid->SetRowCount(60);
+  grid->SearchFooter()->SetVisible(true);
+  grid->SetRow(30);
+  // Scrolled back so that row 30 is the last row the client area holds.
+  grid->SetTopRow(30 - grid->VisibleRowCount() + 1);
+  EXPECT_LE(grid->CellRect(1, 30).Bottom, grid->Height() - grid->SearchPanelHeight());
+  EXPECT_GT(grid->CellRect(1, 30).Bottom, 0);
+  EXPECT_EQ(grid->Row(), 30);
+}
+
+TEST_F(PanelsTest, FooterSettingsRepaintThePanelAtOnce) {
+  TFloatingFooter& footer = *grid->FloatingFooter();
+  grid->SetCellEx(1, 2, "one");
+  grid->SetCellEx(2, 2, "two");
+  grid->SetRow(2);
+  footer.SetFooterStyle(fsCustomPreview);
+  footer.SetVisible(true);
+  const struct {
+    const char* name;
+    std::function<void()> before, change;
+  } cases[] = {
+      {"Color", [] {}, [&] { footer.SetColor(clYellow); }},
+      {"CustomTemplate", [] {}, [&] { footer.SetCustomTemplate("<#1>"); }},
+      {"Column", [&] { footer.SetFooterStyle(fsColumnPreview), footer.SetColumn(1); }, [&] { footer.SetColumn(2); }},
+      {"grid Color", [] {}, [&] { grid->SetColor(clRed); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    const QImage before = harness::Grab(grid->FooterPanel());
+    c.change();
+    EXPECT_NE(harness::Grab(grid->FooterPanel()), before);
+  }
+  EXPECT_EQ(harness::PixelAt(harness::Grab(grid->FooterPanel()), grid->FooterPanel()->Width() - 10, 5), clRed)
+      << "the part right of the columns has the grid's colour";
+  EXPECT_EQ(grid->GetFooterCanvas(), grid->FooterPanel()->Canvas());
+}
 
 TEST_F(PanelsTest, TheControlLookChoosesTheSearchButtonsLook) {
   const struct {

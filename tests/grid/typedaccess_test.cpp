@@ -129,6 +129,32 @@ TEST_F(TypedAccess, ColumnHeadersFillTheFixedRowWithLineBreaks) {
   EXPECT_EQ(grid.ColumnHeaders()->Count(), 2);
 }
 
+TEST_F(TypedAccess, ClearingHeadersEmptiesTheFixedCellsAndKeepsTheLists) {
+  TStringList headers;
+  headers.Add("Node");
+  headers.Add("Vendor");
+  grid.SetColumnHeaders(headers);
+  grid.SetRowHeaders(headers);
+  grid.SetCellEx(1, 1, "body");
+  grid.ClearColumnHeaders();
+  EXPECT_EQ(grid.GetCellEx(1, 0), "");
+  EXPECT_EQ(grid.GetCellEx(0, 1), "Vendor") << "the row headers stay";
+  grid.ClearRowHeaders();
+  EXPECT_EQ(grid.GetCellEx(0, 1), "");
+  EXPECT_EQ(grid.GetCellEx(1, 1), "body");
+  EXPECT_EQ(grid.ColumnHeaders()->Count(), 2);
+  EXPECT_EQ(grid.RowHeaders()->Count(), 2);
+  grid.ShowColumnHeaders();
+  EXPECT_EQ(grid.GetCellEx(1, 0), "Vendor");
+
+  // Without fixed rows and columns there is no header to clear.
+  grid.SetFixedRows(0);
+  grid.SetFixedCols(0);
+  grid.ClearColumnHeaders();
+  grid.ClearRowHeaders();
+  EXPECT_EQ(grid.GetCellEx(1, 0), "Vendor");
+}
+
 TEST_F(TypedAccess, ZoomStaysWithinTenStepsAndKeepsSizesAboveZero) {
   grid.SetRowHeights(1, 3);
   const int width = grid.ColWidths(1);

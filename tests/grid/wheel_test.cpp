@@ -1,6 +1,7 @@
 // The grid's window procedure: the wheel and Ctrl+wheel, wheel-click
 // panning, the grid timer's blinking and hovering, the commands of the
 // child controls, and the version text.
+#include <QApplication>
 #include <QWheelEvent>
 #include <vector>
 
@@ -37,6 +38,19 @@ TEST_F(WheelTest, ANotchMovesTheRowByWheelIncrementOnce) {
   grid->MouseActions()->WheelIncrement = 0;
   Turn(-120);
   EXPECT_EQ(grid->Row(), 8);
+}
+
+TEST_F(WheelTest, ANotchMovesTheLinesTheSystemSetsForTheWheel) {
+  const int kept = QApplication::wheelScrollLines();
+  QApplication::setWheelScrollLines(5);
+  auto* other = new TVudUvizidIzed(&form);
+  QApplication::setWheelScrollLines(kept);
+  other->SetParent(&form);
+  other->SetBounds(0, 0, 460, 360);
+  other->SetRowCount(50);
+  other->SetRow(5);
+  other->Perform(WM_MOUSEWHEEL, WheelParam(-120), 0);
+  EXPECT_EQ(other->Row(), 10);
 }
 
 TEST_F(WheelTest, ScrollingMovesTheTopRowAndKeepsTheRow) {

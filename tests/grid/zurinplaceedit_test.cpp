@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include "framework/forms.h"
 #include "framework/testing/harness.h"
@@ -13,11 +16,19 @@
 
 namespace {
 
+// A grid that keeps what the editor tells it of the cell-select mode.
+class TSelectModeGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  void SetCellSelectMode(bool on) override { selectModes.push_back(on); }
+  std::vector<bool> selectModes;
+};
+
 class InplaceEditTest : public ::testing::Test {
  protected:
   InplaceEditTest() {
     form.SetBounds(0, 0, 500, 400);
-    grid = new TVudUvizidIzed(&form);
+    grid = new TSelectModeGrid(&form);
     grid->SetParent(&form);
     grid->SetBounds(0, 0, 460, 360);
     grid->SetColCount(4);
@@ -40,9 +51,15 @@ class InplaceEditTest : public ::testing::Test {
     return editor;
   }
 
+  // A key pressed and not yet released.
+  static void PressOnly(TZurInplaceEdit* editor, int qtKey, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, qtKey == Qt::Key_Return ? QString("\r") : QString());
+    QCoreApplication::sendEvent(editor->TextEdit(), &press);
+  }
+
   TScopedServices services;
   TForm form{nullptr};
-  TVudUvizidIzed* grid = nullptr;
+  TSelectModeGrid* grid = nullptr;
 };
 
 TEST_F(InplaceEditTest, TypedCharactersFollowTheEditorType) {
@@ -328,6 +345,70 @@ TEST_F(InplaceEditTest, FiltersAndLookupWorkInBothModes) {
     EXPECT_EQ(editor->SelLength(), 3);
     grid->SetEditorMode(false);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InplaceEditTest, AFormulaTurnsCellSelectModeOnUntilTheEditorLosesTheFocus) {
+  TZurInplaceEdit* editor = Edit(edNormal, "", 0);
+  ASSERT_NE(editor, nullptr);
+  harness::TypeText(editor, "=A");
+  ASSERT_EQ(grid->selectModes, (std::vector<bool>{true, true}));
+  harness::PressKey(editor, Qt::Key_Home);
+  harness::PressKey(editor, Qt::Key_Delete);
+  EXPECT_FALSE(grid->selectModes.back()) << "text that no longer begins with =";
+  editor->SetText("=B");
+  harness::PressKey(editor, Qt::Key_End);
+  ASSERT_TRUE(grid->selectModes.back());
+  grid->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_FALSE(grid->selectModes.back()) << "the focus left the editor";
+}
+
+TEST_F(InplaceEditTest, TheColumnAndRowFollowTheTypedText) {
+  const struct {
+    bool width, height;
+  } cases[] = {{true, false}, {false, true}, {true, true}};
+  grid->Props().Multilinecells = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "width " << c.width << " height " << c.height);
+    grid->SetColWidths(1, 40);
+    grid->SetRowHeights(1, grid->DefaultRowHeight());
+    grid->SizeWhileTyping()->Width = c.width;
+    grid->SizeWhileTyping()->Height = c.height;
+    TZurInplaceEdit* editor = Edit(edNormal, "", 0);
+    ASSERT_NE(editor, nullptr);
+    harness::TypeText(editor, "several words that wrap");
+    EXPECT_EQ(grid->ColWidths(1) > 100, c.width);
+    EXPECT_EQ(grid->RowHeights(1) > grid->DefaultRowHeight(), c.height && !c.width)
+        << "the text wraps only in the narrow column";
+    grid->SetEditorMode(false);
+  }
+}
+
+TEST_F(InplaceEditTest, CtrlEnterMakesRoomForTheNewLine) {
+  grid->Props().Multilinecells = true;
+  grid->SizeWhileTyping()->Height = true;
+  grid->SetRowCount(5);
+  TZurInplaceEdit* editor = Edit(edNormal, "one", 3);
+  ASSERT_NE(editor, nullptr);
+  PressOnly(editor, Qt::Key_Return, Qt::ControlModifier);
+  grid->SizeToLines(4, 2, 2 * grid->XYOffset.Y);
+  EXPECT_EQ(grid->RowHeights(1), grid->RowHeights(4)) << "two lines: the text's and the new one";
+  EXPECT_GT(grid->RowHeights(1), grid->DefaultRowHeight());
+
+  // A row whose cells already hold more lines is fitted to them instead.
+  grid->SetEditorMode(false);
+  grid->SetCellEx(2, 1, "a\rb\rc\rd");
+  grid->SetRowHeights(1, grid->DefaultRowHeight());
+  editor = Edit(edNormal, "one", 3);
+  PressOnly(editor, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_FALSE(grid->EditorMode()) << "Shift+Enter leaves the cell";
+  grid->SetCellEx(2, 4, "a\rb\rc\rd");
+  grid->AutoSizeRow(4);
+  EXPECT_EQ(grid->RowHeights(1), grid->RowHeights(4));
 }
 
 }  // namespace
