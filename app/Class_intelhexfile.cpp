@@ -1,5 +1,9 @@
 #include "app/Class_intelhexfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -13,7 +17,7 @@ namespace {
 constexpr std::size_t kBlockSize = 64 * 1024;
 // The longest record is 521 characters (":", 8 header digits, 255 data pairs,
 // the checksum). Lines up to this length are parsed, so that a record with
-// trailing blanks or a CR still reads; longer lines are malformed.
+// trailing blanks still reads; longer lines are malformed.
 constexpr std::size_t kMaxLineLength = 1024;
 // ":" + length, address and type digits: the data start here.
 constexpr std::size_t kHeaderLength = 9;
@@ -101,6 +105,48 @@ std::uint8_t RecordSum(const RecordHeader& header, const std::uint8_t* bytes) {
     return static_cast<std::uint8_t>(sum);
 }
 
+// Blanks may follow a record's checksum; anything else there is not part of
+// a record this reader understands.
+bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// A line ends at CR LF, LF or a lone CR, as the files' home systems write
+// them. The first CR or LF in the bytes, or null.
+const char* FindLineEnd(const char* text, std::size_t count) {
+    const auto* newline = static_cast<const char*>(std::memchr(text, '\n', count));
+    const std::size_t before = newline != nullptr ? static_cast<std::size_t>(newline - text) : count;
+    const auto* carriageReturn = static_cast<const char*>(std::memchr(text, '\r', before));
+    return carriageReturn != nullptr ? carriageReturn : newline;
+}
+
+// Counts the line ends of a text given block by block: every LF, and every
+// CR that no LF follows, also when the LF comes with the next block.
+class LineEndCounter {
+public:
+    void Add(const char* text, std::size_t count) {
+        if (count == 0) return;
+        if (pending_carriage_return_ && text[0] != '\n') ++ends_;
+        ends_ += static_cast<std::uint64_t>(std::count(text, text + count, '\n'));
+        const char* end = text + count;
+        for (const char* cr = text; (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))) != nullptr;
+             ++cr) {
+            if (cr + 1 < end && cr[1] != '\n') ++ends_;
+        }
+        pending_carriage_return_ = end[-1] == '\r';
+        last_ = end[-1];
+    }
+
+    // The lines of the text: a last line without its line end counts too.
+    std::uint64_t Lines() const {
+        const bool lastLineOpen = last_ != '\n' && last_ != '\r';
+        return ends_ + (pending_carriage_return_ ? 1 : 0) + (lastLineOpen ? 1 : 0);
+    }
+
+private:
+    std::uint64_t ends_ = 0;
+    bool pending_carriage_return_ = false;
+    char last_ = '\n';
+};
+
 // The bytes up to the first Ctrl-Z.
 std::size_t BeforeEndOfText(const char* bytes, std::size_t count) {
     const auto* stop = static_cast<const char*>(std::memchr(bytes, kEndOfText, count));
@@ -131,14 +177,29 @@ void TIntelHexFile::Close() {
     file_ = nullptr;
 }
 
+// Opens without waiting: a named pipe would otherwise hold the caller until
+// a writer appears. Only a regular file can be read twice, for download and
+// verify, and counted beforehand.
 int TIntelHexFile::Open(const std::string& path) {
     Close();
     path_ = path;
-    file_ = std::fopen(path.c_str(), "r");
-    if (file_ == nullptr) return Fail(OpenErrorCode(errno), "the file cannot be opened");
+    line_number_ = 0;  // a refusal names the file, not a line of the last one
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return Fail(OpenErrorCode(errno), "the file cannot be opened");
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return Fail(platform::kErrorAccessDenied, "it is not a regular file (a folder, pipe or device)");
+    }
+    // The file's reads block as usual from here on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    file_ = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "r") : nullptr;
+    if (file_ == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return Fail(OpenErrorCode(error), "the file cannot be opened");
+    }
     buffer_.resize(kBlockSize);
-    // A stream that cannot be counted or rewound (a directory, a pipe) cannot
-    // be read twice for download and verify either: refuse it here.
     if (!CountLines() || std::fseek(file_, 0, SEEK_SET) != 0) {
         const int error = errno;
         Close();
@@ -151,17 +212,15 @@ int TIntelHexFile::Open(const std::string& path) {
 // The line count is the number of lines plus one, so that the read that finds
 // no more lines ends the pass at 100 percent.
 bool TIntelHexFile::CountLines() {
-    std::uint64_t newlines = 0;
-    char last = '\n';
+    LineEndCounter counter;
     std::size_t read;
     while ((read = std::fread(buffer_.data(), 1, buffer_.size(), file_)) > 0) {
         const std::size_t kept = BeforeEndOfText(buffer_.data(), read);
-        newlines += static_cast<std::uint64_t>(std::count(buffer_.data(), buffer_.data() + kept, '\n'));
-        if (kept > 0) last = buffer_[kept - 1];
+        counter.Add(buffer_.data(), kept);
         if (kept < read) break;
     }
     if (std::ferror(file_)) return false;
-    const std::uint64_t lines = newlines + (last != '\n' ? 1 : 0);
+    const std::uint64_t lines = counter.Lines();
     line_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(lines + 1, UINT32_MAX));
     return true;
 }
@@ -213,25 +272,38 @@ void TIntelHexFile::FillBuffer() {
     }
 }
 
+// Takes the line end at `at` (a CR or LF among the unread bytes). False when
+// a CR ends the bytes read so far: only the next block shows whether an LF
+// belongs to it.
+bool TIntelHexFile::TakeLineEnd(std::size_t at) {
+    std::size_t next = at + 1;
+    if (buffer_[at] == '\r') {
+        if (next == buffer_end_ && !at_end_of_file_ && !read_error_) return false;
+        if (next < buffer_end_ && buffer_[next] == '\n') ++next;
+    }
+    buffer_begin_ = next;
+    return true;
+}
+
 // Drops what is left of a line that was too long to keep.
 bool TIntelHexFile::SkipRestOfLine() {
     for (;;) {
         const char* begin = buffer_.data() + buffer_begin_;
-        const auto* newline =
-            static_cast<const char*>(std::memchr(begin, '\n', buffer_end_ - buffer_begin_));
-        if (newline != nullptr) {
-            buffer_begin_ += static_cast<std::size_t>(newline - begin) + 1;
-            return true;
+        const char* end = FindLineEnd(begin, buffer_end_ - buffer_begin_);
+        if (end != nullptr) {
+            buffer_begin_ += static_cast<std::size_t>(end - begin);
+            if (TakeLineEnd(buffer_begin_)) return true;
+        } else {
+            buffer_begin_ = buffer_end_;
+            if (read_error_) return false;
+            if (at_end_of_file_) return true;
         }
-        buffer_begin_ = buffer_end_;
-        if (read_error_) return false;
-        if (at_end_of_file_) return true;
         FillBuffer();
     }
 }
 
-// The next line without its "\n". A TooLong line gives only its first part;
-// `line` stays valid until the next call.
+// The next line without its line end. A TooLong line gives only its first
+// part; `line` stays valid until the next call.
 TIntelHexFile::LineResult TIntelHexFile::NextLine(std::string_view& line) {
     if (skip_rest_of_line_) {
         skip_rest_of_line_ = false;
@@ -240,21 +312,24 @@ TIntelHexFile::LineResult TIntelHexFile::NextLine(std::string_view& line) {
     for (;;) {
         const char* begin = buffer_.data() + buffer_begin_;
         const std::size_t unread = buffer_end_ - buffer_begin_;
-        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', unread));
-        if (newline != nullptr) {
-            line = std::string_view(begin, static_cast<std::size_t>(newline - begin));
-            buffer_begin_ += line.size() + 1;
-            return line.size() > kMaxLineLength ? LineResult::TooLong : LineResult::Line;
-        }
-        if (unread > kMaxLineLength) {
-            line = std::string_view(begin, unread);
-            buffer_begin_ = buffer_end_;
+        // A line longer than kMaxLineLength is malformed whatever its end:
+        // the search for the end stops there.
+        const std::size_t searched = std::min(unread, kMaxLineLength + 1);
+        if (const char* end = FindLineEnd(begin, searched); end != nullptr) {
+            const std::size_t length = static_cast<std::size_t>(end - begin);
+            if (TakeLineEnd(buffer_begin_ + length)) {
+                line = std::string_view(begin, length);
+                return LineResult::Line;
+            }
+        } else if (unread > kMaxLineLength) {
+            line = std::string_view(begin, searched);
+            buffer_begin_ += searched;
             skip_rest_of_line_ = true;
             return LineResult::TooLong;
-        }
-        // A last piece cut short by a read error is not a line we can trust.
-        if (read_error_) return LineResult::ReadError;
-        if (at_end_of_file_) {
+        } else if (read_error_) {
+            // A last piece cut short by a read error is not a line we can trust.
+            return LineResult::ReadError;
+        } else if (at_end_of_file_) {
             if (unread == 0) return LineResult::End;
             line = std::string_view(begin, unread);
             buffer_begin_ = buffer_end_;
@@ -289,6 +364,10 @@ int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std:
         if (!DecodeBytes(body, header.length, bytes) ||
             !DecodeBytes(body.substr(2 * header.length), 1, &checksum))
             return Fail(kHexStatusMalformedLine, "the record's data are cut short or not hex digits");
+        // What follows a checksum may be another record whose line end was
+        // lost: nothing of such a line is taken.
+        if (!OnlyBlanks(body.substr(2 * header.length + 2)))
+            return Fail(kHexStatusMalformedLine, "the line goes on after the record's checksum");
         if (static_cast<std::uint8_t>(RecordSum(header, bytes) + checksum) != 0)
             return Fail(kHexStatusMalformedLine, "the record's checksum does not match");
 

@@ -2,7 +2,8 @@
 // Reads an Intel HEX firmware file (".HEX", ".H86") record by record for the
 // download thread: each data record comes out as an absolute address, a
 // length and its data bytes. The reader also tells how far the file has been
-// read, in percent, for the progress window. It only reads.
+// read, in percent, for the progress window. It only reads. Lines end at
+// CR LF, LF or a lone CR.
 //
 // Failures are told by a 0 result and a status code in the calling thread's
 // last-error value (platform::GetLastError), listed below.
@@ -19,8 +20,9 @@ inline constexpr std::uint32_t kHexStatusNoFile = 0xFFFFFFFD;     // -3: no file
 inline constexpr std::uint32_t kHexStatusNoColon = 0xFFFFFFFC;
 // -5: a line starts with ":" but is not a record that can be trusted: a field
 // or data pair that is not hex digits, fewer data pairs than the declared
-// length, no checksum or one that does not match, an address record without
-// its value, or a line longer than any record. Nothing of such a line is
+// length, no checksum or one that does not match, anything but blanks after
+// the checksum, an address record without its value, or a line longer than
+// any record. Nothing of such a line is
 // delivered.
 inline constexpr std::uint32_t kHexStatusMalformedLine = 0xFFFFFFFB;
 
@@ -36,8 +38,8 @@ public:
 
     // Opens the file for reading and counts its lines for the percent. A file
     // already open is closed first; the reader starts at the file's first line.
-    // 0 when the file cannot be opened or read (platform error code left in
-    // the last-error value), else 1.
+    // 0 when the file cannot be opened or read, or is not a regular file
+    // (platform error code left in the last-error value), else 1.
     int Open(const std::string& path);
 
     // Delivers the next data record: its absolute address, its length and up
@@ -75,6 +77,7 @@ private:
     void ResetPosition();
     bool CountLines();
     void FillBuffer();
+    bool TakeLineEnd(std::size_t at);
     bool SkipRestOfLine();
     LineResult NextLine(std::string_view& line);
     void AdvanceLine();

@@ -1,10 +1,12 @@
 #include "app/sectordownload.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "app/Class_intelhexfile.h"
 #include "app/userprompt.h"
+#include "app/writtenranges.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 
@@ -51,6 +53,27 @@ bool AskWarning(const std::string& text) {
 }
 
 bool AskCaution(const std::string& text) { return prompt::AskYes(text, "Caution"); }
+
+// The reader's latest record writes addresses that an earlier record wrote:
+// the file is read again up to it for the earlier line, so that both lines
+// can be named.
+std::string WrittenTwiceProblem(TIntelHexFile& reader, std::uint32_t address, std::uint8_t length) {
+  const std::uint32_t line = reader.LineNumber();
+  std::uint32_t earlier = 0;
+  std::uint32_t earlierAddress = 0;
+  std::uint8_t earlierLength = 0;
+  std::uint8_t data[TIntelHexFile::kMaxRecordBytes];
+  reader.Rewind();
+  while (reader.ReadRecord(&earlierAddress, &earlierLength, data) != 0 && reader.LineNumber() < line) {
+    if (RangesMeet(earlierAddress, earlierLength, address, length)) {
+      earlier = reader.LineNumber();
+      break;
+    }
+  }
+  const std::uint32_t twice = std::max(address, earlierAddress);
+  return Format("Lines %u and %u of ", static_cast<unsigned>(earlier), static_cast<unsigned>(line)) +
+         reader.Path() + Format(": both write the data at 0x%06X.", static_cast<unsigned>(twice));
+}
 
 }  // namespace
 
@@ -189,6 +212,9 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string&
   const bool sized = downloader_->GetSectorSize(sector, &reportedSize) != 0 && reportedSize != 0;
   const std::uint64_t capacity = SectorCapacity(reportedSize);
   bool hasData = false;
+  // A record that writes what an earlier one wrote leaves an image that is
+  // neither record; on the node it fails only after the sector is erased.
+  TWrittenRanges written;
   std::uint32_t address = 0;
   std::uint8_t length = 0;
   std::uint8_t data[TIntelHexFile::kMaxRecordBytes];
@@ -200,6 +226,7 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string&
              Format(": the data at 0x%06X lie outside sector %u (0x%06llX bytes).", static_cast<unsigned>(address),
                     static_cast<unsigned>(sector), static_cast<unsigned long long>(capacity));
     }
+    if (!written.Add(address, length)) return WrittenTwiceProblem(reader, address, length);
   }
   if (platform::GetLastError() != kHexStatusEndOfData || reader.CutShort()) return reader.ProblemReport();
   if (!hasData) return path + ": the file holds no data to download.";

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -67,6 +68,20 @@ std::string ResolveLink(const std::string& path) {
   std::string target(resolved);
   std::free(resolved);
   return target;
+}
+
+// A new file beside `target` that the replacement is written into. It is
+// made as any new file is, 0666 less the umask (mkstemp would make it 0600
+// whatever the umask); the name holds the process and a serial number, and
+// a name a crashed process left behind is passed over.
+int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
+  static std::atomic<std::uint32_t> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -140,14 +155,14 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  std::string temporary = target + ".XXXXXX";
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  int fd = CreateTemporaryBeside(target, &temporary);
   if (fd < 0) {
     SetLastErrorFromErrno(errno);
     return false;
   }
-  mode_t mode = exists ? (old.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, contents) && ::fsync(fd) == 0;
+  // A file replaced keeps its mode; a new one has the mode it was made with.
+  bool ok = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, contents) && ::fsync(fd) == 0;
   int error = errno;
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {

@@ -46,6 +46,16 @@ int NoSocket(std::uint32_t error) {
   return -1;
 }
 
+// The address of the entry `name` of the folder open at `folder`:
+// "/proc/self/fd/N/name" is short whatever the folder's own path, and it
+// reaches the folder that was checked. False when even that does not fit.
+bool AddressThrough(int folder, const std::string& name, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  const int length = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder, name.c_str());
+  return length >= 0 && static_cast<std::size_t>(length) < sizeof address.sun_path;
+}
+
 }  // namespace
 
 TrustedFolder::~TrustedFolder() {
@@ -140,12 +150,8 @@ int TrustedFolder::Connect(const std::string& name) const {
   if (::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return NoSocket(ErrorFromErrno(errno));
   if (!S_ISSOCK(status.st_mode)) return NoSocket(kErrorFileNotFound);
   if (status.st_uid != ::geteuid()) return NoSocket(kErrorAccessDenied);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const int length = std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", fd_, name.c_str());
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof address.sun_path) {
-    return NoSocket(kErrorInvalidParameter);
-  }
+  sockaddr_un address;
+  if (!AddressThrough(fd_, name, address)) return NoSocket(kErrorInvalidParameter);
   const int socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (socket < 0) return NoSocket(ErrorFromErrno(errno));
   if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -160,6 +166,27 @@ int TrustedFolder::Connect(const std::string& name) const {
     return NoSocket(kErrorAccessDenied);
   }
   return socket;
+}
+
+int TrustedFolder::Listen(const std::string& name, int backlog) const {
+  if (fd_ < 0) return NoSocket(kErrorInvalidHandle);
+  if (!IsEntryName(name)) return NoSocket(kErrorInvalidParameter);
+  sockaddr_un address;
+  if (!AddressThrough(fd_, name, address)) return NoSocket(kErrorInvalidParameter);
+  Remove(name);
+  const int socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (socket < 0) return NoSocket(ErrorFromErrno(errno));
+  if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(socket, backlog) != 0) {
+    const int error = errno;
+    ::close(socket);
+    return NoSocket(ErrorFromErrno(error));
+  }
+  return socket;
+}
+
+void TrustedFolder::Remove(const std::string& name) const {
+  if (fd_ >= 0 && IsEntryName(name)) ::unlinkat(fd_, name.c_str(), 0);
 }
 
 }  // namespace platform

@@ -40,6 +40,15 @@ class TrustedFolder {
   // not this user's own. The name is one entry of the folder, not a path.
   int Connect(const std::string& name) const;
 
+  // A listening sequenced-packet socket at `name` in the folder, in place of
+  // whatever entry had that name, or -1 with the last error. The socket is
+  // made through the folder's descriptor, so that however long the folder's
+  // path, the socket's address stays short.
+  int Listen(const std::string& name, int backlog) const;
+
+  // Removes the entry `name` from the folder.
+  void Remove(const std::string& name) const;
+
  private:
   bool Refuse(std::uint32_t error, std::string why);
   bool CheckFoldersAbove();

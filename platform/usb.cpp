@@ -89,11 +89,14 @@ std::string UsbDirectory() {
   return "/tmp/flashwright-usb-" + std::to_string(::getuid());
 }
 
+bool OpenTrustedUsbDirectory(TrustedFolder& folder, bool create) {
+  if (create && !MakeUsbDirectory(UsbDirectory())) return false;
+  return OpenUsbDirectory(folder);
+}
+
 std::string TrustedUsbDirectory(bool create) {
-  const std::string directory = UsbDirectory();
-  if (create && !MakeUsbDirectory(directory)) return {};
   TrustedFolder folder;
-  return OpenUsbDirectory(folder) ? directory : std::string();
+  return OpenTrustedUsbDirectory(folder, create) ? UsbDirectory() : std::string();
 }
 
 std::string UsbDevicePath(const Guid& interfaceClass, std::uint16_t vendorId,

@@ -47,6 +47,11 @@ std::string UsbDirectory();
 // on the standard error) when it is not to be trusted.
 std::string TrustedUsbDirectory(bool create = false);
 
+class TrustedFolder;
+// As TrustedUsbDirectory, with the directory left open in `folder` for its
+// sockets to be made and reached through.
+bool OpenTrustedUsbDirectory(TrustedFolder& folder, bool create = false);
+
 // The device path of a device: "\\?\usb#vid_VVVV&pid_PPPP#<instance>#{class}".
 std::string UsbDevicePath(const Guid& interfaceClass, std::uint16_t vendorId,
                           std::uint16_t productId, const std::string& instance);

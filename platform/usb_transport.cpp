@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 
 #include "platform/lasterror.h"
 #include "platform/usb.h"
@@ -12,16 +11,6 @@ namespace platform::usbwire {
 std::string SocketName(const std::string& devicePath) {
   static const std::string prefix = "\\\\?\\";
   return devicePath.starts_with(prefix) ? devicePath.substr(prefix.size()) : devicePath;
-}
-
-std::string SocketPath(const std::string& socketName) {
-  std::string path = UsbDirectory() + "/" + socketName;
-  if (socketName.empty() || socketName.find('/') != std::string::npos ||
-      path.size() >= sizeof(sockaddr_un::sun_path)) {
-    SetLastError(kErrorInvalidParameter);
-    return {};
-  }
-  return path;
 }
 
 MessageWriter& MessageWriter::U32(std::uint32_t value) {

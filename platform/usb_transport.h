@@ -33,9 +33,6 @@ inline constexpr std::size_t kMaxMessage = kMaxPayload + 16;
 
 // Strips "\\?\" from a device path: what remains names the device's socket.
 std::string SocketName(const std::string& devicePath);
-// The socket's file path for a socket name, or "" (kErrorInvalidParameter)
-// when the path would not fit a socket address.
-std::string SocketPath(const std::string& socketName);
 
 // Builds messages.
 class MessageWriter {

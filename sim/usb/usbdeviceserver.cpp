@@ -1,11 +1,7 @@
 #include "sim/usb/usbdeviceserver.h"
 
-#include <errno.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include "platform/lasterror.h"
 #include "sim/benchthread.h"
@@ -29,23 +25,8 @@ bool Fail(std::uint32_t error) {
   return false;
 }
 
-bool FailWithErrno() { return Fail(platform::ErrorFromErrno(errno)); }
-
 bool IsUsableInstance(const std::string& instance) {
   return !instance.empty() && instance.find_first_of("#/\\") == std::string::npos;
-}
-
-// A device already answers at the socket path.
-bool IsServed(const std::string& socketPath) {
-  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  const bool served =
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return served;
 }
 
 }  // namespace
@@ -61,28 +42,19 @@ UsbDeviceServer::~UsbDeviceServer() { Stop(); }
 bool UsbDeviceServer::Start() {
   if (IsRunning()) return Fail(platform::kErrorAlreadyExists);
   if (!IsUsableInstance(identity_.instance)) return Fail(platform::kErrorInvalidParameter);
-  socketPath_ = usbwire::SocketPath(usbwire::SocketName(devicePath_));
-  if (socketPath_.empty()) return false;
-
-  if (platform::TrustedUsbDirectory(/*create=*/true).empty()) return false;
-  // A socket file without a device behind it was left by a bench that died.
-  if (IsServed(socketPath_)) return Fail(platform::kErrorAlreadyExists);
-  ::unlink(socketPath_.c_str());
-
-  int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return FailWithErrno();
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 16) != 0) {
-    const int bindError = errno;
-    ::close(fd);
-    return Fail(platform::ErrorFromErrno(bindError));
+  socketName_ = usbwire::SocketName(devicePath_);
+  if (!platform::OpenTrustedUsbDirectory(folder_, /*create=*/true)) return false;
+  // A socket file without a device behind it was left by a bench that died:
+  // Listen takes its place.
+  if (const int served = folder_.Connect(socketName_); served >= 0) {
+    ::close(served);
+    return Fail(platform::kErrorAlreadyExists);
   }
+  const int fd = folder_.Listen(socketName_, 16);
+  if (fd < 0) return false;
   if (!listener_.Attach(fd)) {
     ::close(fd);
-    ::unlink(socketPath_.c_str());
+    folder_.Remove(socketName_);
     return false;
   }
   acceptThread_ = StartBenchThread("usb-accept", [this] { AcceptLoop(); });
@@ -92,7 +64,7 @@ bool UsbDeviceServer::Start() {
 void UsbDeviceServer::Stop() {
   if (!listener_.Close()) return;
   acceptThread_.join();
-  ::unlink(socketPath_.c_str());
+  folder_.Remove(socketName_);
   std::list<std::unique_ptr<Connection>> connections;
   {
     std::lock_guard lock(connectionsMutex_);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/iochannel.h"
+#include "platform/trustedfolder.h"
 #include "platform/usb.h"
 #include "platform/usb_transport.h"
 
@@ -83,7 +84,10 @@ class UsbDeviceServer {
   UsbDeviceHandler& handler_;
   UsbDeviceIdentity identity_;
   std::string devicePath_;
-  std::string socketPath_;
+  // The USB directory as it was checked; the socket is made and removed
+  // through it.
+  platform::TrustedFolder folder_;
+  std::string socketName_;
   platform::IoChannel listener_;
   std::thread acceptThread_;
   std::mutex handlerMutex_;

@@ -1,11 +1,14 @@
 #include "app/Class_intelhexfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <ostream>
 #include <random>
 #include <string>
@@ -145,8 +148,17 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
         {"nothing after a Ctrl-Z is read", ":0100000011EE\n\x1A\nnot a record\n", {{0x0, {0x11}}},
          kHexStatusEndOfData},
         {"a Ctrl-Z inside a record cuts it", ":0100000011\x1A" "EE\n", {}, kHexStatusMalformedLine},
-        {"text after the checksum is ignored", ":0100000011EE   ; boot vector\n",
-         {{0x0, {0x11}}}, kHexStatusEndOfData},
+        {"blanks after the checksum", ":0100000011EE \t \n", {{0x0, {0x11}}}, kHexStatusEndOfData},
+        {"text after the checksum refuses the line", ":0100000011EE   ; boot vector\n", {},
+         kHexStatusMalformedLine},
+        {"a record after the checksum: its line end was lost", ":0100000011EE:0100010022DC\n", {},
+         kHexStatusMalformedLine},
+        {"lone CR line ends", ":0100000011EE\r:0100010022DC\r:00000001FF\r",
+         {{0x0, {0x11}}, {0x1, {0x22}}}, kHexStatusEndOfData},
+        {"CR LF, LF and lone CR mixed", ":0100000011EE\r\n:0100010022DC\r:0100020033CA\n:00000001FF",
+         {{0x0, {0x11}}, {0x1, {0x22}}, {0x2, {0x33}}}, kHexStatusEndOfData},
+        {"CR CR LF holds an empty line", ":0100000011EE\r\r\n:00000001FF\n", {{0x0, {0x11}}},
+         kHexStatusNoColon},
         {"lower-case digits", ":02abcd00feed9b\n", {{0xABCD, {0xFE, 0xED}}}, kHexStatusEndOfData},
         {"CRLF line ends", ":020000040001F9\r\n:02000A000102F1\r\n:00000001FF\r\n",
          {{0x1000A, {0x01, 0x02}}}, kHexStatusEndOfData},
@@ -194,6 +206,7 @@ TEST_F(IntelHexFileTest, TellsWhichLineOfWhichFileIsBadAndWhy) {
         {":020000040001F9\n:0100000011EE\n\x7F" "ELF\n", 3, "the line does not start with \":\""},
         {":0100000011EE\n:10000000010203\n", 2, "the record's data are cut short or not hex digits"},
         {":0100000011EE\n:00000001FF\n", 2, ""},
+        {":0100000011EE\r:0100010022DC 22\r\n", 2, "the line goes on after the record's checksum"},
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.text);
@@ -257,6 +270,35 @@ TEST_F(IntelHexFileTest, PercentCountsLinesReadOfLinesPlusOne) {
     EXPECT_EQ(ReadOne(reader_).percent, 100);
 }
 
+// The reader takes its file in blocks of 64 KiB: a line end split between
+// two blocks, CR in one and LF in the next, is still one line end, and a CR
+// that ends a block with no LF after it still ends its line. Each shift of
+// the text puts another byte of a line at the block's end.
+TEST_F(IntelHexFileTest, LineEndsAcrossTheReadBlocksCountOnce) {
+    for (const char* lineEnd : {"\r\n", "\r"}) {
+        for (std::size_t shift = 0; shift < 16; ++shift) {
+            SCOPED_TRACE(std::string(lineEnd == std::string("\r") ? "CR" : "CR LF") + ", shift " +
+                         std::to_string(shift));
+            std::string text = ":0100000011EE" + std::string(shift, ' ') + lineEnd;
+            std::vector<Record> expected = {{0x0, {0x11}}};
+            for (std::uint16_t address = 1; text.size() < 70000; ++address) {
+                const std::uint8_t byte = static_cast<std::uint8_t>(address);
+                std::string line = DataLine(address, {byte});
+                line.pop_back();
+                text += line + lineEnd;
+                expected.push_back({address, {byte}});
+            }
+            ASSERT_EQ(reader_.Open(WriteFile("blocks.hex", text)), 1);
+            const Pass pass = ReadPass(reader_);
+            ASSERT_EQ(pass.records, expected);
+            EXPECT_EQ(pass.status, kHexStatusEndOfData);
+            // One read per line and one that finds none: the line count was right.
+            EXPECT_EQ(reader_.LineNumber(), expected.size() + 1);
+            EXPECT_EQ(pass.percent, 100);
+        }
+    }
+}
+
 // A line longer than the read block counts as one line, like any other, and
 // the reader finds the next line behind it.
 TEST_F(IntelHexFileTest, OverlongLineIsOneLine) {
@@ -316,11 +358,28 @@ TEST_F(IntelHexFileTest, WithoutAnOpenFileNothingIsRead) {
 
     // A directory opens as a stream on Linux but cannot be read.
     EXPECT_EQ(reader_.Open(dir_.string()), 0);
+    EXPECT_EQ(reader_.ProblemReport(), dir_.string() + ": it is not a regular file (a folder, pipe or device).");
     EXPECT_EQ(ReadOne(reader_).status, kHexStatusNoFile);
 
     // A failed Open leaves no earlier file open either.
     ASSERT_EQ(reader_.Open(WriteFile("a.hex", ":0100000011EE\n")), 1);
     EXPECT_EQ(reader_.Open((dir_ / "missing.hex").string()), 0);
+    EXPECT_EQ(ReadOne(reader_).status, kHexStatusNoFile);
+}
+
+// Opening a named pipe for reading waits for a writer: the reader must
+// refuse it at once rather than hold the window thread.
+TEST_F(IntelHexFileTest, ANamedPipeIsRefusedAtOnce) {
+    const std::string pipe = (dir_ / "pipe.hex").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::future<int> opened = std::async(std::launch::async, [&] { return reader_.Open(pipe); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        const int writer = open(pipe.c_str(), O_WRONLY);  // lets the waiting Open go on
+        close(writer);
+        FAIL() << "Open waits for a writer to the pipe";
+    }
+    EXPECT_EQ(opened.get(), 0);
+    EXPECT_EQ(reader_.ProblemReport(), pipe + ": it is not a regular file (a folder, pipe or device).");
     EXPECT_EQ(ReadOne(reader_).status, kHexStatusNoFile);
 }
 

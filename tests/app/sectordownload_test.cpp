@@ -2,6 +2,8 @@
 // the whole standard update through the DeviceNet downloader on the bench.
 #include "app/sectordownload.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -714,6 +716,25 @@ std::string FileText(const std::string& path) {
   return text;
 }
 
+// Every other record ends at a lone CR: each is a line of its own, and the
+// node gets the whole image.
+TYPED_TEST(NetworkSectorDownloadTest, RecordsEndingAtALoneCarriageReturnAreAllFlashed) {
+  const std::vector<std::uint8_t> image = apptest::Image(1024, 9);
+  this->view.file = this->HexFile(image);
+  std::string text = FileText(this->view.file);
+  bool lone = true;
+  for (char& c : text) {
+    if (c != '\n') continue;
+    if (lone) c = '\r';
+    lone = !lone;
+  }
+  this->view.file = TextFile(this->dir, "cr.hex", text);
+  ASSERT_TRUE(this->sequence.StandardUpdate("1234ABCD")) << this->prompts.Messages().back();
+  const sim::FirmwareFlash flash = this->node->Flash();
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.Image(2).begin()));
+  EXPECT_TRUE(flash.ChecksumValid(2));
+}
+
 TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedBeforeAnythingIsErased) {
   const std::vector<std::uint8_t> image = apptest::Image(1024, 3);
   this->view.file = this->HexFile(image, "good.hex");
@@ -743,6 +764,18 @@ TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedB
   const std::string truncated = TextFile(dir, "truncated.hex", goodText.substr(0, lineTen + 20));
   const std::string cutAtRecord = TextFile(dir, "cut.hex", goodText.substr(0, lineTen));
   const std::string binary = TextFile(dir, "image.bin", std::string("\x7F" "ELF\x02\x01\x01\0", 8));
+  // Lines 1 and 2 run together, as when a line end is lost.
+  std::string joined = goodText;
+  joined.erase(joined.find('\n'), 1);
+  const std::string lostLineEnd = TextFile(dir, "joined.hex", joined);
+  // Line 3 again in place of the end record, which moves to line 34.
+  const std::size_t lineThree = goodText.find('\n', goodText.find('\n') + 1) + 1;
+  const std::string repeated = goodText.substr(lineThree, goodText.find('\n', lineThree) + 1 - lineThree);
+  std::string twice = goodText;
+  twice.insert(twice.rfind(":00000001FF"), repeated);
+  const std::string writtenTwice = TextFile(dir, "twice.hex", twice);
+  const std::string pipe = dir.File("pipe.hex");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const Case cases[] = {
       {"", ""},
       {empty, empty + ": the file ends without its end record: it may be cut short."},
@@ -752,6 +785,9 @@ TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedB
       {truncated, "Line 10 of " + truncated + ": the record's data are cut short or not hex digits."},
       {cutAtRecord, cutAtRecord + ": the file ends without its end record: it may be cut short."},
       {binary, "Line 1 of " + binary + ": the line does not start with \":\"."},
+      {lostLineEnd, "Line 1 of " + lostLineEnd + ": the line goes on after the record's checksum."},
+      {writtenTwice, "Lines 3 and 33 of " + writtenTwice + ": both write the data at 0x000040."},
+      {pipe, pipe + ": it is not a regular file (a folder, pipe or device)."},
   };
   for (const Case& refused : cases) {
     SCOPED_TRACE(refused.file);

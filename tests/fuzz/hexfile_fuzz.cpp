@@ -1,16 +1,20 @@
 // The Intel HEX reader on any file: every pass ends (a record at most per
 // line, then a status), never writes past the caller's 255-byte buffer, shows
 // a percent of 0 to 100, tells a file cut short only at the end of its data,
-// and a second pass after Rewind delivers the same.
+// and a second pass after Rewind delivers the same. The ranges the records
+// write are checked for overlaps as the download's pre-check checks them,
+// against a byte-by-byte count.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/Class_intelhexfile.h"
+#include "app/writtenranges.h"
 #include "platform/lasterror.h"
 #include "tests/fuzz/fuzzcheck.h"
 
@@ -53,6 +57,22 @@ Pass ReadPass(TIntelHexFile& reader, std::size_t lines) {
   }
 }
 
+// Each record is refused exactly when it writes an address an earlier one
+// wrote; refused records are not added, as the pre-check stops there.
+void CheckWrittenRanges(const Pass& pass) {
+  TWrittenRanges written;
+  std::set<std::uint64_t> addresses;
+  for (const Record& record : pass.records) {
+    const std::uint64_t begin = record.address;
+    const std::uint64_t end = begin + record.data.size();
+    bool meets = false;
+    for (std::uint64_t at = begin; at < end && !meets; ++at) meets = addresses.contains(at);
+    FUZZ_CHECK(written.Add(record.address, static_cast<std::uint32_t>(record.data.size())) == !meets);
+    if (meets) return;
+    for (std::uint64_t at = begin; at < end; ++at) addresses.insert(at);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
   std::size_t lines = 1;
-  for (std::size_t i = 0; i < size; ++i) lines += data[i] == '\n';
+  // Every CR or LF ends one line at most.
+  for (std::size_t i = 0; i < size; ++i) lines += data[i] == '\n' || data[i] == '\r';
 
   TIntelHexFile reader;
   FUZZ_CHECK(reader.Open(path) == 1);
@@ -71,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(reader.Rewind() == 1);
   FUZZ_CHECK(reader.Percent() == 0);
   FUZZ_CHECK(ReadPass(reader, lines) == first);
+  CheckWrittenRanges(first);
   ::close(fd);
   return 0;
 }

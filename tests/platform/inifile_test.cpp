@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "platform/lasterror.h"
 #include "platform/textfile.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -170,6 +171,28 @@ TEST_F(IniFileTest, ReadOnlyFilesAreNotReplaced) {
   EXPECT_EQ(platform::GetLastError(), platform::kErrorAccessDenied);
   EXPECT_EQ(Text(), "[S]\nk=v\n");
   EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+}
+
+// A new file gets the mode the user's umask leaves of 0666, as files that
+// other programs make; a file replaced keeps the mode it had.
+TEST_F(IniFileTest, NewFilesHonourTheUmaskAndReplacedFilesKeepTheirMode) {
+  const auto modeOf = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(path_.c_str(), &status), 0);
+    return status.st_mode & 07777;
+  };
+  for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{002}}) {
+    SCOPED_TRACE(mask);
+    benchtest::ScopedUmask umask(mask);
+    fs::remove(path_);
+    ASSERT_TRUE(IniFile(path_).WriteString("Form_Main", "Left", "1"));
+    EXPECT_EQ(modeOf(), 0666u & ~mask);
+    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+    ASSERT_TRUE(IniFile(path_).WriteString("Form_Main", "Left", "2"));
+    EXPECT_EQ(modeOf(), 0640u);
+  }
+  // Nothing but the file is left in its folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 1);
 }
 
 TEST_F(IniFileTest, EraseSectionRemovesEveryCopy) {

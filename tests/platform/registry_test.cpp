@@ -13,6 +13,7 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/textfile.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -185,6 +186,18 @@ TEST_F(RegistryTest, RefusesKeyNamesTheStoreCannotHold) {
                   "B]\n\"y\"=dword:2\n");
   EXPECT_NE(platform::RegistryFileError().find(":4: a key name may not hold"), std::string::npos)
       << platform::RegistryFileError();
+}
+
+TEST_F(RegistryTest, TheStoreIsMadeWithTheUsersUmask) {
+  benchtest::ScopedUmask umask(077);
+  {
+    Registry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Flashwright", true));
+    ASSERT_TRUE(registry.WriteString("Password", "secret"));
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(file_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
 TEST_F(RegistryTest, ReadOnlyFileIsNotReplaced) {

@@ -299,6 +299,27 @@ constexpr uid_t kOtherUser = 65534;
 // which another local user may have made first: the folder and each device's
 // socket count only when they are the user's own and nobody else may write
 // to the folder.
+// A socket's address holds 108 bytes: a device in a folder whose path is
+// longer must be present all the same, and go when it stops.
+TEST(UsbDirectoryTest, DevicesInAFolderWithALongPathArePresent) {
+  benchtest::TempDir root("fw-usb-long");
+  ASSERT_TRUE(root.Created());
+  const std::string folder = root.File(std::string(150, 'd'));
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  benchtest::ScopedEnv usbFolder("FLASHWRIGHT_USB_DIR", folder);
+  TestDevice handler;
+  sim::UsbDeviceServer device(handler, {kAdapterClass, 0x1234, 0x5678, "SN0005"});
+  ASSERT_TRUE(device.Start()) << GetLastError();
+  EXPECT_EQ(EnumerateUsbDevices(kAdapterClass), std::vector<std::string>{device.DevicePath()});
+  {
+    UsbFile file;
+    EXPECT_TRUE(file.Open(device.DevicePath())) << GetLastError();
+  }
+  device.Stop();
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  EXPECT_TRUE(EnumerateUsbDevices(kAdapterClass).empty());
+}
+
 TEST(UsbDirectoryTest, UsesOnlyAFolderAndSocketsOfTheUsersOwn) {
   benchtest::TempDir runtime("fw-runtime");
   ASSERT_TRUE(runtime.Created());

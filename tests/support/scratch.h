@@ -1,7 +1,8 @@
 #pragma once
-// Places of a test's own: a temporary folder, environment variables set for a
-// scope, and the registry file and USB device folder redirected there.
+// Places of a test's own: a temporary folder, environment variables and the
+// umask set for a scope, and the registry file and USB device folder redirected there.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -62,6 +63,18 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> previous_;
+};
+
+// Sets the process's umask and puts back what it was.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+  ~ScopedUmask() { umask(previous_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t previous_;
 };
 
 // The registry in a file of the test's own for the life of the object.
