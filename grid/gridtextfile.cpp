@@ -20,7 +20,9 @@ void WriteLine(AnsiString& out, const AnsiString& line) {
 
 void TGridTextFile::SaveToFile(const AnsiString& fileName) {
   const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
-  gridtext::CheckSaveColumns(static_cast<long long>(grid_.GetSaveColCount()) + extra, fileName);
+  // The reader adds the fixed columns before the saved ones back.
+  gridtext::CheckSaveColumns(static_cast<long long>(grid_.GetSaveStartCol()) + grid_.GetSaveColCount() + extra,
+                             fileName);
   std::unique_ptr<TFileStream> file;
   try {
     file = std::make_unique<TFileStream>(fileName, fmCreate);

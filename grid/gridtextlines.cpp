@@ -74,7 +74,7 @@ AnsiString WidthLine(int col, int width) { return "cw " + IntToStr(col) + "," + 
 AnsiString CellLine(int col, int row, const AnsiString& text) {
   const AnsiString position = IntToStr(col) + "," + IntToStr(row) + ",";
   if (text.find_first_of("\r\n\b") == AnsiString::npos) return position + text;
-  AnsiString encoded = LfToFile(text);
+  const AnsiString encoded = LfToFile(text);
   if (FileToLf(encoded, true) == text) return position + encoded;
   return AnsiString(kEscapedTag) + position + Escape(text);
 }
