@@ -55,9 +55,10 @@ class TGridClipboard {
   AnsiString CopiedCell(int col, int row);
   int PasteCells(int col, int row, const std::string& bytes);
   // EDurUzavError, before anything is pasted, when the lines pasted at
-  // (col, row) would grow the grid past what memory or the text allows.
-  void CheckPasteGrowth(int col, int row, const std::vector<std::string_view>& lines, std::size_t lineCount,
-                        std::size_t bytes);
+  // (col, row) would grow the grid past what memory holds. Each count is
+  // bounded by the text (a row per line, a column per field); their
+  // product is not.
+  void CheckPasteGrowth(int col, int row, const std::vector<std::string_view>& lines, std::size_t lineCount);
   // Whether a paste may write the cell (col as stored).
   bool Editable(int col, int row);
   // Editing is on, or the user's own gesture pastes (a selection resize).

@@ -1,10 +1,10 @@
 #include "grid/gridfileio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-
-#include <unistd.h>
 
 #include "framework/streams.h"
 #include "grid/duruzav.h"
@@ -96,15 +96,10 @@ bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows) {
   return added * kCellBytes + lines * kLineBytes <= AvailableMemory() / 2;
 }
 
-void CheckGridGrowthFrom(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t inputBytes,
-                         const AnsiString& source) {
-  const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
-  const long long allowed = std::max(kFreeCells, kCellsPerByte * static_cast<long long>(inputBytes));
-  if (!GridCellsFit(grid, cols, rows) || (cols * rows - now) > allowed)
-    throw EDurUzavError("Cannot load more cells than the grid can hold from " + source);
-}
-
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName) {
-  CheckGridGrowthFrom(grid, cols, rows, fileBytes, "file " + fileName);
+  const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
+  const long long allowed = std::max(kFreeCells, kCellsPerByte * static_cast<long long>(fileBytes));
+  if (!GridCellsFit(grid, cols, rows) || (cols * rows - now) > allowed)
+    throw EDurUzavError("Cannot load more cells than the grid can hold from file " + fileName);
 }

@@ -62,12 +62,9 @@ class TFileProgress {
 // foreign data is a memory request, checked here before the grid grows.
 bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows);
 
-// Raises EDurUzavError "Cannot load more cells than the grid can hold from "
-// + source when giving the grid cols x rows cells would not fit (above) or
-// would add more than an input of inputBytes may bring: a few bytes of
+// Raises EDurUzavError "Cannot load more cells than the grid can hold from
+// file " + name when giving the grid cols x rows cells would not fit (above)
+// or would add more than a file of fileBytes may bring: a few bytes of
 // separators or tags could otherwise ask for a grid of billions of cells.
-void CheckGridGrowthFrom(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t inputBytes,
-                         const AnsiString& source);
-// The same for a file: source "file " + its name.
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName);

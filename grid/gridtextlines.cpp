@@ -84,7 +84,7 @@ void CheckSaveColumns(long long cols, const AnsiString& target) {
 }
 
 AnsiString QuotedExcerpt(std::string_view line) {
-  return line.size() <= kExcerpt ? QuotedStr(AnsiString(line)) : QuotedStr(AnsiString(line.substr(0, kExcerpt))) + "...";
+  return line.size() <= kExcerpt ? QuotedStr(line) : QuotedStr(line.substr(0, kExcerpt)) + "...";
 }
 
 bool IsWidthLine(std::string_view line) { return line.substr(0, 2) == "cw"; }

@@ -207,7 +207,8 @@ TEST_F(Clipboard, PastesThatWouldOutgrowMemoryAreRefusedAndChangeNothing) {
   services->clipboardFormats.formats[TGridClipboard::CellsFormat()] =
       std::string(reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::size_t>(bytes.Size()));
   EXPECT_THROW(b.PasteFunc(1, 1), EDurUzavError);
-  // A line of 4096 fields and a million line ends: 4 x 10^9 cells from 1 MB.
+  // A line of 4096 fields and a million line ends: 4 x 10^9 cells, some
+  // 160 GB, from 1 MB of text.
   EXPECT_THROW(b.PasteText(0, 0, std::string(4095, '\t') + std::string(1 << 20, '\r')), EDurUzavError);
   EXPECT_EQ(b.ColCount(), 5);
   EXPECT_EQ(b.RowCount(), 6);
