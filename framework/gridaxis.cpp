@@ -22,6 +22,9 @@ void TGridAxis::Resize(int count) {
     else tree_.resize(count + 1);
     return;
   }
+  // Both vectors take their room first, so that running out of memory
+  // leaves the axis as it was.
+  if (nonDefault_ > 0) tree_.reserve(count + 1);
   sizes_.resize(count, defaultSize_);
   if (nonDefault_ == 0) return;
   tree_.resize(count + 1, 0);

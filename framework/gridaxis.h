@@ -16,7 +16,8 @@ class TGridAxis {
   int LineWidth() const { return lineWidth_; }
   int Size(int index) const { return sizes_[index]; }
 
-  // Entries added by a larger count take the default size.
+  // Entries added by a larger count take the default size. Out of memory,
+  // the axis stays as it was.
   void Resize(int count);
   // Gives every entry the new default size.
   void Reset(int defaultSize);

@@ -24,10 +24,7 @@ void TCustomGrid::SetColCount(int count) {
   count = std::max(count, 1);
   if (count == ColCount()) return;
   const int oldCols = ColCount();
-  cols_.Resize(count);
-  if (fixedCols_ >= count) fixedCols_ = count - 1;
-  ClampCurrent();
-  SizeChanged(oldCols, RowCount());
+  ResizeAxis(cols_, fixedCols_, count, [&] { SizeChanged(oldCols, RowCount()); });
   SyncScrollBars();
   Invalidate();
 }
@@ -36,12 +33,29 @@ void TCustomGrid::SetRowCount(int count) {
   count = std::max(count, 1);
   if (count == RowCount()) return;
   const int oldRows = RowCount();
-  rows_.Resize(count);
-  if (fixedRows_ >= count) fixedRows_ = count - 1;
-  ClampCurrent();
-  SizeChanged(ColCount(), oldRows);
+  ResizeAxis(rows_, fixedRows_, count, [&] { SizeChanged(ColCount(), oldRows); });
   SyncScrollBars();
   Invalidate();
+}
+
+void TCustomGrid::ResizeAxis(TGridAxis& axis, int& fixed, int count, const std::function<void()>& sizeChanged) {
+  const int oldCount = axis.Count(), oldFixed = fixed;
+  // The sizes a smaller count cuts off, to put back should the cells fail.
+  std::vector<int> cut;
+  for (int i = count; i < oldCount; ++i) cut.push_back(axis.Size(i));
+  axis.Resize(count);
+  if (fixed >= count) fixed = count - 1;
+  ClampCurrent();
+  try {
+    sizeChanged();
+  } catch (...) {
+    // The cells kept their old size (a descendant's SizeChanged changes
+    // them all or none): the axis goes back to match them.
+    axis.Resize(oldCount);
+    for (int i = 0; i < static_cast<int>(cut.size()); ++i) axis.SetSize(count + i, cut[static_cast<std::size_t>(i)]);
+    fixed = oldFixed;
+    throw;
+  }
 }
 
 void TCustomGrid::RowsInserted(int index, int count) {

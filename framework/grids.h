@@ -5,6 +5,7 @@
 //
 // Cells are addressed column first, row second; column 0 and row 0 are the
 // first fixed column and row. Fixed cells never become current.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -243,6 +244,8 @@ class TCustomGrid : public TCustomControl {
   virtual void DrawCell(int col, int row, TRect rect, TGridDrawState state);
   // Asked before a cell becomes current; false keeps the old one.
   virtual bool SelectCell(int col, int row);
+  // The new ColCount and RowCount are in place; one that throws must leave
+  // the cells as they were, and the grid then takes its old size back.
   virtual void SizeChanged(int oldColCount, int oldRowCount);
   virtual void ColWidthsChanged();
   virtual void RowHeightsChanged();
@@ -338,6 +341,10 @@ class TCustomGrid : public TCustomControl {
   int MaxTopRow() const;
   int MaxLeftCol() const;
   void ClampCurrent();
+  // Gives the axis count entries and calls sizeChanged; when that throws
+  // (the cells could not take the size) the axis, its fixed count and so
+  // the grid's size are as they were.
+  void ResizeAxis(TGridAxis& axis, int& fixed, int count, const std::function<void()>& sizeChanged);
   void MoveByKey(unsigned short key, TShiftState shift);
   void UpdateEditorBounds();
   void CancelEditor();

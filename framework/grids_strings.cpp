@@ -10,6 +10,12 @@ namespace {
 
 bool IsEmpty(const TStringGrid::Cell& cell) { return cell.text.empty() && !cell.object; }
 
+// Room for rows cells, grown as resize grows it (at least doubled), so that
+// rows added a few at a time cost amortised constant time.
+void ReserveRows(std::vector<TStringGrid::Cell>& column, std::size_t rows) {
+  if (rows > column.capacity()) column.reserve(std::max(rows, 2 * column.size()));
+}
+
 }  // namespace
 
 const TStringGrid::Cell* TStringGrid::Find(int col, int row) const {
@@ -65,18 +71,26 @@ void TStringGrid::SetRows(int row, const std::vector<AnsiString>& texts) {
 void TStringGrid::ObjectDropped(TObject*) {}
 
 void TStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
+  const std::size_t storedCols = static_cast<std::size_t>(ColCount() + reservedCols_);
+  const std::size_t rows = static_cast<std::size_t>(RowCount());
   // Each object that no kept cell still holds is reported once. Only the
   // dropped cells are visited, so growing costs no more than the cells added.
-  const int storedCols = ColCount() + reservedCols_;
   std::set<TObject*> dropped;
-  for (int c = 0; c < static_cast<int>(cells_.size()); ++c)
-    for (int r = c >= storedCols ? 0 : RowCount(); r < static_cast<int>(cells_[c].size()); ++r)
+  for (std::size_t c = 0; c < cells_.size(); ++c)
+    for (std::size_t r = c >= storedCols ? 0 : rows; r < cells_[c].size(); ++r)
       if (cells_[c][r].object) dropped.insert(cells_[c][r].object);
-  for (int c = 0; c < std::min<int>(cells_.size(), storedCols) && !dropped.empty(); ++c)
-    for (int r = 0; r < std::min<int>(cells_[c].size(), RowCount()); ++r) dropped.erase(cells_[c][r].object);
+  for (std::size_t c = 0; c < std::min(cells_.size(), storedCols) && !dropped.empty(); ++c)
+    for (std::size_t r = 0; r < std::min(cells_[c].size(), rows); ++r) dropped.erase(cells_[c][r].object);
+  // All the room comes first: out of memory, the cells stay as they were.
+  ColumnCells added(storedCols > cells_.size() ? storedCols - cells_.size() : 0);
+  for (auto& column : added) column.resize(rows);
+  cells_.reserve(storedCols);
+  for (std::size_t c = 0; c < std::min(cells_.size(), storedCols); ++c) ReserveRows(cells_[c], rows);
+  // From here on nothing allocates.
+  cells_.resize(std::min(cells_.size(), storedCols));
+  for (auto& column : cells_) column.resize(rows);
+  for (auto& column : added) cells_.push_back(std::move(column));
   for (TObject* object : dropped) ObjectDropped(object);
-  cells_.resize(storedCols);
-  for (auto& column : cells_) column.resize(RowCount());
   TCustomGrid::SizeChanged(oldColCount, oldRowCount);
 }
 

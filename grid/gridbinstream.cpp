@@ -7,6 +7,7 @@
 #include "framework/filer.h"
 #include "grid/duruzav.h"
 #include "grid/gridcellio.h"
+#include "grid/gridfileio.h"
 
 namespace {
 
@@ -195,6 +196,8 @@ void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& s
     throw EDurUzavError("Cannot read cells from " + source);
   }
   stream.SetPosition(start);
+  if (walk.fullGrid && !GridCellsFit(grid_, walk.cols, walk.rows))
+    throw EDurUzavError("Cannot load more cells than the grid can hold from " + source);
   walk.apply = true;
   grid_.BeginUpdate();
   try {

@@ -6,8 +6,9 @@
 //
 // Reading takes data from anyone: the stream is read twice, first to check
 // every record, count, size and index against what the stream holds and
-// against the grid, then to place the cells. A stream that fails the check
-// raises EDurUzavError naming its source and leaves the grid as it was.
+// against the grid and against the memory a whole grid's size needs, then
+// to place the cells. A stream that fails the check raises EDurUzavError
+// naming its source and leaves the grid as it was.
 #include "framework/streams.h"
 #include "framework/types.h"
 

@@ -14,6 +14,7 @@
 #include "grid/duruzav.h"
 #include "grid/gridbinstream.h"
 #include "grid/gridcellio.h"
+#include "grid/gridfileio.h"
 #include "grid/richtext.h"
 #include "grid/zgutil.h"
 
@@ -319,6 +320,7 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   // The empty rest after a final line break counts as a field, not a line.
   const bool emptyRest = last > 0 && lines[last].size() == 1 && lines[last].front().empty();
   const std::size_t lineCount = lines.size() - (emptyRest ? 1 : 0);
+  CheckPasteGrowth(col, row, lines, lineCount);
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
   int widest = 0;
@@ -354,6 +356,21 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   grid_.PasteNotify(state.lastCopyOrigin, block, state.lastOperation);
   grid_.CellsChanged(TRect{grid_.RemapCol(block.Left), block.Top, grid_.RemapCol(block.Right), block.Bottom});
   return count;
+}
+
+void TGridClipboard::CheckPasteGrowth(int col, int row, const std::vector<std::string_view>& lines,
+                                      std::size_t lineCount) {
+  const TNavigation& nav = *grid_.Navigation();
+  std::size_t widest = 0;
+  for (std::string_view line : lines)
+    widest = std::max(widest, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+  const long long footer = grid_.FloatingFooter()->FixedLastRow() ? 1 : 0;
+  const long long wanted = col + static_cast<long long>(widest);
+  const long long cols = nav.AllowClipboardColGrow ? std::max<long long>(grid_.ColCount(), wanted) : grid_.ColCount();
+  const long long below = row + static_cast<long long>(lineCount) + footer;
+  const long long rows = nav.AllowClipboardRowGrow ? std::max<long long>(grid_.RowCount(), below) : grid_.RowCount();
+  if (!GridCellsFit(grid_, cols, rows))
+    throw EDurUzavError(AnsiString("Cannot paste more cells than the grid can hold from the ") + kSource);
 }
 
 void TGridClipboard::WriteCell(int col, int row, const AnsiString& value) {

@@ -1,5 +1,7 @@
 #include "grid/gridfileio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -65,14 +67,39 @@ namespace {
 // Cells a file may always add, whatever its size, and per byte beyond that.
 constexpr long long kFreeCells = 1LL << 20;
 constexpr long long kCellsPerByte = 64;
+// What a cell costs beyond its text, and a row or column beyond its cells.
+constexpr long long kCellBytes = sizeof(TStringGrid::Cell);
+constexpr long long kLineBytes = 64;
+
+// MemAvailable of /proc/meminfo in bytes; the free physical pages where
+// the system does not report it.
+long long AvailableMemory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  long long kib = 0;
+  while (info >> key >> kib) {
+    if (key == "MemAvailable:") return kib * 1024;
+    info.ignore(64, '\n');
+  }
+  return static_cast<long long>(sysconf(_SC_AVPHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+}
 
 }  // namespace
 
+bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows) {
+  constexpr long long kIndexLimit = 0x7FFFFFFF;
+  if (cols > kIndexLimit || rows > kIndexLimit) return false;
+  const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
+  const long long added = std::max(0LL, cols * rows - now);
+  const long long lines = std::max(0LL, cols - grid.ColCount()) + std::max(0LL, rows - grid.RowCount());
+  // Below 2^31 x 2^31 cells of a few dozen bytes: no overflow in 64 bits.
+  return added * kCellBytes + lines * kLineBytes <= AvailableMemory() / 2;
+}
+
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName) {
-  constexpr long long kIndexLimit = 0x7FFFFFFF;
   const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
   const long long allowed = std::max(kFreeCells, kCellsPerByte * static_cast<long long>(fileBytes));
-  if (cols > kIndexLimit || rows > kIndexLimit || (cols * rows - now) > allowed)
+  if (!GridCellsFit(grid, cols, rows) || (cols * rows - now) > allowed)
     throw EDurUzavError("Cannot load more cells than the grid can hold from file " + fileName);
 }

@@ -56,9 +56,15 @@ class TFileProgress {
   int last_ = -1;
 };
 
+// Whether the grid may grow to cols x rows cells: both counts are grid
+// indexes and the cells it adds take at most half of the memory the system
+// has available now. The grid's cells are dense, so a count read from
+// foreign data is a memory request, checked here before the grid grows.
+bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows);
+
 // Raises EDurUzavError "Cannot load more cells than the grid can hold from
-// file " + name when giving the grid cols x rows cells would add more than a
-// file of fileBytes may bring. The grid's cells are dense: a few bytes of
+// file " + name when giving the grid cols x rows cells would not fit (above)
+// or would add more than a file of fileBytes may bring: a few bytes of
 // separators or tags could otherwise ask for a grid of billions of cells.
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName);

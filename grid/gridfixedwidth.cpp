@@ -7,7 +7,7 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
-#include "grid/gridtextlines.h"
+#include "grid/gridfileio.h"
 #include "grid/vazeri.h"
 #include "grid/zgutil.h"
 
@@ -96,8 +96,7 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   const int fields = std::max(positions.Count() - 1, 0);
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
   const std::int64_t cols = grid_.FixedCols() + fields;
-  if (cols * std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount()) >
-      gridtext::kMaxCells)
+  if (!GridCellsFit(grid_, cols, std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount())))
     throw EDurUzavError("File " + fileName + " has more lines than the grid can hold");
   grid_.SetColCount(static_cast<int>(cols));
   int row = firstRow;

@@ -1,35 +1,15 @@
 #include "grid/gridtextfile.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "grid/gridtextlines.h"
 
 namespace {
-
-// Fires OnFileProgress with the part done, in percent, whenever it changes.
-class TFileProgress {
- public:
-  explicit TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}
-  // done of 0..last; outside that range it counts as the nearest end.
-  void Report(int done, int last) {
-    if (!grid_.OnFileProgress) return;
-    last = std::max(1, last);
-    const double part = std::clamp(done, 0, last) / static_cast<double>(last);
-    const int percent = static_cast<int>(std::nearbyint(part * 100));
-    if (percent == last_) return;
-    last_ = percent;
-    grid_.OnFileProgress(&grid_, static_cast<short>(percent));
-  }
-
- private:
-  TVudUvizidIzed& grid_;
-  int last_ = -1;
-};
 
 void WriteLine(AnsiString& out, const AnsiString& line) {
   out += line;
@@ -39,13 +19,16 @@ void WriteLine(AnsiString& out, const AnsiString& line) {
 }  // namespace
 
 void TGridTextFile::SaveToFile(const AnsiString& fileName) {
+  const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
+  // The reader adds the fixed columns before the saved ones back.
+  gridtext::CheckSaveColumns(static_cast<long long>(grid_.GetSaveStartCol()) + grid_.GetSaveColCount() + extra,
+                             fileName);
   std::unique_ptr<TFileStream> file;
   try {
     file = std::make_unique<TFileStream>(fileName, fmCreate);
   } catch (const EStreamError&) {
     throw EDurUzavError("Cannot Create " + fileName);
   }
-  const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
   const int firstCol = grid_.GetSaveStartCol(), lastCol = grid_.GetSaveEndCol() + extra;
   const int firstRow = grid_.GetSaveStartRow(), lastRow = grid_.GetSaveEndRow();
   AnsiString out;
@@ -61,7 +44,7 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
     }
     file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
     out.clear();
-    progress.Report(r - firstRow, grid_.GetSaveRowCount() - 1);
+    progress.Report(r - firstRow, std::max(1, grid_.GetSaveRowCount() - 1));
   }
   file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
   grid_.ExportNotification(esExportDone, -1);
@@ -82,6 +65,8 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) {
     const auto size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(),
                                               withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
+    if (!GridCellsFit(grid_, size->cols, size->rows))
+      throw EDurUzavError("Cannot load more cells than the grid can hold from file " + fileName);
     grid_.SetColCount(size->cols);
     grid_.SetRowCount(size->rows);
   }
@@ -94,8 +79,8 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) {
     }
     const gridtext::CellFields f = gridtext::SplitCellLine(line);
     if (!TryStrToInt(f.col, col) || !TryStrToInt(f.row, row)) continue;
-    gridtext::StoreCell(grid_, col, row, f.text);
-    progress.Report(row, grid_.RowCount() - 1);
+    gridtext::StoreCell(grid_, col, row, f);
+    progress.Report(row, std::max(1, grid_.RowCount() - 1));
   }
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();

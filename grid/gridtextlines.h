@@ -3,6 +3,13 @@
 // size line, width lines ("cw <col>,<width>") and cell lines
 // ("<col>,<row>,<text>"), each ended by CR LF, and the reader that cuts a
 // byte stream into such lines.
+//
+// A cell text's CRs and LFs are written as TABs and backspaces (LfToFile),
+// which a reader turns back only when the line holds a backspace. A text
+// that would not come back so (one holding a TAB or backspace of its own
+// next to a line break, a lone CR, or a backspace) goes on an escaped cell
+// line instead, "ce <col>,<row>,<text>", with "\\", "\r" and "\n" for
+// backslash, CR and LF. Readers before escaped lines skip them.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -15,46 +22,50 @@ class TVudUvizidIzed;
 
 namespace gridtext {
 
-// The most cells a file or stream may ask the grid to hold: the grid keeps
-// every cell, so a size line is a memory request that must stay sane.
-inline constexpr std::int64_t kMaxCells = std::int64_t{1} << 24;
-// Columns and pixel widths a file may ask for: their product stays well
-// inside the grid's pixel arithmetic.
+// Columns and pixel widths a file may hold: their product stays well inside
+// the grid's pixel arithmetic. A grid of more columns is not written.
 inline constexpr int kMaxCols = 1 << 15;
 inline constexpr int kMaxWidth = (1 << 15) - 1;
 
 AnsiString SizeLine(int cols, int rows);
 AnsiString WidthLine(int col, int width);
-// The text goes on one line: its line breaks are encoded (LfToFile).
+// The text goes on one line, encoded so that it reads back as it is.
 AnsiString CellLine(int col, int row, const AnsiString& text);
+// EDurUzavError "Cannot save more than <kMaxCols> columns to " + target
+// for a grid wider than the format holds.
+void CheckSaveColumns(long long cols, const AnsiString& target);
+// A line for an error message: at most its first 80 characters, quoted.
+AnsiString QuotedExcerpt(std::string_view line);
 
 bool IsWidthLine(std::string_view line);
 // Sets the width a width line ("cw 3,64") gives when its column lies in the
 // grid and the width is 0..kMaxWidth; false when a field is no number.
 bool ApplyWidthLine(TVudUvizidIzed& grid, std::string_view line);
-// "2,1,x,y": column "2", row "1", text "x,y". A missing comma leaves the
-// field empty and the line where it was.
+// "2,1,x,y": column "2", row "1", text "x,y"; an escaped line ("ce 2,1,x")
+// the same after its tag. A missing comma leaves the field empty and the
+// line where it was.
 struct CellFields {
   std::string_view col, row, text;
-  bool hasCol = false, hasRow = false;
+  bool hasCol = false, hasRow = false, escaped = false;
 };
 CellFields SplitCellLine(std::string_view line);
 
 // The decoded text of a cell line into the cell through LoadCell, with
 // Multilinecells deciding on its further lines; nothing for a cell outside
 // the grid.
-void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, std::string_view text);
+void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const CellFields& fields);
 
-// Column and row counts of a size line that a grid can take: both fields
-// whole decimal numbers, the totals with the added fixed cells at least 1,
-// at most kMaxCols columns and kMaxCells cells. nullopt for anything else.
+// Column and row counts of a size line that the format holds: both fields
+// whole decimal numbers, the totals with the added fixed cells at least 1
+// and within int, at most kMaxCols columns. nullopt for anything else.
+// Whether memory takes that many cells is the caller's check
+// (GridCellsFit).
 struct GridSize {
   int cols, rows;
 };
 std::optional<GridSize> ParseSizeLine(std::string_view line, int addCols, int addRows);
 
-// Reads CR-ended lines from a stream in blocks; a LF right after the CR
-// belongs to the line end. Finish puts the stream right after the last line
+// Reads lines ended by CR LF, CR or LF from a stream in blocks. Finish puts the stream right after the last line
 // taken (or back before a line given back with Unread).
 class TLineReader {
  public:

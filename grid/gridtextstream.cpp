@@ -3,6 +3,7 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "grid/gridtextlines.h"
 
 namespace {
@@ -13,7 +14,7 @@ void WriteLine(TStream& stream, const AnsiString& line) {
 }
 
 [[noreturn]] void InvalidNumber(const AnsiString& line) {
-  throw EDurUzavError("Invalid number in grid stream line " + QuotedStr(line));
+  throw EDurUzavError("Invalid number in grid stream line " + gridtext::QuotedExcerpt(line));
 }
 
 int StreamNumber(std::string_view field, const AnsiString& line) {
@@ -38,13 +39,14 @@ void ReadGridLines(TVudUvizidIzed& grid, gridtext::TLineReader& lines) {
       return;
     }
     gridtext::StoreCell(grid, std::int64_t{StreamNumber(f.col, line)} + firstCol,
-                        std::int64_t{StreamNumber(f.row, line)} + firstRow, f.text);
+                        std::int64_t{StreamNumber(f.row, line)} + firstRow, f);
   }
 }
 
 }  // namespace
 
 void TGridTextStream::Save(TStream& stream) {
+  gridtext::CheckSaveColumns(grid_.ColCount(), "stream");
   WriteLine(stream, gridtext::SizeLine(grid_.GetSaveColCount(), grid_.GetSaveRowCount()));
   for (int c = 0; c < grid_.ColCount(); ++c) WriteLine(stream, gridtext::WidthLine(c, grid_.ColWidths(c)));
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
@@ -65,7 +67,9 @@ void TGridTextStream::Load(TStream& stream) {
     AnsiString line;
     if (lines.Next(line) && !line.empty()) {
       const auto size = gridtext::ParseSizeLine(line, grid_.GetSaveStartCol(), grid_.GetSaveStartRow());
-      if (!size) throw EDurUzavError("Invalid size line in grid stream " + QuotedStr(line));
+      if (!size) throw EDurUzavError("Invalid size line in grid stream " + gridtext::QuotedExcerpt(line));
+      if (!GridCellsFit(grid_, size->cols, size->rows))
+        throw EDurUzavError("Cannot load more cells than the grid can hold from stream");
       grid_.SetColCount(size->cols);
       grid_.SetRowCount(size->rows);
     }

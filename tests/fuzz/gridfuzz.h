@@ -20,10 +20,13 @@ namespace gridfuzz {
 // Inputs that ask for more cells than this load fine but slowly; they are
 // left out so that a run tries many inputs.
 inline constexpr std::int64_t kCellsTried = 1 << 12;
+// More cells than any input a fuzzer makes may bring: a grid this large
+// means a reader grew it past the bounds of what its input holds.
+inline constexpr std::int64_t kMostCells = std::int64_t{1} << 24;
 
 // Whether the size line that starts the text asks for more than kCellsTried.
 inline bool AsksForManyCells(std::string_view text, int addCols, int addRows) {
-  const auto size = gridtext::ParseSizeLine(text.substr(0, text.find('\r')), addCols, addRows);
+  const auto size = gridtext::ParseSizeLine(text.substr(0, text.find_first_of("\r\n")), addCols, addRows);
   return size && std::int64_t{size->cols} * size->rows > kCellsTried;
 }
 
@@ -43,7 +46,7 @@ struct Grid {
   }
   bool WithinLimits() const {
     return grid.ColCount() <= gridtext::kMaxCols &&
-           std::int64_t{grid.ColCount()} * grid.RowCount() <= gridtext::kMaxCells;
+           std::int64_t{grid.ColCount()} * grid.RowCount() <= kMostCells;
   }
 };
 

@@ -310,6 +310,12 @@ TEST(BinStream, DamagedStreamsAreRefusedWithTheGridUnchanged) {
     f.Cell(1, 1, "x", "Colour");
   }));
   damaged.emplace_back("not a record", "just some text, no cells");
+  // 10^10 cells: far more than memory holds, in a few hundred kilobytes.
+  damaged.emplace_back("more cells than memory holds", forged([](Forge& f) {
+    AnsiString sizes = "1";
+    for (int i = 1; i < 100000; ++i) sizes += ",1";
+    f.Header(100000, 100000, true, sizes, sizes);
+  }));
 
   g.b.SetGridCell(0, 0, "kept");
   g.b.GetCellProperties(1, 1)->FontSize = 7;

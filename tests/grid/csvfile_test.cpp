@@ -299,18 +299,26 @@ TEST_F(CsvFiles, NoQueuedEventRunsDuringALoad) {
 
 TEST_F(CsvFiles, AFileThatWouldSwampTheGridIsRefusedUntouched) {
   Fill({{"keep", "me"}});
-  // A wide first line over many empty ones asks for a dense grid of
-  // thousands of times the file's bytes.
-  Write(File("bomb.csv"), std::string(3000, ';') + "\r\n" + std::string(3000, '\n'));
-  try {
-    grid->LoadFromCSV(File("bomb.csv"));
-    FAIL() << "loaded";
-  } catch (const EDurUzavError& e) {
-    EXPECT_NE(e.Message.find(File("bomb.csv")), AnsiString::npos) << e.Message;
+  const std::string bombs[] = {
+      // A wide first line over many empty ones asks for a dense grid of
+      // thousands of times the file's bytes.
+      std::string(3000, ';') + "\r\n" + std::string(3000, '\n'),
+      // 64 fields over 32 million lines: no more cells than its bytes may
+      // bring, but 2 x 10^9 of them, more than memory holds.
+      std::string(63, ',') + std::string(std::size_t{1} << 25, '\n'),
+  };
+  for (const std::string& bomb : bombs) {
+    Write(File("bomb.csv"), bomb);
+    try {
+      grid->LoadFromCSV(File("bomb.csv"));
+      FAIL() << "loaded";
+    } catch (const EDurUzavError& e) {
+      EXPECT_NE(e.Message.find(File("bomb.csv")), AnsiString::npos) << e.Message;
+    }
+    EXPECT_EQ(grid->ColCount(), 2);
+    EXPECT_EQ(grid->RowCount(), 1);
+    EXPECT_EQ(Row(0), (std::vector<AnsiString>{"keep", "me"}));
   }
-  EXPECT_EQ(grid->ColCount(), 2);
-  EXPECT_EQ(grid->RowCount(), 1);
-  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"keep", "me"}));
   // Nothing of the failed read stays: the next file is detected afresh.
   EXPECT_EQ(grid->CsvSeparator, '\0');
   Write(File("comma.csv"), "a;b,c\r\nd;e,f\r\n");

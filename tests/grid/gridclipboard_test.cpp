@@ -9,9 +9,12 @@
 #include <chrono>
 #include <vector>
 
+#include "framework/filer.h"
 #include "framework/forms.h"
+#include "framework/streams.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
+#include "grid/gridcellio.h"
 #include "grid/gridclipboard.h"
 
 namespace {
@@ -222,6 +225,30 @@ TEST_F(Clipboard, DamagedPrivateDataIsRefusedAndChangesNothing) {
   services->clipboard = "text";
   services->clipboardFormats.formats[TGridClipboard::CellsFormat()] = std::string("TPF0\x0bTGridPropIO\x00\x08", 18);
   EXPECT_THROW(b.PasteFunc(1, 1), EDurUzavError);
+  EXPECT_EQ(b.GetGridCell(1, 1), "kept");
+}
+
+TEST_F(Clipboard, PastesThatWouldOutgrowMemoryAreRefusedAndChangeNothing) {
+  b.Navigation()->AllowFmtClipboard = true;
+  b.SetGridCell(1, 1, "kept");
+  // Private data of a whole grid of 10^10 cells, in a few hundred kilobytes.
+  TGridPropIO header(&a);
+  header.ColCount = header.RowCount = 100000;
+  header.FullGrid = true;
+  header.ColWidths = "1";
+  for (int i = 1; i < header.ColCount; ++i) header.ColWidths += ",1";
+  header.RowHeights = header.ColWidths;
+  TMemoryStream bytes;
+  TWriter writer(bytes);
+  header.WriteRecord(writer);
+  services->clipboardFormats.formats[TGridClipboard::CellsFormat()] =
+      std::string(reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::size_t>(bytes.Size()));
+  EXPECT_THROW(b.PasteFunc(1, 1), EDurUzavError);
+  // A line of 4096 fields and a million line ends: 4 x 10^9 cells, some
+  // 160 GB, from 1 MB of text.
+  EXPECT_THROW(b.PasteText(0, 0, std::string(4095, '\t') + std::string(1 << 20, '\r')), EDurUzavError);
+  EXPECT_EQ(b.ColCount(), 5);
+  EXPECT_EQ(b.RowCount(), 6);
   EXPECT_EQ(b.GetGridCell(1, 1), "kept");
 }
 

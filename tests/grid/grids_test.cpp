@@ -7,6 +7,7 @@
 
 #include <QScrollBar>
 #include "framework/testing/harness.h"
+#include "tests/grid/allocationfailure.h"
 #include "tests/grid/gridtesting.h"
 
 namespace {
@@ -224,6 +225,60 @@ TEST_F(GridTest, ShrinkingKeepsTheCurrentCellInsideAndRefusesBadCounts) {
   EXPECT_THROW(grid->SetFixedRows(4), EInvalidOperation);
   EXPECT_THROW(grid->SetCells(3, 0, "x"), EInvalidOperation);
   EXPECT_EQ(grid->Cells(3, 0), "");
+}
+
+TEST_F(GridTest, AResizeThatRunsOutOfMemoryLeavesTheGridAsItWas) {
+  for (int c = 0; c < 6; ++c)
+    for (int r = 0; r < 40; ++r) grid->SetCells(c, r, IntToStr(c) + "," + IntToStr(r));
+  const std::vector<std::vector<AnsiString>> before = [&] {
+    std::vector<std::vector<AnsiString>> rows;
+    for (int r = 0; r < 40; ++r) rows.push_back(grid->Rows(r));
+    return rows;
+  }();
+  // Each case fails the first, second, ... allocation of a column's room
+  // until the resize needs no more.
+  struct Case {
+    const char* what;
+    int cols, rows;
+    std::size_t columnBytes;
+  };
+  const Case cases[] = {{"more columns", 12, 40, 40 * sizeof(TStringGrid::Cell)},
+                        {"more rows", 6, 100000, 100000 * sizeof(int)},
+                        {"both", 9, 50000, 50000 * sizeof(int)}};
+  for (const Case& resize : cases) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(resize.what) + ", allocation " + std::to_string(nth));
+      bool failed = false;
+      {
+        allocationfailure::TArmed armed(nth, resize.columnBytes);
+        try {
+          grid->SetColCount(resize.cols);
+          grid->SetRowCount(resize.rows);
+        } catch (const std::bad_alloc&) {
+          failed = true;
+        }
+      }
+      if (!failed) break;
+      // A grid of one count changed and the other not is a sound grid too.
+      const bool colsDone = grid->ColCount() == resize.cols;
+      ASSERT_TRUE(grid->ColCount() == 6 || colsDone);
+      ASSERT_EQ(grid->RowCount(), 40);
+      for (int r = 0; r < 40; ++r) {
+        std::vector<AnsiString> row = grid->Rows(r);
+        row.resize(6);
+        ASSERT_EQ(row, before[r]);
+      }
+      const int last = grid->ColCount() - 1;
+      grid->SetCells(last, 39, "last");
+      EXPECT_EQ(grid->Cells(last, 39), "last");
+      grid->SetCells(last, 39, last < 6 ? before[39][static_cast<std::size_t>(last)] : AnsiString());
+      grid->SetColCount(6);
+    }
+    EXPECT_EQ(grid->ColCount(), resize.cols);
+    EXPECT_EQ(grid->Cells(resize.cols - 1, resize.rows - 1), "");
+    grid->SetColCount(6);
+    grid->SetRowCount(40);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/gridtextfile.h"
+#include "grid/gridtextlines.h"
 #include "tests/grid/textfiletesting.h"
 
 namespace {
@@ -54,6 +55,89 @@ TEST_F(GridTextFile, ALineFeedInsideACellStaysInTheCell) {
   grid.LoadFromFile(path);
   EXPECT_EQ(grid.GetGridCell(0, 0), "top\nbottom");
   EXPECT_EQ(grid.GetGridCell(1, 1), "b");
+}
+
+TEST_F(GridTextFile, EveryTextComesBackAsItWas) {
+  // Texts whose TABs or backspaces the line-break code would take for
+  // line breaks go on escaped lines; the others keep the code files have.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"l1\t\nc\x05\x03\xfa", "ce 0,0,l1\t\\nc\x05\x03\xfa"},
+      {"a\tb\r\nc", "ce 0,0,a\tb\\r\\nc"},
+      {"bs\bonly", "ce 0,0,bs\bonly"},
+      {"lone\rcr", "ce 0,0,lone\\rcr"},
+      {"x\t\\n\n", "ce 0,0,x\t\\\\n\\n"},
+      {"\b\r\n", "ce 0,0,\b\\r\\n"},
+      {"\r\n\r", "0,0,\t\b\t"},
+      {"tab\tonly", "0,0,tab\tonly"},
+      {"l1\r\nl2\nl3", "0,0,l1\t\bl2\bl3"},
+      {"back\\slash", "0,0,back\\slash"},
+  };
+  for (const auto& [text, line] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    Size(1, 1);
+    grid.SetGridCell(0, 0, text);
+    const std::string path = Path("texts.txt");
+    grid.SaveToFile(path);
+    EXPECT_EQ(Read(path).substr(Read(path).find("\r\n", 5) + 2), line + "\r\n");
+    TVudUvizidIzed other(&form);
+    other.Props().Multilinecells = true;
+    other.LoadFromFile(path);
+    EXPECT_EQ(other.GetGridCell(0, 0), text);
+    // Without Multilinecells a text keeps its first line, escaped or not.
+    other.Props().Multilinecells = false;
+    other.LoadFromFile(path);
+    EXPECT_EQ(other.GetGridCell(0, 0), text.substr(0, text.find('\r')));
+  }
+}
+
+TEST_F(GridTextFile, LinesMayEndInCrLfCrOrLf) {
+  for (const char* end : {"\r\n", "\r", "\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    Size(1, 1);
+    const std::string e = end;
+    grid.Props().Multilinecells = true;
+    grid.LoadFromFile(Write("ends.txt", "2,2" + e + "cw 1,40" + e + e + "0,1,x,y" + e + "1,1,a\t\bb" + e));
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.ColWidths(1), 40);
+    EXPECT_EQ(grid.GetGridCell(0, 1), "x,y");
+    EXPECT_EQ(grid.GetGridCell(1, 1), "a\r\nb");
+  }
+}
+
+TEST_F(GridTextFile, WhatIsSavedCanBeLoaded) {
+  // More cells than 2^24, as a long list has: saved and loaded again.
+  constexpr int kRows = (1 << 24) + 1;
+  Size(1, kRows);
+  grid.SetGridCell(0, kRows - 1, "last");
+  const std::string path = Path("long.txt");
+  grid.SaveToFile(path);
+  Size(1, 1);
+  grid.LoadFromFile(path);
+  EXPECT_EQ(grid.RowCount(), kRows);
+  EXPECT_EQ(grid.GetGridCell(0, kRows - 1), "last");
+  Size(1, 1);
+
+  // Wider than the format holds: refused before the file is touched.
+  const std::string wide = Write("wide.txt", "kept");
+  Size(gridtext::kMaxCols + 1, 1);
+  try {
+    grid.SaveToFile(wide);
+    ADD_FAILURE() << "saved";
+  } catch (const EDurUzavError& e) {
+    EXPECT_EQ(e.Message, "Cannot save more than 32768 columns to " + wide);
+  }
+  EXPECT_EQ(Read(wide), "kept");
+
+  // A size line asking for more than memory holds: named as such.
+  Size(2, 2);
+  const std::string huge = Write("huge.txt", "30000,2000000000\r\n");
+  try {
+    grid.LoadFromFile(huge);
+    ADD_FAILURE() << "loaded";
+  } catch (const EDurUzavError& e) {
+    EXPECT_EQ(e.Message, "Cannot load more cells than the grid can hold from file " + huge);
+  }
+  EXPECT_EQ(grid.RowCount(), 2);
 }
 
 TEST_F(GridTextFile, WithoutFixedCellsTheBodyGoesBackToTheSamePlaces) {

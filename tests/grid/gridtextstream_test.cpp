@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/streams.h"
+#include "grid/gridtextlines.h"
 #include "grid/gridtextstream.h"
 #include "grid/vazeri.h"
 #include "tests/grid/textfiletesting.h"
@@ -64,6 +65,46 @@ TEST_F(GridTextStream, CellsOutsideTheGridAreDroppedAndBadNumbersRaise) {
   TStringStream garbled("2,2\r\n0,0,kept\r\nx,1,bad\r\n");
   EXPECT_THROW(grid.LoadFromStream(garbled), EDurUzavError);
   EXPECT_EQ(grid.GetGridCell(0, 0), "kept");
+}
+
+TEST_F(GridTextStream, EscapedCellsAndLinesEndingInLfReadBack) {
+  Size(2, 1);
+  grid.SetGridCell(1, 0, "a\tb\r\nc");
+  TStringStream stream("");
+  grid.SaveToStream(stream);
+  EXPECT_EQ(stream.DataString(), "2,1\r\ncw 0,64\r\ncw 1,64\r\nce 1,0,a\tb\\r\\nc\r\n");
+
+  TStringStream edited("2,1\ncw 0,30\nce 1,0,a\tb\\r\\nc\n0,0,x\rtail");
+  TVudUvizidIzed other(&form);
+  other.Props().Multilinecells = true;
+  other.LoadFromStream(edited);
+  EXPECT_EQ(other.ColWidths(0), 30);
+  EXPECT_EQ(other.GetGridCell(1, 0), "a\tb\r\nc");
+  EXPECT_EQ(other.GetGridCell(0, 0), "x");
+  EXPECT_EQ(edited.Position(), static_cast<std::int64_t>(edited.DataString().size() - 4));
+}
+
+TEST_F(GridTextStream, ErrorsQuoteOnlyTheStartOfALongLine) {
+  const std::string longText(100000, '7');
+  const std::pair<std::string, std::string> cases[] = {
+      {longText + ",x\r\n", "Invalid size line in grid stream '" + longText.substr(0, 80) + "'..."},
+      {"1,1\r\n" + longText + "x,0,a\r\n", "Invalid number in grid stream line '" + longText.substr(0, 80) + "'..."},
+      {"1,1\r\n0,x,a\r\n", "Invalid number in grid stream line '0,x,a'"},
+  };
+  for (const auto& [bytes, message] : cases) {
+    TStringStream stream(bytes);
+    try {
+      grid.LoadFromStream(stream);
+      ADD_FAILURE() << "loaded";
+    } catch (const EDurUzavError& e) {
+      EXPECT_EQ(e.Message, message);
+    }
+  }
+  // Wider than the format holds: refused before anything is written.
+  Size(gridtext::kMaxCols + 1, 1);
+  TStringStream stream("");
+  EXPECT_THROW(grid.SaveToStream(stream), EDurUzavError);
+  EXPECT_EQ(stream.Size(), 0);
 }
 
 struct FixedWidth : ::testing::Test, textfiletesting::GridWithFolder {
