@@ -358,12 +358,11 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   return count;
 }
 
-void TGridClipboard::CheckPasteGrowth(int col, int row, const std::vector<std::string_view>& lines,
+void TGridClipboard::CheckPasteGrowth(int col, int row, const std::vector<std::vector<std::string_view>>& lines,
                                       std::size_t lineCount) {
   const TNavigation& nav = *grid_.Navigation();
   std::size_t widest = 0;
-  for (std::string_view line : lines)
-    widest = std::max(widest, static_cast<std::size_t>(std::count(line.begin(), line.end(), '\t')) + 1);
+  for (const std::vector<std::string_view>& fields : lines) widest = std::max(widest, fields.size());
   const long long footer = grid_.FloatingFooter()->FixedLastRow() ? 1 : 0;
   const long long wanted = col + static_cast<long long>(widest);
   const long long cols = nav.AllowClipboardColGrow ? std::max<long long>(grid_.ColCount(), wanted) : grid_.ColCount();

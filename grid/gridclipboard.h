@@ -58,7 +58,8 @@ class TGridClipboard {
   // (col, row) would grow the grid past what memory holds. Each count is
   // bounded by the text (a row per line, a column per field); their
   // product is not.
-  void CheckPasteGrowth(int col, int row, const std::vector<std::string_view>& lines, std::size_t lineCount);
+  void CheckPasteGrowth(int col, int row, const std::vector<std::vector<std::string_view>>& lines,
+                        std::size_t lineCount);
   // Whether a paste may write the cell (col as stored).
   bool Editable(int col, int row);
   // Editing is on, or the user's own gesture pastes (a selection resize).
