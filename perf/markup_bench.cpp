@@ -98,12 +98,20 @@ double MillisecondsPerLine(Draw draw) {
          1000;
 }
 
-double CanvasEllipsis(const AnsiString& line) {
-  QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
+// A canvas on one cell's image, in the face every case of the benchmark uses.
+struct CellCanvas {
+  QImage image{kCellWidth, kCellHeight, QImage::Format_RGB32};
   TCanvas canvas;
-  canvas.Attach(&image);
-  canvas.Font()->SetName(kFace);
-  canvas.Font()->SetSize(10);
+  CellCanvas() {
+    canvas.Attach(&image);
+    canvas.Font()->SetName(kFace);
+    canvas.Font()->SetSize(10);
+  }
+};
+
+double CanvasEllipsis(const AnsiString& line) {
+  CellCanvas cell;
+  TCanvas& canvas = cell.canvas;
   canvas.Brush()->SetStyle(bsClear);
   return MillisecondsPerLine([&] {
     TRect cell{0, 0, kCellWidth, kCellHeight};
@@ -112,11 +120,8 @@ double CanvasEllipsis(const AnsiString& line) {
 }
 
 double MarkupEllipsis(const AnsiString& line) {
-  QImage image(kCellWidth, kCellHeight, QImage::Format_RGB32);
-  TCanvas canvas;
-  canvas.Attach(&image);
-  canvas.Font()->SetName(kFace);
-  canvas.Font()->SetSize(10);
+  CellCanvas cellCanvas;
+  TCanvas& canvas = cellCanvas.canvas;
   const TRect cell{0, 0, kCellWidth, kCellHeight};
   const AnsiString text = "<B>" + line + "</B>";
   AnsiString anchor, plain, focus, title, id, value, type;
