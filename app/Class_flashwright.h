@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <string>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 
 #pragma pack(push, 1)
 // What the node reports about the firmware in one flash sector. Every text is

@@ -5,13 +5,13 @@
 // TSectorDownload's; this window owns the controls, shows the tables, asks
 // for the HEX file and runs the download thread under the progress window.
 #include "app/sectordownload.h"
+#include "controls/formsize.h"
 #include "framework/dialogs.h"
 #include "framework/extracontrols.h"
 #include "framework/forms.h"
 #include "framework/menus.h"
 #include "framework/standardcontrols.h"
 #include "grid/duruzav.h"
-#include "grid/formsize.h"
 
 class TForm_FW_Download : public TForm, private TSectorDownloadView {
  public:

@@ -3,7 +3,7 @@
 #include "framework/extracontrols.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
-#include "grid/rovuveza.h"
+#include "markup/rovuveza.h"
 
 class TAboutBox : public TForm {
  public:

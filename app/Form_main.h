@@ -7,12 +7,12 @@
 #include <memory>
 
 #include "app/Class_flashwright.h"
+#include "controls/formsize.h"
 #include "framework/extracontrols.h"
 #include "framework/forms.h"
 #include "framework/menus.h"
 #include "framework/standardcontrols.h"
 #include "grid/duruzav.h"
-#include "grid/formsize.h"
 
 class TAboutBox;
 class TForm_FW_Download;

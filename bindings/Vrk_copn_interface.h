@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "bindings/librarybinding.h"
-#include "config/interfaceconfiguration.h"
 #include "platform/module.h"
+#include "records/interfaceconfiguration.h"
 
 struct CopnNodeIdentity {
   // Bits of ValidBits: which values the last ReadIdentity read.

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bindings/librarybinding.h"
-#include "config/interfaceconfiguration.h"
 #include "platform/module.h"
+#include "records/interfaceconfiguration.h"
 
 struct DnetScanlistEntry;
 

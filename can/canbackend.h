@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "can/canmessage.h"
-#include "config/interfaceconfiguration.h"
 #include "platform/handles.h"
+#include "records/interfaceconfiguration.h"
 
 // Single values a back-end reads from its interface. Every one is delivered
 // widened to 32 bits, whatever width the interface uses.

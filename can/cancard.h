@@ -11,8 +11,8 @@
 
 #include "can/canbackend.h"
 #include "can/canframering.h"
-#include "config/interfaceconfiguration.h"
 #include "platform/handles.h"
+#include "records/interfaceconfiguration.h"
 
 inline constexpr std::uint32_t kCanRxQueueCount = 32;
 

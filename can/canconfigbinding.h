@@ -3,7 +3,7 @@
 // store), bound by name at the first configuration call.
 #include <cstdint>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 
 struct CanConfigApi {
   int (*CANConfigurationWindow)(InterfaceConfiguration* configuration, CANConfiguration* network);

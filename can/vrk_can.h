@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "can/canmessage.h"
-#include "config/interfaceconfiguration.h"
 #include "platform/handles.h"
+#include "records/interfaceconfiguration.h"
 
 extern "C" {
 #pragma GCC visibility push(default)

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 
 #pragma pack(push, 1)
 // One emergency as CheckEmergency hands it out: the emergency error code,

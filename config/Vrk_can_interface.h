@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "config/interfaceconfiguration.h"
 #include "platform/module.h"
+#include "records/interfaceconfiguration.h"
 
 class TVRK_CAN_Interface {
  public:

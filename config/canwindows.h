@@ -7,9 +7,9 @@
 
 #include "config/Vrk_can_interface.h"
 #include "config/dialogparts.h"
-#include "config/interfaceconfiguration.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
+#include "records/interfaceconfiguration.h"
 
 class TForm_CAN_CFG : public TForm {
  public:

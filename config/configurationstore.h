@@ -11,7 +11,7 @@
 //   base + "Interface Configuration\" + display name   one interface key per kind
 #include <cstdint>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 
 // The configuration libraries' exports: C names, visible from the plug-in.
 #define CONFIGURATION_EXPORT extern "C" __attribute__((visibility("default")))

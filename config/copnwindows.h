@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "bindings/Vrk_copn_interface.h"
-#include "config/interfaceconfiguration.h"
 #include "config/serialusbform.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
+#include "records/interfaceconfiguration.h"
 
 class TForm_CANopenInterfaceConfiguration : public TForm {
  public:

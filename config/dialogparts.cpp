@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/formsize.h"
 #include "framework/application.h"
 #include "framework/services.h"
 #include "framework/thread.h"
-#include "grid/formsize.h"
 #include "platform/osversion.h"
 #include "platform/registry.h"
 #include "platform/serial.h"

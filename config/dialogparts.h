@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
+#include "records/interfaceconfiguration.h"
 
 class TFormSize;
 

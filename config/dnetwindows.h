@@ -8,9 +8,9 @@
 
 #include "bindings/Vrk_dnet_interface.h"
 #include "config/dialogparts.h"
-#include "config/interfaceconfiguration.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
+#include "records/interfaceconfiguration.h"
 
 class TForm_DeviceNetInterfaceConfiguration : public TForm {
  public:

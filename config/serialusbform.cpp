@@ -1,6 +1,6 @@
 #include "config/serialusbform.h"
 
-#include "grid/formsize.h"
+#include "controls/formsize.h"
 
 TSerialUsbForm::TSerialUsbForm(TComponent* owner, const char* name, const char* caption, const char* testButton)
     : TForm(owner),

@@ -4,9 +4,9 @@
 // Point:" list of the USB mode and the serial port lists of the RS232 mode,
 // one set shown at a time, and "Test", "Ok" and "Cancel".
 #include "config/dialogparts.h"
-#include "config/interfaceconfiguration.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
+#include "records/interfaceconfiguration.h"
 
 class TSerialUsbForm : public TForm {
  public:

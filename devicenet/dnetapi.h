@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 
 #pragma pack(push, 1)
 // What AddToScanlist is told about a node's connections; times in ms. The

@@ -4,8 +4,8 @@
 // configuration calls served by "VRK_DNET_CFG.dll".
 #include <cstdint>
 
-#include "config/interfaceconfiguration.h"
 #include "devicenet/dnetapi.h"
+#include "records/interfaceconfiguration.h"
 
 extern "C" {
 #pragma GCC visibility push(default)

@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
-#include "config/interfaceconfiguration.h"
 #include "drivers/link.h"
 #include "platform/usb.h"
+#include "records/interfaceconfiguration.h"
 
 // The exports of a driver library: C names, visible from the plug-in.
 #define DRIVER_EXPORT extern "C" __attribute__((visibility("default")))

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 TBaseGrid::TBaseGrid(TComponent* owner) : TStringGrid(owner) {
   SetGridLineWidth(1);

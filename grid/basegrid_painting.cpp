@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "grid/basegrid.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 // ---- Geometry ----
 

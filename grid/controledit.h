@@ -3,8 +3,8 @@
 // mark-up: an edit (EDIT, PASSWORD and MASK controls) and a combo box (COMBO
 // controls). Enter ends the edit; Tab ends it and moves on to the next form
 // control of the cell, or with Navigation.AdvanceAuto to the next cell.
+#include "controls/zgcombo.h"
 #include "framework/maskedit.h"
-#include "grid/zgcombo.h"
 
 class TVudUvizidIzed;
 

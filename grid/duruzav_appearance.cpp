@@ -8,7 +8,7 @@
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
 #include "grid/richtext.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

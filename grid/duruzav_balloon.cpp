@@ -8,8 +8,8 @@
 #include "grid/duruzav.h"
 #include "grid/htmlhintwindow.h"
 #include "grid/richtext.h"
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "grid/duruzav.h"
 #include "grid/richtext.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 // ---- Numbers ----
 

@@ -1,7 +1,7 @@
 // A cell's share of the grid's BackGround: the wallpaper bitmap, placed or
 // tiled, or the gradient that spans the whole control.
 #include "grid/duruzav_cellpaint.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 void TGridCellPainter::DrawCellBackground(const CellPaint& paint, const TRect& r) {
   if (grid_.GetColors(paint.realCol, paint.row) != clNone) return;

@@ -8,7 +8,7 @@
 #include "framework/resources.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav_cellpaint.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 
 // ---- Borders ----

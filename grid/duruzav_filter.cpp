@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "framework/messaging.h"
 #include "framework/theme.h"
 #include "grid/duruzav_cellpaint.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 // The current cell's header cells show the active-cell colours.
 void TGridCellPainter::DrawFixedGradient(CellPaint& paint) {

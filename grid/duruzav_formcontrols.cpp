@@ -5,7 +5,7 @@
 
 #include "grid/controledit.h"
 #include "grid/duruzav.h"
-#include "grid/zghtmle.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

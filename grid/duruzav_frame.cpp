@@ -9,7 +9,7 @@
 #include "framework/theme.h"
 #include "grid/duruzav.h"
 #include "grid/richtext.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 // ---- Paint ----
 

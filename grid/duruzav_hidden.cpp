@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 // ---- Index mapping ----
 

@@ -14,8 +14,8 @@
 #include "grid/griddragdrop.h"
 #include "grid/htmlhintwindow.h"
 #include "grid/popupbutton.h"
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "framework/forms.h"
 #include "framework/messaging.h"
 #include "grid/duruzav.h"
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

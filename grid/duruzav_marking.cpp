@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <random>
 
+#include "controls/zgcheck.h"
 #include "grid/duruzav.h"
-#include "grid/zgcheck.h"
-#include "grid/zghtmle.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

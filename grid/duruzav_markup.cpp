@@ -1,7 +1,7 @@
 // The grid's link to the mark-up renderer: cell texts in mark-up are drawn,
 // measured and stripped through it.
 #include "grid/duruzav.h"
-#include "grid/zghtmle.h"
+#include "markup/zghtmle.h"
 
 AnsiString TVudUvizidIzed::StripCellMarkup(const AnsiString& text) const { return HTMLStrip(text); }
 

@@ -4,8 +4,8 @@
 // cells' editor and what the steps share.
 #include "grid/duruzav.h"
 #include "grid/transedit.h"
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 bool TVudUvizidIzed::PressInsideCell(int x, int col, int row) const {
   if (!(Options() & goColSizing)) return true;

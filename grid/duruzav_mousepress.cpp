@@ -6,8 +6,8 @@
 #include "framework/messaging.h"
 #include "framework/services.h"
 #include "grid/duruzav.h"
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

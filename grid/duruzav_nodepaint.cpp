@@ -4,7 +4,7 @@
 
 #include "framework/resources.h"
 #include "grid/duruzav_cellpaint.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "framework/codec.h"
 #include "grid/duruzav_cellpaint.h"
 #include "grid/richtext.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 
 namespace {

@@ -1,10 +1,10 @@
 // The grid's persistence operations, forwarded to their stores, and the
 // attached cell checker.
+#include "controls/zgcheck.h"
 #include "framework/imglist.h"
 #include "grid/columnsizestore.h"
 #include "grid/duruzav.h"
 #include "grid/visualprops.h"
-#include "grid/zgcheck.h"
 
 void TVudUvizidIzed::SaveColSizes() { TColumnSizeStore(*this).SaveSizes(); }
 void TVudUvizidIzed::LoadColSizes() { TColumnSizeStore(*this).LoadSizes(); }

@@ -2,7 +2,7 @@
 // the row order from before the last sort.
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

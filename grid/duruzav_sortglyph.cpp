@@ -3,7 +3,7 @@
 #include <string>
 
 #include "grid/duruzav_cellpaint.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

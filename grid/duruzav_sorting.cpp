@@ -15,7 +15,7 @@
 #include "grid/collationkeys.h"
 #include "grid/duruzav.h"
 #include "grid/plainfloat.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Validation of an edited cell value before it is committed: the cell
 // checker, OnCellValidate, the modified-row mark and undo registration; an
 // invalid value never stays in the cell, the editor opens on it again.
+#include "controls/zgcheck.h"
 #include "grid/duruzav.h"
-#include "grid/zgcheck.h"
 
 void TVudUvizidIzed::InitValidate(int col, int row) {
   TGridEditState& v = editState_;

@@ -8,7 +8,7 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "grid/gridcellio.h"
 #include "grid/gridfileio.h"
 #include "grid/richtext.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

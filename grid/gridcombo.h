@@ -4,9 +4,9 @@
 // items and from the grid's lookup list, typed values kept as items, the
 // wheel stepping through the items, and the keys that end or cancel the
 // edit.
+#include "controls/zgcombo.h"
+#include "controls/zguni.h"
 #include "grid/grideditors.h"
-#include "grid/zgcombo.h"
-#include "grid/zguni.h"
 
 template <class TBase>
 class TGridComboOf : public TGridEditorOf<TBase> {

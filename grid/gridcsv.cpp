@@ -5,7 +5,7 @@
 
 #include "grid/duruzav.h"
 #include "grid/gridfileio.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

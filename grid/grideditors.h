@@ -5,10 +5,10 @@
 // writes their value back (duruzav_editcontrol.cpp); what they add to their
 // base controls is the hand-back of the edit when the focus leaves and the
 // keys that end, cancel, validate or move it.
+#include "controls/zgedit.h"
+#include "controls/zgspin.h"
 #include "framework/datetimepicker.h"
 #include "framework/standardcontrols.h"
-#include "grid/zgedit.h"
-#include "grid/zgspin.h"
 
 class TVudUvizidIzed;
 

@@ -9,7 +9,7 @@
 #include "grid/duruzav.h"
 #include "grid/gridfileio.h"
 #include "grid/vazeri.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

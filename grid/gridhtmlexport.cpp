@@ -11,8 +11,8 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "framework/strings.h"
 #include "grid/duruzav.h"
 #include "grid/gridoffice.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

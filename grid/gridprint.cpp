@@ -7,7 +7,7 @@
 #include "framework/printer.h"
 #include "grid/duruzav.h"
 #include "grid/gridprintsettings.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "framework/codec.h"
 #include "grid/duruzav_cellpaint.h"
 #include "grid/gridprint.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "grid/duruzav_settings.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // The grid's Unicode in-place editors: an edit, an edit with a button and a
 // memo over the Unicode controls, validated and written back as the cell's
 // wide text.
+#include "controls/zguni.h"
 #include "grid/grideditors.h"
-#include "grid/zguni.h"
 
 // What the three share over their Unicode base: the caret at the end when
 // they take the focus (unless the grid selects all), the reload from the

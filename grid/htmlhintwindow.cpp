@@ -1,7 +1,7 @@
 #include "grid/htmlhintwindow.h"
 
 #include "framework/forms.h"
-#include "grid/zghtmle.h"
+#include "markup/zghtmle.h"
 
 namespace {
 // The width the mark-up may take when the hint is shown.

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "grid/zghtmle.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
+#include "markup/zghtmle.h"
 
 namespace {
 constexpr int kGradientSteps = 64;

@@ -3,7 +3,7 @@
 #include "framework/resources.h"
 #include "grid/gridresources.h"
 #include "grid/vazeri_button.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework/messaging.h"
 #include "framework/theme.h"
 #include "grid/vazeri_button.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "framework/messaging.h"
 #include "framework/services.h"
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

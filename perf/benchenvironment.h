@@ -30,7 +30,7 @@
 #include <optional>
 #include <string>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/benchthread.h"
 #include "platform/module.h"
 #include "sim/canbus.h"

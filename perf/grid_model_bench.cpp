@@ -24,7 +24,7 @@
 #include "framework/forms.h"
 #include "grid/duruzav.h"
 #include "grid/plainfloat.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 #include "perf/benchtiming.h"
 
 namespace {

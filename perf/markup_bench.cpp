@@ -20,7 +20,7 @@
 
 #include "framework/application.h"
 #include "framework/canvas.h"
-#include "grid/zghtmle.h"
+#include "markup/zghtmle.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "can/canmessage.h"
-#include "config/interfaceconfiguration.h"
 #include "platform/handles.h"
+#include "records/interfaceconfiguration.h"
 
 namespace canclient {
 

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
 #include "devicenet/dnetapi.h"
 #include "devicenet/dnscan.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/threadmessage.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/handletable.h"
 
 #define DNS_EXPORT extern "C" __attribute__((visibility("default")))

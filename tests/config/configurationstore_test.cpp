@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <string>
 
-#include "config/interfaceconfiguration.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/textfile.h"
+#include "records/interfaceconfiguration.h"
 
 namespace {
 

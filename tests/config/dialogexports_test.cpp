@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 #include "tests/support/boundlibrary.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The CAN and DeviceNet configuration libraries as their callers bind them,
 // each loaded once for the test binary.
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 #include "tests/support/boundlibrary.h"
 
 namespace dialogtest {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
 #include "framework/testing/harness.h"
+#include "records/interfaceconfiguration.h"
 #include "tests/support/boundlibrary.h"
 
 namespace dialogtest {

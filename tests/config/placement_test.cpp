@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "config/interfaceconfiguration.h"
 #include "platform/inifile.h"
+#include "records/interfaceconfiguration.h"
 #include "tests/config/dialogtest.h"
 #include "tests/support/scratch.h"
 

@@ -4,9 +4,9 @@
 // not offer stays null.
 #include <cstdint>
 
-#include "config/interfaceconfiguration.h"
 #include "drivers/canmessage.h"
 #include "platform/handles.h"
+#include "records/interfaceconfiguration.h"
 #include "tests/support/boundlibrary.h"
 
 namespace drivertest {

@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
 #include "drivers/canmessage.h"
 #include "drivers/kfdlink.h"
 #include "platform/clock.h"
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/canbus.h"
 #include "sim/kfd/kfdmodule.h"
 #include "sim/kfd/kfdpeerkind.h"

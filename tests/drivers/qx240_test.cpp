@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 #include "drivers/canmessage.h"
 #include "platform/clock.h"
 #include "platform/handles.h"

@@ -11,10 +11,10 @@
 #include <thread>
 #include <type_traits>
 
-#include "config/interfaceconfiguration.h"
 #include "drivers/canmessage.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/canbus.h"
 #include "sim/qx240/qx240usbadapter.h"
 #include "tests/drivers/adapterapi.h"

@@ -12,10 +12,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/serial.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/qx24x/qx24xmodule.h"
 #include "sim/qx24x/qx24xserialport.h"
 #include "sim/qx24x/qx24xusbdevice.h"

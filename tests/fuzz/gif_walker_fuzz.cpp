@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "framework/streams.h"
-#include "grid/picturecontainer.h"
+#include "markup/picturecontainer.h"
 #include "tests/fuzz/fuzzcheck.h"
 
 namespace {

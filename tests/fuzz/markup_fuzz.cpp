@@ -18,7 +18,7 @@
 
 #include "framework/application.h"
 #include "framework/canvas.h"
-#include "grid/zghtmle.h"
+#include "markup/zghtmle.h"
 #include "tests/fuzz/fuzzcheck.h"
 
 namespace {

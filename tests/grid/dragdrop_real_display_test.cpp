@@ -14,7 +14,7 @@
 #include "framework/forms.h"
 #include "grid/duruzav.h"
 #include "grid/griddragdrop.h"
-#include "tests/grid/spintesting.h"
+#include "tests/controls/spintesting.h"
 
 namespace {
 

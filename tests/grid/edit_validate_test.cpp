@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "grid/zgcheck.h"
+#include "controls/zgcheck.h"
 #include "tests/grid/edit_fixture.h"
 
 namespace {

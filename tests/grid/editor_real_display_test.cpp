@@ -15,9 +15,9 @@
 #include "grid/gridcombo.h"
 #include "grid/gridunieditors.h"
 #include "grid/richtext.h"
+#include "tests/controls/spintesting.h"
 #include "tests/grid/editortesting.h"
 #include "tests/grid/realdisplaygrid.h"
-#include "tests/grid/spintesting.h"
 
 namespace {
 

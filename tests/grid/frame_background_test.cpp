@@ -1,7 +1,7 @@
 // The area beside and below a short grid's cells, painted by the real paint
 // of a grid on a form: the grid colour, a gradient or a wallpaper bitmap.
 #include "gridscreen.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // selection rectangle, read from the pixels a grid on a form painted.
 #include "framework/testing/recordingtheme.h"
 #include "gridscreen.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "framework/testing/harness.h"
 #include "framework/testing/recordingtheme.h"
 #include "grid/vazeri_button.h"
-#include "tests/grid/gridtesting.h"
+#include "tests/controls/gridtesting.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "framework/sysutils.h"
 #include "framework/testing/harness.h"
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 #include "tests/grid/textfiletesting.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <QScrollBar>
 #include "framework/testing/harness.h"
+#include "tests/controls/gridtesting.h"
 #include "tests/grid/allocationfailure.h"
-#include "tests/grid/gridtesting.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "framework/tooltips.h"
+#include "tests/controls/spintesting.h"
 #include "tests/grid/realdisplaygrid.h"
-#include "tests/grid/spintesting.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "grid/duruzav.h"
 #include "grid/htmlhintwindow.h"
 #include "grid/popupbutton.h"
-#include "gridtesting.h"
+#include "tests/controls/gridtesting.h"
 #include "tests/grid/mousetesting.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "grid/htmlhintwindow.h"
 #include "framework/standardcontrols.h"
 #include "grid/popupbutton.h"
-#include "gridtesting.h"
+#include "tests/controls/gridtesting.h"
 #include "platform/clock.h"
 #include "tests/grid/mousetesting.h"
 

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <vector>
 
+#include "tests/controls/gridtesting.h"
 #include "tests/grid/edit_fixture.h"
-#include "tests/grid/gridtesting.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/controls/spintesting.h"
 #include "tests/grid/realdisplaygrid.h"
-#include "tests/grid/spintesting.h"
 
 namespace {
 

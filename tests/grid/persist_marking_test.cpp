@@ -2,10 +2,10 @@
 // cells as dates and times.
 #include <gtest/gtest.h>
 
+#include "controls/zgcheck.h"
 #include "framework/datetime.h"
 #include "framework/forms.h"
 #include "grid/duruzav.h"
-#include "grid/zgcheck.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "framework/forms.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
-#include "tests/grid/spintesting.h"
+#include "tests/controls/spintesting.h"
 
 // The fixture of the RealDisplay tests: skips them off X (the binary runs
 // them once more under xvfb-run) and gives each a form with a grid.

@@ -2,7 +2,7 @@
 // and by the row order from before the last sort.
 #include <gtest/gtest.h>
 
-#include "grid/zgutil.h"
+#include "gridutil/zgutil.h"
 #include "modeltesting.h"
 
 namespace {

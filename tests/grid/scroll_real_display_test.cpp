@@ -7,8 +7,8 @@
 
 #include "framework/extracontrols.h"
 #include "framework/testing/harness.h"
+#include "tests/controls/spintesting.h"
 #include "tests/grid/realdisplaygrid.h"
-#include "tests/grid/spintesting.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "framework/thread.h"
 #include "grid/duruzav.h"
 #include "platform/module.h"
-#include "tests/grid/spintesting.h"
+#include "tests/controls/spintesting.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "framework/forms.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
-#include "grid/zgutil.h"
-#include "tests/grid/gridtesting.h"
+#include "gridutil/zgutil.h"
+#include "tests/controls/gridtesting.h"
 
 namespace {
 

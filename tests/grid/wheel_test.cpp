@@ -11,8 +11,8 @@
 #include "grid/duruzav_input.h"
 #include "grid/gridcombo.h"
 #include "grid/popupbutton.h"
+#include "tests/controls/gridtesting.h"
 #include "tests/grid/edit_fixture.h"
-#include "tests/grid/gridtesting.h"
 
 namespace {
 

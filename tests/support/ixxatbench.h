@@ -2,7 +2,7 @@
 // The interface record of a board of the bench's stand-in for the IXXAT VCI
 // library. The bus reaches it through the same endpoint as the SST bench
 // libraries (SstBusEndpoint). Binaries using it depend on vci11un6 and xat11reg.
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/ixxat/vcibench.h"
 
 namespace benchtest {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "config/interfaceconfiguration.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/canbus.h"
 #include "sim/kfd/kfdmodule.h"
 #include "tests/support/scratch.h"

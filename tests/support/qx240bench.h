@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "config/interfaceconfiguration.h"
 #include "platform/lasterror.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/canbus.h"
 #include "sim/qx240/qx240adapter.h"
 #include "tests/platform/scoped_time_scale.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <optional>
 
-#include "config/interfaceconfiguration.h"
 #include "platform/module.h"
+#include "records/interfaceconfiguration.h"
 #include "sim/canbusendpoint.h"
 #include "sim/canbuswire.h"
 #include "tests/support/scratch.h"
