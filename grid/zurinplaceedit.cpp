@@ -357,7 +357,8 @@ void TZurInplaceEdit::ReportProgress() {
 void TZurInplaceEdit::SizeRowForNewLine() {
   if (!grid_->SizeWhileTyping()->Height || !grid_->Props().Multilinecells) return;
   const int row = grid_->Row();
-  const int lines = static_cast<int>(std::count(Text().begin(), Text().end(), '\n')) + 2;
+  const AnsiString text = Text();
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 2;
   if (lines >= grid_->MaxLinesInRow(row)) grid_->SizeToLines(row, lines, 2 * grid_->XYOffset.Y);
   else grid_->AutoSizeRow(row);
 }
