@@ -3,21 +3,22 @@
 // the processor they run on, the link to the bench's QX240 adapter, and the
 // processor time of the program under test apart from the bench's own.
 //
-//   <benchmark> [--usb] [--all-cpus]
+//   <benchmark> [--usb] [--one-cpu]
 //     --usb        the adapter on USB instead of the serial port COM1
-//     --all-cpus   let the threads spread over every processor
+//     --one-cpu    keep every thread, the bench's own too, on one processor
 // and, where a benchmark offers it,
 //     --interface qx240|kfd|sst|ixxat|dnscan
 //                  the QX240 adapter (the default), the 1770-KFD module on
 //                  COM1, or a card of the bench's SST CAN2A, IXXAT VCI or SST
 //                  scanner library
 //
-// By default a benchmark keeps all its threads on one processor. On a virtual
-// machine, waking a thread whose virtual processor has halted costs tens of
-// microseconds, and a frame's way from the bus through the stack and back
-// hands over between threads five or six times: spread over idle processors,
-// those wake-ups outweigh the stack's own work. On one processor each hand-off
-// stays where the work runs. --all-cpus shows the figures with those costs.
+// By default the threads run where the program puts them, as for a user: the
+// libraries keep their time-critical threads and the download thread on one
+// processor (platform/processorclaim.h), and the bench's simulated hardware
+// runs wherever the system schedules it, as real hardware runs beside the
+// machine. --one-cpu puts the bench's threads on that one processor as well,
+// so that no hand-off of a frame, the hardware's included, wakes another
+// processor: the figure of the stack alone.
 #include <dirent.h>
 #include <sched.h>
 
@@ -69,7 +70,7 @@ inline std::optional<InterfaceKind> InterfaceKindOf(const std::string& option) {
 struct BenchSettings {
   bool usb = false;
   InterfaceKind interface = InterfaceKind::kQx240;
-  bool allCpus = false;
+  bool oneCpu = false;
   std::string rest;  // the first argument that is not an option, if any
 
   static BenchSettings Parse(int argc, char** argv, bool interfaceOption = false) {
@@ -78,14 +79,14 @@ struct BenchSettings {
       const std::string argument = argv[i];
       if (argument == "--usb") {
         settings.usb = true;
-      } else if (argument == "--all-cpus") {
-        settings.allCpus = true;
+      } else if (argument == "--one-cpu") {
+        settings.oneCpu = true;
       } else if (interfaceOption && argument == "--interface" && i + 1 < argc && InterfaceKindOf(argv[i + 1])) {
         settings.interface = *InterfaceKindOf(argv[++i]);
       } else if (settings.rest.empty() && argument.rfind("--", 0) != 0) {
         settings.rest = argument;
       } else {
-        std::fprintf(stderr, "unknown argument %s (options: --usb, --all-cpus%s)\n", argument.c_str(),
+        std::fprintf(stderr, "unknown argument %s (options: --usb, --one-cpu%s)\n", argument.c_str(),
                      interfaceOption ? ", --interface qx240|kfd|sst|ixxat|dnscan" : "");
         std::exit(2);
       }
@@ -99,8 +100,8 @@ struct BenchSettings {
 
   // Call before any thread starts: threads take their creator's processors.
   void Apply() const {
-    if (allCpus) {
-      std::printf("threads on every processor, link %s\n", LinkName());
+    if (!oneCpu) {
+      std::printf("threads where the program puts them (--one-cpu for all on one processor), link %s\n", LinkName());
       return;
     }
     const int cpu = sched_getcpu();
@@ -111,7 +112,7 @@ struct BenchSettings {
       std::fprintf(stderr, "could not keep the threads on one processor: %s\n", std::strerror(errno));
       std::exit(1);
     }
-    std::printf("threads on processor %d (--all-cpus to spread them), link %s\n", cpu, LinkName());
+    std::printf("every thread on processor %d, link %s\n", cpu, LinkName());
   }
 
   const char* LinkName() const {
