@@ -4,7 +4,7 @@
 // baseline is the bus time of exactly the SDO frames the writes needed, taken
 // from the bus's own record; the ratio says how much the stack adds to it.
 //
-//   canopen_sdo_download_bench [--usb] [--one-cpu]     (target: 1.3 or better)
+//   canopen_sdo_download_bench [--usb] [--bench-anywhere]     (target: 1.3 or better)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -15,7 +15,7 @@
 // the bus, as for the QX240 adapter (the scanner is itself the master: its
 // frames are counted the same way).
 //
-//   dnet_download_bench [--interface qx240|kfd|sst|ixxat|dnscan] [--usb] [--one-cpu]
+//   dnet_download_bench [--interface qx240|kfd|sst|ixxat|dnscan] [--usb] [--bench-anywhere]
 //                                                (target: 1.3 or better)
 #include <algorithm>
 #include <chrono>
