@@ -6,6 +6,7 @@
 #include "app/Class_flashwright.h"
 #include "app/Class_intelhexfile.h"
 #include "platform/lasterror.h"
+#include "platform/processorclaim.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ TDownloadPasses::TDownloadPasses(const TDownloadJob& job, TDownloadObserver* obs
       chunkSize_(job.downloader != nullptr ? std::max<std::uint32_t>(job.downloader->ChunkSize(), 1) : 1) {}
 
 void TDownloadPasses::Execute() {
+  // Every write waits for the node's answer to come up through the libraries'
+  // time-critical threads: on their processor, the hand-offs stay local.
+  const platform::ProcessorClaim withTheInterfaceThreads;
   if (job_.prepare) {
     Announce(TDownloadStep::Erase);
     prepared_ = job_.prepare() != 0;

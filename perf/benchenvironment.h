@@ -3,23 +3,25 @@
 // the processor they run on, the link to the bench's QX240 adapter, and the
 // processor time of the program under test apart from the bench's own.
 //
-//   <benchmark> [--usb] [--all-cpus]
-//     --usb        the adapter on USB instead of the serial port COM1
-//     --all-cpus   let the threads spread over every processor
+//   <benchmark> [--usb] [--bench-anywhere]
+//     --usb             the adapter on USB instead of the serial port COM1
+//     --bench-anywhere  the bench's simulated hardware on any processor
 // and, where a benchmark offers it,
 //     --interface qx240|kfd|sst|ixxat|dnscan
 //                  the QX240 adapter (the default), the 1770-KFD module on
 //                  COM1, or a card of the bench's SST CAN2A, IXXAT VCI or SST
 //                  scanner library
 //
-// By default a benchmark keeps all its threads on one processor. On a virtual
-// machine, waking a thread whose virtual processor has halted costs tens of
-// microseconds, and a frame's way from the bus through the stack and back
-// hands over between threads five or six times: spread over idle processors,
-// those wake-ups outweigh the stack's own work. On one processor each hand-off
-// stays where the work runs. --all-cpus shows the figures with those costs.
+// The program's threads run where the program puts them, as for a user: the
+// libraries keep their time-critical threads and the download thread on one
+// processor (platform/processorclaim.h). By default the bench's simulated
+// hardware runs on that processor too: real hardware takes and answers a
+// frame beside the machine, without waking one of its processors, while a
+// simulation on other processors wakes them several times a frame (bus,
+// adapter, node), on a virtual machine at tens of microseconds each.
+// --bench-anywhere leaves the bench's threads to the system, and shows the
+// figures with those wake-ups.
 #include <dirent.h>
-#include <sched.h>
 
 #include <chrono>
 #include <cstdint>
@@ -69,7 +71,7 @@ inline std::optional<InterfaceKind> InterfaceKindOf(const std::string& option) {
 struct BenchSettings {
   bool usb = false;
   InterfaceKind interface = InterfaceKind::kQx240;
-  bool allCpus = false;
+  bool benchAnywhere = false;
   std::string rest;  // the first argument that is not an option, if any
 
   static BenchSettings Parse(int argc, char** argv, bool interfaceOption = false) {
@@ -78,14 +80,14 @@ struct BenchSettings {
       const std::string argument = argv[i];
       if (argument == "--usb") {
         settings.usb = true;
-      } else if (argument == "--all-cpus") {
-        settings.allCpus = true;
+      } else if (argument == "--bench-anywhere") {
+        settings.benchAnywhere = true;
       } else if (interfaceOption && argument == "--interface" && i + 1 < argc && InterfaceKindOf(argv[i + 1])) {
         settings.interface = *InterfaceKindOf(argv[++i]);
       } else if (settings.rest.empty() && argument.rfind("--", 0) != 0) {
         settings.rest = argument;
       } else {
-        std::fprintf(stderr, "unknown argument %s (options: --usb, --all-cpus%s)\n", argument.c_str(),
+        std::fprintf(stderr, "unknown argument %s (options: --usb, --bench-anywhere%s)\n", argument.c_str(),
                      interfaceOption ? ", --interface qx240|kfd|sst|ixxat|dnscan" : "");
         std::exit(2);
       }
@@ -97,21 +99,11 @@ struct BenchSettings {
     return settings;
   }
 
-  // Call before any thread starts: threads take their creator's processors.
+  // Call before the bench starts its threads.
   void Apply() const {
-    if (allCpus) {
-      std::printf("threads on every processor, link %s\n", LinkName());
-      return;
-    }
-    const int cpu = sched_getcpu();
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
-      std::fprintf(stderr, "could not keep the threads on one processor: %s\n", std::strerror(errno));
-      std::exit(1);
-    }
-    std::printf("threads on processor %d (--all-cpus to spread them), link %s\n", cpu, LinkName());
+    sim::KeepBenchThreadsOnSharedProcessor(!benchAnywhere);
+    std::printf("the program's threads where it puts them, the bench's %s, link %s\n",
+                benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName());
   }
 
   const char* LinkName() const {

@@ -11,7 +11,7 @@
 // receives them, and each one costs a few wake-ups on its way through the
 // stack.
 //
-//   master_idle_bench [dnet|copn] [--usb] [--all-cpus]
+//   master_idle_bench [dnet|copn] [--usb] [--bench-anywhere]
 //                                  (target: at most 100 wake-ups a second)
 #include <time.h>
 

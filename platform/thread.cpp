@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "platform/lasterror.h"
+#include "platform/processorclaim.h"
 #include "platform/waitable.h"
 
 namespace platform {
@@ -86,7 +88,7 @@ class ThreadObject final : public WaitableObject {
 
   void SetPriority(int priority) {
     priority_ = priority;
-    if (nativeId_ != 0) ApplyPriority(nativeId_, priority_);
+    if (nativeId_ != 0) ApplyToRunningThread();
   }
   int Priority() const { return priority_; }
   std::uint32_t ExitCode() const { return ended_ ? exitCode_ : kStillActive; }
@@ -98,16 +100,28 @@ class ThreadObject final : public WaitableObject {
       auto lock = Dispatcher::Instance().Acquire();
       self->resumed_.wait(lock, [&] { return self->suspendCount_ == 0; });
       self->nativeId_ = gettid();
-      if (self->priority_ != kThreadPriorityNormal) ApplyPriority(self->nativeId_, self->priority_);
+      if (self->priority_ != kThreadPriorityNormal) self->ApplyToRunningThread();
     }
     std::uint32_t exitCode = self->function_();
     self->function_ = nullptr;  // what the function holds goes with its thread
     AbandonMutexesOwnedBy(CurrentThreadRecord());
     auto lock = Dispatcher::Instance().Acquire();
+    self->processorClaim_.reset();
     self->nativeId_ = 0;  // the system may hand the id to another thread now
     self->exitCode_ = exitCode;
     self->ended_ = true;
     Dispatcher::Instance().Signalled(*self);
+  }
+
+  // The priority, and the shared processor for a time-critical thread: those
+  // are the threads that hand frames to each other.
+  void ApplyToRunningThread() {
+    ApplyPriority(nativeId_, priority_);
+    if (priority_ != kThreadPriorityTimeCritical) {
+      processorClaim_.reset();
+    } else if (!processorClaim_) {
+      processorClaim_.emplace(nativeId_);
+    }
   }
 
   ThreadFunction function_;
@@ -116,6 +130,7 @@ class ThreadObject final : public WaitableObject {
   std::condition_variable_any resumed_;
   pid_t nativeId_ = 0;
   int priority_ = kThreadPriorityNormal;
+  std::optional<ProcessorClaim> processorClaim_;
   bool ended_ = false;
   std::uint32_t exitCode_ = kStillActive;
   std::thread thread_;

@@ -25,6 +25,8 @@ Handle CreateThread(ThreadFunction fn, bool suspended, std::uint32_t* threadId,
 // Returns the previous suspend count, or 0xFFFFFFFF for a bad handle.
 std::uint32_t ResumeThread(Handle thread);
 // Best effort: a priority the system refuses is not an error (returns true).
+// A time-critical thread also keeps to the processor such threads share
+// (platform/processorclaim.h) while it has that priority.
 bool SetThreadPriority(Handle thread, int priority);
 // The priority last set, or kThreadPriorityErrorReturn for a bad handle.
 int GetThreadPriority(Handle thread);

@@ -14,4 +14,11 @@ inline constexpr const char kBenchThreadPrefix[] = "sim-";
 // 15 characters).
 std::thread StartBenchThread(const std::string& name, std::function<void()> fn);
 
+// Whether bench threads started from now on run on the processor the
+// program's interface threads share (platform/processorclaim.h), for their
+// whole life. Hardware beside the machine takes a frame without waking one
+// of the machine's processors; a simulation on another processor has to wake
+// it, and adds that to every frame. Off by default.
+void KeepBenchThreadsOnSharedProcessor(bool on);
+
 }  // namespace sim

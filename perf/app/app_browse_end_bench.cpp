@@ -11,7 +11,7 @@
 // process time of StopBrowse is printed, with the scanner's ratio to the
 // baseline.
 //
-//   app_browse_end_bench [--all-cpus]   (target: the scanner within 0.1 s)
+//   app_browse_end_bench [--bench-anywhere]   (target: the scanner within 0.1 s)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

@@ -13,7 +13,7 @@
 //     (a count that does not depend on the machine, unlike the time a
 //     wake-up costs).
 //
-//   app_download_pass_bench [dnet|copn] [--usb] [--all-cpus]
+//   app_download_pass_bench [dnet|copn] [--usb] [--bench-anywhere]
 //                  (targets: ratio 1.3 or better, 3.5 wake-ups per received frame at most)
 #include <time.h>
 

@@ -19,7 +19,7 @@
 // Each round prints its times relative to the node's Reset answer: when the
 // master reported the node gone and back, when the node was online again.
 //
-//   mode_switch_bench [--usb] [--all-cpus] [rounds]   (default 3 rounds)
+//   mode_switch_bench [--usb] [--bench-anywhere] [rounds]   (default 3 rounds)
 #include <algorithm>
 #include <atomic>
 #include <chrono>

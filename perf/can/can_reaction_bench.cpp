@@ -14,7 +14,7 @@
 //           costs (the kernel hands each write to the other end through a
 //           worker thread), which the driver figure includes.
 //
-//   can_reaction_bench [--usb] [--all-cpus]
+//   can_reaction_bench [--usb] [--bench-anywhere]
 #include <algorithm>
 #include <array>
 #include <chrono>

@@ -4,7 +4,7 @@
 // baseline is the bus time of exactly the SDO frames the writes needed, taken
 // from the bus's own record; the ratio says how much the stack adds to it.
 //
-//   canopen_sdo_download_bench [--usb] [--all-cpus]     (target: 1.3 or better)
+//   canopen_sdo_download_bench [--usb] [--bench-anywhere]     (target: 1.3 or better)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "perf/exchangetiming.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/processorclaim.h"
 #include "sim/canbus.h"
 #include "sim/canopen/canopenslave.h"
 
@@ -86,6 +87,9 @@ int main(int argc, char** argv) {
   bus.WaitIdle(std::chrono::seconds(5));
   bus.Log().Clear();
   probe.Clear();
+  // The writes come from this thread, as from the program's download thread:
+  // it keeps to the processor of the libraries' threads as that thread does.
+  const platform::ProcessorClaim asTheDownloadThread;
   const auto start = std::chrono::steady_clock::now();
   for (std::uint32_t address = 0; address < kImageSize; address += kChunk) {
     const std::vector<std::uint8_t> payload = MemoryWrite(address, image.data() + address);

@@ -15,7 +15,7 @@
 // the bus, as for the QX240 adapter (the scanner is itself the master: its
 // frames are counted the same way).
 //
-//   dnet_download_bench [--interface qx240|kfd|sst|ixxat|dnscan] [--usb] [--all-cpus]
+//   dnet_download_bench [--interface qx240|kfd|sst|ixxat|dnscan] [--usb] [--bench-anywhere]
 //                                                (target: 1.3 or better)
 #include <algorithm>
 #include <chrono>
@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/processorclaim.h"
 #include "sim/canbus.h"
 #include "sim/devicenet/devicenetslave.h"
 
@@ -120,6 +121,9 @@ int main(int argc, char** argv) {
   bus.WaitIdle(std::chrono::seconds(10));
   bus.Log().Clear();
   probe.Clear();
+  // The writes come from this thread, as from the program's download thread:
+  // it keeps to the processor of the libraries' threads as that thread does.
+  const platform::ProcessorClaim asTheDownloadThread;
   const std::uint64_t lineBytesBefore = LineBytes(link);
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t offset = 0; offset < image.size(); offset += kChunk) {

@@ -12,6 +12,7 @@
 #include "sim/qx24x/qx24xusbdevice.h"
 #include "tests/config/dialogtest.h"
 #include "tests/platform/scoped_time_scale.h"
+#include "tests/support/boundlibrary.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -118,6 +119,32 @@ TEST_F(Qx24xDialogTest, TestOpensTheModuleOnUsbAndOnTheSerialLineShown) {
             (std::array{INTERFACE_QX24X, 3, 57600}));
   EXPECT_EQ(Text(record), "");
   EXPECT_NE(out, kNoCard);
+}
+
+struct Qx24xDriver : benchtest::BoundLibrary {
+  Qx24xDriver() : BoundLibrary("QX24X.DLL") {}
+  BOUND_EXPORT(OpenInterface, int(std::int32_t*, const InterfaceConfiguration*));
+  BOUND_EXPORT(CloseInterface, int(std::int32_t));
+};
+
+// The program online on the module's port: a Test cannot open it again, and
+// the window's own words come first with the reason under them.
+TEST_F(Qx24xDialogTest, TestOfThePortTheProgramHoldsSaysWhoHoldsIt) {
+  sim::Qx24xSerialPort serial(module);
+  ASSERT_TRUE(serial.Start());
+  benchtest::ScopedEnv com2("FLASHWRIGHT_COM2", serial.SlavePath());
+  record.ComPort = 2;
+  record.ComBaud = 57600;
+  const Qx24xDriver driver;
+  std::int32_t online = -1;
+  ASSERT_NE(driver.OpenInterface(&online, &record), 0);
+  ModuleWindow([](TForm& window) {
+    Press(window, "Button_TestInterface");
+    Press(window, "Button_Cancel");
+  });
+  EXPECT_EQ(Boxes(), (std::vector<std::pair<std::string, std::string>>{
+                         {"Cannot Open Interface\r\nCOM2 is in use by this program.", "ERROR"}}));
+  EXPECT_NE(driver.CloseInterface(online), 0);  // the program's card is still its own
 }
 
 TEST_F(Qx24xDialogTest, WithoutTheDriverLibraryTestReportsItAndCancelHandsNothingBack) {
