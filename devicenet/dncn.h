@@ -74,7 +74,7 @@ struct ResponseStatistics {
 struct Connection {
   // Identity and sizes.
   std::uint8_t choiceBit = 0;
-  bool established = false;
+  std::atomic<bool> established{false};  // read by the communication thread
   std::int16_t instance = 0;
   std::uint16_t rxId = 0, txId = 0;  // changed under mutex once the slot is in use
   std::uint16_t producedSize = 0, consumedSize = 0;
