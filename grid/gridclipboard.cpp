@@ -320,15 +320,15 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   // The empty rest after a final line break counts as a field, not a line.
   const bool emptyRest = last > 0 && lines[last].size() == 1 && lines[last].front().empty();
   const std::size_t lineCount = lines.size() - (emptyRest ? 1 : 0);
-  CheckPasteGrowth(col, row, lines, lineCount);
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < lineCount; ++i) widest = std::max(widest, lines[i].size());
+  CheckPasteGrowth(col, row, widest, lineCount);
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
-  int widest = 0;
   int r = row;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     grid_.ImportNotification(rowState, r);
     const std::vector<std::string_view>& fields = lines[i];
-    if (i < lineCount) widest = std::max(widest, static_cast<int>(fields.size()));
     int c = col;
     for (std::size_t j = 0; j < fields.size(); ++j, ++c, ++count) {
       if (c >= grid_.ColCount() && nav.AllowClipboardColGrow) grid_.SetColCount(c + 1);
@@ -351,18 +351,15 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
       if (r == limit && nav.AllowClipboardRowGrow) grid_.SetRowCountEx(grid_.RowCount() + 1);
     }
   }
-  TGridRect block{col, row, col + widest - 1, row + static_cast<int>(lineCount) - 1};
+  TGridRect block{col, row, col + static_cast<int>(widest) - 1, row + static_cast<int>(lineCount) - 1};
   const TGridTransferState& state = grid_.TransferState();
   grid_.PasteNotify(state.lastCopyOrigin, block, state.lastOperation);
   grid_.CellsChanged(TRect{grid_.RemapCol(block.Left), block.Top, grid_.RemapCol(block.Right), block.Bottom});
   return count;
 }
 
-void TGridClipboard::CheckPasteGrowth(int col, int row, const std::vector<std::vector<std::string_view>>& lines,
-                                      std::size_t lineCount) {
+void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount) {
   const TNavigation& nav = *grid_.Navigation();
-  std::size_t widest = 0;
-  for (const std::vector<std::string_view>& fields : lines) widest = std::max(widest, fields.size());
   const long long footer = grid_.FloatingFooter()->FixedLastRow() ? 1 : 0;
   const long long wanted = col + static_cast<long long>(widest);
   const long long cols = nav.AllowClipboardColGrow ? std::max<long long>(grid_.ColCount(), wanted) : grid_.ColCount();

@@ -8,8 +8,7 @@
 //
 // What the grid remembers between copies and pastes is its
 // TGridTransferState; this class holds nothing of its own.
-#include <string_view>
-#include <vector>
+#include <cstddef>
 
 #include "framework/grids.h"
 #include "framework/strings.h"
@@ -54,12 +53,11 @@ class TGridClipboard {
   AnsiString CopiedText(const TGridRect& range, bool selectedOnly);
   AnsiString CopiedCell(int col, int row);
   int PasteCells(int col, int row, const std::string& bytes);
-  // EDurUzavError, before anything is pasted, when the lines pasted at
-  // (col, row) would grow the grid past what memory holds. Each count is
-  // bounded by the text (a row per line, a column per field); their
-  // product is not.
-  void CheckPasteGrowth(int col, int row, const std::vector<std::vector<std::string_view>>& lines,
-                        std::size_t lineCount);
+  // EDurUzavError, before anything is pasted, when lineCount lines of at
+  // most `widest` fields pasted at (col, row) would grow the grid past what
+  // memory holds. Each count is bounded by the text (a row per line, a
+  // column per field); their product is not.
+  void CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount);
   // Whether a paste may write the cell (col as stored).
   bool Editable(int col, int row);
   // Editing is on, or the user's own gesture pastes (a selection resize).
