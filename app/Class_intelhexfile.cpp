@@ -1,7 +1,5 @@
 #include "app/Class_intelhexfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <cstring>
 
 #include "platform/lasterror.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -177,26 +176,20 @@ void TIntelHexFile::Close() {
     file_ = nullptr;
 }
 
-// Opens without waiting: a named pipe would otherwise hold the caller until
-// a writer appears. Only a regular file can be read twice, for download and
-// verify, and counted beforehand.
+// Only a regular file, opened without waiting for a pipe's writer, can be
+// read twice, for download and verify, and counted beforehand.
 int TIntelHexFile::Open(const std::string& path) {
     Close();
     path_ = path;
     line_number_ = 0;  // a refusal names the file, not a line of the last one
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail(OpenErrorCode(errno), "the file cannot be opened");
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    int fd = -1;
+    const platform::RegularFileOpen opened = platform::OpenRegularFile(path, &fd);
+    if (opened == platform::RegularFileOpen::kNotRegular)
         return Fail(platform::kErrorAccessDenied, "it is not a regular file (a folder, pipe or device)");
-    }
-    // The file's reads block as usual from here on.
-    const int flags = ::fcntl(fd, F_GETFL);
-    file_ = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "r") : nullptr;
+    file_ = opened == platform::RegularFileOpen::kOpened ? ::fdopen(fd, "r") : nullptr;
     if (file_ == nullptr) {
         const int error = errno;
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         return Fail(OpenErrorCode(error), "the file cannot be opened");
     }
     buffer_.resize(kBlockSize);

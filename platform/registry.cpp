@@ -113,7 +113,7 @@ class RegistryStore {
     keys_ = RegistryTree();
     if (!stamp_.exists) return {};
     std::string text;
-    if (!ReadWholeFile(path_, &text)) return path_ + ": it cannot be read";
+    if (!ReadWholeFile(path_, &text)) return path_ + ": " + UnusableFileReason(GetLastError());
     std::string why;
     std::size_t line = 0;
     if (keys_.FromText(text, &why, &line)) return {};

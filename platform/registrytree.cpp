@@ -78,8 +78,10 @@ bool ParseQuoted(std::string_view& rest, std::string* text, std::string* why) {
   return false;
 }
 
+// Exactly the eight digits every save writes: a line cut short inside them
+// would otherwise read as a smaller number and be saved back as that.
 bool ParseHexDword(std::string_view digits, std::uint32_t* value) {
-  if (digits.empty() || digits.size() > 8) return false;
+  if (digits.size() != 8) return false;
   *value = 0;
   for (char c : digits) {
     int digit;
@@ -145,7 +147,7 @@ bool ParseValueLine(std::string_view line, RegistryKey& key, std::string* why) {
   } else if (line.size() > 6 && EqualsIgnoringCase(line.substr(0, 6), "dword:")) {
     value.isDword = true;
     if (!ParseHexDword(line.substr(6), &value.dword)) {
-      *why = "a dword needs 1 to 8 hexadecimal digits";
+      *why = "a dword needs exactly 8 hexadecimal digits";
       return false;
     }
   } else {

@@ -84,6 +84,27 @@ int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
   return -1;
 }
 
+// Reads to the end, stopping once the file holds more than a settings file
+// may: a file that grows while it is read is bounded too.
+bool ReadBounded(int fd, std::string* contents) {
+  contents->clear();
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetLastError(kErrorAccessDenied);
+      return false;
+    }
+    if (got == 0) return true;
+    if (contents->size() + static_cast<std::size_t>(got) > kMaxSettingsFileSize) {
+      SetLastError(kErrorFileTooLarge);
+      return false;
+    }
+    contents->append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view text) {
@@ -122,33 +143,64 @@ FileStamp StampOfFile(const std::string& path) {
   return stamp;
 }
 
+RegularFileOpen OpenRegularFile(const std::string& path, int* fd) {
+  *fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (*fd < 0) return RegularFileOpen::kFailed;
+  struct stat status {};
+  if (::fstat(*fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(*fd);
+    *fd = -1;
+    return RegularFileOpen::kNotRegular;
+  }
+  const int flags = ::fcntl(*fd, F_GETFL);
+  if (flags < 0 || ::fcntl(*fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(*fd);
+    *fd = -1;
+    errno = error;
+    return RegularFileOpen::kFailed;
+  }
+  return RegularFileOpen::kOpened;
+}
+
 bool ReadWholeFile(const std::string& path, std::string* contents) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetLastError(errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied);
-    return false;
-  }
-  contents->clear();
-  char buffer[8192];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
-      SetLastError(kErrorAccessDenied);
+  int fd = -1;
+  switch (OpenRegularFile(path, &fd)) {
+    case RegularFileOpen::kFailed:
+      SetLastError(errno == ENOENT ? kErrorFileNotFound : kErrorAccessDenied);
       return false;
-    }
-    if (got == 0) break;
-    contents->append(buffer, static_cast<std::size_t>(got));
+    case RegularFileOpen::kNotRegular:
+      SetLastError(kErrorNotRegularFile);
+      return false;
+    case RegularFileOpen::kOpened:
+      break;
   }
+  const bool read = ReadBounded(fd, contents);
   ::close(fd);
-  return true;
+  if (!read) contents->clear();
+  return read;
+}
+
+std::string UnusableFileReason(std::uint32_t error) {
+  switch (error) {
+    case kErrorNotRegularFile:
+      return "it is not a regular file (a folder, pipe or device)";
+    case kErrorFileTooLarge:
+      return "it is larger than a settings file may be (" + std::to_string(kMaxSettingsFileSize) + " bytes)";
+    default:
+      return "it cannot be read";
+  }
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
   const std::string target = ResolveLink(path);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
+  // A rename over a pipe or device would put a regular file in its place.
+  if (exists && !S_ISREG(old.st_mode)) {
+    SetLastError(kErrorNotRegularFile);
+    return false;
+  }
   // The rename below could replace a file that may not be written: a file
   // made read-only keeps its content, as Windows keeps it.
   if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {

@@ -5,6 +5,7 @@
 // stores compare names with.
 //
 // Failures leave a code in the last-error value (lasterror.h).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,14 +24,37 @@ struct FileStamp {
 };
 FileStamp StampOfFile(const std::string& path);
 
-// Reads a whole file. False with kErrorFileNotFound when it does not exist.
+// A folder, pipe or device where a regular file is wanted, and a settings
+// file larger than any store writes.
+inline constexpr std::uint32_t kErrorNotRegularFile = 222;
+inline constexpr std::uint32_t kErrorFileTooLarge = 223;
+
+// The most a settings file (an INI file, the registry) may hold: many times
+// what the program's own settings take, and a bound on what a read keeps.
+inline constexpr std::size_t kMaxSettingsFileSize = 4 * 1024 * 1024;
+
+enum class RegularFileOpen { kOpened, kNotRegular, kFailed };
+// Opens a file for reading only when it is a regular file. The open does not
+// wait (a named pipe would hold the caller until a writer appears); a folder,
+// pipe or device is refused and closed again. On kOpened *fd is the file,
+// whose reads block as usual; kFailed leaves errno telling why.
+RegularFileOpen OpenRegularFile(const std::string& path, int* fd);
+
+// Reads a whole settings file. False with kErrorFileNotFound when it does not
+// exist, kErrorNotRegularFile when it is a folder, pipe or device,
+// kErrorFileTooLarge past kMaxSettingsFileSize, else kErrorAccessDenied.
 bool ReadWholeFile(const std::string& path, std::string* contents);
+// Why a read or a save of the file failed, for a message, from the last-error
+// value it left.
+std::string UnusableFileReason(std::uint32_t error);
 
 // Replaces the file by a temporary file in the same directory, written and
 // flushed to disk first, so a reader sees either the old or the new file and
 // a crash never leaves half a file. Keeps the permissions of the old file; a
 // new file is made 0666 less the umask, as any program makes one. A file
-// without write permission is not replaced (kErrorAccessDenied).
+// without write permission is not replaced (kErrorAccessDenied), nor is a
+// folder, pipe or device, a symbolic link's target included
+// (kErrorNotRegularFile).
 bool ReplaceFileAtomically(const std::string& path, std::string_view contents);
 
 // Creates a directory and its parents.

@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 #include "platform/lasterror.h"
 #include "platform/textfile.h"
+#include "tests/platform/unusablefiles.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -175,6 +176,28 @@ TEST_F(IniFileTest, ReadOnlyFilesAreNotReplaced) {
 
 // A new file gets the mode the user's umask leaves of 0666, as files that
 // other programs make; a file replaced keeps the mode it had.
+// A pipe would hold the program's start, a device would be read without end
+// and a save would put a regular file in its place: reads give the defaults,
+// writes fail, and what stands there stays.
+TEST_F(IniFileTest, WhatIsNoUsableSettingsFileIsRefusedAndKept) {
+  for (const benchtest::UnusableFile& file : benchtest::kUnusableFiles) {
+    SCOPED_TRACE(file.what);
+    benchtest::MakeUnusableFile(file, path_);
+    const std::string before = benchtest::Describe(path_);
+    IniFile ini(path_);
+    EXPECT_EQ(ini.ReadString("Form_Main", "Left", "default"), "default");
+    EXPECT_EQ(ini.ReadInteger("Form_Main", "Top", 7), 7);
+    EXPECT_FALSE(ini.WriteInteger("Form_Main", "Left", 1));
+    EXPECT_EQ(platform::GetLastError(), file.error);
+    EXPECT_FALSE(ini.EraseSection("Form_Main"));
+    if (!file.regular) {
+      EXPECT_FALSE(platform::ReplaceFileAtomically(path_, "[Form_Main]\n"));
+      EXPECT_EQ(platform::GetLastError(), platform::kErrorNotRegularFile);
+    }
+    EXPECT_EQ(benchtest::Describe(path_), before);
+  }
+}
+
 TEST_F(IniFileTest, NewFilesHonourTheUmaskAndReplacedFilesKeepTheirMode) {
   const auto modeOf = [&] {
     struct stat status {};

@@ -13,6 +13,7 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/textfile.h"
+#include "tests/platform/unusablefiles.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -182,8 +183,8 @@ TEST_F(RegistryTest, RefusesKeyNamesTheStoreCannotHold) {
   EXPECT_EQ(FileText(), before);
   EXPECT_TRUE(registry.KeyExists("\\A\\B"));
 
-  WriteFileByHand(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\A\\B]\n\"x\"=dword:1\n[HKEY_LOCAL_MACHINE\\A\x01" +
-                  "B]\n\"y\"=dword:2\n");
+  WriteFileByHand(std::string(kHeader) + "[HKEY_LOCAL_MACHINE\\A\\B]\n\"x\"=dword:00000001\n[HKEY_LOCAL_MACHINE\\A\x01" +
+                  "B]\n\"y\"=dword:00000002\n");
   EXPECT_NE(platform::RegistryFileError().find(":4: a key name may not hold"), std::string::npos)
       << platform::RegistryFileError();
 }
@@ -218,13 +219,32 @@ TEST_F(RegistryTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(registry.ReadInteger("v"), 1) << "reading goes on";
 }
 
+TEST_F(RegistryTest, WhatIsNoUsableRegistryFileIsRefusedAndKept) {
+  fs::create_directories(fs::path(file_).parent_path());
+  for (const benchtest::UnusableFile& file : benchtest::kUnusableFiles) {
+    SCOPED_TRACE(file.what);
+    benchtest::MakeUnusableFile(file, file_);
+    const std::string before = benchtest::Describe(file_);
+    testing::internal::CaptureStderr();
+    const std::string error = platform::RegistryFileError();
+    testing::internal::GetCapturedStderr();
+    const char* why = file.regular ? "larger than a settings file may be" : "not a regular file";
+    EXPECT_NE(error.find(file_ + ": it is " + why), std::string::npos) << error;
+    Registry registry;
+    EXPECT_FALSE(registry.KeyExists("\\K"));
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorRegistryCorrupt);
+    EXPECT_FALSE(registry.OpenKey("\\K", true));
+    EXPECT_EQ(benchtest::Describe(file_), before);
+  }
+}
+
 TEST_F(RegistryTest, ReadsFilesWrittenByHand) {
   WriteFileByHand(
       "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
       "; comment\r\n"
       "\r\n"
       "[HKEY_LOCAL_MACHINE\\Software\\ssTech\\Cards\\Card 1]\r\n"
-      "\"Port\" = DWORD:1F\r\n"
+      "\"Port\" = DWORD:0000001F\r\n"
       "\r\n"
       "[hkey_local_machine\\Software\\ssTech\\Cards\\Card 2]\r\n"
       "@=\"x\"\r\n"
@@ -255,7 +275,12 @@ TEST_F(RegistryTest, DamagedFilesAreReportedAndNeverReplaced) {
       {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X\n", ":2:", "end with ']'"},
       {"Windows Registry Editor Version 5.00\n[-HKEY_LOCAL_MACHINE\\X]\n", ":2:", "not supported"},
       {"Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=dword:123456789\n", ":4:",
-       "1 to 8 hexadecimal"},
+       "exactly 8 hexadecimal"},
+      // Cut inside the digits (of 0001f400): not the smaller number 0x1f4.
+      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=dword:0001f4\n", ":3:",
+       "exactly 8 hexadecimal"},
+      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=dword:1\n", ":3:",
+       "exactly 8 hexadecimal"},
       {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=hex:01,02\n", ":3:", "only dword"},
       {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=\"c:\\dir\"\n", ":3:", "backslash"},
       {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n\"a=\"b\"\n", ":3:", "expected '='"},
