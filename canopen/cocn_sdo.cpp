@@ -27,6 +27,7 @@ constexpr std::uint32_t kLengthTooHigh = 0x06070012;
 constexpr std::uint32_t kLengthTooLow = 0x06070013;
 constexpr std::uint32_t kAbortGeneralError = 0x08000000;
 constexpr std::uint32_t kAbortTimedOut = 0x05040000;
+constexpr std::uint32_t kAbortOutOfMemory = 0x05040005;
 
 using Frame = std::array<std::uint8_t, 8>;
 
@@ -63,6 +64,14 @@ void AbortTransfer(Interface& iface, SdoChannel& channel, std::uint32_t code) {
   Finish(channel, static_cast<std::int32_t>(code));
 }
 
+// Gives up an upload whose data do not fit the caller's buffer: the caller
+// learns that, and the server, whose transfer would stay open, is told the
+// client has no room for it.
+void RefuseTooLong(Interface& iface, SdoChannel& channel) {
+  SendAbort(iface, channel, kAbortOutOfMemory);
+  Finish(channel, static_cast<std::int32_t>(kCopnErrorBuffer));
+}
+
 // Sends a follow-up request of the running transfer; a failed send ends it.
 void SendFollowUp(Interface& iface, SdoChannel& channel, const Frame& frame) {
   channel.LastCommand = frame[0];
@@ -89,6 +98,7 @@ void OnInitiateUploadResponse(Interface& iface, SdoChannel& channel, const CanMe
     // Expedited. Without a size the server sent up to four bytes; keep as
     // many as the caller has room for rather than none.
     const std::uint32_t size = sizeIndicated ? 4u - ((command >> 2) & 0x03) : std::min(channel.Capacity, 4u);
+    // The server's transfer ended with this answer: there is nothing to abort.
     if (size > channel.Capacity) return Finish(channel, static_cast<std::int32_t>(kCopnErrorBuffer));
     channel.Data.assign(frame.Data + 4, frame.Data + 4 + size);
     channel.Done = size;
@@ -96,9 +106,7 @@ void OnInitiateUploadResponse(Interface& iface, SdoChannel& channel, const CanMe
   }
   channel.SizeIndicated = sizeIndicated;
   channel.Total = sizeIndicated ? Le32(frame.Data + 4) : 0;
-  if (sizeIndicated && channel.Total > channel.Capacity) {
-    return Finish(channel, static_cast<std::int32_t>(kCopnErrorBuffer));
-  }
+  if (sizeIndicated && channel.Total > channel.Capacity) return RefuseTooLong(iface, channel);
   SendFollowUp(iface, channel, Request(kUploadSegment, 0, 0));
 }
 
@@ -106,7 +114,7 @@ void OnUploadSegment(Interface& iface, SdoChannel& channel, const CanMessage& fr
   const std::uint8_t command = frame.Data[0];
   if ((command & kToggle) != (channel.LastCommand & kToggle)) return Finish(channel, kToggleAbort);
   const std::uint32_t count = 7 - ((command >> 1) & 0x07);
-  if (channel.Done + count > channel.Capacity) return Finish(channel, static_cast<std::int32_t>(kCopnErrorBuffer));
+  if (channel.Done + count > channel.Capacity) return RefuseTooLong(iface, channel);
   // The data must come to the size the server announced, neither more nor
   // less: a short object is not passed off as the whole one.
   if (channel.SizeIndicated && channel.Done + count > channel.Total) {
@@ -276,11 +284,13 @@ constexpr AbortText kAbortTexts[] = {
     {0x06090031, "Value of parameter written too high."},
     {0x06090032, "Value of parameter written too low."},
     {0x06090036, "Maximum value is less than minimum value."},
+    {0x060A0023, "Resource not available: SDO connection."},
     {0x08000000, "general error"},
     {0x08000020, "Data cannot be transferred or stored to the application."},
     {0x08000021, "Data cannot be transferred or stored to the application because of local control."},
     {0x08000022, "Data cannot be transferred or stored to the application because of the present device state."},
     {0x08000023, "Object dictionary dynamic generation fails or no object dictionary is present."},
+    {0x08000024, "No data available."},
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "canopen/copnapi.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "sim/canopen/canopenprobe.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/support/ixxatbench.h"
 #include "tests/support/qx240bench.h"
@@ -308,6 +309,38 @@ TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
   EXPECT_STREQ(text, "Data cannot be transferred or stored to the application because of the present device state.");
   EXPECT_EQ(COPN(GetErrorString)(card, 0x12345678, text), 0);
   EXPECT_STREQ(text, "Unknown Error 0x12345678.");
+  for (const auto& [code, expected] : {std::pair{0x060A0023u, "Resource not available: SDO connection."},
+                                       std::pair{0x08000024u, "No data available."}}) {
+    EXPECT_EQ(COPN(GetErrorString)(card, code, text), 1) << std::hex << code;
+    EXPECT_STREQ(text, expected);
+  }
+}
+
+// An upload given up because the caller's buffer is too small is aborted at
+// the node ("out of memory"), which closes its transfer: a segment request
+// that follows finds none, and the next upload works.
+TEST_F(CanopenBench, UploadTooLargeForTheBufferIsAbortedAtTheNode) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  bus.Log().Clear();
+  std::uint8_t small[8];
+  std::uint32_t length = sizeof small;
+  EXPECT_EQ(Attempt([&] { return COPN(SDO_Upload)(card, 4, 0x1008, 0, &length, small); }),
+            (Outcome{0, kCopnErrorBuffer}));
+  EXPECT_TRUE(FrameSeen(sim::CanFrame::Standard(0x604, {0x80, 0x08, 0x10, 0x00, 0x05, 0x00, 0x04, 0x05})));
+
+  sim::CanopenProbe probe(bus);
+  const auto answer = probe.Sdo(4, {0x60, 0, 0, 0, 0, 0, 0, 0});
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, (sim::CanopenProbe::SdoFrame{0x80, 0, 0, 0, 0x01, 0x00, 0x04, 0x05}))
+      << "no transfer is open at the node";
+  // The master takes frames in bus order: once it has the emergency sent
+  // after it, the node's answer to the probe can no longer meet the upload.
+  ASSERT_TRUE(slave.SendEmergency(0x1000, 0x01));
+  std::uint8_t node = 0;
+  EmcyRecord record{};
+  ASSERT_TRUE(Eventually([&] { return COPN(CheckEmergency)(card, &node, &record) == 1; }));
+  EXPECT_EQ(ReadString(4, 0x1008), "Flashwright CANopen Node");
 }
 
 // A bench library's card on a bus of 500 kbit/s: slave 3 found, its sector
@@ -452,7 +485,8 @@ TEST_F(CanopenBench, SdoClientCopesWithEveryAnswerForm) {
   // 0x2000: expedited without size; 0x2001: a 10-byte object; 0x2002: a
   // segmented upload with the wrong toggle; 0x2003: the echo of another
   // sub-index; 0x2004: announces 10 bytes and sends 8; 0x2005: announces 3
-  // bytes and sends 7; 0x2100: takes segmented downloads; 0x2101: confirms
+  // bytes and sends 7; 0x2006: sends segments without a size and without
+  // end; 0x2100: takes segmented downloads; 0x2101: confirms
   // with the wrong toggle; 0x2102: aborts a segment without giving a reason
   // (code 0).
   ScriptedNode node(bus, kNode, [&](const sim::CanFrame& request) -> std::optional<sim::CanFrame> {
@@ -471,6 +505,7 @@ TEST_F(CanopenBench, SdoClientCopesWithEveryAnswerForm) {
         case 0x2003: return answer({0x4F, lo, hi, static_cast<std::uint8_t>(sub + 1), 7, 0, 0, 0});
         case 0x2004: return answer({0x41, lo, hi, sub, 10, 0, 0, 0});
         case 0x2005: return answer({0x41, lo, hi, sub, 3, 0, 0, 0});
+        case 0x2006: return answer({0x40, lo, hi, sub, 0, 0, 0, 0});
       }
     }
     if ((command & 0xEF) == 0x60 && current == 0x2004) {
@@ -478,6 +513,9 @@ TEST_F(CanopenBench, SdoClientCopesWithEveryAnswerForm) {
       return segment++ == 0 ? answer({0x00, 1, 2, 3, 4, 5, 6, 7}) : answer({0x1D, 8, 0, 0, 0, 0, 0, 0});
     }
     if ((command & 0xEF) == 0x60 && current == 0x2005) return answer({0x01, 1, 2, 3, 4, 5, 6, 7});
+    if ((command & 0xEF) == 0x60 && current == 0x2006) {
+      return answer({static_cast<std::uint8_t>(command & 0x10), 1, 2, 3, 4, 5, 6, 7});  // never the last
+    }
     if ((command & 0xEF) == 0x60) return answer({0x10, 1, 2, 3, 4, 5, 6, 7});  // toggle 1 at once
     if (command == 0x21) return answer({0x60, lo, hi, sub, 0, 0, 0, 0});
     if (command < 0x20 && current == 0x2102) return answer({0x80, 0x02, 0x21, 0, 0, 0, 0, 0});
@@ -515,6 +553,8 @@ TEST_F(CanopenBench, SdoClientCopesWithEveryAnswerForm) {
   } failures[] = {
       {"10 bytes for an 8-byte buffer", [&] { return COPN(SDO_Upload)(card, kNode, 0x2001, 0, &eightLength, eight); },
        {0, kCopnErrorBuffer}},
+      {"segments past an 8-byte buffer", [&] { return COPN(SDO_Upload)(card, kNode, 0x2006, 0, &eightLength, eight); },
+       {0, kCopnErrorBuffer}},
       {"upload segment with the wrong toggle", [&] { return COPN(SDO_Upload)(card, kNode, 0x2002, 0, &length, data); },
        {0, 0x05030000}},
       {"answer for another sub-index", [&] { return COPN(SDO_Upload_UNSIGNED8)(card, kNode, 0x2003, 0, &byte); },
@@ -530,10 +570,13 @@ TEST_F(CanopenBench, SdoClientCopesWithEveryAnswerForm) {
   };
   bus.Log().Clear();
   for (const auto& failure : failures) EXPECT_EQ(Attempt(failure.call), failure.expected) << failure.what;
-  // The server hears why its uploads of the wrong size were refused.
+  // The server hears why its uploads of the wrong size were refused, and
+  // that the client had no room for those too large for its buffer.
   const auto requests = FramesOn(0x614);
   for (const sim::CanFrame& abort : {sim::CanFrame::Standard(0x614, {0x80, 0x04, 0x20, 0, 0x13, 0x00, 0x07, 0x06}),
-                                     sim::CanFrame::Standard(0x614, {0x80, 0x05, 0x20, 0, 0x12, 0x00, 0x07, 0x06})}) {
+                                     sim::CanFrame::Standard(0x614, {0x80, 0x05, 0x20, 0, 0x12, 0x00, 0x07, 0x06}),
+                                     sim::CanFrame::Standard(0x614, {0x80, 0x01, 0x20, 0, 0x05, 0x00, 0x04, 0x05}),
+                                     sim::CanFrame::Standard(0x614, {0x80, 0x06, 0x20, 0, 0x05, 0x00, 0x04, 0x05})}) {
     EXPECT_NE(std::find(requests.begin(), requests.end(), abort), requests.end()) << ::testing::PrintToString(abort);
   }
 
