@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include <algorithm>
+
 #include "framework/canvas.h"
 #include "framework/resources.h"
 
@@ -53,6 +55,24 @@ class GifBytes {
 };
 
 constexpr const char* kInvalidFormat = "Could not load image. Invalid format";
+
+// The decoder composes a GIF frame on the logical screen, which the header
+// sizes with no data behind it: a few bytes may ask for tens of millions of
+// pixels. A picture up to this area decodes quickly whatever it holds; one
+// larger must hold data enough to paint it.
+constexpr std::int64_t kAlwaysDecodedArea = 1024 * 1024;
+// The most pixels a byte of GIF data can paint: an LZW code of b bits (at
+// most 12) stands for at most 2^b pixels.
+constexpr std::int64_t kGifPixelsPerByte = 4096 * 8 / 12;
+
+// Whether the data can paint the area the decoder composes the frame on:
+// the logical screen, or as far as the frame reaches past it.
+bool DataCanPaint(std::size_t bytes, int screenWidth, int screenHeight, const QRect& frame) {
+  const std::int64_t width = std::max(screenWidth, frame.left() + frame.width());
+  const std::int64_t height = std::max(screenHeight, frame.top() + frame.height());
+  const std::int64_t area = width * height;
+  return area <= kAlwaysDecodedArea || area / kGifPixelsPerByte <= static_cast<std::int64_t>(bytes);
+}
 
 }  // namespace
 
@@ -265,6 +285,11 @@ void THTMLPicture::LoadPicture() {
   const bool gif = IsGIFFile() && GetFrameCount() >= 1;
   std::vector<std::uint8_t> selected;
   if (gif) selected = SelectedFrameData();
+  const QRect frameRect(frameLeft_, frameTop_, frameWidth_, frameHeight_);
+  if (gif && !DataCanPaint(ByteCount(data_), screenWidth_, screenHeight_, frameRect)) {
+    image_ = QImage();
+    throw Exception(kInvalidFormat);
+  }
   const auto* bytes = gif ? selected.data() : data_.Memory();
   const auto size = gif ? static_cast<qsizetype>(selected.size()) : static_cast<qsizetype>(ByteCount(data_));
   image_ = QImage();
@@ -279,7 +304,6 @@ void THTMLPicture::LoadPicture() {
   if (decoded.isNull()) throw Exception("Could not load image");
   // The reader composes a frame on the GIF's logical screen; the picture is
   // the frame itself, which callers place at its left and top.
-  const QRect frameRect(frameLeft_, frameTop_, frameWidth_, frameHeight_);
   if (gif && !frameRect.isEmpty() && decoded.rect().contains(frameRect) && frameRect != decoded.rect())
     decoded = decoded.copy(frameRect);
   image_ = decoded;

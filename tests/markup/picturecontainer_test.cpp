@@ -152,6 +152,43 @@ TEST(HTMLPicture, GarbageAndCutDataFailWithTheMessageAndNeverReadPastTheEnd) {
   }
 }
 
+// The decoder composes a frame on the logical screen the header declares,
+// data or none: a picture larger than its data can paint is refused at once
+// (a 15620 x 1280 screen with a frame 63777 wide cost seconds a frame),
+// while a small one, or a large one its data fills, still loads.
+TEST(HTMLPicture, AGifIsRefusedWhenItsDataCannotPaintTheScreen) {
+  const std::string claims[] = {
+      MakeGif(15620, 1280, {GifFrame{0, 0, 63777, 1280, 1, 10, 20}}),
+      MakeGif(15620, 1280, {GifFrame{0, 0, 10, 10, 1, 10}}),
+      MakeGif(4, 4, {GifFrame{0, 0, 63777, 1280, 1, 10, 20}}),
+  };
+  for (const std::string& bytes : claims) {
+    THTMLPicture picture;
+    try {
+      LoadBytes(picture, bytes);
+      ADD_FAILURE() << "loaded a GIF of " << bytes.size() << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message, "Could not load image. Invalid format");
+    }
+    EXPECT_TRUE(picture.GetEmpty());
+    EXPECT_EQ(picture.GetFrameCount(), 1);
+    EXPECT_THROW(picture.SetFrame(1), Exception);
+    EXPECT_EQ(picture.Width(), 0);
+    EXPECT_EQ(picture.GetMaxWidth(), 0);
+  }
+
+  THTMLPicture small;
+  LoadBytes(small, MakeGif(1024, 1024, {GifFrame{5, 6, 4, 3, 2, 10}}));
+  EXPECT_EQ(small.GetMaxWidth(), 1024);
+  EXPECT_EQ(small.Width(), 4) << "the frame itself";
+  EXPECT_EQ(PixelOf(small, 3, 2), benchtest::kGifPalette[2]);
+
+  THTMLPicture filled;
+  LoadBytes(filled, MakeGif(1100, 1000, {GifFrame{0, 0, 1100, 1000, 3, 10}}));
+  EXPECT_EQ(filled.Width(), 1100);
+  EXPECT_EQ(PixelOf(filled, 1099, 999), benchtest::kGifPalette[3]);
+}
+
 TEST(HTMLPicture, AssignCopiesTheBytesAndNullEmpties) {
   THTMLPicture source;
   LoadBytes(source, ThreeFrameGif());

@@ -19,6 +19,9 @@ struct GifFrame {
   int height = 1;
   int colorIndex = 1;
   int delay = 10;  // hundredths of a second
+  // Pixels the frame's data paints, from its top-left, row by row: -1 for
+  // the whole frame, fewer for a frame that claims more than it holds.
+  int painted = -1;
 };
 
 namespace gifdetail {
@@ -86,7 +89,7 @@ inline std::string MakeGif(int screenWidth, int screenHeight, const std::vector<
     gifdetail::PutWord(out, frame.width);
     gifdetail::PutWord(out, frame.height);
     out += '\0';  // no local colour table, not interlaced
-    out += gifdetail::SolidImageData(frame.width * frame.height, frame.colorIndex);
+    out += gifdetail::SolidImageData(frame.painted < 0 ? frame.width * frame.height : frame.painted, frame.colorIndex);
   }
   out += ';';
   return out;
