@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by every store of the platform that keeps a text file (the
-// INI files, the registry): file stamps, whole-file reads and atomic
-// replacement, directory locks, and the ASCII case folding the Windows
-// stores compare names with.
+// INI files, the registry): file stamps, opening regular files alone (the HEX
+// reader's too), bounded whole-file reads and atomic replacement, directory
+// locks, and the ASCII case folding the Windows stores compare names with.
 //
 // Failures leave a code in the last-error value (lasterror.h).
 #include <cstddef>
