@@ -12,6 +12,7 @@
 #include "devicenet/dnscan.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/sync.h"
@@ -58,6 +59,7 @@ struct ScannerApi {
   DnsOnlineFn Online;
   DnsOpenCardFn OpenCard;
   DnsDeviceIoFn ReadDeviceIo;
+  DnsRegisterBusStatusEventFn RegisterBusStatusEvent;
   DnsReceiveExplicitFn ReceiveDeviceExplicit;
   DnsRegisterDeviceEventFn RegisterDeviceEvent;
   DnsSendExplicitFn SendDeviceExplicit;
@@ -100,7 +102,7 @@ bool BindScannerLibraries() {
 #define DNS_USE(name) Assign(dns.name, entry(#name));
   DNS_USE(AddDevice) DNS_USE(DeleteDevice) DNS_USE(CloseCard) DNS_USE(Driver) DNS_USE(GetBusStatus)
   DNS_USE(GetDevice) DNS_USE(GetDeviceStatus) DNS_USE(LoadDriver) DNS_USE(Offline) DNS_USE(Online)
-  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
+  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(RegisterBusStatusEvent) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
   DNS_USE(SendDeviceExplicit) DNS_USE(SetEventNotificationInterval) DNS_USE(StartScan) DNS_USE(StopScan)
   DNS_USE(Version) DNS_USE(WriteDeviceIo)
 #undef DNS_USE
@@ -136,6 +138,9 @@ struct Card {
   std::array<Node, kNodeCount> nodes;
   // The status thread completes nodes while callers change the scanlist.
   std::mutex nodesMutex;
+  // The scanner has left its network for good (the status thread learns it):
+  // no node can be reached through it any more.
+  std::atomic<bool> busLost{false};
 };
 
 std::mutex cardsMutex;
@@ -159,8 +164,17 @@ Node* FindNode(int32_t handle, int32_t mac, Card** cardOut = nullptr) {
 
 // ---------------------------------------------------------------- explicit
 
+// Fails with kErrorDeviceNotConnected once the scanner has left its network,
+// which is how callers tell a lost interface from a node dropped off.
+bool BusLost(const Card& card) {
+  if (!card.busLost.load()) return false;
+  platform::SetLastError(platform::kErrorDeviceNotConnected);
+  return true;
+}
+
 int Exchange(Card& card, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
              uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
+  if (BusLost(card)) return 0;
   Node& node = card.nodes[static_cast<std::size_t>(mac)];
   const auto drain = [&] {
     uint8_t service_ = 0;
@@ -337,6 +351,10 @@ std::uint32_t ExplicitAnswerLoop(Card* card) {
 std::uint32_t StatusLoop(Card* card) {
   platform::ThreadMessage message;
   while (platform::GetMessage(&message) > 0) {
+    if (message.message == kDnsMessageBusStatus) {
+      card->busLost = (message.wParam & kDnsBusOff) != 0;
+      continue;
+    }
     const auto mac = static_cast<int32_t>(message.lParam & 0xFF);
     if (message.message != kDnsMessageStatus || mac >= kNodeCount) continue;
     std::lock_guard lock(card->nodesMutex);
@@ -416,6 +434,7 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   ResetNodes(*card);
   card->explicitTop = kExplicitTop;
   card->ioTop = kIoTop;
+  card->busLost = false;
   if (!StartThreads(*card)) {
     StopThreads(*card);
     dns.CloseCard(scannerCard);
@@ -425,6 +444,9 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     return 0;
   }
   *handle = scannerCard;
+  // A library without bus status notices leaves a lost network unsaid, as
+  // before.
+  dns.RegisterBusStatusEvent(scannerCard, card->threadIds[1], kDnsMessageBusStatus);
   return dns.SetEventNotificationInterval(scannerCard, 10);
 }
 
@@ -512,13 +534,14 @@ int ScannerSetOnline(int32_t handle, int32_t on) {
 int ScannerGetOnline(int32_t handle, int32_t* online) {
   uint16_t status = 0;
   if (FindCard(handle) == nullptr || online == nullptr || dns.GetBusStatus(handle, &status) == 0) return 0;
-  *online = (status & 0x7000) != 0 ? 1 : 0;
+  *online = (status & kDnsBusOnline) != 0 ? 1 : 0;
   return 1;
 }
 
 int ScannerNodeOnline(int32_t handle, int32_t mac, int32_t* online) {
-  Node* node = FindNode(handle, mac);
-  if (node == nullptr || online == nullptr) return 0;
+  Card* card = nullptr;
+  Node* node = FindNode(handle, mac, &card);
+  if (node == nullptr || online == nullptr || BusLost(*card)) return 0;
   *online = (LoadStatus(*node) & 0xFF) == kDnsDeviceActive ? 1 : 0;
   return 1;
 }

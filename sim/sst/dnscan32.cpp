@@ -16,6 +16,7 @@
 
 #include "devicenet/dnetapi.h"
 #include "devicenet/dnscan.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/threadmessage.h"
@@ -72,9 +73,11 @@ struct Registrations {
 
 struct Card {
   int32_t master = -1;
-  std::mutex mutex;  // devices
+  std::mutex mutex;  // devices, registrations and the bus state
   std::map<uint16_t, Device> devices;
   std::map<uint16_t, Registrations> registrations;
+  Registration busStatus;
+  bool busOff = false;  // the master's CAN card has lost its bus
   std::atomic<bool> running{true};
   std::thread watcher;
 };
@@ -100,11 +103,32 @@ void Post(const Registration& registration, std::uintptr_t wParam, uint16_t mac)
   if (registration.thread != 0) platform::PostThreadMessage(registration.thread, registration.message, wParam, mac);
 }
 
-// Follows the master's view of each device and reports its changes.
+// The master's CAN card lost its bus (the bench ended): the scanner is off
+// its network for good.
+bool MasterLostItsBus(const Card& card) {
+  int32_t online = 0;
+  platform::SetLastError(platform::kErrorSuccess);
+  return master.NodeOnline(card.master, 0, &online) == 0 &&
+         platform::GetLastError() == platform::kErrorDeviceNotConnected;
+}
+
+// Called with the card's lock held.
+uint16_t BusStatusOf(const Card& card) {
+  if (card.busOff) return kDnsBusOff;
+  int32_t online = 0;
+  return master.GetOnline(card.master, &online) != 0 && online != 0 ? 0x1000 : 0;
+}
+
+// Follows the master's view of its bus and of each device and reports their
+// changes.
 void Watch(Card& card) {
   while (card.running) {
     {
       std::lock_guard lock(card.mutex);
+      if (!card.busOff && MasterLostItsBus(card)) {
+        card.busOff = true;
+        Post(card.busStatus, BusStatusOf(card), 0);
+      }
       for (auto& [mac, device] : card.devices) {
         int32_t online = 0;
         master.NodeOnline(card.master, mac, &online);
@@ -191,9 +215,26 @@ DNS_EXPORT int DNS_Offline(int32_t handle) {
 
 DNS_EXPORT int DNS_GetBusStatus(int32_t handle, uint16_t* status) {
   std::shared_ptr<Card> card = FindCard(handle);
-  int32_t online = 0;
-  if (card == nullptr || status == nullptr || master.GetOnline(card->master, &online) == 0) return 0;
-  *status = online != 0 ? 0x1000 : 0;
+  if (card == nullptr || status == nullptr) return 0;
+  std::lock_guard lock(card->mutex);
+  *status = BusStatusOf(*card);
+  return 1;
+}
+
+DNS_EXPORT int DNS_RegisterBusStatusEvent(int32_t handle, std::uint32_t thread, std::uint32_t message) {
+  std::shared_ptr<Card> card = FindCard(handle);
+  if (card == nullptr) return 0;
+  std::lock_guard lock(card->mutex);
+  card->busStatus = {thread, message};
+  Post(card->busStatus, BusStatusOf(*card), 0);  // the current status right away
+  return 1;
+}
+
+DNS_EXPORT int DNS_UnRegisterBusStatusEvent(int32_t handle) {
+  std::shared_ptr<Card> card = FindCard(handle);
+  if (card == nullptr) return 0;
+  std::lock_guard lock(card->mutex);
+  card->busStatus = {};
   return 1;
 }
 
@@ -331,7 +372,7 @@ DNS_UNSERVED(FreeDriver) DNS_UNSERVED(GetClientEvent) DNS_UNSERVED(GetClientStat
 DNS_UNSERVED(GetDevicePath) DNS_UNSERVED(GetModuleHeader) DNS_UNSERVED(GetServerEvent) DNS_UNSERVED(GetServerPath)
 DNS_UNSERVED(GetServerStatus) DNS_UNSERVED(InitializePathBuffer) DNS_UNSERVED(IoActive) DNS_UNSERVED(IoIdle)
 DNS_UNSERVED(Log) DNS_UNSERVED(ReadDeviceIo) DNS_UNSERVED(ReadServerIo) DNS_UNSERVED(ReceiveServerExplicit)
-DNS_UNSERVED(RegisterBusStatusEvent) DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
-DNS_UNSERVED(SendServerExplicit) DNS_UNSERVED(SetAccessTimeout) DNS_UNSERVED(UnRegisterBusStatusEvent)
+DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
+DNS_UNSERVED(SendServerExplicit) DNS_UNSERVED(SetAccessTimeout)
 DNS_UNSERVED(UnRegisterClientEvent) DNS_UNSERVED(UnRegisterDeviceEvent) DNS_UNSERVED(UnRegisterServerEvent)
 DNS_UNSERVED(WriteDeviceIo) DNS_UNSERVED(WriteServerIo)

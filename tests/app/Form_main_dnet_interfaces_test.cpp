@@ -88,6 +88,59 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
   app->ExpectLostAsAtStart("Cannot Open Interface");
 }
 
+// The bench ends while online: the 1770-KFD's port vanishes, the bus of the
+// IXXAT board and of the SST scanner goes. Every kind reports its loss at
+// once, as an unplugged adapter is reported, and a download running through
+// it fails as the interface's fault, not the node's.
+class DnetLostInterfaceTest : public DnetInterfaceBench, public ::testing::WithParamInterface<InterfaceKind> {
+ protected:
+  void StartOnline() {
+    AddSlave(Slave(5));
+    app = std::make_unique<windowtest::MainWindowDriver>(
+        TForm_FW_Download_Main::kDeviceNet, SettingsStore::DeviceNet(GetParam().type, GetParam().interfaceKey));
+    app->GoOnline({5});
+    app->Rescript();
+  }
+
+  void EndBench() {
+    if (GetParam().type != CAN_INTERFACE_AB_KFD) return sst.Stop();
+    kfd.Stop();
+    // Its pseudo-terminal's name goes back to the system, which may hand it
+    // to anyone: the port is pointed where no device can appear.
+    kfdPort.emplace("FLASHWRIGHT_COM2", "/nonexistent/ttyS1");
+  }
+};
+
+// Far within the 30 s and more a loss once went unsaid, and well past what
+// the stack needs to notice it on a busy machine.
+constexpr std::uint32_t kPromptlyMs = 10'000;
+
+TEST_P(DnetLostInterfaceTest, TheBenchEndedWhileOnlineIsReportedAtOnce) {
+  StartOnline();
+  EndBench();
+  app->ExpectLostAsAtStart("Cannot Open Interface", kPromptlyMs);
+}
+
+TEST_P(DnetLostInterfaceTest, TheBenchEndedInADownloadIsReportedLostFirst) {
+  StartOnline();
+  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) { EndBench(); }, TDownloadStep::Write);
+    app->UpgradeFirmware(sectors, "1234ABCD", large);
+  });
+  EXPECT_TRUE(windowtest::PumpUntil([&] { return app->window->Button_NetworkStart->Enabled(); }, kPromptlyMs));
+  app->ExpectLossToldFirst("Cannot Open Interface");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DnetLostInterfaceTest,
+    ::testing::Values(
+        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
+        InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
+        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN,
+                      SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n"), "SST DNSCAN"}),
+    PrintKind);
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DnetInterfaceWindowTest,
     ::testing::Values(

@@ -257,8 +257,8 @@ class MainWindowDriver {
   // Once the interface was lost while online: the window goes offline with
   // the message a start without the interface gives, and a new start gives
   // it again.
-  void ExpectLostAsAtStart(const std::string& message) {
-    EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
+  void ExpectLostAsAtStart(const std::string& message, std::uint32_t patience = 120'000) {
+    EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }, patience));
     EXPECT_FALSE(window->Button_NetworkStop->Enabled());
     EXPECT_EQ(window->RowNode(1), TForm_FW_Download_Main::kNoNode);
     EXPECT_EQ(Texts(services()), std::vector<std::string>{message});
