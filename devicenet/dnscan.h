@@ -51,6 +51,10 @@ inline constexpr std::uint16_t kDnsBusOff = 0x0004;
 inline constexpr std::int32_t kDnsEventStatus = 0;
 inline constexpr std::int32_t kDnsEventExplicit = 3;
 inline constexpr std::uint16_t kDnsDeviceActive = 2;
+// The part of the scanner's memory that holds the devices' buffers: no
+// buffer may leave it, nor meet another.
+inline constexpr std::uint16_t kDnsBufferAreaStart = 0x1000;
+inline constexpr std::uint16_t kDnsBufferAreaEnd = 0x3F7F;
 // Last errors of the scanner library.
 inline constexpr std::uint32_t kDnsErrorNoDevice = 0x20000206;
 inline constexpr std::uint32_t kDnsErrorAlreadyRegistered = 0x2000021E;

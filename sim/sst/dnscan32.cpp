@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "devicenet/dnetapi.h"
@@ -32,6 +33,8 @@ using std::uint16_t;
 using std::uint8_t;
 
 constexpr std::uint32_t kLibraryVersion = 0x0302;  // 3.2
+// A device record whose buffers do not fit the card's memory.
+constexpr std::uint32_t kErrorBadBuffer = 0x20000210;
 constexpr int32_t kBitRates[] = {125000, 250000, 500000};
 using DriverVersionFn = int (*)(std::uint32_t* version);
 
@@ -248,10 +251,61 @@ DNS_EXPORT int DNS_StopScan(int32_t handle) {
   return card != nullptr ? master.StopScan(card->master) : 0;
 }
 
-// The bench's master serves the device's explicit connection.
+namespace {
+
+// A device's buffers in the card's memory, as offset and size, the empty ones
+// left out.
+std::vector<std::pair<uint16_t, uint16_t>> BuffersOf(const DnsDevice& record) {
+  std::vector<std::pair<uint16_t, uint16_t>> buffers;
+  for (auto [offset, size] : {std::pair{record.ExplicitOffset, record.ExplicitSize},
+                              std::pair{record.Io1InputOffset, record.Io1InputSize},
+                              std::pair{record.Io1OutputOffset, record.Io1OutputSize},
+                              std::pair{record.Io2InputOffset, record.Io2InputSize},
+                              std::pair{record.Io2OutputOffset, record.Io2OutputSize}}) {
+    if (size != 0) buffers.emplace_back(offset, size);
+  }
+  return buffers;
+}
+
+bool Overlap(std::pair<uint16_t, uint16_t> a, std::pair<uint16_t, uint16_t> b) {
+  return a.first < b.first + b.second && b.first < a.first + a.second;
+}
+
+// As the card refuses it: a buffer that leaves the buffer area or meets
+// another buffer, of this device or of another one the card holds (called
+// with the card's lock held).
+bool BuffersFit(const Card& card, const DnsDevice& record) {
+  const auto buffers = BuffersOf(record);
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    const auto [offset, size] = buffers[i];
+    if (offset < kDnsBufferAreaStart || offset + size > kDnsBufferAreaEnd) return false;
+    for (std::size_t j = i + 1; j < buffers.size(); ++j) {
+      if (Overlap(buffers[i], buffers[j])) return false;
+    }
+    for (const auto& [mac, device] : card.devices) {
+      if (mac == record.MacId) continue;
+      for (const auto& other : BuffersOf(device.record)) {
+        if (Overlap(buffers[i], other)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The bench's master serves the device's explicit connection. A device whose
+// buffers do not fit the card's memory is refused.
 DNS_EXPORT int DNS_AddDevice(int32_t handle, const DnsDevice* record) {
   std::shared_ptr<Card> card = FindCard(handle);
   if (card == nullptr || record == nullptr || record->MacId > 63) return 0;
+  {
+    std::lock_guard lock(card->mutex);
+    if (!BuffersFit(*card, *record)) {
+      platform::SetLastError(kErrorBadBuffer);
+      return 0;
+    }
+  }
   DnetScanlistEntry entry{};
   entry.ExplicitProducedSize = entry.ExplicitConsumedSize = record->ExplicitSize;
   entry.ExplicitTimerReload = 1000;

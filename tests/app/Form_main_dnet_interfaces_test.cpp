@@ -44,6 +44,7 @@ class DnetInterfaceWindowTest : public DnetInterfaceBench, public ::testing::Wit
 
 const std::string kKfdOnCom2 =
     SettingsStore::Interface("AB 1770-KFD", "\"ComPort\"=dword:00000002\n\"ComBaud\"=dword:0000e100\n");
+const std::string kScanner = SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n");
 
 TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   AddSlave(Slave(5));
@@ -86,6 +87,27 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
   app->Rescript();
   kfd.SetFaults({.silent = true});
   app->ExpectLostAsAtStart("Cannot Open Interface");
+}
+
+// Every "Start Network Access" and every "Browse" puts each MAC ID on the
+// SST scanner's scanlist: the scanner's buffer memory is used again, so a
+// node switched on after many browses is still found (the bench's scanner
+// refuses a device whose buffers leave their area or meet another's).
+TEST_F(DnetInterfaceBench, AScannerStillTakesANewNodeAfterManyBrowses) {
+  AddSlave(Slave(5));
+  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet,
+                                                       SettingsStore::DeviceNet(DNET_INTERFACE_SST_DNSCAN, kScanner));
+  TForm_FW_Download_Main* window = app->window.get();
+  app->GoOnline({5});
+  for (int browse = 0; browse < 6; ++browse) {
+    window->EndBrowse();
+    harness::Click(window->Button_Browse);
+  }
+  AddSlave(Slave(9, "Second Node"));
+  window->EndBrowse();
+  harness::Click(window->Button_Browse);
+  EXPECT_TRUE(windowtest::PumpUntil([&] { return window->RowNode(2) == 9u; })) << app->AllTexts();
+  EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 2), "Second Node");
 }
 
 // The bench ends while online: the 1770-KFD's port vanishes, the bus of the
@@ -137,8 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
         InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
-        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN,
-                      SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n"), "SST DNSCAN"}),
+        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"}),
     PrintKind);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         // shows none) and skips zero fields: board 0 of type 0 needs no key.
         InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
         InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
-        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN,
-                      SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n"), "SST DNSCAN"}),
+        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"}),
     PrintKind);
 
 }  // namespace
