@@ -166,12 +166,7 @@ TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusGoesInADownloadIsReportedLostFirs
   Open(CAN_INTERFACE_IXXAT_VCI, SettingsStore::Interface("IXXAT VCI", ""));
   app->GoOnline({5});
   app->Rescript();
-  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
-  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
-    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) { sst.Stop(); }, TDownloadStep::Write);
-    app->UpgradeFirmware(sectors, "1234ABCD", large);
-  });
-  EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }, kPromptlyMs));
+  app->LoseInterfaceInUpdate([&] { sst.Stop(); }, kPromptlyMs);
   app->ExpectLossToldFirst("Cannot Open Interface");
 }
 

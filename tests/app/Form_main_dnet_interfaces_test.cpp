@@ -68,13 +68,7 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentIsReportedLostFirst) {
                                                        SettingsStore::DeviceNet(CAN_INTERFACE_AB_KFD, kKfdOnCom2));
   app->GoOnline({5});
   app->Rescript();
-  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
-  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
-    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) { kfd.SetFaults({.silent = true}); },
-                                  TDownloadStep::Write);
-    app->UpgradeFirmware(sectors, "1234ABCD", large);
-  });
-  EXPECT_TRUE(windowtest::PumpUntil([&] { return app->window->Button_NetworkStart->Enabled(); }));
+  app->LoseInterfaceInUpdate([&] { kfd.SetFaults({.silent = true}); });
   app->ExpectLossToldFirst("Cannot Open Interface");
 }
 
@@ -145,12 +139,7 @@ TEST_P(DnetLostInterfaceTest, TheBenchEndedWhileOnlineIsReportedAtOnce) {
 
 TEST_P(DnetLostInterfaceTest, TheBenchEndedInADownloadIsReportedLostFirst) {
   StartOnline();
-  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
-  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
-    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) { EndBench(); }, TDownloadStep::Write);
-    app->UpgradeFirmware(sectors, "1234ABCD", large);
-  });
-  EXPECT_TRUE(windowtest::PumpUntil([&] { return app->window->Button_NetworkStart->Enabled(); }, kPromptlyMs));
+  app->LoseInterfaceInUpdate([&] { EndBench(); }, kPromptlyMs);
   app->ExpectLossToldFirst("Cannot Open Interface");
 }
 

@@ -213,6 +213,18 @@ class MainWindowDriver {
     InSectorWindow(row, [&](TForm_FW_Download& sectors) { UpgradeFirmware(sectors, password, hexFile); });
   }
 
+  // Updates the node in the table's first row with a large file and runs
+  // loseIt (the interface goes) once the writes are under way; the window
+  // is to go offline within the patience.
+  void LoseInterfaceInUpdate(const std::function<void()>& loseIt, std::uint32_t patience = 120'000) {
+    const std::string large = HexFile(apptest::Image(64 * 1024), "large.hex");
+    InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+      WhenProgressShown([&](TForm_DownloadProgress&) { loseIt(); }, TDownloadStep::Write);
+      UpgradeFirmware(sectors, "1234ABCD", large);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }, patience));
+  }
+
   std::string HexFile(const std::vector<std::uint8_t>& image, const char* name = "image.hex") {
     const std::string path = dir.File(name);
     apptest::WriteHexFile(path, image);
