@@ -12,6 +12,7 @@
 #include "app/Class_flashwright.h"
 #include "app/firmwareobject.h"
 #include "platform/clock.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 
 // BindingType: the library binding class; kNodes: how many node addresses the
@@ -30,11 +31,11 @@ class TNetworkDownloader : public TFlashwright {
     // The node takes 1 to 32 data bytes; an empty write has nothing to carry.
     if (payload.size() == firmware::kWriteHeaderBytes) return 1;
     mirror_.Write(address, std::span(payload).subspan(firmware::kWriteHeaderBytes));
-    return firmware::SendWithRetries([&] { return SendCommand(payload); });
+    return NotingLoss(firmware::SendWithRetries([&] { return SendCommand(payload); }));
   }
 
   int EraseSector(std::uint8_t sector) override {
-    const int result = SendCommand(firmware::ErasePayload(sector, erasePayloadBytes_));
+    const int result = NotingLoss(SendCommand(firmware::ErasePayload(sector, erasePayloadBytes_)));
     if (result == 0) return 0;
     // The mirror follows the flash: what the erased sector held is gone.
     mirror_.Fill();
@@ -94,5 +95,13 @@ class TNetworkDownloader : public TFlashwright {
   firmware::ImageMirror mirror_{kMirrorBytes};
 
  private:
+  // A command that failed because the interface vanished makes the loss
+  // known at once, so that the failure is laid to the interface even before
+  // the node polling has found it.
+  int NotingLoss(int result) {
+    if (result == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected) NoteInterfaceLost();
+    return result;
+  }
+
   std::size_t erasePayloadBytes_;
 };

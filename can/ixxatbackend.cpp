@@ -9,6 +9,7 @@
 
 #include "can/ixxatvci.h"
 #include "can/lazylibrary.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 
@@ -33,6 +34,7 @@ struct VciApi {
   vci::CancelBoard VCI_CancelBoard;
   vci::InitCan VCI_InitCan;
   vci::ResetCan VCI_ResetCan;
+  vci::ReadCanStatus VCI_ReadCanStatus;
   vci::StartCan VCI_StartCan;
   vci::ConfigQueue VCI_ConfigQueue;
   vci::AssignRxQueObj VCI_AssignRxQueObj;
@@ -49,6 +51,7 @@ void BindAll(platform::ModuleHandle module) {
   BindEntry(module, "VCI_CancelBoard", api.VCI_CancelBoard);
   BindEntry(module, "VCI_InitCan", api.VCI_InitCan);
   BindEntry(module, "VCI_ResetCan", api.VCI_ResetCan);
+  BindEntry(module, "VCI_ReadCanStatus", api.VCI_ReadCanStatus);
   BindEntry(module, "VCI_StartCan", api.VCI_StartCan);
   BindEntry(module, "VCI_ConfigQueue", api.VCI_ConfigQueue);
   BindEntry(module, "VCI_AssignRxQueObj", api.VCI_AssignRxQueObj);
@@ -212,20 +215,18 @@ class IxxatBackend final : public CanBackend {
   int Transmit(int32_t handle, const CanMessage& frame) override {
     BoardRecord* record = Find(handle);
     if (record == nullptr || frame.Length > kCanMaxDataLength) return 0;
-    if ((frame.Flags & kCanFlagRemote) != 0) {
-      if (api.VCI_RequestObj == nullptr) return 0;
-      return api.VCI_RequestObj(record->board, record->transmitQueue, frame.Id, 0) == 1 ? 1 : 0;
-    }
-    if (api.VCI_TransmitObj == nullptr) return 0;
-    return api.VCI_TransmitObj(record->board, record->transmitQueue, frame.Id, frame.Length,
-                               frame.Data) == 1
-               ? 1
-               : 0;
+    const bool remote = (frame.Flags & kCanFlagRemote) != 0;
+    if (remote ? api.VCI_RequestObj == nullptr : api.VCI_TransmitObj == nullptr) return 0;
+    const int32_t sent = remote ? api.VCI_RequestObj(record->board, record->transmitQueue, frame.Id, 0)
+                                : api.VCI_TransmitObj(record->board, record->transmitQueue, frame.Id,
+                                                      frame.Length, frame.Data);
+    return sent == 1 ? 1 : Refused(*record);
   }
 
   int Receive(int32_t handle, CanMessage* frame) override {
-    if (Find(handle) == nullptr) return 0;
-    return ring.Take(frame) ? 1 : 0;
+    const BoardRecord* record = Find(handle);
+    if (record == nullptr) return 0;
+    return ring.Take(frame) ? 1 : Refused(*record);
   }
 
   int RegisterReceiveEvent(int32_t handle, platform::Handle event, int32_t enable) override {
@@ -291,6 +292,18 @@ class IxxatBackend final : public CanBackend {
     return nullptr;
   }
   static int Known(int32_t handle) { return Find(handle) != nullptr ? 1 : 0; }
+
+  // No frame came or went. A controller off its bus will pass none any more:
+  // its interface is lost (the last error says so), which is no node
+  // dropping off.
+  static int Refused(const BoardRecord& record) {
+    VciCanStatus status{};
+    if (api.VCI_ReadCanStatus != nullptr && api.VCI_ReadCanStatus(record.board, kController, &status) == 1 &&
+        (status.Status & kVciCanBusOff) != 0) {
+      platform::SetLastError(platform::kErrorDeviceNotConnected);
+    }
+    return 0;
+  }
 
   static int SetBaud(const BoardRecord& record, uint32_t bitRate) {
     const BitTiming* timing = TimingFor(bitRate);

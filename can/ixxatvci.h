@@ -23,6 +23,15 @@ inline constexpr std::uint8_t kVciReceiveQueue = 1;
 inline constexpr std::uint8_t kVciAccept = 1;
 inline constexpr std::uint8_t kVciReject = 0;
 
+// What VCI_ReadCanStatus fills in for a controller.
+struct VciCanStatus {
+  std::uint8_t Status;  // kVciCanBusOff and the controller's other state bits
+  std::uint8_t BusLoad;
+  std::uint16_t Reserved;
+};
+// The controller takes no part in its bus any more (bus off; its bus gone).
+inline constexpr std::uint8_t kVciCanBusOff = 0x80;
+
 // What XAT_SelectHardware fills in.
 struct XatSelection {
   std::int32_t BoardType;
@@ -41,6 +50,7 @@ using CancelBoard = std::int32_t (*)(std::uint16_t board);
 using InitCan = std::int32_t (*)(std::uint16_t board, std::uint8_t can, std::uint8_t btr0,
                                  std::uint8_t btr1, std::uint8_t mode);
 using ResetCan = std::int32_t (*)(std::uint16_t board, std::uint8_t can);
+using ReadCanStatus = std::int32_t (*)(std::uint16_t board, std::uint8_t can, VciCanStatus* status);
 using StartCan = std::int32_t (*)(std::uint16_t board, std::uint8_t can);
 using ConfigQueue = std::int32_t (*)(std::uint16_t board, std::uint8_t can, std::uint8_t kind,
                                      std::uint16_t size, std::uint16_t limit, std::uint16_t timeMs,

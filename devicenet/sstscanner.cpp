@@ -10,8 +10,10 @@
 #include <tuple>
 
 #include "devicenet/dnscan.h"
+#include "devicenet/scannermemory.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/sync.h"
@@ -26,8 +28,6 @@ using std::uint8_t;
 
 constexpr int kCardCount = 10;
 constexpr int kNodeCount = 64;
-constexpr uint16_t kExplicitTop = 0x3F7F;
-constexpr uint16_t kIoTop = 0x1000;
 constexpr std::uint32_t kExchangeWaitMs = 1000;
 constexpr std::uint32_t kReplacePauseMs = 100;
 constexpr uint8_t kChoiceExplicit = 0x01, kChoicePoll = 0x02, kChoiceStrobe = 0x04, kChoiceCosCyclic = 0x30;
@@ -58,6 +58,7 @@ struct ScannerApi {
   DnsOnlineFn Online;
   DnsOpenCardFn OpenCard;
   DnsDeviceIoFn ReadDeviceIo;
+  DnsRegisterBusStatusEventFn RegisterBusStatusEvent;
   DnsReceiveExplicitFn ReceiveDeviceExplicit;
   DnsRegisterDeviceEventFn RegisterDeviceEvent;
   DnsSendExplicitFn SendDeviceExplicit;
@@ -100,7 +101,7 @@ bool BindScannerLibraries() {
 #define DNS_USE(name) Assign(dns.name, entry(#name));
   DNS_USE(AddDevice) DNS_USE(DeleteDevice) DNS_USE(CloseCard) DNS_USE(Driver) DNS_USE(GetBusStatus)
   DNS_USE(GetDevice) DNS_USE(GetDeviceStatus) DNS_USE(LoadDriver) DNS_USE(Offline) DNS_USE(Online)
-  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
+  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(RegisterBusStatusEvent) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
   DNS_USE(SendDeviceExplicit) DNS_USE(SetEventNotificationInterval) DNS_USE(StartScan) DNS_USE(StopScan)
   DNS_USE(Version) DNS_USE(WriteDeviceIo)
 #undef DNS_USE
@@ -113,6 +114,10 @@ struct Node {
   uint8_t wantedChoice = 0;
   uint16_t status = 0;
   int pollPlace = 0, strobePlace = 0, cosPlace = 0;  // 1 or 2; 0 = none
+  // The buffers the record names: the explicit one, and per I/O place the
+  // input and the output buffer.
+  ScannerMemory::Buffer explicitBuffer;
+  std::array<std::array<ScannerMemory::Buffer, 2>, 2> ioBuffers;
   platform::Handle event = platform::kNullHandle;
   // When the scanner last let the device go (process milliseconds); it takes
   // the device again only after the replace pause has passed since.
@@ -129,13 +134,15 @@ struct Card {
   int32_t handle = -1;
   uint16_t mac = 0;
   uint16_t baudCode = 0;
-  uint16_t explicitTop = kExplicitTop;
-  uint16_t ioTop = kIoTop;
+  ScannerMemory memory;  // under nodesMutex
   platform::Handle threads[2] = {platform::kNullHandle, platform::kNullHandle};
   std::uint32_t threadIds[2] = {0, 0};
   std::array<Node, kNodeCount> nodes;
   // The status thread completes nodes while callers change the scanlist.
   std::mutex nodesMutex;
+  // The scanner has left its network for good (the status thread learns it):
+  // no node can be reached through it any more.
+  std::atomic<bool> busLost{false};
 };
 
 std::mutex cardsMutex;
@@ -159,8 +166,17 @@ Node* FindNode(int32_t handle, int32_t mac, Card** cardOut = nullptr) {
 
 // ---------------------------------------------------------------- explicit
 
+// Fails with kErrorDeviceNotConnected once the scanner has left its network,
+// which is how callers tell a lost interface from a node dropped off.
+bool BusLost(const Card& card) {
+  if (!card.busLost.load()) return false;
+  platform::SetLastError(platform::kErrorDeviceNotConnected);
+  return true;
+}
+
 int Exchange(Card& card, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
              uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
+  if (BusLost(card)) return 0;
   Node& node = card.nodes[static_cast<std::size_t>(mac)];
   const auto drain = [&] {
     uint8_t service_ = 0;
@@ -256,10 +272,51 @@ int SetTyped(int32_t handle, int32_t mac, int32_t cls, int32_t instance, int32_t
 
 // ------------------------------------------------------- threads and status
 
-uint16_t TakeIo(Card& card, uint16_t size) {
-  const uint16_t offset = card.ioTop;
-  card.ioTop = static_cast<uint16_t>(card.ioTop + size);
-  return offset;
+// The record's fields of an I/O place (1 or 2).
+struct IoPlace {
+  uint16_t& value;
+  uint16_t& inputSize;
+  uint16_t& inputOffset;
+  uint16_t& outputSize;
+  uint16_t& outputOffset;
+};
+
+IoPlace FieldsOf(DnsDevice& r, int place) {
+  if (place == 1) return {r.Io1Value, r.Io1InputSize, r.Io1InputOffset, r.Io1OutputSize, r.Io1OutputOffset};
+  return {r.Io2Value, r.Io2InputSize, r.Io2InputOffset, r.Io2OutputSize, r.Io2OutputOffset};
+}
+
+// The first I/O place none of the node's connections occupies.
+int FreePlace(const Node& node) {
+  for (int place : {1, 2}) {
+    if (node.pollPlace != place && node.strobePlace != place && node.cosPlace != place) return place;
+  }
+  return 0;
+}
+
+// Lays the sizes into the I/O place with buffers for them; false when the
+// scanner's memory has no room.
+bool SizePlace(Card& card, Node& node, int place, uint16_t input, uint16_t output) {
+  auto& buffers = node.ioBuffers[static_cast<std::size_t>(place - 1)];
+  if (!card.memory.Reserve(buffers[0], input, ScannerMemory::Kind::kIo) ||
+      !card.memory.Reserve(buffers[1], output, ScannerMemory::Kind::kIo)) {
+    return false;
+  }
+  const IoPlace fields = FieldsOf(node.record, place);
+  fields.inputSize = input;
+  fields.inputOffset = buffers[0].offset;
+  fields.outputSize = output;
+  fields.outputOffset = buffers[1].offset;
+  return true;
+}
+
+// The connection leaves its I/O place, and its buffers go back.
+void ClearPlace(Card& card, Node& node, int& place) {
+  if (place == 0) return;
+  for (ScannerMemory::Buffer& buffer : node.ioBuffers[static_cast<std::size_t>(place - 1)]) card.memory.Release(buffer);
+  const IoPlace fields = FieldsOf(node.record, place);
+  fields.value = fields.inputSize = fields.inputOffset = fields.outputSize = fields.outputOffset = 0;
+  place = 0;
 }
 
 uint16_t ReadSize(Card& card, int32_t mac, int32_t instance, int32_t attribute) {
@@ -304,20 +361,16 @@ void CompleteNode(Card& card, int32_t mac) {
   uint8_t reply[16];
   uint16_t replyLength = sizeof reply;
   Exchange(card, mac, 0x4B, 3, 1, 2, request, &replyLength, reply);
-  if (node.pollPlace != 0) {
-    node.record.Io1InputSize = ReadSize(card, mac, 2, 7);
-    node.record.Io1OutputSize = ReadSize(card, mac, 2, 8);
-    node.record.Io1InputOffset = TakeIo(card, node.record.Io1InputSize);
-    node.record.Io1OutputOffset = TakeIo(card, node.record.Io1OutputSize);
+  // Without room for its buffers the node stays as it is; the others are
+  // still served.
+  if (node.pollPlace != 0 &&
+      !SizePlace(card, node, node.pollPlace, ReadSize(card, mac, 2, 7), ReadSize(card, mac, 2, 8))) {
+    return;
   }
   for (auto [place, instance, strobe] : {std::tuple{node.strobePlace, 3, true}, std::tuple{node.cosPlace, 4, false}}) {
     if (place == 0) continue;
-    uint16_t& input = place == 1 ? node.record.Io1InputSize : node.record.Io2InputSize;
-    uint16_t& output = place == 1 ? node.record.Io1OutputSize : node.record.Io2OutputSize;
-    input = ReadSize(card, mac, instance, 7);
-    if (strobe) output = 1;
-    (place == 1 ? node.record.Io1InputOffset : node.record.Io2InputOffset) = TakeIo(card, input);
-    (place == 1 ? node.record.Io1OutputOffset : node.record.Io2OutputOffset) = TakeIo(card, output);
+    const uint16_t output = strobe ? uint16_t{1} : FieldsOf(node.record, place).outputSize;
+    if (!SizePlace(card, node, place, ReadSize(card, mac, instance, 7), output)) return;
   }
   node.record.AllocationChoice = node.wantedChoice;
   if (!DeleteDevice(card, mac)) return;  // this node stays as it is; the others are still served
@@ -337,6 +390,10 @@ std::uint32_t ExplicitAnswerLoop(Card* card) {
 std::uint32_t StatusLoop(Card* card) {
   platform::ThreadMessage message;
   while (platform::GetMessage(&message) > 0) {
+    if (message.message == kDnsMessageBusStatus) {
+      card->busLost = (message.wParam & kDnsBusOff) != 0;
+      continue;
+    }
     const auto mac = static_cast<int32_t>(message.lParam & 0xFF);
     if (message.message != kDnsMessageStatus || mac >= kNodeCount) continue;
     std::lock_guard lock(card->nodesMutex);
@@ -383,6 +440,7 @@ void StopThreads(Card& card) {
 }
 
 void ResetNodes(Card& card) {
+  card.memory.Clear();
   for (int mac = 0; mac < kNodeCount; ++mac) {
     Node& node = card.nodes[static_cast<std::size_t>(mac)];
     if (node.event != platform::kNullHandle) platform::CloseHandle(node.event);
@@ -414,8 +472,7 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     card->handle = scannerCard;
   }
   ResetNodes(*card);
-  card->explicitTop = kExplicitTop;
-  card->ioTop = kIoTop;
+  card->busLost = false;
   if (!StartThreads(*card)) {
     StopThreads(*card);
     dns.CloseCard(scannerCard);
@@ -425,6 +482,9 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     return 0;
   }
   *handle = scannerCard;
+  // A library without bus status notices leaves a lost network unsaid, as
+  // before.
+  dns.RegisterBusStatusEvent(scannerCard, card->threadIds[1], kDnsMessageBusStatus);
   return dns.SetEventNotificationInterval(scannerCard, 10);
 }
 
@@ -439,8 +499,6 @@ int ScannerClose(int32_t handle) {
   std::lock_guard lock(cardsMutex);
   card->inUse = 0;
   card->handle = -1;
-  card->explicitTop = kExplicitTop;
-  card->ioTop = kIoTop;
   return 1;
 }
 
@@ -512,13 +570,14 @@ int ScannerSetOnline(int32_t handle, int32_t on) {
 int ScannerGetOnline(int32_t handle, int32_t* online) {
   uint16_t status = 0;
   if (FindCard(handle) == nullptr || online == nullptr || dns.GetBusStatus(handle, &status) == 0) return 0;
-  *online = (status & 0x7000) != 0 ? 1 : 0;
+  *online = (status & kDnsBusOnline) != 0 ? 1 : 0;
   return 1;
 }
 
 int ScannerNodeOnline(int32_t handle, int32_t mac, int32_t* online) {
-  Node* node = FindNode(handle, mac);
-  if (node == nullptr || online == nullptr) return 0;
+  Card* card = nullptr;
+  Node* node = FindNode(handle, mac, &card);
+  if (node == nullptr || online == nullptr || BusLost(*card)) return 0;
   *online = (LoadStatus(*node) & 0xFF) == kDnsDeviceActive ? 1 : 0;
   return 1;
 }
@@ -532,50 +591,39 @@ int ScannerReleaseAll(int32_t handle) {
 int ScannerStartScan(int32_t handle) { return FindCard(handle) != nullptr ? dns.StartScan(handle) : 0; }
 int ScannerStopScan(int32_t handle) { return FindCard(handle) != nullptr ? dns.StopScan(handle) : 0; }
 
-// Lays the wanted connections into the node's device record; false when some
-// I/O size must still be read from the node once it is up.
-bool PlaceConnections(Card& card, Node& node, uint8_t choice, const DnetScanlistEntry& entry) {
-  const auto word = [&entry](std::size_t offset) {
-    uint16_t value = 0;
-    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&entry) + offset, sizeof value);
-    return value;
-  };
-  bool sizesKnown = true;
+// Lays the wanted connections into the node's device record, with buffers
+// for them; sizesKnown turns false when some I/O size must still be read from
+// the node once it is up. A connection the node has keeps its place, and a
+// buffer it holds stays when large enough. False when the scanner's memory
+// has no room.
+bool PlaceConnections(Card& card, Node& node, uint8_t choice, const DnetScanlistEntry& entry, bool* sizesKnown) {
+  *sizesKnown = true;
   if ((choice & kChoiceExplicit) != 0) {
     uint16_t size = std::max(entry.ExplicitProducedSize, entry.ExplicitConsumedSize);
     if (size == 0) size = 32;
-    card.explicitTop = static_cast<uint16_t>(card.explicitTop - size);
+    if (!card.memory.Reserve(node.explicitBuffer, size, ScannerMemory::Kind::kExplicit)) return false;
     node.record.ExplicitSize = size;
-    node.record.ExplicitOffset = card.explicitTop;
+    node.record.ExplicitOffset = node.explicitBuffer.offset;
   }
-  int nextPlace = 1;
-  if ((choice & kChoicePoll) != 0) {
-    node.pollPlace = nextPlace++;
-    node.record.Io1Value = word(12);
-    if (word(8) != 0 || word(10) != 0) {
-      node.record.Io1InputSize = word(8);
-      node.record.Io1OutputSize = word(10);
-      node.record.Io1InputOffset = TakeIo(card, word(8));
-      node.record.Io1OutputOffset = TakeIo(card, word(10));
-    } else {
-      sizesKnown = false;
-    }
-  }
-  const auto place = [&](int& placeOf, uint16_t value, uint16_t input, uint16_t output) {
-    placeOf = nextPlace++;
-    (placeOf == 1 ? node.record.Io1Value : node.record.Io2Value) = value;
-    (placeOf == 1 ? node.record.Io1InputSize : node.record.Io2InputSize) = input;
-    (placeOf == 1 ? node.record.Io1OutputSize : node.record.Io2OutputSize) = output;
-    (placeOf == 1 ? node.record.Io1InputOffset : node.record.Io2InputOffset) = TakeIo(card, input);
-    (placeOf == 1 ? node.record.Io1OutputOffset : node.record.Io2OutputOffset) = TakeIo(card, output);
-    if (input == 0) sizesKnown = false;
+  // An I/O connection of the choice takes its place with its value, and its
+  // sizes when the entry gives them.
+  const auto place = [&](int& placeOf, uint16_t value, uint16_t input, uint16_t output, bool sized) {
+    if (placeOf == 0) placeOf = FreePlace(node);
+    FieldsOf(node.record, placeOf).value = value;
+    if (!sized || input == 0) *sizesKnown = false;
+    return !sized || SizePlace(card, node, placeOf, input, output);
   };
-  if ((choice & kChoiceStrobe) != 0) place(node.strobePlace, 0, word(26), 1);
-  if ((choice & kChoiceCosCyclic) != 0) {
-    place(node.cosPlace, word(18), word(16), 0);
-    node.record.CosCyclicValue = word(20);
+  if ((choice & kChoicePoll) != 0 &&
+      !place(node.pollPlace, entry.PollTimerReload, entry.SstPollSize1, entry.SstPollSize2,
+             entry.SstPollSize1 != 0 || entry.SstPollSize2 != 0)) {
+    return false;
   }
-  return sizesKnown;
+  if ((choice & kChoiceStrobe) != 0 && !place(node.strobePlace, 0, entry.SstStrobeInputSize, 1, true)) return false;
+  if ((choice & kChoiceCosCyclic) != 0) {
+    if (!place(node.cosPlace, entry.CosCyclicPacketRate, entry.SstCosCyclicInputSize, 0, true)) return false;
+    node.record.CosCyclicValue = entry.SstCosCyclicValue;
+  }
+  return true;
 }
 
 bool Registered(int result) { return result != 0 || platform::GetLastError() == kDnsErrorAlreadyRegistered; }
@@ -592,7 +640,11 @@ int ScannerAddToScanlist(int32_t handle, int32_t mac, uint8_t choice, const Dnet
   if (dns.GetDevice(handle, static_cast<uint16_t>(mac), &current) != 0 && (current.AllocationChoice & 0xFF) != wanted) {
     if (!DeleteDevice(*card, mac)) return 0;
   }
-  const bool sizesKnown = PlaceConnections(*card, *node, choice, *entry);
+  bool sizesKnown = true;
+  if (!PlaceConnections(*card, *node, choice, *entry, &sizesKnown)) {
+    platform::SetLastError(platform::kErrorNotEnoughMemory);
+    return 0;
+  }
   node->wantedChoice = wanted;
   node->record.AllocationChoice = sizesKnown ? wanted : kChoiceExplicit;
   if (AddDevice(*card, *node) == 0) return 0;
@@ -627,9 +679,14 @@ int ScannerRemoveFromScanlist(int32_t handle, int32_t mac, uint8_t choice) {
   }
   node->wantedChoice = static_cast<uint8_t>(node->wantedChoice & ~choice);
   StoreStatus(*node, 0);
-  if ((choice & kChoicePoll) != 0) node->pollPlace = 0;
-  if ((choice & kChoiceStrobe) != 0) node->strobePlace = 0;
-  if ((choice & kChoiceCosCyclic) != 0) node->cosPlace = 0;
+  // The connections let go give their buffers back.
+  if ((choice & kChoiceExplicit) != 0) {
+    card->memory.Release(node->explicitBuffer);
+    node->record.ExplicitSize = node->record.ExplicitOffset = 0;
+  }
+  if ((choice & kChoicePoll) != 0) ClearPlace(*card, *node, node->pollPlace);
+  if ((choice & kChoiceStrobe) != 0) ClearPlace(*card, *node, node->strobePlace);
+  if ((choice & kChoiceCosCyclic) != 0) ClearPlace(*card, *node, node->cosPlace);
   if (node->wantedChoice == 0) return 1;
   node->record.AllocationChoice = node->wantedChoice;
   return AddDevice(*card, *node);

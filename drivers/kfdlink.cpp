@@ -132,7 +132,7 @@ void KfdLink::ReceiveLoop() {
     std::size_t got = 0;
     // Fails when the link closes (the read is cancelled) or the device
     // vanished; either way nothing more will come.
-    if (!ReadBurst(buffer, sizeof buffer, &got)) return;
+    if (!ReadBurst(buffer, sizeof buffer, &got)) return NoteReadEnded();
     for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
   }
 }
@@ -211,9 +211,13 @@ bool KfdLink::Write(std::span<const std::uint8_t> bytes) {
   PortWriteLock lock(writeMutex_);
   if (!lock.owned()) return Fail(kErrorWriteFailed);
   std::size_t written = 0;
-  if (!port_.Write(bytes.data(), bytes.size(), &written) || written != bytes.size())
-    return Fail(kErrorWriteFailed);
-  return true;
+  if (port_.Write(bytes.data(), bytes.size(), &written) && written == bytes.size()) return true;
+  if (platform::GetLastError() != platform::kErrorDeviceNotConnected) return Fail(kErrorWriteFailed);
+  {
+    std::lock_guard state(mutex_);
+    NoteGone();
+  }
+  return Fail(platform::kErrorDeviceNotConnected);
 }
 
 bool KfdLink::WriteControl(std::uint8_t symbol) {
@@ -287,7 +291,19 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
 void KfdLink::NoteUnanswered(std::uint64_t sentUs) {
   if (silentSinceUs_ == 0) silentSinceUs_ = sentUs;
   if (Now() - silentSinceUs_ < std::uint64_t(kSilenceLimitMs) * 1000) return;
+  NoteGone();
+}
+
+void KfdLink::NoteReadEnded() {
+  if (platform::GetLastError() != platform::kErrorDeviceNotConnected) return;
+  std::lock_guard lock(mutex_);
+  NoteGone();
+}
+
+void KfdLink::NoteGone() {
+  if (stopping_ || gone_) return;
   gone_ = true;
+  changed_.notify_all();
   // A reader waiting for frames learns it at its next read.
   if (receiveEvent_ != platform::kNullHandle) platform::SetEvent(receiveEvent_);
 }

@@ -102,10 +102,16 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   // A message of ours went out at sentUs and the module said nothing to it
   // nor to the enquiries after it (under mutex_).
   void NoteUnanswered(std::uint64_t sentUs);
+  // The receive side's read of the port failed for good: when the port
+  // vanished (rather than the link closing), the module is gone.
+  void NoteReadEnded();
+  // From now on nothing reaches the module or comes from it (under mutex_).
+  void NoteGone();
   // A command body to the module and the wait for its answer.
   bool Command(std::span<const std::uint8_t> body, std::uint32_t waitMs);
   bool AwaitModuleReply(std::uint8_t service, std::uint32_t waitMs, CanMessage* reply);
-  // Writes under the port's write mutex (0xFF03 on failure).
+  // Writes under the port's write mutex (0xFF03 on failure; the cause when
+  // the port has vanished, which leaves the module gone).
   bool Write(std::span<const std::uint8_t> bytes);
   bool WriteControl(std::uint8_t symbol);
   // Waits in process time until the predicate holds (under mutex_), the

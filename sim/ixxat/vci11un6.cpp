@@ -55,6 +55,7 @@ struct Board {
   uint32_t bitRate = 0;
   bool running = false;
   bool paused = false;          // stopped after running: frames are held
+  bool busGone = false;         // the bus's connection ended: the controller is off it
   std::deque<HeldFrame> held;
   uint16_t transmitQueue = 0;
   uint16_t receiveQueue = 0;
@@ -130,9 +131,13 @@ std::vector<VciCanObject> TakeHeld(Board& board) {
   return objects;
 }
 
+// Ends when the board is cancelled or its bus goes: the controller is then
+// off the bus for good.
 void ReadBus(Board& board) {
   sim::buswire::Packet packet;
   while (board.bus.Receive(packet)) TakeFrame(board, packet);
+  std::lock_guard lock(board.mutex);
+  board.busGone = true;
 }
 
 int32_t Send(uint16_t handle, uint16_t queue, const sim::buswire::Packet& packet) {
@@ -207,6 +212,17 @@ VCI_EXPORT int32_t VCI_ResetCan(uint16_t handle, uint8_t can) {
   return WithBoard(handle, [](Board& board) {
     board.paused = board.running;
     board.running = false;
+    return 1;
+  });
+}
+
+// The bench's bus has no errors to report: a controller is on it, or off it
+// once the bus has gone.
+VCI_EXPORT int32_t VCI_ReadCanStatus(uint16_t handle, uint8_t can, VciCanStatus* status) {
+  if (can != 0 || status == nullptr) return kError;
+  return WithBoard(handle, [status](Board& board) {
+    *status = VciCanStatus{};
+    if (board.busGone) status->Status = kVciCanBusOff;
     return 1;
   });
 }

@@ -12,10 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "devicenet/dnetapi.h"
 #include "devicenet/dnscan.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/threadmessage.h"
@@ -31,6 +33,8 @@ using std::uint16_t;
 using std::uint8_t;
 
 constexpr std::uint32_t kLibraryVersion = 0x0302;  // 3.2
+// A device record whose buffers do not fit the card's memory.
+constexpr std::uint32_t kErrorBadBuffer = 0x20000210;
 constexpr int32_t kBitRates[] = {125000, 250000, 500000};
 using DriverVersionFn = int (*)(std::uint32_t* version);
 
@@ -72,9 +76,11 @@ struct Registrations {
 
 struct Card {
   int32_t master = -1;
-  std::mutex mutex;  // devices
+  std::mutex mutex;  // devices, registrations and the bus state
   std::map<uint16_t, Device> devices;
   std::map<uint16_t, Registrations> registrations;
+  Registration busStatus;
+  bool busOff = false;  // the master's CAN card has lost its bus
   std::atomic<bool> running{true};
   std::thread watcher;
 };
@@ -100,11 +106,32 @@ void Post(const Registration& registration, std::uintptr_t wParam, uint16_t mac)
   if (registration.thread != 0) platform::PostThreadMessage(registration.thread, registration.message, wParam, mac);
 }
 
-// Follows the master's view of each device and reports its changes.
+// The master's CAN card lost its bus (the bench ended): the scanner is off
+// its network for good.
+bool MasterLostItsBus(const Card& card) {
+  int32_t online = 0;
+  platform::SetLastError(platform::kErrorSuccess);
+  return master.NodeOnline(card.master, 0, &online) == 0 &&
+         platform::GetLastError() == platform::kErrorDeviceNotConnected;
+}
+
+// Called with the card's lock held.
+uint16_t BusStatusOf(const Card& card) {
+  if (card.busOff) return kDnsBusOff;
+  int32_t online = 0;
+  return master.GetOnline(card.master, &online) != 0 && online != 0 ? 0x1000 : 0;
+}
+
+// Follows the master's view of its bus and of each device and reports their
+// changes.
 void Watch(Card& card) {
   while (card.running) {
     {
       std::lock_guard lock(card.mutex);
+      if (!card.busOff && MasterLostItsBus(card)) {
+        card.busOff = true;
+        Post(card.busStatus, BusStatusOf(card), 0);
+      }
       for (auto& [mac, device] : card.devices) {
         int32_t online = 0;
         master.NodeOnline(card.master, mac, &online);
@@ -191,9 +218,26 @@ DNS_EXPORT int DNS_Offline(int32_t handle) {
 
 DNS_EXPORT int DNS_GetBusStatus(int32_t handle, uint16_t* status) {
   std::shared_ptr<Card> card = FindCard(handle);
-  int32_t online = 0;
-  if (card == nullptr || status == nullptr || master.GetOnline(card->master, &online) == 0) return 0;
-  *status = online != 0 ? 0x1000 : 0;
+  if (card == nullptr || status == nullptr) return 0;
+  std::lock_guard lock(card->mutex);
+  *status = BusStatusOf(*card);
+  return 1;
+}
+
+DNS_EXPORT int DNS_RegisterBusStatusEvent(int32_t handle, std::uint32_t thread, std::uint32_t message) {
+  std::shared_ptr<Card> card = FindCard(handle);
+  if (card == nullptr) return 0;
+  std::lock_guard lock(card->mutex);
+  card->busStatus = {thread, message};
+  Post(card->busStatus, BusStatusOf(*card), 0);  // the current status right away
+  return 1;
+}
+
+DNS_EXPORT int DNS_UnRegisterBusStatusEvent(int32_t handle) {
+  std::shared_ptr<Card> card = FindCard(handle);
+  if (card == nullptr) return 0;
+  std::lock_guard lock(card->mutex);
+  card->busStatus = {};
   return 1;
 }
 
@@ -207,10 +251,61 @@ DNS_EXPORT int DNS_StopScan(int32_t handle) {
   return card != nullptr ? master.StopScan(card->master) : 0;
 }
 
-// The bench's master serves the device's explicit connection.
+namespace {
+
+// A device's buffers in the card's memory, as offset and size, the empty ones
+// left out.
+std::vector<std::pair<uint16_t, uint16_t>> BuffersOf(const DnsDevice& record) {
+  std::vector<std::pair<uint16_t, uint16_t>> buffers;
+  for (auto [offset, size] : {std::pair{record.ExplicitOffset, record.ExplicitSize},
+                              std::pair{record.Io1InputOffset, record.Io1InputSize},
+                              std::pair{record.Io1OutputOffset, record.Io1OutputSize},
+                              std::pair{record.Io2InputOffset, record.Io2InputSize},
+                              std::pair{record.Io2OutputOffset, record.Io2OutputSize}}) {
+    if (size != 0) buffers.emplace_back(offset, size);
+  }
+  return buffers;
+}
+
+bool Overlap(std::pair<uint16_t, uint16_t> a, std::pair<uint16_t, uint16_t> b) {
+  return a.first < b.first + b.second && b.first < a.first + a.second;
+}
+
+// As the card refuses it: a buffer that leaves the buffer area or meets
+// another buffer, of this device or of another one the card holds (called
+// with the card's lock held).
+bool BuffersFit(const Card& card, const DnsDevice& record) {
+  const auto buffers = BuffersOf(record);
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    const auto [offset, size] = buffers[i];
+    if (offset < kDnsBufferAreaStart || offset + size > kDnsBufferAreaEnd) return false;
+    for (std::size_t j = i + 1; j < buffers.size(); ++j) {
+      if (Overlap(buffers[i], buffers[j])) return false;
+    }
+    for (const auto& [mac, device] : card.devices) {
+      if (mac == record.MacId) continue;
+      for (const auto& other : BuffersOf(device.record)) {
+        if (Overlap(buffers[i], other)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The bench's master serves the device's explicit connection. A device whose
+// buffers do not fit the card's memory is refused.
 DNS_EXPORT int DNS_AddDevice(int32_t handle, const DnsDevice* record) {
   std::shared_ptr<Card> card = FindCard(handle);
   if (card == nullptr || record == nullptr || record->MacId > 63) return 0;
+  {
+    std::lock_guard lock(card->mutex);
+    if (!BuffersFit(*card, *record)) {
+      platform::SetLastError(kErrorBadBuffer);
+      return 0;
+    }
+  }
   DnetScanlistEntry entry{};
   entry.ExplicitProducedSize = entry.ExplicitConsumedSize = record->ExplicitSize;
   entry.ExplicitTimerReload = 1000;
@@ -331,7 +426,7 @@ DNS_UNSERVED(FreeDriver) DNS_UNSERVED(GetClientEvent) DNS_UNSERVED(GetClientStat
 DNS_UNSERVED(GetDevicePath) DNS_UNSERVED(GetModuleHeader) DNS_UNSERVED(GetServerEvent) DNS_UNSERVED(GetServerPath)
 DNS_UNSERVED(GetServerStatus) DNS_UNSERVED(InitializePathBuffer) DNS_UNSERVED(IoActive) DNS_UNSERVED(IoIdle)
 DNS_UNSERVED(Log) DNS_UNSERVED(ReadDeviceIo) DNS_UNSERVED(ReadServerIo) DNS_UNSERVED(ReceiveServerExplicit)
-DNS_UNSERVED(RegisterBusStatusEvent) DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
-DNS_UNSERVED(SendServerExplicit) DNS_UNSERVED(SetAccessTimeout) DNS_UNSERVED(UnRegisterBusStatusEvent)
+DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
+DNS_UNSERVED(SendServerExplicit) DNS_UNSERVED(SetAccessTimeout)
 DNS_UNSERVED(UnRegisterClientEvent) DNS_UNSERVED(UnRegisterDeviceEvent) DNS_UNSERVED(UnRegisterServerEvent)
 DNS_UNSERVED(WriteDeviceIo) DNS_UNSERVED(WriteServerIo)

@@ -147,6 +147,29 @@ TEST_F(CopnInterfaceBench, AnSstCardWhoseBusIsGoneIsReportedAsAtStart) {
   app->ExpectLostAsAtStart("Cannot Open Interface");
 }
 
+// So is an IXXAT board's, at once (far within the 30 s and more it once went
+// unsaid), and a download running through it fails as the interface's
+// fault, not the node's.
+constexpr std::uint32_t kPromptlyMs = 10'000;
+
+TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusIsGoneIsReportedAtOnce) {
+  AddNode(5);
+  Open(CAN_INTERFACE_IXXAT_VCI, SettingsStore::Interface("IXXAT VCI", ""));
+  app->GoOnline({5});
+  app->Rescript();
+  sst.Stop();
+  app->ExpectLostAsAtStart("Cannot Open Interface", kPromptlyMs);
+}
+
+TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusGoesInADownloadIsReportedLostFirst) {
+  AddNode(5);
+  Open(CAN_INTERFACE_IXXAT_VCI, SettingsStore::Interface("IXXAT VCI", ""));
+  app->GoOnline({5});
+  app->Rescript();
+  app->LoseInterfaceInUpdate([&] { sst.Stop(); }, kPromptlyMs);
+  app->ExpectLossToldFirst("Cannot Open Interface");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CopnInterfaceWindowTest,
     ::testing::Values(

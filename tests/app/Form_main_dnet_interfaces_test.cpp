@@ -44,6 +44,7 @@ class DnetInterfaceWindowTest : public DnetInterfaceBench, public ::testing::Wit
 
 const std::string kKfdOnCom2 =
     SettingsStore::Interface("AB 1770-KFD", "\"ComPort\"=dword:00000002\n\"ComBaud\"=dword:0000e100\n");
+const std::string kScanner = SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n");
 
 TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   AddSlave(Slave(5));
@@ -67,13 +68,7 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentIsReportedLostFirst) {
                                                        SettingsStore::DeviceNet(CAN_INTERFACE_AB_KFD, kKfdOnCom2));
   app->GoOnline({5});
   app->Rescript();
-  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
-  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
-    windowtest::WhenProgressShown([&](TForm_DownloadProgress&) { kfd.SetFaults({.silent = true}); },
-                                  TDownloadStep::Write);
-    app->UpgradeFirmware(sectors, "1234ABCD", large);
-  });
-  EXPECT_TRUE(windowtest::PumpUntil([&] { return app->window->Button_NetworkStart->Enabled(); }));
+  app->LoseInterfaceInUpdate([&] { kfd.SetFaults({.silent = true}); });
   app->ExpectLossToldFirst("Cannot Open Interface");
 }
 
@@ -88,6 +83,74 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
   app->ExpectLostAsAtStart("Cannot Open Interface");
 }
 
+// Every "Start Network Access" and every "Browse" puts each MAC ID on the
+// SST scanner's scanlist: the scanner's buffer memory is used again, so a
+// node switched on after many browses is still found (the bench's scanner
+// refuses a device whose buffers leave their area or meet another's).
+TEST_F(DnetInterfaceBench, AScannerStillTakesANewNodeAfterManyBrowses) {
+  AddSlave(Slave(5));
+  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet,
+                                                       SettingsStore::DeviceNet(DNET_INTERFACE_SST_DNSCAN, kScanner));
+  TForm_FW_Download_Main* window = app->window.get();
+  app->GoOnline({5});
+  for (int browse = 0; browse < 6; ++browse) {
+    window->EndBrowse();
+    harness::Click(window->Button_Browse);
+  }
+  AddSlave(Slave(9, "Second Node"));
+  window->EndBrowse();
+  harness::Click(window->Button_Browse);
+  EXPECT_TRUE(windowtest::PumpUntil([&] { return window->RowNode(2) == 9u; })) << app->AllTexts();
+  EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 2), "Second Node");
+}
+
+// The bench ends while online: the 1770-KFD's port vanishes, the bus of the
+// IXXAT board and of the SST scanner goes. Every kind reports its loss at
+// once, as an unplugged adapter is reported, and a download running through
+// it fails as the interface's fault, not the node's.
+class DnetLostInterfaceTest : public DnetInterfaceBench, public ::testing::WithParamInterface<InterfaceKind> {
+ protected:
+  void StartOnline() {
+    AddSlave(Slave(5));
+    app = std::make_unique<windowtest::MainWindowDriver>(
+        TForm_FW_Download_Main::kDeviceNet, SettingsStore::DeviceNet(GetParam().type, GetParam().interfaceKey));
+    app->GoOnline({5});
+    app->Rescript();
+  }
+
+  void EndBench() {
+    if (GetParam().type != CAN_INTERFACE_AB_KFD) return sst.Stop();
+    kfd.Stop();
+    // Its pseudo-terminal's name goes back to the system, which may hand it
+    // to anyone: the port is pointed where no device can appear.
+    kfdPort.emplace("FLASHWRIGHT_COM2", "/nonexistent/ttyS1");
+  }
+};
+
+// Far within the 30 s and more a loss once went unsaid, and well past what
+// the stack needs to notice it on a busy machine.
+constexpr std::uint32_t kPromptlyMs = 10'000;
+
+TEST_P(DnetLostInterfaceTest, TheBenchEndedWhileOnlineIsReportedAtOnce) {
+  StartOnline();
+  EndBench();
+  app->ExpectLostAsAtStart("Cannot Open Interface", kPromptlyMs);
+}
+
+TEST_P(DnetLostInterfaceTest, TheBenchEndedInADownloadIsReportedLostFirst) {
+  StartOnline();
+  app->LoseInterfaceInUpdate([&] { EndBench(); }, kPromptlyMs);
+  app->ExpectLossToldFirst("Cannot Open Interface");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DnetLostInterfaceTest,
+    ::testing::Values(
+        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
+        InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
+        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"}),
+    PrintKind);
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DnetInterfaceWindowTest,
     ::testing::Values(
@@ -97,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         // shows none) and skips zero fields: board 0 of type 0 needs no key.
         InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
         InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
-        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN,
-                      SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n"), "SST DNSCAN"}),
+        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"}),
     PrintKind);
 
 }  // namespace

@@ -213,6 +213,18 @@ class MainWindowDriver {
     InSectorWindow(row, [&](TForm_FW_Download& sectors) { UpgradeFirmware(sectors, password, hexFile); });
   }
 
+  // Updates the node in the table's first row with a large file and runs
+  // loseIt (the interface goes) once the writes are under way; the window
+  // is to go offline within the patience.
+  void LoseInterfaceInUpdate(const std::function<void()>& loseIt, std::uint32_t patience = 120'000) {
+    const std::string large = HexFile(apptest::Image(64 * 1024), "large.hex");
+    InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+      WhenProgressShown([&](TForm_DownloadProgress&) { loseIt(); }, TDownloadStep::Write);
+      UpgradeFirmware(sectors, "1234ABCD", large);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }, patience));
+  }
+
   std::string HexFile(const std::vector<std::uint8_t>& image, const char* name = "image.hex") {
     const std::string path = dir.File(name);
     apptest::WriteHexFile(path, image);
@@ -257,8 +269,8 @@ class MainWindowDriver {
   // Once the interface was lost while online: the window goes offline with
   // the message a start without the interface gives, and a new start gives
   // it again.
-  void ExpectLostAsAtStart(const std::string& message) {
-    EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
+  void ExpectLostAsAtStart(const std::string& message, std::uint32_t patience = 120'000) {
+    EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }, patience));
     EXPECT_FALSE(window->Button_NetworkStop->Enabled());
     EXPECT_EQ(window->RowNode(1), TForm_FW_Download_Main::kNoNode);
     EXPECT_EQ(Texts(services()), std::vector<std::string>{message});

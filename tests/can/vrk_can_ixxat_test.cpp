@@ -8,6 +8,8 @@
 
 #include "sim/canbus.h"
 #include "can/ixxatvci.h"
+#include "platform/iochannel.h"
+#include "platform/lasterror.h"
 #include "platform/module.h"
 #include "tests/support/boundlibrary.h"
 #include "tests/support/eventually.h"
@@ -139,6 +141,30 @@ TEST_F(IxxatBoardTest, ARefusedFilterFailsWhileTheControllerRunsOn) {
   EXPECT_EQ(VRK_CAN(can, CAN_RemoveFilter)(card, 0xFFFFFFFF), 1) << "nothing left to withdraw";
   PeerSends(sim::CanFrame::Standard(kFiltered, {2}));
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
+}
+
+// A board whose bus has gone (the bench ended) passes no frame any more: a
+// read or send that finds none says the interface is lost, which buffered
+// reads pass on to the master stacks.
+TEST_F(IxxatBoardTest, ABoardOffItsBusIsAnInterfaceLost) {
+  const std::int32_t card = Open(0);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1);
+  ASSERT_EQ(VRK_CAN(can, SetBufferedMode)(card, 1), 1);
+  CanMessage frame{};
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
+  EXPECT_NE(platform::GetLastError(), platform::kErrorDeviceNotConnected) << "on its bus, no frame is only that";
+  endpoint.Stop();
+  EXPECT_TRUE(Eventually([&] {
+    return VRK_CAN(can, CAN_Read_Buffered)(card, &frame) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }, 10s));
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  CanMessage out{};
+  out.Id = 0x321;
+  EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(card, &out), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 // The bench's VCI library, the very file VRK_CAN loads.

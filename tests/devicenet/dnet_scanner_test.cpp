@@ -64,6 +64,37 @@ TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
   EXPECT_EQ(DNET(AddToScanlist)(card, kNode, 0x10, &entry), 0);
 }
 
+// Rounds of adding every MAC ID and removing the absent ones, as each
+// "Start Network Access" and each "Browse" does, with a few nodes that have
+// I/O connections too and explicit sizes that change: the scanner's memory
+// is used again, so no round runs out of it, and the card, which refuses a
+// device whose buffers leave their area or meet another device's, takes
+// every one.
+TEST_F(ScannerTest, RoundsOfAddingAndRemovingEveryNodeReuseTheBuffers) {
+  OpenCard();
+  DnetScanlistEntry browse = DownloaderEntry();
+  DnetScanlistEntry io = browse;
+  io.SstPollSize1 = 8;
+  io.SstPollSize2 = 4;
+  io.SstStrobeInputSize = 2;
+  constexpr std::uint8_t kIoChoice = 0x02 | 0x04;
+  for (int round = 0; round < 12; ++round) {
+    browse.ExplicitProducedSize = browse.ExplicitConsumedSize = round % 3 == 0 ? 64 : 48;
+    for (std::int32_t mac = 0; mac < 64; ++mac) {
+      ASSERT_EQ(DNET(AddToScanlist)(card, mac, 0x01, &browse), 1) << "round " << round << ", MAC " << mac;
+    }
+    for (std::int32_t mac = 0; mac < 4; ++mac) {
+      ASSERT_EQ(DNET(AddToScanlist)(card, mac, kIoChoice, &io), 1) << "round " << round << ", MAC " << mac;
+    }
+    // Half the nodes stay, the other half (a different one each round) go,
+    // with their I/O connections.
+    for (std::int32_t mac = round % 2; mac < 64; mac += 2) {
+      ASSERT_EQ(DNET(RemoveFromScanlist)(card, mac, mac < 4 ? 0x01 | kIoChoice : 0x01), 1)
+          << "round " << round << ", MAC " << mac;
+    }
+  }
+}
+
 TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   AddSlave(Slave(kNode));
   GoOnlineAndBrowse();

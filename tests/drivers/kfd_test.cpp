@@ -328,6 +328,22 @@ TEST_F(KfdLinkTest, AModuleSilentPastTheLinkChecksPatienceHasGone) {
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
+// The module's port vanishes (the bench ended, a USB-serial converter
+// unplugged): the link finds the module gone at once, whether a send or the
+// receive side meets the loss first, and says so as for an unplugged adapter
+// rather than "no frame".
+TEST_F(KfdLinkTest, AModuleWhosePortVanishedIsGoneAtOnce) {
+  OpenOnline();
+  module.Stop();
+  const CanMessage out = Frame(0x410, {1, 2});
+  EXPECT_EQ(Api().CAN_Transmit(card, &out), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  CanMessage in{};
+  EXPECT_TRUE(benchtest::Eventually([&] {
+    return Api().CAN_Receive(card, &in) == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }, 2s)) << std::hex << platform::GetLastError();
+}
+
 TEST_F(KfdLinkTest, AGarbledMessageIsRefusedAndTakenOnceRepeatedAndGarbledRepliesFailTheCommand) {
   OpenOnline();
   ASSERT_EQ(Api().CAN_AddFilter(card, 0x3C5), 1);
