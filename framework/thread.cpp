@@ -29,11 +29,31 @@ struct WindowQueue {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<PendingCall*> calls;
+
+  // Frees the queued calls that no window thread will run: the program ended
+  // without a last round of its loop. They are not run, for what they act on
+  // may be gone by then; what they hold is freed with them. A synchronised
+  // call belongs to the thread that waits for it.
+  void FreeUnrun() {
+    std::lock_guard lock(mutex);
+    std::erase_if(calls, [](PendingCall* call) {
+      if (call->waited) return false;
+      delete call;
+      return true;
+    });
+  }
+};
+
+// Frees what is left in the queue when the program's statics go.
+struct UnrunCallsAtExit {
+  WindowQueue& queue;
+  ~UnrunCallsAtExit() { queue.FreeUnrun(); }
 };
 
 WindowQueue& Calls() {
-  static WindowQueue queue;
-  return queue;
+  static auto* queue = new WindowQueue;  // never destroyed: a late thread may still queue
+  static UnrunCallsAtExit freeAtExit{*queue};
+  return *queue;
 }
 
 std::atomic<std::thread::id>& WindowThreadId() {
