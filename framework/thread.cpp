@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 #include <deque>
 
 #include "framework/application.h"
@@ -35,12 +36,19 @@ struct WindowQueue {
   // may be gone by then; what they hold is freed with them. A synchronised
   // call belongs to the thread that waits for it.
   void FreeUnrun() {
+    // Freed without the lock, and until none is left: what a call holds may
+    // queue more work as it goes.
+    for (std::deque<PendingCall*> unrun = TakeUnrun(); !unrun.empty(); unrun = TakeUnrun()) {
+      for (PendingCall* call : unrun) delete call;
+    }
+  }
+
+  std::deque<PendingCall*> TakeUnrun() {
     std::lock_guard lock(mutex);
-    std::erase_if(calls, [](PendingCall* call) {
-      if (call->waited) return false;
-      delete call;
-      return true;
-    });
+    const auto unrun = std::stable_partition(calls.begin(), calls.end(), [](PendingCall* c) { return c->waited; });
+    std::deque<PendingCall*> taken(unrun, calls.end());
+    calls.erase(unrun, calls.end());
+    return taken;
   }
 };
 
