@@ -46,8 +46,10 @@ class OpenDevices {
 };
 
 OpenDevices& LibraryDevices() {
-  static OpenDevices devices;
-  return devices;
+  // Never destroyed: the library's card table closes the cards still open
+  // when the library is finalised, which may come after this table.
+  static auto* devices = new OpenDevices;
+  return *devices;
 }
 
 std::string ChooseDevice(const UsbLinkOptions& options) {

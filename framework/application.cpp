@@ -35,7 +35,11 @@ void TApplication::Initialize(int& argc, char** argv) {
 }
 
 void TApplication::Shutdown() {
+  // Work queued for the window thread is done, not lost: what was queued
+  // before the end, then what destroying the windows queued.
+  CheckSynchronize();
   DestroyComponents();
+  CheckSynchronize();
   mainForm_ = nullptr;
   if (ownQt_) fontsFor_ = nullptr;
   ownQt_.reset();

@@ -27,8 +27,9 @@ class TApplication : public TComponent {
   // window thread.
   void Initialize();
   void Initialize(int& argc, char** argv);
-  // Destroys every form the application owns, then the Qt application it
-  // created.
+  // Runs the work queued for the window thread, destroys every form the
+  // application owns, runs what that queued, then destroys the Qt
+  // application it created.
   void Shutdown();
 
   const AnsiString& Title() const { return title_; }

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 #include <deque>
 
 #include "framework/application.h"
@@ -29,11 +30,38 @@ struct WindowQueue {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<PendingCall*> calls;
+
+  // Frees the queued calls that no window thread will run: the program ended
+  // without a last round of its loop. They are not run, for what they act on
+  // may be gone by then; what they hold is freed with them. A synchronised
+  // call belongs to the thread that waits for it.
+  void FreeUnrun() {
+    // Freed without the lock, and until none is left: what a call holds may
+    // queue more work as it goes.
+    for (std::deque<PendingCall*> unrun = TakeUnrun(); !unrun.empty(); unrun = TakeUnrun()) {
+      for (PendingCall* call : unrun) delete call;
+    }
+  }
+
+  std::deque<PendingCall*> TakeUnrun() {
+    std::lock_guard lock(mutex);
+    const auto unrun = std::stable_partition(calls.begin(), calls.end(), [](PendingCall* c) { return c->waited; });
+    std::deque<PendingCall*> taken(unrun, calls.end());
+    calls.erase(unrun, calls.end());
+    return taken;
+  }
+};
+
+// Frees what is left in the queue when the program's statics go.
+struct UnrunCallsAtExit {
+  WindowQueue& queue;
+  ~UnrunCallsAtExit() { queue.FreeUnrun(); }
 };
 
 WindowQueue& Calls() {
-  static WindowQueue queue;
-  return queue;
+  static auto* queue = new WindowQueue;  // never destroyed: a late thread may still queue
+  static UnrunCallsAtExit freeAtExit{*queue};
+  return *queue;
 }
 
 std::atomic<std::thread::id>& WindowThreadId() {

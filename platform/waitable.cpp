@@ -1,7 +1,11 @@
 #include "platform/waitable.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -57,28 +61,42 @@ namespace {
 
 std::atomic<std::uint32_t> nextThreadId{1};
 
-// Owns the calling thread's record; a thread that ends holding mutexes
-// abandons them here, whoever started it.
-struct CurrentThread {
-  std::unique_ptr<ThreadRecord> record;
-  ~CurrentThread() {
-    if (record) AbandonMutexesOwnedBy(*record);
-  }
-};
-thread_local CurrentThread currentThread;
+// A thread that ends abandons the mutexes it still owns, whoever started it.
+void EndThread(void* record) {
+  auto* thread = static_cast<ThreadRecord*>(record);
+  AbandonMutexesOwnedBy(*thread);
+  delete thread;
+}
+
+// The calling thread's record lives under a key of the thread library, not in
+// a C++ thread-local object: the key's destructor runs only after every
+// thread-local destructor of the thread, which may still sleep or wait, and
+// the thread that ends the process never runs it, so the libraries' static
+// destructors (closing the cards left open) still find their thread's record.
+pthread_key_t RecordKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t created{};
+    if (pthread_key_create(&created, EndThread) != 0) std::abort();  // no thread could wait
+    return created;
+  }();
+  return key;
+}
 
 }  // namespace
 
 std::uint32_t NewThreadId() { return nextThreadId++; }
 
 ThreadRecord& CurrentThreadRecord() {
-  if (!currentThread.record) AdoptThreadId(NewThreadId());
-  return *currentThread.record;
+  auto* record = static_cast<ThreadRecord*>(pthread_getspecific(RecordKey()));
+  return record != nullptr ? *record : AdoptThreadId(NewThreadId());
 }
 
-void AdoptThreadId(std::uint32_t id) {
-  currentThread.record = std::make_unique<ThreadRecord>();
-  currentThread.record->id = id;
+ThreadRecord& AdoptThreadId(std::uint32_t id) {
+  auto record = std::make_unique<ThreadRecord>();
+  record->id = id;
+  delete static_cast<ThreadRecord*>(pthread_getspecific(RecordKey()));
+  if (pthread_setspecific(RecordKey(), record.get()) != 0) throw std::bad_alloc();
+  return *record.release();
 }
 
 Dispatcher& Dispatcher::Instance() {

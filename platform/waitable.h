@@ -42,10 +42,13 @@ struct ThreadRecord {
   std::shared_ptr<Parker> parker = std::make_shared<Parker>();
 };
 
+// The calling thread's record, made at its first use. It stays usable to the
+// thread's very end: in the destructors of thread-local objects, and in the
+// static destructors that run on the thread that ends the process.
 ThreadRecord& CurrentThreadRecord();
 std::uint32_t NewThreadId();
 // Gives the calling thread the id its creator handed out before it ran.
-void AdoptThreadId(std::uint32_t id);
+ThreadRecord& AdoptThreadId(std::uint32_t id);
 // Abandons every mutex the thread still owns; called when the thread ends.
 void AbandonMutexesOwnedBy(ThreadRecord& thread);
 
