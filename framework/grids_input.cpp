@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/grids.h"
+#include "framework/messaging.h"
 
 namespace {
 // Half the width of the zone around a line where a press starts sizing.
@@ -59,12 +60,14 @@ void TCustomGrid::MoveByKey(unsigned short key, TShiftState shift) {
       SetTopRow(TopRow() + page);
       row += page;
       break;
+    // Home and End go to the first and last column; with Ctrl, or with
+    // whole rows selected, to the first and last row.
     case VK_HOME:
-      if (shift & ssCtrl) row = fixedRows_;
+      if ((shift & ssCtrl) || (options_ & goRowSelect)) row = fixedRows_;
       else col = fixedCols_;
       break;
     case VK_END:
-      if (shift & ssCtrl) row = RowCount() - 1;
+      if ((shift & ssCtrl) || (options_ & goRowSelect)) row = RowCount() - 1;
       else col = ColCount() - 1;
       break;
     case VK_TAB:
@@ -193,6 +196,21 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
 }
 
 void TCustomGrid::WndProc(TMessage& m) {
+  if (m.Msg == WM_SETCURSOR) {
+    // Over a line that a press would start sizing, or while one is sized,
+    // the pointer shows the sizing shape.
+    TGridState state = gridState_;
+    if (state == gsNormal) {
+      const TPoint pointer = ScreenToClient(GetCursorPos());
+      int index = 0, pos = 0, ofs = 0;
+      CalcSizingState(pointer.X, pointer.Y, state, index, pos, ofs);
+    }
+    if (state == gsColSizing || state == gsRowSizing) {
+      ShowCursorShape(state == gsColSizing ? crHSplit : crVSplit);
+      m.Result = 1;
+      return;
+    }
+  }
   if (m.Msg == WM_MOUSEWHEEL) {
     const short delta = HiWord(static_cast<LPARAM>(m.WParam));
     const TPoint pos{LoWord(m.LParam), HiWord(m.LParam)};

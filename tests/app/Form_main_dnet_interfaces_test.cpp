@@ -44,6 +44,10 @@ class DnetInterfaceWindowTest : public DnetInterfaceBench, public ::testing::Wit
 
 const std::string kKfdOnCom2 =
     SettingsStore::Interface("AB 1770-KFD", "\"ComPort\"=dword:00000002\n\"ComBaud\"=dword:0000e100\n");
+// The module fallen silent, as a start without it tells: the port and what to check.
+const std::string kKfdLost =
+    "Cannot Open Interface\r\nAB 1770-KFD on COM2: check that it is connected to COM2 and powered, and that no other "
+    "program holds the port.";
 
 TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   AddSlave(Slave(5));
@@ -53,6 +57,7 @@ TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   TForm_FW_Download_Main* window = app->window.get();
 
   EXPECT_EQ(window->StaticText_InterfaceType->Caption(), GetParam().shownType);
+  EXPECT_NE(window->StaticText_InterfaceConfigLabel1->Caption(), "Not Configured");
   app->GoOnline({5, 9});
   EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 1), "Flashwright Node");
   EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 2), "Second Node");
@@ -74,7 +79,7 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentIsReportedLostFirst) {
     app->UpgradeFirmware(sectors, "1234ABCD", large);
   });
   EXPECT_TRUE(windowtest::PumpUntil([&] { return app->window->Button_NetworkStart->Enabled(); }));
-  app->ExpectLossToldFirst("Cannot Open Interface");
+  app->ExpectLossToldFirst(kKfdLost);
 }
 
 // Silent while the network only runs: the module is reported lost all the same.
@@ -85,7 +90,7 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
   app->GoOnline({5});
   app->Rescript();
   kfd.SetFaults({.silent = true});
-  app->ExpectLostAsAtStart("Cannot Open Interface");
+  app->ExpectLostAsAtStart(kKfdLost);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InterfaceKind{"SstCan2a", CAN_INTERFACE_SST_CAN2A,
                       SettingsStore::Interface("SST CAN2A", "\"Access Point\"=\"CAN2A-1\"\n"), "SST CAN2A"},
-        // The DeviceNet store has no name for IXXAT boards (so the window
-        // shows none) and skips zero fields: board 0 of type 0 needs no key.
-        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
+        // The DeviceNet store has no name for IXXAT boards (the window names
+        // the kind itself) and skips zero fields: board 0 of type 0 needs no key.
+        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "IXXAT VCI"},
         InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
         InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN,
                       SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n"), "SST DNSCAN"}),
