@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "framework/grids.h"
-#include "framework/messaging.h"
 
 namespace {
 // Half the width of the zone around a line where a press starts sizing.
@@ -155,6 +154,14 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
     const TGridCoord cell = MouseCoord(x, y);
     if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) FocusCell(cell.X, cell.Y, false);
   }
+  // Over a line that a press would start sizing the pointer shows the sizing
+  // shape (the move's WM_SETCURSOR, before it, showed the control's own).
+  if (gridState_ == gsNormal) {
+    TGridState sizing = gsNormal;
+    int index = 0, pos = 0, ofs = 0;
+    CalcSizingState(x, y, sizing, index, pos, ofs);
+    if (sizing == gsColSizing || sizing == gsRowSizing) ShowCursorShape(sizing == gsColSizing ? crHSplit : crVSplit);
+  }
   TCustomControl::MouseMove(shift, x, y);
 }
 
@@ -196,20 +203,11 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
 }
 
 void TCustomGrid::WndProc(TMessage& m) {
-  if (m.Msg == WM_SETCURSOR) {
-    // Over a line that a press would start sizing, or while one is sized,
-    // the pointer shows the sizing shape.
-    TGridState state = gridState_;
-    if (state == gsNormal) {
-      const TPoint pointer = ScreenToClient(GetCursorPos());
-      int index = 0, pos = 0, ofs = 0;
-      CalcSizingState(pointer.X, pointer.Y, state, index, pos, ofs);
-    }
-    if (state == gsColSizing || state == gsRowSizing) {
-      ShowCursorShape(state == gsColSizing ? crHSplit : crVSplit);
-      m.Result = 1;
-      return;
-    }
+  // While a line is sized the pointer keeps the sizing shape.
+  if (m.Msg == WM_SETCURSOR && (gridState_ == gsColSizing || gridState_ == gsRowSizing)) {
+    ShowCursorShape(gridState_ == gsColSizing ? crHSplit : crVSplit);
+    m.Result = 1;
+    return;
   }
   if (m.Msg == WM_MOUSEWHEEL) {
     const short delta = HiWord(static_cast<LPARAM>(m.WParam));

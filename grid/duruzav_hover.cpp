@@ -502,12 +502,6 @@ void TGridHover::WMSetCursor(TMessage& message) {
   }
   if (State().fixedColBorder || state == gsColSizing) shape = crHSplit;
   else if (State().fixedRowBorder || state == gsRowSizing) shape = crVSplit;
-  else if (State().hoverZone == THoverZone::None) {
-    // Nothing of the grid's own here: the framework's handling, which shows
-    // the sizing shape over a column or row line that may be dragged.
-    gridProc_(message);
-    return;
-  }
   g.ShowCursorShape(shape);
   message.Result = 1;
 }

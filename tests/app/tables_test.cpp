@@ -9,7 +9,6 @@
 
 #include "app/Form_FW_Download.h"
 #include "app/Form_main.h"
-#include "framework/messaging.h"
 #include "tests/app/windowtestsupport.h"
 #include "tests/controls/gridtesting.h"
 
@@ -56,10 +55,8 @@ void ExpectHomeAndEndGoToTheEndRows(TVudUvizidIzed* grid) {
   }
 }
 
-// The pointer moved to (x, y) of the grid, as the window system moves it and
-// then tells the control; the shape it shows there.
+// The pointer moved to (x, y) of the grid; the shape it shows there.
 TCursor ShapeAt(TVudUvizidIzed* grid, int x, int y) {
-  SetCursorPos(grid->ClientToScreen({x, y}));
   gridtesting::SendMouse(grid, QEvent::MouseMove, Qt::NoButton, x, y);
   return grid->ShownCursor();
 }

@@ -4,7 +4,6 @@
 
 #include "framework/forms.h"
 #include "framework/grids.h"
-#include "framework/messaging.h"
 
 #include <QScrollBar>
 #include "framework/testing/harness.h"
@@ -194,8 +193,6 @@ TEST_F(GridTest, ThePointerShowsTheSizingShapeOverALineThatMayBeDragged) {
                         {"inner cell", border, bottom - 10, crDefault}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // The window system moves the pointer, then tells the control.
-    SetCursorPos(grid->ClientToScreen({c.x, c.y}));
     gridtesting::SendMouse(grid, QEvent::MouseMove, Qt::NoButton, c.x, c.y);
     EXPECT_EQ(grid->ShownCursor(), c.shape);
   }
