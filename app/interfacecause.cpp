@@ -41,7 +41,7 @@ std::string InterfaceCause(const InterfaceConfiguration& record) {
            std::to_string(record.Number) + "): " + kCheckCard;
   }
   if (IsAttachedAdapter(record.InterfaceType) && !accessPoint.empty()) {
-    const bool namedDevice = !accessPoint.empty() && accessPoint != "1";
+    const bool namedDevice = accessPoint != "1";  // "1": the one adapter on USB
     return kind + " on USB" + (namedDevice ? " (" + accessPoint + ")" : "") +
            ": check that it is plugged in and powered.";
   }
