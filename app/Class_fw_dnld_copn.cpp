@@ -1,6 +1,7 @@
 #include "app/Class_fw_dnld_copn.h"
 
 
+#include "app/interfacecause.h"
 #include "app/userprompt.h"
 #include "platform/clock.h"
 #include "platform/iochannel.h"
@@ -34,7 +35,6 @@ constexpr std::uint16_t kGuardTimeMs = 1000;
 // Left by the interface driver when the interface runs in another operating mode.
 constexpr std::uint32_t kInterfaceWrongMode = 0x20000000;
 
-const char* const kCannotOpenInterface = "Cannot Open Interface";
 const char* const kCannotGoOnline = "Cannot Go Online";
 const char* const kGoOnlineWarning =
     "!!!Warning!!!\r\nThis Network Search will cause all nodes to be Reset using the Reset Communication "
@@ -197,7 +197,7 @@ int TCOPN_Downloader::GoOnline() {
     prompt::BusyCursor busy;
     if (binding_.OpenInterface() == 0) {
       const bool wrongMode = platform::GetLastError() == kInterfaceWrongMode;
-      prompt::Tell(wrongMode ? "Interface is not in correct mode!" : kCannotOpenInterface, "Error");
+      prompt::Tell(wrongMode ? std::string("Interface is not in correct mode!") : OpenFailureText(binding_), "Error");
       return 0;
     }
   }
@@ -223,7 +223,7 @@ int TCOPN_Downloader::GoOnline() {
   return 1;
 }
 
-void TCOPN_Downloader::ReportInterfaceLost() { prompt::Tell(kCannotOpenInterface, "Error"); }
+void TCOPN_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "Error"); }
 
 int TCOPN_Downloader::GoOffline() {
   binding_.SetOnline(0);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/makerids.h"
+#include "app/interfacecause.h"
 #include "app/userprompt.h"
 #include "devicenet/dnetapi.h"
 #include "platform/clock.h"
@@ -271,7 +272,7 @@ int TDNet_Downloader::GoOnline() {
   {
     prompt::BusyCursor busy;
     if (binding_.OpenInterface() == 0) {
-      prompt::Tell("Cannot Open Interface", "ERROR");
+      prompt::Tell(OpenFailureText(binding_), "ERROR");
       return 0;
     }
   }
@@ -300,7 +301,7 @@ int TDNet_Downloader::GoOnline() {
   return scanning;
 }
 
-void TDNet_Downloader::ReportInterfaceLost() { prompt::Tell("Cannot Open Interface", "ERROR"); }
+void TDNet_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "ERROR"); }
 
 int TDNet_Downloader::GoOffline() {
   binding_.StopScan();

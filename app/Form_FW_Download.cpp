@@ -11,6 +11,13 @@
 
 namespace {
 
+// Halfway between two colours, channel by channel.
+TColor MixColors(TColor a, TColor b) {
+  const TColor ra = ColorToRGB(a), rb = ColorToRGB(b);
+  return static_cast<TColor>(RGB((GetRValue(ra) + GetRValue(rb)) / 2, (GetGValue(ra) + GetGValue(rb)) / 2,
+                                 (GetBValue(ra) + GetBValue(rb)) / 2));
+}
+
 constexpr TGridOptions kSectorTableOptions =
     goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect;
 constexpr int kTableWidth = 600;
@@ -161,6 +168,11 @@ TVudUvizidIzed* TForm_FW_Download::AddSectorTable(TWinControl* parent, int top) 
   grid->SetFixedRows(1);
   grid->SetFixedCols(2);
   grid->SetOptions(kSectorTableOptions);
+  // Whole rows are selected: Home and End go to the first and last row.
+  grid->Navigation()->HomeEndKey = heFirstLastRow;
+  // The current row is coloured by the cell colours, which keep a sector's
+  // own colour seen in it.
+  grid->SetShowSelection(false);
   return grid;
 }
 
@@ -189,7 +201,12 @@ void TForm_FW_Download::FormCreate(TObject*) {
 
 void TForm_FW_Download::FormShow(TObject*) {
   TFlashwright* downloader = Downloader();
-  if (downloader != nullptr && downloader->Mode() == kModeQx24x) MenuItem_SetSerialNumber->SetVisible(true);
+  if (downloader != nullptr && downloader->Mode() == kModeQx24x && !MenuItem_SetSerialNumber->Visible()) {
+    // The menu bar that comes with the item takes no room of the window's own.
+    const int clientHeight = ClientHeight();
+    MenuItem_SetSerialNumber->SetVisible(true);
+    SetClientHeight(clientHeight);
+  }
   // Nothing of the node shown before stays, nor the password typed for it.
   steps_.Reset();
   Edit_Password->SetText("");
@@ -239,21 +256,31 @@ void TForm_FW_Download::ShowTable(TVudUvizidIzed* grid, const std::vector<TSecto
   grid->Invalidate();
 }
 
-void TForm_FW_Download::ColourCell(TSectorDownload::Table table, int row, TBrush* brush, TFont* font) const {
+// The current row shows the selection's colours, and a sector's own colour
+// (the boot sector's, a checksum error's) stays seen in it: the two mixed.
+void TForm_FW_Download::ColourCell(TVudUvizidIzed* grid, TSectorDownload::Table table, int row, int col,
+                                   TBrush* brush, TFont* font) const {
   const auto colours = steps_.RowColours(table, row);
-  if (!colours) return;
-  brush->SetColor(static_cast<TColor>(colours->brush));
-  font->SetColor(static_cast<TColor>(colours->font));
+  const bool current = row == grid->Row() && row >= grid->FixedRows() && col >= grid->FixedCols();
+  const TVudUvizidIzed::Settings& look = grid->Props();
+  if (colours) {
+    brush->SetColor(static_cast<TColor>(colours->brush));
+    font->SetColor(static_cast<TColor>(colours->font));
+    if (current) brush->SetColor(MixColors(static_cast<TColor>(colours->brush), look.SelectionColor));
+  } else if (current) {
+    brush->SetColor(look.SelectionColor);
+    font->SetColor(look.SelectionTextColor);
+  }
 }
 
-void TForm_FW_Download::VudUvizidIzed_ModulesGetCellColor(TObject*, int ARow, int, TGridDrawState, TBrush* ABrush,
-                                                          TFont* AFont) {
-  ColourCell(TSectorDownload::Table::Advanced, ARow, ABrush, AFont);
+void TForm_FW_Download::VudUvizidIzed_ModulesGetCellColor(TObject*, int ARow, int ACol, TGridDrawState,
+                                                          TBrush* ABrush, TFont* AFont) {
+  ColourCell(VudUvizidIzed_Modules, TSectorDownload::Table::Advanced, ARow, ACol, ABrush, AFont);
 }
 
-void TForm_FW_Download::VudUvizidIzed_StandardGetCellColor(TObject*, int ARow, int, TGridDrawState, TBrush* ABrush,
-                                                           TFont* AFont) {
-  ColourCell(TSectorDownload::Table::Standard, ARow, ABrush, AFont);
+void TForm_FW_Download::VudUvizidIzed_StandardGetCellColor(TObject*, int ARow, int ACol, TGridDrawState,
+                                                           TBrush* ABrush, TFont* AFont) {
+  ColourCell(VudUvizidIzed_Standard, TSectorDownload::Table::Standard, ARow, ACol, ABrush, AFont);
 }
 
 void TForm_FW_Download::RunStep(const std::function<bool()>& step) {

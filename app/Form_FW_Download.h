@@ -78,7 +78,8 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
   // Shows the steps' tables in the two grids.
   void ShowSectorTables();
   static void ShowTable(TVudUvizidIzed* grid, const std::vector<TSectorDownload::Row>& rows);
-  void ColourCell(TSectorDownload::Table table, int row, TBrush* brush, TFont* font) const;
+  void ColourCell(TVudUvizidIzed* grid, TSectorDownload::Table table, int row, int col, TBrush* brush,
+                  TFont* font) const;
   // Runs one step with the tables shown afterwards; closes the window when
   // the step says so.
   void RunStep(const std::function<bool()>& step);

@@ -108,6 +108,8 @@ void TForm_FW_Download_Main::BuildNodeTable() {
   VudUvizidIzed_NodesOnline->SetFixedCols(0);
   VudUvizidIzed_NodesOnline->SetDefaultRowHeight(21);
   VudUvizidIzed_NodesOnline->SetOptions(kNodeTableOptions);
+  // Whole rows are selected: Home and End go to the first and last row.
+  VudUvizidIzed_NodesOnline->Navigation()->HomeEndKey = heFirstLastRow;
   VudUvizidIzed_NodesOnline->OnClickCell = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineClickCell);
   VudUvizidIzed_NodesOnline->OnDblClickCell =
       Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineDblClickCell);
@@ -212,10 +214,19 @@ int TForm_FW_Download_Main::ShowInterfaceConfiguration() {
   char name[256] = {};
   if (downloader_->GetInterfaceName(name) != 0) {
     StaticText_InterfaceType->SetCaption(AnsiString(name, strnlen(name, sizeof name)));
+  } else {
+    // A kind the bus library's store has no name for (an IXXAT board on
+    // DeviceNet) still has its name; never the name of a kind shown before.
+    const char* known = InterfaceDisplayName(record.InterfaceType);
+    StaticText_InterfaceType->SetCaption(known != nullptr ? known : "None");
   }
   const AnsiString accessPoint(record.AccessPoint, strnlen(record.AccessPoint, sizeof record.AccessPoint));
   if (!accessPoint.empty()) {
     ShowInterfaceLine("Access Point:", accessPoint, "", "", false);
+  } else if (record.InterfaceType == CAN_INTERFACE_IXXAT_VCI) {
+    // A board is named by its number and type, board 0 of type 0 too.
+    ShowInterfaceLine("Board Number:", std::to_string(record.Number), "Board Type:", std::to_string(record.SubType),
+                      true);
   } else if (record.Port != 0) {
     ShowInterfaceLine("Port:", std::to_string(record.Port), "IRQ:", std::to_string(record.Irq), record.Irq != 0);
   } else if (record.ComPort != 0) {

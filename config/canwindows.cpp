@@ -173,7 +173,7 @@ void TForm_CAN_CFG::TakeValues() {
 
 void TForm_CAN_CFG::Button_ConfigureHardwareClick(TObject*) {
   TakeValues();
-  binding_->HardwareConfigurationWindow(&Record);
+  dialogparts::ConfigureHardware(*binding_, Record);
 }
 
 void TForm_CAN_CFG::Button_OkClick(TObject*) { TakeValues(); }

@@ -89,7 +89,7 @@ void TForm_CANopenInterfaceConfiguration::TakeValues() {
 
 void TForm_CANopenInterfaceConfiguration::Button_ConfigureHardwareClick(TObject*) {
   TakeValues();
-  binding_->HardwareConfigurationWindow(&Record);
+  dialogparts::ConfigureHardware(*binding_, Record);
 }
 
 void TForm_CANopenInterfaceConfiguration::Button_OkClick(TObject*) { TakeValues(); }

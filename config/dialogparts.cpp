@@ -197,4 +197,16 @@ void ReportOpenFailure(const char* text, const InterfaceConfiguration& tested) {
   ReportFailure(message.c_str());
 }
 
+void ReportBoardSelection(bool selected, const InterfaceConfiguration& record) {
+  if (!selected) {
+    ReportFailure("No IXXAT VCI board was selected.\r\nThe board selection comes with the IXXAT registration "
+                  "library (xat11reg.dll): check that it is installed, then choose the board again.");
+    return;
+  }
+  const std::string name(record.AccessPoint, strnlen(record.AccessPoint, sizeof record.AccessPoint));
+  const std::string text = "IXXAT VCI board selected: \"" + name + "\" (type " + std::to_string(record.SubType) +
+                           ", number " + std::to_string(record.Number) + ").";
+  ReportSuccess(text.c_str(), "Information");
+}
+
 }  // namespace dialogparts

@@ -106,6 +106,18 @@ void ReportFailure(const char* text);
 // open by this program, which is online on it).
 void ReportOpenFailure(const char* text, const InterfaceConfiguration& tested);
 
+// "Configure Hardware" of a network window: the hardware window of the
+// record's kind, through the window's binding. An IXXAT board has no window
+// of this system's: the board selection of its maker's registration library
+// chooses it, and what came of that is told (the selection may show nothing
+// of its own, or be missing).
+void ReportBoardSelection(bool selected, const InterfaceConfiguration& record);
+template <class Binding>
+void ConfigureHardware(Binding& binding, InterfaceConfiguration& record) {
+  const int result = binding.HardwareConfigurationWindow(&record);
+  if (record.InterfaceType == CAN_INTERFACE_IXXAT_VCI) ReportBoardSelection(result != 0, record);
+}
+
 // Whether a window can be shown here: the caller runs a window application
 // and calls from its window thread. A process without one gets no window,
 // and the export reports 0.

@@ -112,7 +112,7 @@ void TForm_DeviceNetInterfaceConfiguration::TakeValues() {
 
 void TForm_DeviceNetInterfaceConfiguration::Button_ConfigureHardwareClick(TObject*) {
   TakeValues();
-  binding_->HardwareConfigurationWindow(&Record);
+  dialogparts::ConfigureHardware(*binding_, Record);
 }
 
 void TForm_DeviceNetInterfaceConfiguration::Button_OkClick(TObject*) { TakeValues(); }

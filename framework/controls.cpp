@@ -325,10 +325,14 @@ void TControl::ColorChanged() {}
 void TControl::UpdateWidgetFont() {
   if (!widget_) return;
   widget_->setFont(font_.ToQFont());
+  // The font's colour is the text of an enabled control only: a disabled
+  // one keeps the style's disabled text, so that it shows as disabled.
   QPalette palette = widget_->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(font_.Color()));
-  palette.setColor(QPalette::Text, ToQColor(font_.Color()));
-  palette.setColor(QPalette::ButtonText, ToQColor(font_.Color()));
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      palette.setColor(group, role, ToQColor(font_.Color()));
+    }
+  }
   widget_->setPalette(palette);
 }
 

@@ -59,12 +59,14 @@ void TCustomGrid::MoveByKey(unsigned short key, TShiftState shift) {
       SetTopRow(TopRow() + page);
       row += page;
       break;
+    // Home and End go to the first and last column; with Ctrl, or with
+    // whole rows selected, to the first and last row.
     case VK_HOME:
-      if (shift & ssCtrl) row = fixedRows_;
+      if ((shift & ssCtrl) || (options_ & goRowSelect)) row = fixedRows_;
       else col = fixedCols_;
       break;
     case VK_END:
-      if (shift & ssCtrl) row = RowCount() - 1;
+      if ((shift & ssCtrl) || (options_ & goRowSelect)) row = RowCount() - 1;
       else col = ColCount() - 1;
       break;
     case VK_TAB:
@@ -152,6 +154,14 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
     const TGridCoord cell = MouseCoord(x, y);
     if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) FocusCell(cell.X, cell.Y, false);
   }
+  // Over a line that a press would start sizing the pointer shows the sizing
+  // shape (the move's WM_SETCURSOR, before it, showed the control's own).
+  if (gridState_ == gsNormal) {
+    TGridState sizing = gsNormal;
+    int index = 0, pos = 0, ofs = 0;
+    CalcSizingState(x, y, sizing, index, pos, ofs);
+    if (sizing == gsColSizing || sizing == gsRowSizing) ShowCursorShape(sizing == gsColSizing ? crHSplit : crVSplit);
+  }
   TCustomControl::MouseMove(shift, x, y);
 }
 
@@ -193,6 +203,12 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState, TPoint) {
 }
 
 void TCustomGrid::WndProc(TMessage& m) {
+  // While a line is sized the pointer keeps the sizing shape.
+  if (m.Msg == WM_SETCURSOR && (gridState_ == gsColSizing || gridState_ == gsRowSizing)) {
+    ShowCursorShape(gridState_ == gsColSizing ? crHSplit : crVSplit);
+    m.Result = 1;
+    return;
+  }
   if (m.Msg == WM_MOUSEWHEEL) {
     const short delta = HiWord(static_cast<LPARAM>(m.WParam));
     const TPoint pos{LoWord(m.LParam), HiWord(m.LParam)};

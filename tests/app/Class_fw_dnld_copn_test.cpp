@@ -177,7 +177,8 @@ TEST_F(CopnDownloaderTest, DecliningOrMissingTheLibraryLeavesTheNetworkAlone) {
   }
   TCOPN_Downloader missing("VRK_COPN_MISSING.dll");
   EXPECT_EQ(missing.GoOnline(), 0);
-  EXPECT_EQ(prompts.Messages().back(), "Cannot Open Interface");
+  EXPECT_EQ(prompts.Messages().back(),
+            "Cannot Open Interface\r\nVRK_COPN.dll cannot be loaded: check that it lies beside the program.");
   EXPECT_EQ(missing.GetNodeText(3), "3");
   EXPECT_EQ(missing.GetVendorText(3), "");
   std::uint16_t count = 1;

@@ -275,7 +275,8 @@ TEST_F(DnetDownloaderTest, WithoutTheLibraryEverythingFailsAndNothingBreaks) {
             (std::vector<std::string>{"Hardware Revision=Not Available", "Firmware Revision=Not Available"}));
   EXPECT_TRUE(versioninfo::Lines<TVRK_DNET_Interface>(nullptr).empty());
   EXPECT_EQ(downloader.GoOnline(), 0);
-  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Cannot Open Interface"});
+  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Cannot Open Interface\r\nVRK_DNET.dll cannot be loaded: "
+                                                         "check that it lies beside the program."});
   EXPECT_EQ(downloader.ReadConfiguration(kFlashwrightRegistryKey), 0);
   EXPECT_EQ(downloader.ConfigurationWindow(), 0);
   const std::uint8_t data[4] = {};

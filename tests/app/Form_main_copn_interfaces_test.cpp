@@ -98,7 +98,8 @@ TEST_F(CopnInterfaceBench, AStartThatCannotGoOnlineAlwaysSaysWhy) {
     const char* message;
   } cases[] = {
       {"the QX242", SettingsStore::CANopen(0x20001, SettingsStore::Interface("VRK QX242", "\"ComPort\"=dword:00000001\n")),
-       "Cannot Open Interface"},
+       "Cannot Open Interface\r\nVRK QX242 on COM1: check that it is connected to COM1 and powered, and that no "
+       "other program holds the port."},
       {"another bit rate", otherRate, "Cannot Go Online"},
   };
   for (const auto& c : cases) {
@@ -131,7 +132,7 @@ TEST_F(CopnInterfaceBench, UnpluggedAdapterIsReportedAsAtStart) {
   // Its pseudo-terminal's name goes back to the system, which may hand it to
   // anyone: the port is pointed where no device can appear.
   benchtest::ScopedEnv gone("FLASHWRIGHT_COM1", "/nonexistent/ttyS0");
-  app->ExpectLostAsAtStart("Cannot Open Interface");
+  app->ExpectLostAsAtStart(windowtest::kQx240OnCom1Lost);
 }
 
 // The bench goes while online through the SST CAN2A card: the card cannot
@@ -144,13 +145,18 @@ TEST_F(CopnInterfaceBench, AnSstCardWhoseBusIsGoneIsReportedAsAtStart) {
   app->GoOnline({5});
   app->Rescript();
   sst.Stop();
-  app->ExpectLostAsAtStart("Cannot Open Interface");
+  app->ExpectLostAsAtStart(
+      "Cannot Open Interface\r\nSST CAN2A card at access point \"CAN2A-1\": check that the card is installed and its "
+      "cable connected to the network.");
 }
 
 // So is an IXXAT board's, at once (far within the 30 s and more it once went
 // unsaid), and a download running through it fails as the interface's
 // fault, not the node's.
 constexpr std::uint32_t kPromptlyMs = 10'000;
+const std::string kIxxatLost =
+    "Cannot Open Interface\r\nIXXAT VCI board (type 0, number 0): check that the card is installed and its cable "
+    "connected to the network.";
 
 TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusIsGoneIsReportedAtOnce) {
   AddNode(5);
@@ -158,7 +164,7 @@ TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusIsGoneIsReportedAtOnce) {
   app->GoOnline({5});
   app->Rescript();
   sst.Stop();
-  app->ExpectLostAsAtStart("Cannot Open Interface", kPromptlyMs);
+  app->ExpectLostAsAtStart(kIxxatLost, kPromptlyMs);
 }
 
 TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusGoesInADownloadIsReportedLostFirst) {
@@ -167,7 +173,7 @@ TEST_F(CopnInterfaceBench, AnIxxatBoardWhoseBusGoesInADownloadIsReportedLostFirs
   app->GoOnline({5});
   app->Rescript();
   app->LoseInterfaceInUpdate([&] { sst.Stop(); }, kPromptlyMs);
-  app->ExpectLossToldFirst("Cannot Open Interface");
+  app->ExpectLossToldFirst(kIxxatLost);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,6 +45,10 @@ class DnetInterfaceWindowTest : public DnetInterfaceBench, public ::testing::Wit
 const std::string kKfdOnCom2 =
     SettingsStore::Interface("AB 1770-KFD", "\"ComPort\"=dword:00000002\n\"ComBaud\"=dword:0000e100\n");
 const std::string kScanner = SettingsStore::Interface("SST DNSCAN", "\"Access Point\"=\"DNSCAN-1\"\n");
+// The module fallen silent, as a start without it tells: the port and what to check.
+const std::string kKfdLost =
+    "Cannot Open Interface\r\nAB 1770-KFD on COM2: check that it is connected to COM2 and powered, and that no other "
+    "program holds the port.";
 
 TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   AddSlave(Slave(5));
@@ -54,6 +58,7 @@ TEST_P(DnetInterfaceWindowTest, GoesOnlineAndListsTheNodes) {
   TForm_FW_Download_Main* window = app->window.get();
 
   EXPECT_EQ(window->StaticText_InterfaceType->Caption(), GetParam().shownType);
+  EXPECT_NE(window->StaticText_InterfaceConfigLabel1->Caption(), "Not Configured");
   app->GoOnline({5, 9});
   EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 1), "Flashwright Node");
   EXPECT_EQ(window->VudUvizidIzed_NodesOnline->GetCellEx(6, 2), "Second Node");
@@ -69,7 +74,7 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentIsReportedLostFirst) {
   app->GoOnline({5});
   app->Rescript();
   app->LoseInterfaceInUpdate([&] { kfd.SetFaults({.silent = true}); });
-  app->ExpectLossToldFirst("Cannot Open Interface");
+  app->ExpectLossToldFirst(kKfdLost);
 }
 
 // Silent while the network only runs: the module is reported lost all the same.
@@ -80,7 +85,7 @@ TEST_F(DnetInterfaceBench, AKfdModuleFallenSilentWhileIdleIsReportedAsAtStart) {
   app->GoOnline({5});
   app->Rescript();
   kfd.SetFaults({.silent = true});
-  app->ExpectLostAsAtStart("Cannot Open Interface");
+  app->ExpectLostAsAtStart(kKfdLost);
 }
 
 // Every "Start Network Access" and every "Browse" puts each MAC ID on the
@@ -108,7 +113,14 @@ TEST_F(DnetInterfaceBench, AScannerStillTakesANewNodeAfterManyBrowses) {
 // IXXAT board and of the SST scanner goes. Every kind reports its loss at
 // once, as an unplugged adapter is reported, and a download running through
 // it fails as the interface's fault, not the node's.
-class DnetLostInterfaceTest : public DnetInterfaceBench, public ::testing::WithParamInterface<InterfaceKind> {
+// Each kind with the message its loss gives: the interface and what to check.
+struct LostKind : InterfaceKind {
+  std::string lost;
+};
+
+inline std::string PrintLostKind(const ::testing::TestParamInfo<LostKind>& info) { return info.param.name; }
+
+class DnetLostInterfaceTest : public DnetInterfaceBench, public ::testing::WithParamInterface<LostKind> {
  protected:
   void StartOnline() {
     AddSlave(Slave(5));
@@ -134,31 +146,35 @@ constexpr std::uint32_t kPromptlyMs = 10'000;
 TEST_P(DnetLostInterfaceTest, TheBenchEndedWhileOnlineIsReportedAtOnce) {
   StartOnline();
   EndBench();
-  app->ExpectLostAsAtStart("Cannot Open Interface", kPromptlyMs);
+  app->ExpectLostAsAtStart(GetParam().lost, kPromptlyMs);
 }
 
 TEST_P(DnetLostInterfaceTest, TheBenchEndedInADownloadIsReportedLostFirst) {
   StartOnline();
   app->LoseInterfaceInUpdate([&] { EndBench(); }, kPromptlyMs);
-  app->ExpectLossToldFirst("Cannot Open Interface");
+  app->ExpectLossToldFirst(GetParam().lost);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DnetLostInterfaceTest,
     ::testing::Values(
-        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
-        InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
-        InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"}),
-    PrintKind);
+        LostKind{{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "IXXAT VCI"},
+                 "Cannot Open Interface\r\nIXXAT VCI board (type 0, number 0): check that the card is installed and its "
+                 "cable connected to the network."},
+        LostKind{{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"}, kKfdLost},
+        LostKind{{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"},
+                 "Cannot Open Interface\r\nSST DNSCAN card at access point \"DNSCAN-1\": check that the card is "
+                 "installed and its cable connected to the network."}),
+    PrintLostKind);
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, DnetInterfaceWindowTest,
     ::testing::Values(
         InterfaceKind{"SstCan2a", CAN_INTERFACE_SST_CAN2A,
                       SettingsStore::Interface("SST CAN2A", "\"Access Point\"=\"CAN2A-1\"\n"), "SST CAN2A"},
-        // The DeviceNet store has no name for IXXAT boards (so the window
-        // shows none) and skips zero fields: board 0 of type 0 needs no key.
-        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "None"},
+        // The DeviceNet store has no name for IXXAT boards (the window names
+        // the kind itself) and skips zero fields: board 0 of type 0 needs no key.
+        InterfaceKind{"IxxatVci", CAN_INTERFACE_IXXAT_VCI, "", "IXXAT VCI"},
         InterfaceKind{"Kfd", CAN_INTERFACE_AB_KFD, kKfdOnCom2, "AB 1770-KFD"},
         InterfaceKind{"SstScanner", DNET_INTERFACE_SST_DNSCAN, kScanner, "SST DNSCAN"}),
     PrintKind);

@@ -290,12 +290,12 @@ TEST_F(DnetWindowTest, UnpluggedAdapterIsReportedAsAtStart) {
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
   EXPECT_FALSE(window->Button_NetworkStop->Enabled());
   EXPECT_EQ(window->RowNode(1), TForm_FW_Download_Main::kNoNode);
-  EXPECT_EQ(windowtest::Texts(services()), std::vector<std::string>{"Cannot Open Interface"});
+  EXPECT_EQ(windowtest::Texts(services()), std::vector<std::string>{windowtest::kQx240OnCom1Lost});
 
   app->Rescript();
   services().Answer(IDYES);
   harness::Click(window->Button_NetworkStart);
-  EXPECT_TRUE(Shown(services(), "Cannot Open Interface")) << app->AllTexts();
+  EXPECT_TRUE(Shown(services(), windowtest::kQx240OnCom1Lost)) << app->AllTexts();
   EXPECT_TRUE(window->Button_NetworkStart->Enabled());
 }
 
@@ -314,7 +314,7 @@ TEST_F(DnetWindowTest, UnpluggedAdapterIsReportedOnceTheSectorWindowCloses) {
   });
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
   EXPECT_FALSE(window->Button_NetworkStop->Enabled());
-  EXPECT_EQ(windowtest::Texts(services()), std::vector<std::string>{"Cannot Open Interface"});
+  EXPECT_EQ(windowtest::Texts(services()), std::vector<std::string>{windowtest::kQx240OnCom1Lost});
 }
 
 // The sector window as the keyboard and the eye meet it: Escape closes it as
@@ -385,7 +385,7 @@ TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
     EXPECT_NE(sectors.ModalResult(), mrNone) << "nothing more can be done in the window";
   });
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
-  app->ExpectLossToldFirst("Cannot Open Interface");
+  app->ExpectLossToldFirst(windowtest::kQx240OnCom1Lost);
 }
 
 // A main window whose DeviceNet library is not there.
@@ -412,7 +412,9 @@ TEST(DnetWindowWithoutLibrary, StaysOfflineAndUsable) {
     services.boxes.clear();
     services.Answer(IDYES);
     harness::Click(window.Button_NetworkStart);
-    EXPECT_TRUE(Shown(services, "Cannot Open Interface")) << ::testing::PrintToString(windowtest::Texts(services));
+    EXPECT_TRUE(Shown(services, "Cannot Open Interface\r\nVRK_DNET.dll cannot be loaded: check that it lies "
+                                "beside the program."))
+        << ::testing::PrintToString(windowtest::Texts(services));
     EXPECT_TRUE(window.Button_NetworkStart->Enabled());
     EXPECT_FALSE(window.Button_NetworkStop->Enabled());
   }

@@ -67,6 +67,11 @@ inline bool Shown(const TScriptedServices& services, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// What a start without the QX240 adapter on COM1, or its loss, tells.
+inline const std::string kQx240OnCom1Lost =
+    "Cannot Open Interface\r\nVRK QX240 on COM1: check that it is connected to COM1 and powered, and that no other "
+    "program holds the port.";
+
 // An interface kind a mode's window is tested over: its type, its interface
 // key as the mode's settings store keeps it, and the name the window shows.
 struct InterfaceKind {

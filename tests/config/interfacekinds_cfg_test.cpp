@@ -97,7 +97,7 @@ TEST_F(InterfaceKindDialogTest, TestButtonsOpenTheCardsOnTheBench) {
 }
 
 // IXXAT boards have no window of their own: both network windows reach the
-// board selection through their library's hardware window.
+// board selection through their library's hardware window, and say what it chose.
 TEST_F(InterfaceKindDialogTest, ConfigureHardwareSelectsAnIxxatBoard) {
   const auto choosesBoard = [](TForm& window, const char* list) {
     Choose(window, list, "IXXAT VCI");
@@ -122,7 +122,31 @@ TEST_F(InterfaceKindDialogTest, ConfigureHardwareSelectsAnIxxatBoard) {
             1);
   EXPECT_EQ(record.InterfaceType, CAN_INTERFACE_IXXAT_VCI);
   EXPECT_STREQ(record.AccessPoint, "VCI bench board 0");
-  EXPECT_TRUE(services->boxes.empty());
+  // The selection shows nothing of its own: the window tells what it chose.
+  const std::pair<std::string, std::string> told{"IXXAT VCI board selected: \"VCI bench board 0\" (type 0, number 0).",
+                                                 "Information"};
+  EXPECT_EQ(ShownBoxes(), (BoxList{told, told}));
+}
+
+// Without the registration library there is no board selection: the window
+// says so and the record keeps its settings.
+TEST_F(InterfaceKindDialogTest, ConfigureHardwareWithoutTheIxxatSelectionSaysSo) {
+  benchtest::ScopedEnv nowhere("FLASHWRIGHT_LIBRARY_PATH", "/nonexistent");
+  InterfaceConfiguration record{};
+  record.InterfaceType = CAN_INTERFACE_IXXAT_VCI;
+  DeviceNetConfiguration network{};
+  ASSERT_EQ(WithWindow([&] { return dnet.DeviceNetConfigurationWindow(&record, &network); },
+                       [&](TForm& window) {
+                         Press(window, "Button_ConfigureHardware");
+                         Press(window, "Button_Ok");
+                       }),
+            1);
+  EXPECT_EQ(record.InterfaceType, CAN_INTERFACE_IXXAT_VCI);
+  EXPECT_STREQ(record.AccessPoint, "");
+  EXPECT_EQ(ShownBoxes(), (BoxList{{"No IXXAT VCI board was selected.\r\nThe board selection comes with the IXXAT "
+                                    "registration library (xat11reg.dll): check that it is installed, then choose "
+                                    "the board again.",
+                                    "ERROR"}}));
 }
 
 }  // namespace

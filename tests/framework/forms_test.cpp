@@ -363,6 +363,51 @@ TEST(Forms, ControlsKeepTheirState) {
   EXPECT_EQ(form.ShowModal(), mrOk);
 }
 
+// The darkest pixel of a control as drawn: its text on a light face.
+int DarkestLevel(TControl* control) {
+  const QImage image = Grab(control);
+  int darkest = 3 * 255;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const TColor pixel = PixelAt(image, x, y);
+      darkest = std::min(darkest, GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel));
+    }
+  }
+  return darkest;
+}
+
+// A disabled control shows as disabled: its text in the style's disabled
+// colour, not in the font's, whichever colour the font was given.
+TEST(Forms, DisabledControlsDrawTheirTextAsDisabled) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* button = new TButton(&form);
+  auto* label = new TLabel(&form);
+  auto* check = new TCheckBox(&form);
+  int top = 10;
+  for (TControl* control : std::initializer_list<TControl*>{button, label, check}) {
+    control->SetParent(&form);
+    control->SetCaption("Stop Network Access");
+    control->SetBounds(10, top, 200, 25);
+    top += 40;
+  }
+  form.Font()->SetColor(clBlack);
+  form.Show();
+  for (TControl* control : std::initializer_list<TControl*>{button, label, check}) {
+    SCOPED_TRACE(typeid(*control).name());
+    ProcessEvents();
+    const int enabled = DarkestLevel(control);
+    control->SetEnabled(false);
+    ProcessEvents();
+    const int disabled = DarkestLevel(control);
+    EXPECT_LT(enabled, 3 * 0x30) << "black text when enabled";
+    EXPECT_GT(disabled, enabled + 3 * 0x30) << "lighter text when disabled";
+    control->SetEnabled(true);
+    ProcessEvents();
+    EXPECT_EQ(DarkestLevel(control), enabled);
+  }
+}
+
 TEST(Forms, ADeletedTabSheetTakesItsTabAlong) {
   TForm form(nullptr);
   auto* pages = new TPageControl(&form);

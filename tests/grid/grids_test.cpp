@@ -61,6 +61,8 @@ TEST_F(GridTest, KeysMoveTheCurrentCellWithinTheScrollableCells) {
       {"end", {2, 5}, VK_END, 0, 0, {5, 5}},
       {"ctrl+home", {4, 20}, VK_HOME, ssCtrl, 0, {4, 1}},
       {"ctrl+end", {4, 2}, VK_END, ssCtrl, 0, {4, 39}},
+      {"home with whole rows selected", {4, 20}, VK_HOME, 0, goRowSelect, {4, 1}},
+      {"end with whole rows selected", {4, 2}, VK_END, 0, goRowSelect, {4, 39}},
       {"tab without goTabs does nothing", {2, 2}, VK_TAB, 0, 0, {2, 2}},
       {"tab", {2, 2}, VK_TAB, 0, goTabs, {3, 2}},
       {"tab wraps to the next row", {5, 2}, VK_TAB, 0, goTabs, {1, 3}},
@@ -171,6 +173,29 @@ TEST_F(GridTest, SizingAndMovingColumnsAndRowsByMouse) {
   EXPECT_EQ(grid->ColWidths(1), 50 + 17);  // the widths moved with the columns
   EXPECT_EQ(grid->ColWidths(3), 50);
   EXPECT_EQ(grid->GridState(), gsNormal);
+}
+
+// Over a line that a press would start sizing, the pointer shows the sizing
+// shape; elsewhere the control's own.
+TEST_F(GridTest, ThePointerShowsTheSizingShapeOverALineThatMayBeDragged) {
+  grid->SetOptions(kDefaultGridOptions | goColSizing | goRowSizing);
+  form.Show();
+  const int border = grid->CellRect(2, 0).Right;
+  const int bottom = grid->CellRect(0, 3).Bottom;
+  struct Case {
+    const char* name;
+    int x, y;
+    TCursor shape;
+  };
+  const Case cases[] = {{"column line in the header", border, 5, crHSplit},
+                        {"header away from a line", border - 20, 5, crDefault},
+                        {"row line in the fixed column", 5, bottom, crVSplit},
+                        {"inner cell", border, bottom - 10, crDefault}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gridtesting::SendMouse(grid, QEvent::MouseMove, Qt::NoButton, c.x, c.y);
+    EXPECT_EQ(grid->ShownCursor(), c.shape);
+  }
 }
 
 TEST_F(GridTest, EditorWritesBackOncePerCommittedEdit) {

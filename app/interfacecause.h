@@ -1,0 +1,24 @@
+#pragma once
+// What the program tells under "Cannot Open Interface": which interface of
+// the settings could not be opened or was lost (its port, card or board)
+// and what to check, read from the interface record.
+#include <string>
+
+#include "records/interfaceconfiguration.h"
+
+// One line naming the interface and what to check.
+std::string InterfaceCause(const InterfaceConfiguration& record);
+
+// The line for the program's network library that could not be loaded.
+std::string LibraryCause(const char* libraryName);
+
+// The message under its first line: "Cannot Open Interface" and the cause.
+std::string CannotOpenInterface(const std::string& cause);
+
+// The message of a network library's binding whose interface did not open:
+// the library itself when it could not be loaded, else the interface.
+template <class Binding>
+std::string OpenFailureText(Binding& binding) {
+  return CannotOpenInterface(binding.Loaded() ? InterfaceCause(binding.Interface())
+                                              : LibraryCause(Binding::kLibraryName));
+}
