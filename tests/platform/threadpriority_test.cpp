@@ -3,10 +3,8 @@
 // fresh copy of this program, which drops the capability (root too) and sets
 // the limits before its threads start.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 
 #include "platform/sync.h"
 #include "platform/thread.h"
+#include "tests/support/ordinaryuser.h"
 
 namespace {
 
@@ -45,15 +44,6 @@ Scheduling SchedulingAt(int priority) {
   CloseHandle(thread);
   CloseHandle(go);
   return seen;
-}
-
-bool DropNiceCapability() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-  if (syscall(SYS_capget, &header, data) != 0) return false;
-  auto& word = data[CAP_TO_INDEX(CAP_SYS_NICE)];
-  for (auto* set : {&word.effective, &word.permitted, &word.inheritable}) *set &= ~CAP_TO_MASK(CAP_SYS_NICE);
-  return syscall(SYS_capset, &header, data) == 0;
 }
 
 // Whether this process may run a thread in a real-time policy at all (the
@@ -89,9 +79,7 @@ constexpr Expected kPriorities[] = {
 // where it was asked; time-critical runs real-time where the limit and the
 // system grant it and its nice stops short.
 [[noreturn]] void CheckAsOrdinaryUser(rlim_t niceLimit, rlim_t realTimeLimit) {
-  const rlimit niceLimits{niceLimit, niceLimit}, realTimeLimits{realTimeLimit, realTimeLimit};
-  if (!DropNiceCapability() || setrlimit(RLIMIT_NICE, &niceLimits) != 0 ||
-      setrlimit(RLIMIT_RTPRIO, &realTimeLimits) != 0) {
+  if (!benchtest::TakeOrdinaryUserLimits(niceLimit, realTimeLimit)) {
     std::fputs("could not take an ordinary user's limits\n", stderr);
     std::_Exit(2);
   }
