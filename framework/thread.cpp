@@ -1,6 +1,5 @@
 #include "framework/thread.h"
 
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <deque>
 
 #include "framework/application.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -101,9 +101,12 @@ void Post(PendingCall* call) {
   WakeWindowThread();
 }
 
-int NiceValue(TThreadPriority p) {
-  static const int kNice[] = {19, 10, 5, 0, -5, -10, -20};
-  return kNice[p];
+int PlatformPriority(TThreadPriority p) {
+  static const int kPriority[] = {platform::kThreadPriorityIdle,        platform::kThreadPriorityLowest,
+                                  platform::kThreadPriorityBelowNormal, platform::kThreadPriorityNormal,
+                                  platform::kThreadPriorityAboveNormal, platform::kThreadPriorityHighest,
+                                  platform::kThreadPriorityTimeCritical};
+  return kPriority[p];
 }
 
 }  // namespace
@@ -254,7 +257,7 @@ void TThread::SetPriority(TThreadPriority priority) {
   priority_ = priority;
   // Raising needs privileges the program usually lacks; a refusal is not an
   // error.
-  if (threadId_ != 0) (void)::setpriority(PRIO_PROCESS, threadId_, NiceValue(priority));
+  if (threadId_ != 0) platform::ApplyThreadPriority(static_cast<pid_t>(threadId_), PlatformPriority(priority));
 }
 
 void TThread::Synchronize(const TThreadMethod& method) { Synchronize(this, method); }

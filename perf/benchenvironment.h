@@ -3,9 +3,14 @@
 // the processor they run on, the link to the bench's QX240 adapter, and the
 // processor time of the program under test apart from the bench's own.
 //
-//   <benchmark> [--usb] [--bench-anywhere]
+//   <benchmark> [--usb] [--bench-anywhere] [--as-user]
 //     --usb             the adapter on USB instead of the serial port COM1
 //     --bench-anywhere  the bench's simulated hardware on any processor
+//     --as-user         the program's thread priorities as an ordinary user
+//                       gets them (CAP_SYS_NICE dropped, RLIMIT_NICE and
+//                       RLIMIT_RTPRIO 0); the download benchmarks run that
+//                       way a second time on their own (AlsoAsOrdinaryUser)
+//                       when the invoking user may raise priorities
 // and, where a benchmark offers it,
 //     --interface qx240|kfd|sst|ixxat|dnscan
 //                  the QX240 adapter (the default), the 1770-KFD module on
@@ -22,6 +27,8 @@
 // --bench-anywhere leaves the bench's threads to the system, and shows the
 // figures with those wake-ups.
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +38,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "records/interfaceconfiguration.h"
 #include "sim/benchthread.h"
@@ -41,6 +49,7 @@
 #include "sim/kfd/kfdmodule.h"
 #include "sim/qx240/qx240adapter.h"
 #include "sim/qx240/qx240usbadapter.h"
+#include "tests/support/ordinaryuser.h"
 #include "tests/support/scratch.h"
 
 namespace perf {
@@ -72,6 +81,7 @@ struct BenchSettings {
   bool usb = false;
   InterfaceKind interface = InterfaceKind::kQx240;
   bool benchAnywhere = false;
+  bool asUser = false;
   std::string rest;  // the first argument that is not an option, if any
 
   static BenchSettings Parse(int argc, char** argv, bool interfaceOption = false) {
@@ -82,12 +92,14 @@ struct BenchSettings {
         settings.usb = true;
       } else if (argument == "--bench-anywhere") {
         settings.benchAnywhere = true;
+      } else if (argument == "--as-user") {
+        settings.asUser = true;
       } else if (interfaceOption && argument == "--interface" && i + 1 < argc && InterfaceKindOf(argv[i + 1])) {
         settings.interface = *InterfaceKindOf(argv[++i]);
       } else if (settings.rest.empty() && argument.rfind("--", 0) != 0) {
         settings.rest = argument;
       } else {
-        std::fprintf(stderr, "unknown argument %s (options: --usb, --bench-anywhere%s)\n", argument.c_str(),
+        std::fprintf(stderr, "unknown argument %s (options: --usb, --bench-anywhere, --as-user%s)\n", argument.c_str(),
                      interfaceOption ? ", --interface qx240|kfd|sst|ixxat|dnscan" : "");
         std::exit(2);
       }
@@ -101,9 +113,39 @@ struct BenchSettings {
 
   // Call before the bench starts its threads.
   void Apply() const {
+    if (asUser && !benchtest::TakeOrdinaryUserLimits()) {
+      std::fprintf(stderr, "could not take an ordinary user's limits\n");
+      std::exit(1);
+    }
     sim::KeepBenchThreadsOnSharedProcessor(!benchAnywhere);
-    std::printf("the program's threads where it puts them, the bench's %s, link %s\n",
-                benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName());
+    std::printf("the program's threads where it puts them, the bench's %s, link %s, priorities %s\n",
+                benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName(),
+                benchtest::MayRaisePriorities() ? "raised as far as asked (root or raised limits)"
+                                                : "as an ordinary user gets them");
+    std::fflush(stdout);
+  }
+
+  // A download benchmark's figures as an ordinary user gets them, once those
+  // of the invoking user are printed: the same run in a fresh copy of the
+  // program with --as-user, when the invoking user may raise priorities
+  // (otherwise the first run was that already). Returns the exit code.
+  static int AlsoAsOrdinaryUser(char** argv) {
+    if (!benchtest::MayRaisePriorities()) return 0;
+    std::printf("\nonce more, as an ordinary user:\n");
+    std::fflush(stdout);
+    std::vector<char*> arguments;
+    for (char** argument = argv; *argument != nullptr; ++argument) arguments.push_back(*argument);
+    static char asUserOption[] = "--as-user";
+    arguments.push_back(asUserOption);
+    arguments.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      execv("/proc/self/exe", arguments.data());
+      std::_Exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   }
 
   const char* LinkName() const {

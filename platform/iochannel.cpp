@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -78,11 +80,22 @@ void Drain(int eventFd) {
 
 IoChannel::IoChannel()
     : closeWake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      cancelWake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+      cancelWake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      inputEdges_(epoll_create1(EPOLL_CLOEXEC)) {
+  for (int wake : {closeWake_, cancelWake_}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = wake;
+    if (inputEdges_ >= 0 && (wake < 0 || epoll_ctl(inputEdges_, EPOLL_CTL_ADD, wake, &event) != 0)) {
+      ::close(inputEdges_);
+      inputEdges_ = -1;
+    }
+  }
+}
 
 IoChannel::~IoChannel() {
   Close();
-  for (int fd : {closeWake_, cancelWake_}) {
+  for (int fd : {closeWake_, cancelWake_, inputEdges_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -97,6 +110,11 @@ bool IoChannel::Attach(int fd) {
   // A previous life of this channel may have left both wake-ups signalled.
   Drain(closeWake_);
   Drain(cancelWake_);
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+  event.data.fd = fd;
+  edgesOfDescriptor_ = inputEdges_ >= 0 && epoll_ctl(inputEdges_, EPOLL_CTL_ADD, fd, &event) == 0;
+  ended_ = false;
   fd_ = fd;
   return true;
 }
@@ -117,6 +135,7 @@ bool IoChannel::Close(const std::function<void(int fd)>& beforeClose) {
     idle_.wait(lock, [this] { return operations_ == 0; });
   }
   if (beforeClose) beforeClose(fd);
+  if (inputEdges_ >= 0) epoll_ctl(inputEdges_, EPOLL_CTL_DEL, fd, nullptr);
   ::close(fd);
   return true;
 }
@@ -166,6 +185,43 @@ IoChannel::WaitResult IoChannel::Wait(int fd, short events, bool cancellable,
   }
 }
 
+bool IoChannel::NothingBuffered(int fd) const {
+  int buffered = 0;
+  return edgesOfDescriptor_ && !ended_ && ioctl(fd, FIONREAD, &buffered) == 0 && buffered == 0;
+}
+
+// The descriptor is watched edge-triggered: the wait returns for input that
+// arrives after the caller found nothing buffered (an edge that came in
+// between is kept for it), so the descriptor itself is not asked, and a
+// terminal's reader does not wait for a pass of the kernel that brings
+// nothing new.
+IoChannel::WaitResult IoChannel::WaitForInput(const Deadline& deadline) {
+  for (;;) {
+    int timeoutMs = -1;
+    if (deadline) {
+      const auto left = std::max(std::chrono::steady_clock::duration(0), *deadline - std::chrono::steady_clock::now());
+      // Rounded up: a wait that ends before the deadline would only wait again.
+      timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    epoll_event events[3];
+    const int n = epoll_wait(inputEdges_, events, 3, timeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return WaitResult::kFailed;
+    if (n == 0) return WaitResult::kTimeout;
+    WaitResult result = WaitResult::kReady;
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.fd == closeWake_) return WaitResult::kClosed;
+      if (events[i].data.fd == cancelWake_) {
+        result = WaitResult::kCancelled;
+      } else if ((events[i].events & (EPOLLHUP | EPOLLRDHUP | EPOLLERR)) != 0) {
+        ended_ = true;
+      }
+    }
+    if (result == WaitResult::kCancelled) Drain(cancelWake_);
+    return result;
+  }
+}
+
 void IoChannel::SetWaitError(WaitResult result) {
   switch (result) {
     case WaitResult::kReady:
@@ -196,7 +252,21 @@ bool IoChannel::ReadStream(void* buffer, std::size_t size, std::size_t* got, std
   }
   const Deadline total = DeadlineAfter(totalMs);
   auto* bytes = static_cast<std::uint8_t*>(buffer);
+  auto until = [&] {
+    if (*got == 0 || intervalMs == 0) return total;
+    const Deadline quiet = DeadlineAfter(intervalMs);
+    return !total || *quiet < *total ? quiet : total;
+  };
   while (*got < size) {
+    if (NothingBuffered(op.fd())) {
+      const WaitResult result = WaitForInput(until());
+      if (result == WaitResult::kTimeout) return true;
+      if (result != WaitResult::kReady) {
+        SetWaitError(result);
+        return false;
+      }
+      continue;
+    }
     ssize_t n = ::read(op.fd(), bytes + *got, size - *got);
     if (n > 0) {
       *got += static_cast<std::size_t>(n);
@@ -211,12 +281,7 @@ bool IoChannel::ReadStream(void* buffer, std::size_t size, std::size_t* got, std
       SetLastError(ErrorFromErrno(errno));
       return false;
     }
-    Deadline until = total;
-    if (*got > 0 && intervalMs != 0) {
-      Deadline quiet = DeadlineAfter(intervalMs);
-      if (!until || *quiet < *until) until = quiet;
-    }
-    WaitResult result = WaitReadable(op, until);
+    WaitResult result = WaitReadable(op, until());
     if (result == WaitResult::kTimeout) return true;
     if (result != WaitResult::kReady) {
       SetWaitError(result);

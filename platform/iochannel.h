@@ -3,6 +3,7 @@
 // closing can end. Serial ports, the pseudo-terminal helper and the USB
 // provider's sockets all wait through it, so that a thread blocked in a read
 // is always woken promptly when another thread cancels or closes.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -76,6 +77,12 @@ class IoChannel {
   // when the line stayed quiet for intervalMs (0: no interval limit). A
   // time-out is success with the bytes that came (possibly none); a cancel,
   // closing or a vanished peer is failure with the last error set.
+  //
+  // A read never asks the descriptor while nothing is buffered there: it
+  // waits for new input first (see WaitForInput). On a terminal, a read or a
+  // poll that finds nothing waits for the kernel's pass that moves received
+  // bytes to the reader, and that pass is often still finishing the bytes
+  // just read: a second sleep for every frame a receive thread takes.
   bool ReadStream(void* buffer, std::size_t size, std::size_t* got, std::uint32_t totalMs,
                   std::uint32_t intervalMs);
   // A write that cannot finish in time fails with kErrorTimeout; *written
@@ -88,6 +95,11 @@ class IoChannel {
 
  private:
   WaitResult Wait(int fd, short events, bool cancellable, const Deadline& deadline);
+  // Whether a read should wait for input before it asks the descriptor.
+  bool NothingBuffered(int fd) const;
+  // Waits for input that arrives after the call began (the descriptor's
+  // edges), a cancel or closing, without looking at the descriptor itself.
+  WaitResult WaitForInput(const Deadline& deadline);
 
   mutable std::mutex mutex_;
   std::condition_variable idle_;
@@ -97,6 +109,13 @@ class IoChannel {
   int closeWake_ = -1;
   // A counter that a read drains when it takes a cancel.
   int cancelWake_ = -1;
+  // Input edges of the descriptor and the two wake-ups above; -1 where the
+  // descriptor has no edges to give (a read then asks it first, as before).
+  int inputEdges_ = -1;
+  std::atomic<bool> edgesOfDescriptor_{false};
+  // Set once the descriptor's peer hung up or it failed: from then on a read
+  // asks the descriptor at once, to take the rest and the end.
+  std::atomic<bool> ended_{false};
 };
 
 }  // namespace platform

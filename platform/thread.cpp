@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include <errno.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,37 +24,83 @@ bool IsThreadPriority(int priority) {
          priority == kThreadPriorityIdle || priority == kThreadPriorityTimeCritical;
 }
 
-// Thread priorities become nice values. Real-time scheduling is left out on
-// purpose: a time-critical thread that spins must not freeze the machine.
-int NiceValueFor(int priority) {
+constexpr int kMostFavourableNice = -20;
+constexpr int kLeastFavourableNice = 19;
+constexpr int kNiceSpan = kLeastFavourableNice - kMostFavourableNice + 1;
+
+// Thread priorities become nice values relative to the process's own, as a
+// thread's priority is relative to its process's class: a program started
+// with `nice` keeps its threads in the same order, all lower.
+int NiceOffsetFor(int priority) {
   switch (priority) {
-    case kThreadPriorityIdle: return 19;
+    case kThreadPriorityIdle: return kNiceSpan;  // the least favourable, whatever the process's
     case kThreadPriorityLowest: return 10;
     case kThreadPriorityBelowNormal: return 5;
     case kThreadPriorityAboveNormal: return -5;
     case kThreadPriorityHighest: return -10;
-    case kThreadPriorityTimeCritical: return -20;
+    case kThreadPriorityTimeCritical: return -kNiceSpan;  // the most favourable
     default: return 0;
   }
 }
 
+// The process's nice value: its first thread's, which the user chose when
+// starting the program (or the system's default).
+int ProcessNice() {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  return errno == 0 ? nice : 0;
+}
+
+std::optional<int> NiceOf(pid_t nativeId) {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(nativeId));
+  if (errno != 0) return std::nullopt;
+  return nice;
+}
+
+bool SetNice(pid_t nativeId, int nice) {
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), nice) == 0;
+}
+
 // The most favourable nice value this process may set without privileges.
-int LowestPermittedNice() {
+int MostFavourablePermittedNice() {
   rlimit limit{};
-  if (getrlimit(RLIMIT_NICE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -20;
+  if (getrlimit(RLIMIT_NICE, &limit) != 0) return kLeastFavourableNice + 1;
+  if (limit.rlim_cur == RLIM_INFINITY) return kMostFavourableNice;
   return 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
 }
 
-// Best effort: when the system refuses the nice value, the nearest permitted
-// one is tried; if that is refused too, the thread keeps its priority.
-void ApplyPriority(pid_t nativeId, int priority) {
-  int nice = NiceValueFor(priority);
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), nice) == 0) return;
-  int permitted = std::max(nice, LowestPermittedNice());
-  if (permitted != nice) setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), permitted);
+// A time-critical thread whose nice value stops short of the most favourable
+// runs in the real-time round-robin policy instead, where the user's limits
+// grant one (RLIMIT_RTPRIO, set by an administrator for that purpose): at its
+// lowest priority, which is enough to go before every ordinary thread; round
+// robin, so that the time-critical threads sharing one processor take turns;
+// and not handed on to threads it starts.
+void ScheduleRealTime(pid_t nativeId, bool on) {
+  const int policy = sched_getscheduler(nativeId) & ~SCHED_RESET_ON_FORK;
+  const bool isRealTime = policy == SCHED_RR || policy == SCHED_FIFO;
+  if (on == isRealTime) return;
+  sched_param parameter{};
+  parameter.sched_priority = on ? sched_get_priority_min(SCHED_RR) : 0;
+  sched_setscheduler(nativeId, on ? SCHED_RR | SCHED_RESET_ON_FORK : SCHED_OTHER, &parameter);
 }
 
 }  // namespace
+
+// Best effort. A raise the system refuses (an ordinary user's RLIMIT_NICE)
+// goes as far as the limit allows, and never leaves the thread lower than it
+// was: a refused raise must not become a lowering.
+void ApplyThreadPriority(pid_t nativeId, int priority) {
+  const int wanted =
+      std::clamp(ProcessNice() + NiceOffsetFor(priority), kMostFavourableNice, kLeastFavourableNice);
+  if (!SetNice(nativeId, wanted)) {
+    const int permitted = std::max(wanted, MostFavourablePermittedNice());
+    const std::optional<int> current = NiceOf(nativeId);
+    if (current && permitted < *current) SetNice(nativeId, permitted);
+  }
+  const std::optional<int> reached = NiceOf(nativeId);
+  ScheduleRealTime(nativeId, priority == kThreadPriorityTimeCritical && reached && *reached > wanted);
+}
 
 // A thread started by CreateThread. Its handle is signalled when it ends.
 // Guarded by the dispatcher lock, except the std::thread itself.
@@ -116,7 +164,7 @@ class ThreadObject final : public WaitableObject {
   // The priority, and the shared processor for a time-critical thread: those
   // are the threads that hand frames to each other.
   void ApplyToRunningThread() {
-    ApplyPriority(nativeId_, priority_);
+    ApplyThreadPriority(nativeId_, priority_);
     if (priority_ != kThreadPriorityTimeCritical) {
       processorClaim_.reset();
     } else if (!processorClaim_) {

@@ -1,6 +1,8 @@
 #pragma once
 // Threads as kernel objects: a thread handle is signalled when the thread
 // ends, and closing the last handle of an ended thread joins it.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -28,6 +30,12 @@ std::uint32_t ResumeThread(Handle thread);
 // A time-critical thread also keeps to the processor such threads share
 // (platform/processorclaim.h) while it has that priority.
 bool SetThreadPriority(Handle thread, int priority);
+// The scheduling of a priority, for a thread the platform did not start (by
+// its system thread id): a nice value relative to the process's own; a raise
+// the system refuses goes as far as the user's limits allow and never leaves
+// the thread lower than it was (for time-critical, a real-time policy where
+// RLIMIT_RTPRIO grants one). Best effort.
+void ApplyThreadPriority(pid_t nativeThreadId, int priority);
 // The priority last set, or kThreadPriorityErrorReturn for a bad handle.
 int GetThreadPriority(Handle thread);
 inline constexpr int kThreadPriorityErrorReturn = 0x7FFFFFFF;

@@ -13,7 +13,10 @@
 //     (a count that does not depend on the machine, unlike the time a
 //     wake-up costs).
 //
-//   app_download_pass_bench [dnet|copn] [--usb] [--bench-anywhere]
+// Run by a user who may raise priorities (root), it prints its figures a
+// second time as an ordinary user gets them (perf/benchenvironment.h).
+//
+//   app_download_pass_bench [dnet|copn] [--usb] [--bench-anywhere] [--as-user]
 //                  (targets: ratio 1.3 or better, 3.5 wake-ups per received frame at most)
 #include <time.h>
 
@@ -252,5 +255,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", failure.why.c_str());
     return 1;
   }
-  return 0;
+  return perf::BenchSettings::AlsoAsOrdinaryUser(argv);
 }

@@ -4,7 +4,10 @@
 // baseline is the bus time of exactly the SDO frames the writes needed, taken
 // from the bus's own record; the ratio says how much the stack adds to it.
 //
-//   canopen_sdo_download_bench [--usb] [--bench-anywhere]     (target: 1.3 or better)
+// Run by a user who may raise priorities (root), it prints its figures a
+// second time as an ordinary user gets them (perf/benchenvironment.h).
+//
+//   canopen_sdo_download_bench [--usb] [--bench-anywhere] [--as-user]     (target: 1.3 or better)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,11 +55,9 @@ std::vector<std::uint8_t> MemoryWrite(std::uint32_t address, const std::uint8_t*
   return payload;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv);
-  settings.Apply();
+// The run whose figures are printed; every part of the bench is gone when it
+// returns.
+void Measure(const perf::BenchSettings& settings) {
   sim::BusOptions options;
   options.bitRate = kBitRate;
   options.pacing = true;
@@ -116,5 +117,13 @@ int main(int argc, char** argv) {
   std::printf("  SDO frames on the bus: %zu, their bus time (lower bound): %.3f s\n", timing.Frames(), bound);
   std::printf("  measured: %.3f s, ratio %.2fx (target 1.3x or better)\n", elapsed.count(), elapsed.count() / bound);
   perf::PrintExchangeTiming(timing);
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv);
+  settings.Apply();
+  Measure(settings);
+  return perf::BenchSettings::AlsoAsOrdinaryUser(argv);
 }

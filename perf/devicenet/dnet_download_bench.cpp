@@ -15,7 +15,10 @@
 // the bus, as for the QX240 adapter (the scanner is itself the master: its
 // frames are counted the same way).
 //
-//   dnet_download_bench [--interface qx240|kfd|sst|ixxat|dnscan] [--usb] [--bench-anywhere]
+// Run by a user who may raise priorities (root), it prints its figures a
+// second time as an ordinary user gets them (perf/benchenvironment.h).
+//
+//   dnet_download_bench [--interface qx240|kfd|sst|ixxat|dnscan] [--usb] [--bench-anywhere] [--as-user]
 //                                                (target: 1.3 or better)
 #include <algorithm>
 #include <chrono>
@@ -75,11 +78,9 @@ std::uint64_t LineBytes(const perf::AdapterLink& link) {
   return state.lineBytesIn + state.lineBytesOut;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv, /*interfaceOption=*/true);
-  settings.Apply();
+// The run whose figures are printed; every part of the bench is gone when it
+// returns.
+void Measure(const perf::BenchSettings& settings) {
   sim::BusOptions options;
   options.bitRate = kBitRate;
   options.pacing = true;
@@ -163,5 +164,13 @@ int main(int argc, char** argv) {
                 image.size() / kChunk, timing.Frames(), timing.BusSeconds(), elapsed, elapsed / timing.BusSeconds());
   }
   perf::PrintExchangeTiming(timing);
-  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv, /*interfaceOption=*/true);
+  settings.Apply();
+  Measure(settings);
+  return perf::BenchSettings::AlsoAsOrdinaryUser(argv);
 }
