@@ -149,11 +149,11 @@ bool TGridClipboard::Writable(int col, int row) {
 
 AnsiString TGridClipboard::CopiedCell(int col, int row) {
   AnsiString s = grid_.SaveCell(col, row);
+  if (!grid_.Navigation()->CopyHTMLTagsToClipboard && Contains(s, "</")) s = grid_.GetStrippedCell(col, row);
+  else if (Contains(s, "{\\")) s = RichPlainText(grid_.GetCellEx(col, row));
   // Quoted as spreadsheets copy such a cell: its TABs and line breaks would
   // split it in every other program.
   if (s.find_first_of("\t\r\n") != AnsiString::npos) s = "\"" + CSVQuotes(CRToLF(s)) + "\"";
-  if (!grid_.Navigation()->CopyHTMLTagsToClipboard && Contains(s, "</")) return grid_.GetStrippedCell(col, row);
-  if (Contains(s, "{\\")) return RichPlainText(grid_.GetCellEx(col, row));
   return s;
 }
 

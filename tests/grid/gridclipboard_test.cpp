@@ -76,6 +76,15 @@ TEST_F(Clipboard, CopyLaysCellsOutAsTabbedLines) {
   EXPECT_EQ(services->clipboard, "\"x\ny\"");
 }
 
+TEST_F(Clipboard, MarkUpAndRichTextGoOutAsTheirTextQuotedWhereItWouldSplit) {
+  a.Navigation()->CopyHTMLTagsToClipboard = false;
+  a.SetGridCell(1, 1, "<b>a\tb</b>");
+  a.SetGridCell(2, 1, "{\\rtf1\\ansi one\\par two}");
+  Select(a, 1, 1, 2, 1);
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "\"a\tb\"\t\"one\ntwo\"");
+}
+
 TEST_F(Clipboard, HtmlCopyPlacesTheExportAndLeavesTheLastCopyAlone) {
   a.SetGridCell(1, 1, "cellA");
   a.CopyToClipBoardAsHTML();
