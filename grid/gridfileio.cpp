@@ -117,17 +117,29 @@ std::optional<long long> CgroupValue(const std::string& file) {
   return value;
 }
 
+// A value of a cgroup's memory.stat; 0 when it is not there.
+long long CgroupStat(const std::string& file, const std::string& key) {
+  std::ifstream in(file);
+  std::string name;
+  long long value = 0;
+  while (in >> name >> value)
+    if (name == key) return value;
+  return 0;
+}
+
 // A cgroup hierarchy that can limit memory: its line in /proc/self/cgroup,
-// where it is mounted and the files of its limit and use.
+// where it is mounted, the files of its limit and use, and the file cache
+// in that use which the system gives back before it fails an allocation.
 struct TCgroupKind {
   const char* membership;
   const char* mount;
   const char* limit;
   const char* usage;
+  const char* reclaimable;
 };
 constexpr TCgroupKind kCgroupKinds[] = {
-    {"0::", "/sys/fs/cgroup", "/memory.max", "/memory.current"},
-    {":memory:", "/sys/fs/cgroup/memory", "/memory.limit_in_bytes", "/memory.usage_in_bytes"},
+    {"0::", "/sys/fs/cgroup", "/memory.max", "/memory.current", "inactive_file"},
+    {":memory:", "/sys/fs/cgroup/memory", "/memory.limit_in_bytes", "/memory.usage_in_bytes", "total_inactive_file"},
 };
 
 // Room left under the memory limit of the process's group and of the groups
@@ -147,8 +159,11 @@ long long RoomInCgroup(const TCgroupKind& kind) {
   if (group == "/") group.clear();
   for (;;) {
     const std::string folder = kind.mount + group;
-    const auto max = CgroupValue(folder + kind.limit);
-    if (max) room = std::min(room, std::max(0LL, *max - CgroupValue(folder + kind.usage).value_or(0)));
+    if (const auto max = CgroupValue(folder + kind.limit)) {
+      const long long used = CgroupValue(folder + kind.usage).value_or(0) -
+                             CgroupStat(folder + "/memory.stat", kind.reclaimable);
+      room = std::min(room, std::max(0LL, *max - std::max(0LL, used)));
+    }
     if (group.empty()) return room;
     group.erase(group.rfind('/'));
   }
