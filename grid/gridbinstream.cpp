@@ -198,7 +198,7 @@ void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& s
   stream.SetPosition(start);
   if (walk.fullGrid) {
     const AnsiString refusal = "Cannot load more cells than the grid can hold from " + source;
-    if (!GridCellsFit(grid_, walk.cols, walk.rows)) throw EDurUzavError(refusal);
+    if (!GridCellsFit(grid_, walk.cols, walk.rows, stream.Size() - start)) throw EDurUzavError(refusal);
     // The cells the stream needs are made before the grid is cleared: a
     // grid that cannot have them stays as it was.
     ResizeForLoad(grid_, walk.cols, walk.rows, refusal);

@@ -181,14 +181,14 @@ long long UsableMemory() {
 
 }  // namespace
 
-bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows) {
+bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows, long long textBytes) {
   constexpr long long kIndexLimit = 0x7FFFFFFF;
   if (cols > kIndexLimit || rows > kIndexLimit) return false;
   const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
   const long long added = std::max(0LL, cols * rows - now);
   const long long lines = std::max(0LL, cols - grid.ColCount()) + std::max(0LL, rows - grid.RowCount());
   // Below 2^31 x 2^31 cells of a few dozen bytes: no overflow in 64 bits.
-  return added * kCellBytes + lines * kLineBytes <= UsableMemory() / 2;
+  return added * kCellBytes + lines * kLineBytes + textBytes <= UsableMemory() / 2;
 }
 
 AnsiString FileGrowthRefusal(const AnsiString& fileName) {
@@ -198,7 +198,7 @@ AnsiString FileGrowthRefusal(const AnsiString& fileName) {
 bool GridGrowthFits(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t bytes) {
   const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
   const long long allowed = std::max(kFreeCells, kCellsPerByte * static_cast<long long>(bytes));
-  return GridCellsFit(grid, cols, rows) && cols * rows - now <= allowed;
+  return GridCellsFit(grid, cols, rows, static_cast<long long>(bytes)) && cols * rows - now <= allowed;
 }
 
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,

@@ -59,9 +59,10 @@ class TFileProgress {
 // Whether the grid may grow to cols x rows cells: both counts are grid
 // indexes and the cells it adds take at most half of the memory the process
 // may still use: the system's available memory, or less under the
-// process's address-space or data limit or its cgroup's memory limit. The grid's cells are dense, so a count read from
+// process's address-space or data limit or its cgroup's memory limit.
+// textBytes: what the texts to be stored take besides. The grid's cells are dense, so a count read from
 // foreign data is a memory request, checked here before the grid grows.
-bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows);
+bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows, long long textBytes = 0);
 
 // "Cannot load more cells than the grid can hold from file " + name.
 AnsiString FileGrowthRefusal(const AnsiString& fileName);

@@ -107,7 +107,7 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   const std::int64_t cols = grid_.FixedCols() + fields;
   const std::int64_t rows = std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount());
   const AnsiString refusal = "File " + fileName + " has more lines than the grid can hold";
-  if (!GridCellsFit(grid_, cols, rows)) throw EDurUzavError(refusal);
+  if (!GridCellsFit(grid_, cols, rows, static_cast<long long>(content.size()))) throw EDurUzavError(refusal);
   // Every row the lines need is made at once, before any cell changes.
   ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
   int row = firstRow;
