@@ -196,8 +196,13 @@ void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& s
     throw EDurUzavError("Cannot read cells from " + source);
   }
   stream.SetPosition(start);
-  if (walk.fullGrid && !GridCellsFit(grid_, walk.cols, walk.rows))
-    throw EDurUzavError("Cannot load more cells than the grid can hold from " + source);
+  if (walk.fullGrid) {
+    const AnsiString refusal = "Cannot load more cells than the grid can hold from " + source;
+    if (!GridCellsFit(grid_, walk.cols, walk.rows, stream.Size() - start)) throw EDurUzavError(refusal);
+    // The cells the stream needs are made before the grid is cleared: a
+    // grid that cannot have them stays as it was.
+    ResizeForLoad(grid_, walk.cols, walk.rows, refusal);
+  }
   walk.apply = true;
   grid_.BeginUpdate();
   try {
@@ -260,6 +265,7 @@ void TGridBinStream::Read(TStream& stream, Walk& walk) {
     }
   } else if (walk.fullGrid) {
     grid_.Clear();
+    // Again: clearing the nodes shows the rows they had folded away.
     grid_.SetRowCount(walk.rows);
     grid_.SetColCount(walk.cols);
     for (int i = 0; i < std::min<int>(grid_.ColCount(), static_cast<int>(walk.widths.size())); ++i)

@@ -67,23 +67,34 @@ bool ClosingQuote(std::string_view text, std::size_t i) {
   return text[i] == '"' && (i + 1 == text.size() || text[i + 1] == '\t' || IsLineBreak(text[i + 1]));
 }
 
-bool LineBreakAt(std::string_view text, std::size_t i) { return IsLineBreak(text[i]); }
+// What splits a field unless quotes hold it together.
+bool FieldBreakAt(std::string_view text, std::size_t i) { return text[i] == '\t' || IsLineBreak(text[i]); }
+
+// Whether the closing candidate at i ends the field opened at `open`: the
+// run of quotes it ends is odd, so it is no doubled quote of the text.
+bool ClosesField(std::string_view text, std::size_t open, std::size_t i) {
+  std::size_t run = 0;
+  while (i - run > open && text[i - run] == '"') ++run;
+  return run % 2 == 1;
+}
 
 // The pasted text cut into lines of fields. A line ends at CR LF, CR or LF,
 // a field at a TAB; nothing after a zero byte is read. A field that starts
-// with a double quote and holds a line break before its closing quote is a
-// multi-line cell: its line breaks and TABs are its own. A text ending in a
-// break ends in a line of one empty field, its empty rest.
+// with a double quote and holds a TAB or line break before its closing
+// quote is a quoted cell, as spreadsheets copy one: its TABs and line
+// breaks are its own. A text ending in a break ends in a line of one empty
+// field, its empty rest.
 std::vector<std::vector<std::string_view>> PastedLines(std::string_view text) {
   text = text.substr(0, std::min(text.find('\0'), text.size()));
   std::vector<std::vector<std::string_view>> lines(1);
-  TForwardSearch closes(text, ClosingQuote), breaks(text, LineBreakAt);
+  TForwardSearch closes(text, ClosingQuote), splits(text, FieldBreakAt);
   std::size_t pos = 0;
   for (;;) {
     std::size_t end = kNone;
     if (pos < text.size() && text[pos] == '"') {
-      const std::size_t close = closes.From(pos + 1);
-      if (close != kNone && breaks.From(pos) < close) end = close + 1;
+      std::size_t close = closes.From(pos + 1);
+      while (close != kNone && !ClosesField(text, pos, close)) close = closes.From(close + 1);
+      if (close != kNone && splits.From(pos) < close) end = close + 1;
     }
     if (end == kNone) end = std::min(text.find_first_of("\t\r\n", pos), text.size());
     lines.back().push_back(text.substr(pos, end - pos));
@@ -95,13 +106,13 @@ std::vector<std::vector<std::string_view>> PastedLines(std::string_view text) {
   }
 }
 
-// A field that holds a line break came quoted from a multi-line cell.
+// A quoted cell (see PastedLines) loses its quotes, its doubled quotes
+// become one and the byte 0x0B a line break; other fields stay as they are.
 AnsiString UnquoteField(std::string_view field) {
-  AnsiString value(field);
-  if (value.find_first_of("\r\n") == AnsiString::npos) return value;
-  if (!value.empty() && value.front() == '"') value.erase(0, 1);
-  const std::size_t quote = value.find('"');
-  if (quote != AnsiString::npos && quote + 1 == value.size()) value.pop_back();
+  const bool quoted = field.size() >= 2 && field.front() == '"' && field.back() == '"' &&
+                      field.find_first_of("\t\r\n") != std::string_view::npos;
+  if (!quoted) return AnsiString(field);
+  AnsiString value = StringReplace(field.substr(1, field.size() - 2), "\"\"", "\"");
   CSVToLineFeeds(value);
   return value;
 }
@@ -138,9 +149,11 @@ bool TGridClipboard::Writable(int col, int row) {
 
 AnsiString TGridClipboard::CopiedCell(int col, int row) {
   AnsiString s = grid_.SaveCell(col, row);
-  if (s.find_first_of("\r\n") != AnsiString::npos) s = "\"" + CRToLF(s) + "\"";
-  if (!grid_.Navigation()->CopyHTMLTagsToClipboard && Contains(s, "</")) return grid_.GetStrippedCell(col, row);
-  if (Contains(s, "{\\")) return RichPlainText(grid_.GetCellEx(col, row));
+  if (!grid_.Navigation()->CopyHTMLTagsToClipboard && Contains(s, "</")) s = grid_.GetStrippedCell(col, row);
+  else if (Contains(s, "{\\")) s = RichPlainText(grid_.GetCellEx(col, row));
+  // Quoted as spreadsheets copy such a cell: its TABs and line breaks would
+  // split it in every other program.
+  if (s.find_first_of("\t\r\n") != AnsiString::npos) s = "\"" + CSVQuotes(CRToLF(s)) + "\"";
   return s;
 }
 

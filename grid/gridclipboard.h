@@ -1,6 +1,8 @@
 #pragma once
 // Copy, cut and paste of grid cells through the system clipboard: plain
-// text (tab-separated, always), the rich text of the top-left cell and the
+// text (tab-separated, always; a cell holding a TAB or line break goes in
+// double quotes, its own doubled, as spreadsheets copy it, and such a
+// quoted field pastes whole), the rich text of the top-left cell and the
 // grid's private format "TVudUvizidIzed Cells", whose payload is the
 // binary cell stream, so that a paste into a grid restores properties and
 // graphics. A selection paste fills the selection "smartly": one value

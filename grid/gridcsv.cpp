@@ -203,14 +203,15 @@ AnsiString TGridCsv::Field(AnsiString text, char separator) const {
     }
   }
   // A line break left bare would end the record, whatever Multilinecells
-  // says; a bare separator would split the field.
+  // says; a bare separator would split the field. Inside quotes the break
+  // itself goes into the file, as spreadsheets write and read it.
   const bool lineBreak = HoldsLineBreak(text);
   if (csv.JavaLineBreaks) {
     if (lineBreak) LineFeedsToJava(text);
     if (!quoted && Holds(text, separator)) text = kQuote + text + kQuote;
   } else if (lineBreak || Holds(text, separator)) {
     if (!quoted) {
-      LineFeedsToCSV(text);
+      text = kQuote + text + kQuote;
     } else {
       LineFeedsToCSVNQ(text);
     }
@@ -263,6 +264,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
   const long long rows = startRow + shape.records + footers;
   const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
   CheckGridGrowth(grid_, cols, rows, file->size(), fileName);
+  ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), FileGrowthRefusal(fileName));
 
   std::vector<AnsiString> footerTexts;
   if (footerRow) {
@@ -270,8 +272,6 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
     grid_.NilRow(startRow);
   }
   grid_.BeginUpdate();
-  grid_.SetColCount(static_cast<int>(cols));
-  grid_.SetRowCount(static_cast<int>(rows));
   TFileProgress progress(grid_);
   TCsvScanner scanner(bytes, separator, true);
   std::vector<AnsiString> fields;

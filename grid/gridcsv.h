@@ -38,7 +38,9 @@ class TGridCsv {
  private:
   // The text a cell is written as. A field holding the separator, a double
   // quote or a line break is quoted, so that no line break ends its record;
-  // a CR LF inside becomes character 11, or LF when quoted already.
+  // its line breaks go inside the quotes as they are (a CR LF as LF when the
+  // text was quoted already). The reader still takes character 11 for a
+  // line break, as older files wrote it.
   AnsiString Field(AnsiString text, char separator) const;
   TVudUvizidIzed& grid_;
 };

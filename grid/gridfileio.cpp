@@ -1,10 +1,13 @@
 #include "grid/gridfileio.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
+#include <new>
 
 #include "framework/streams.h"
 #include "grid/duruzav.h"
@@ -70,6 +73,7 @@ constexpr long long kCellsPerByte = 64;
 // What a cell costs beyond its text, and a row or column beyond its cells.
 constexpr long long kCellBytes = sizeof(TStringGrid::Cell);
 constexpr long long kLineBytes = 64;
+constexpr long long kUnlimited = std::numeric_limits<long long>::max();
 
 // MemAvailable of /proc/meminfo in bytes; the free physical pages where
 // the system does not report it.
@@ -84,22 +88,135 @@ long long AvailableMemory() {
   return static_cast<long long>(sysconf(_SC_AVPHYS_PAGES)) * sysconf(_SC_PAGESIZE);
 }
 
+// Room left under a resource limit of the process, given what it uses of
+// it now; unlimited when no limit is set.
+long long RoomUnderLimit(int resource, long long used) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnlimited;
+  return std::max(0LL, static_cast<long long>(limit.rlim_cur) - used);
+}
+
+// The process's address space and data segment in bytes (/proc/self/statm
+// counts pages: size, resident, shared, text, library, data).
+struct TProcessSize {
+  long long addressSpace = 0, data = 0;
+};
+TProcessSize ProcessSize() {
+  std::ifstream statm("/proc/self/statm");
+  long long size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+  statm >> size >> resident >> shared >> text >> library >> data;
+  const long long page = sysconf(_SC_PAGESIZE);
+  return {size * page, data * page};
+}
+
+// A number from a cgroup file; nullopt for "max" or a file that is not there.
+std::optional<long long> CgroupValue(const std::string& file) {
+  std::ifstream in(file);
+  long long value = 0;
+  if (!(in >> value)) return std::nullopt;
+  return value;
+}
+
+// A value of a cgroup's memory.stat; 0 when it is not there.
+long long CgroupStat(const std::string& file, const std::string& key) {
+  std::ifstream in(file);
+  std::string name;
+  long long value = 0;
+  while (in >> name >> value)
+    if (name == key) return value;
+  return 0;
+}
+
+// A cgroup hierarchy that can limit memory: its line in /proc/self/cgroup,
+// where it is mounted, the files of its limit and use, and the file cache
+// in that use which the system gives back before it fails an allocation.
+struct TCgroupKind {
+  const char* membership;
+  const char* mount;
+  const char* limit;
+  const char* usage;
+  const char* reclaimable;
+};
+constexpr TCgroupKind kCgroupKinds[] = {
+    {"0::", "/sys/fs/cgroup", "/memory.max", "/memory.current", "inactive_file"},
+    {":memory:", "/sys/fs/cgroup/memory", "/memory.limit_in_bytes", "/memory.usage_in_bytes", "total_inactive_file"},
+};
+
+// Room left under the memory limit of the process's group and of the groups
+// above it, up to the root a container sees as its own.
+long long RoomInCgroup(const TCgroupKind& kind) {
+  std::ifstream membership("/proc/self/cgroup");
+  std::string line, group;
+  bool member = false;
+  while (std::getline(membership, line)) {
+    const std::size_t at = line.find(kind.membership);
+    if (at == std::string::npos || (at != 0 && line.find(':') != at)) continue;
+    group = line.substr(at + std::string_view(kind.membership).size());
+    member = true;
+  }
+  long long room = kUnlimited;
+  if (!member) return room;
+  if (group == "/") group.clear();
+  for (;;) {
+    const std::string folder = kind.mount + group;
+    if (const auto max = CgroupValue(folder + kind.limit)) {
+      const long long used = CgroupValue(folder + kind.usage).value_or(0) -
+                             CgroupStat(folder + "/memory.stat", kind.reclaimable);
+      room = std::min(room, std::max(0LL, *max - std::max(0LL, used)));
+    }
+    if (group.empty()) return room;
+    group.erase(group.rfind('/'));
+  }
+}
+
+// What the process may still allocate: the system's available memory, or
+// less under an address-space, data or cgroup memory limit.
+long long UsableMemory() {
+  const TProcessSize used = ProcessSize();
+  long long room = std::min({AvailableMemory(), RoomUnderLimit(RLIMIT_AS, used.addressSpace),
+                             RoomUnderLimit(RLIMIT_DATA, used.data)});
+  for (const TCgroupKind& kind : kCgroupKinds) room = std::min(room, RoomInCgroup(kind));
+  return room;
+}
+
 }  // namespace
 
-bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows) {
+bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows, long long textBytes) {
   constexpr long long kIndexLimit = 0x7FFFFFFF;
   if (cols > kIndexLimit || rows > kIndexLimit) return false;
   const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
   const long long added = std::max(0LL, cols * rows - now);
   const long long lines = std::max(0LL, cols - grid.ColCount()) + std::max(0LL, rows - grid.RowCount());
   // Below 2^31 x 2^31 cells of a few dozen bytes: no overflow in 64 bits.
-  return added * kCellBytes + lines * kLineBytes <= AvailableMemory() / 2;
+  return added * kCellBytes + lines * kLineBytes + textBytes <= UsableMemory() / 2;
+}
+
+AnsiString FileGrowthRefusal(const AnsiString& fileName) {
+  return "Cannot load more cells than the grid can hold from file " + fileName;
+}
+
+bool GridGrowthFits(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t bytes) {
+  const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
+  const long long allowed = std::max(kFreeCells, kCellsPerByte * static_cast<long long>(bytes));
+  return GridCellsFit(grid, cols, rows, static_cast<long long>(bytes)) && cols * rows - now <= allowed;
 }
 
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName) {
-  const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
-  const long long allowed = std::max(kFreeCells, kCellsPerByte * static_cast<long long>(fileBytes));
-  if (!GridCellsFit(grid, cols, rows) || (cols * rows - now) > allowed)
-    throw EDurUzavError("Cannot load more cells than the grid can hold from file " + fileName);
+  if (!GridGrowthFits(grid, cols, rows, fileBytes)) throw EDurUzavError(FileGrowthRefusal(fileName));
+}
+
+void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal) {
+  const int oldCols = grid.ColCount(), oldRows = grid.RowCount();
+  try {
+    grid.SetColCount(std::max(cols, oldCols));
+    grid.SetRowCount(std::max(rows, oldRows));
+  } catch (const std::bad_alloc&) {
+    // Only empty lines were added: giving them up loses nothing.
+    grid.SetRowCount(oldRows);
+    grid.SetColCount(oldCols);
+    throw EDurUzavError(refusal);
+  }
+  grid.SetColCount(cols);
+  grid.SetRowCount(rows);
 }

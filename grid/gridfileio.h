@@ -57,14 +57,28 @@ class TFileProgress {
 };
 
 // Whether the grid may grow to cols x rows cells: both counts are grid
-// indexes and the cells it adds take at most half of the memory the system
-// has available now. The grid's cells are dense, so a count read from
+// indexes and the cells it adds take at most half of the memory the process
+// may still use: the system's available memory, or less under the
+// process's address-space or data limit or its cgroup's memory limit.
+// textBytes: what the texts to be stored take besides. The grid's cells are dense, so a count read from
 // foreign data is a memory request, checked here before the grid grows.
-bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows);
+bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows, long long textBytes = 0);
 
-// Raises EDurUzavError "Cannot load more cells than the grid can hold from
-// file " + name when giving the grid cols x rows cells would not fit (above)
-// or would add more than a file of fileBytes may bring: a few bytes of
-// separators or tags could otherwise ask for a grid of billions of cells.
+// "Cannot load more cells than the grid can hold from file " + name.
+AnsiString FileGrowthRefusal(const AnsiString& fileName);
+
+// Whether giving the grid cols x rows cells fits (above) and adds no more
+// than input of `bytes` may bring: a few bytes of separators, tags or a
+// size line could otherwise ask for a grid of billions of cells.
+bool GridGrowthFits(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t bytes);
+
+// Raises EDurUzavError FileGrowthRefusal(name) when the growth does not fit
+// (GridGrowthFits) a file of fileBytes.
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName);
+
+// Gives the grid cols x rows cells for a load. It grows before it cuts, so
+// that when memory runs out (std::bad_alloc) the grid goes back to its
+// counts with its cells untouched, and raises EDurUzavError with the
+// refusal text.
+void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal);

@@ -69,7 +69,7 @@ void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
   std::vector<int> cellCols;
   for (int c = grid_.GetSaveStartCol(); c <= grid_.GetSaveEndCol() + extra; ++c) {
     cellCols.push_back(grid_.ExportHiddenColumns ? c : grid_.RemapCol(c));
-    if (widths.Count() < static_cast<int>(cellCols.size())) widths.Add(grid_.MaxCharsInCol(cellCols.back()) + 1);
+    if (widths.Count() < static_cast<int>(cellCols.size())) widths.Add(WrittenWidth(cellCols.back()) + 1);
   }
   grid_.ExportNotification(esExportStart, -1);
   for (int r = grid_.GetSaveStartRow(); r <= grid_.GetSaveEndRow(); ++r) {
@@ -81,6 +81,15 @@ void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
     file->WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
   }
   grid_.ExportNotification(esExportDone, -1);
+}
+
+// The characters of the longest text the column puts on a line: all the
+// lines of a cell go on one.
+int TGridFixedWidth::WrittenWidth(int cellCol) {
+  int chars = 0;
+  for (int r = grid_.GetSaveStartRow(); r <= grid_.GetSaveEndRow(); ++r)
+    chars = std::max(chars, CharCount(OneLine(grid_.SaveCell(cellCol, r))));
+  return chars;
 }
 
 void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) {
@@ -96,12 +105,13 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   const int fields = std::max(positions.Count() - 1, 0);
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
   const std::int64_t cols = grid_.FixedCols() + fields;
-  if (!GridCellsFit(grid_, cols, std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount())))
-    throw EDurUzavError("File " + fileName + " has more lines than the grid can hold");
-  grid_.SetColCount(static_cast<int>(cols));
+  const std::int64_t rows = std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount());
+  const AnsiString refusal = "File " + fileName + " has more lines than the grid can hold";
+  if (!GridCellsFit(grid_, cols, rows, static_cast<long long>(content.size()))) throw EDurUzavError(refusal);
+  // Every row the lines need is made at once, before any cell changes.
+  ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
   int row = firstRow;
   for (std::string_view line : lines) {
-    if (grid_.RowCount() <= row) grid_.SetRowCount(row + 1);
     for (int i = 1; i <= fields && firstCol + i - 1 < grid_.ColCount(); ++i)
       grid_.LoadCell(firstCol + i - 1, row, Field(line, positions.Items(i - 1), positions.Items(i)));
     ++row;

@@ -12,8 +12,8 @@ class TGridFixedWidth {
  public:
   explicit TGridFixedWidth(TVudUvizidIzed& grid) : grid_(grid) {}
   // widths: entry i is the width of the i-th column of the save range; the
-  // columns without an entry get their longest text line plus one, added
-  // to the list. EDurUzavError "Cannot Create file " + the name.
+  // columns without an entry get their longest written text (its lines
+  // joined) plus one, added to the list. EDurUzavError "Cannot Create file " + the name.
   void Save(const AnsiString& fileName, TIntList& widths);
   // positions: entry i is the 1-based character where field i starts, the
   // last entry ends the last field. The fields go to the save range from
@@ -23,5 +23,6 @@ class TGridFixedWidth {
   void Load(const AnsiString& fileName, const TIntList& positions);
 
  private:
+  int WrittenWidth(int cellCol);
   TVudUvizidIzed& grid_;
 };

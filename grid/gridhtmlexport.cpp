@@ -87,7 +87,7 @@ AnsiString TGridHtmlExport::DocumentText(const AnsiString& text) const {
 }
 
 AnsiString TGridHtmlExport::LineBreaks(const AnsiString& text) const {
-  return grid_.HTMLSettings()->XHTML ? StringReplace(text, "\r", "<br/>") : HTMLLineBreaks(text);
+  return HTMLLineBreaks(text, grid_.HTMLSettings()->XHTML ? "<br/>" : "<br>");
 }
 
 AnsiString TGridHtmlExport::EmptyCell() const { return grid_.HTMLSettings()->XHTML ? "<br/>" : "<br>"; }

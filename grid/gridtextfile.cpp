@@ -65,10 +65,10 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) {
     const auto size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(),
                                               withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
-    if (!GridCellsFit(grid_, size->cols, size->rows))
-      throw EDurUzavError("Cannot load more cells than the grid can hold from file " + fileName);
-    grid_.SetColCount(size->cols);
-    grid_.SetRowCount(size->rows);
+    gridtext::CheckLoadColumns(size->cols, fileName);
+    if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file->Size())))
+      throw EDurUzavError(FileGrowthRefusal(fileName));
+    ResizeForLoad(grid_, size->cols, size->rows, FileGrowthRefusal(fileName));
   }
   TFileProgress progress(grid_);
   while (lines.Next(line)) {

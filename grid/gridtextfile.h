@@ -14,7 +14,8 @@ class TGridTextFile {
   // Resizes the grid from the size line and stores the cells inside it;
   // cells without a line keep their text. EDurUzavError naming the file
   // when it cannot be opened or its size line is not one the grid can
-  // take; the grid is then unchanged.
+  // take: corrupt, wider than the format holds, or claiming more cells than
+  // the file's bytes may bring or memory holds; the grid is then unchanged.
   void LoadFromFile(const AnsiString& fileName);
 
  private:

@@ -83,6 +83,10 @@ void CheckSaveColumns(long long cols, const AnsiString& target) {
   if (cols > kMaxCols) throw EDurUzavError("Cannot save more than " + IntToStr(kMaxCols) + " columns to " + target);
 }
 
+void CheckLoadColumns(long long cols, const AnsiString& source) {
+  if (cols > kMaxCols) throw EDurUzavError("Cannot load more than " + IntToStr(kMaxCols) + " columns from " + source);
+}
+
 AnsiString QuotedExcerpt(std::string_view line) {
   return line.size() <= kExcerpt ? QuotedStr(line) : QuotedStr(line.substr(0, kExcerpt)) + "...";
 }
@@ -124,7 +128,7 @@ std::optional<GridSize> ParseSizeLine(std::string_view line, int addCols, int ad
   int cols = 0, rows = 0;
   if (!DecimalField(colField, cols) || !DecimalField(rowField, rows)) return std::nullopt;
   const std::int64_t totalCols = std::int64_t{cols} + addCols, totalRows = std::int64_t{rows} + addRows;
-  if (cols < 0 || rows < 0 || totalCols < 1 || totalRows < 1 || totalCols > kMaxCols || totalRows > INT32_MAX)
+  if (cols < 0 || rows < 0 || totalCols < 1 || totalRows < 1 || totalCols > INT32_MAX || totalRows > INT32_MAX)
     return std::nullopt;
   return GridSize{static_cast<int>(totalCols), static_cast<int>(totalRows)};
 }

@@ -32,8 +32,10 @@ AnsiString WidthLine(int col, int width);
 // The text goes on one line, encoded so that it reads back as it is.
 AnsiString CellLine(int col, int row, const AnsiString& text);
 // EDurUzavError "Cannot save more than <kMaxCols> columns to " + target
-// for a grid wider than the format holds.
+// for a grid wider than the format holds; on loading, "Cannot load more
+// than <kMaxCols> columns from " + source.
 void CheckSaveColumns(long long cols, const AnsiString& target);
+void CheckLoadColumns(long long cols, const AnsiString& source);
 // A line for an error message: at most its first 80 characters, quoted.
 AnsiString QuotedExcerpt(std::string_view line);
 
@@ -57,9 +59,9 @@ void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const C
 
 // Column and row counts of a size line that the format holds: both fields
 // whole decimal numbers, the totals with the added fixed cells at least 1
-// and within int, at most kMaxCols columns. nullopt for anything else.
-// Whether memory takes that many cells is the caller's check
-// (GridCellsFit).
+// and within int. nullopt for anything else. Whether the format holds that
+// many columns (CheckLoadColumns) and the input and memory that many cells
+// (GridGrowthFits) is the caller's check.
 struct GridSize {
   int cols, rows;
 };

@@ -62,16 +62,17 @@ void TGridTextStream::Save(TStream& stream) {
 }
 
 void TGridTextStream::Load(TStream& stream) {
+  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size() - stream.Position(), 0));
   gridtext::TLineReader lines(stream);
   try {
     AnsiString line;
     if (lines.Next(line) && !line.empty()) {
       const auto size = gridtext::ParseSizeLine(line, grid_.GetSaveStartCol(), grid_.GetSaveStartRow());
       if (!size) throw EDurUzavError("Invalid size line in grid stream " + gridtext::QuotedExcerpt(line));
-      if (!GridCellsFit(grid_, size->cols, size->rows))
-        throw EDurUzavError("Cannot load more cells than the grid can hold from stream");
-      grid_.SetColCount(size->cols);
-      grid_.SetRowCount(size->rows);
+      gridtext::CheckLoadColumns(size->cols, "stream");
+      const AnsiString refusal = "Cannot load more cells than the grid can hold from stream";
+      if (!GridGrowthFits(grid_, size->cols, size->rows, bytes)) throw EDurUzavError(refusal);
+      ResizeForLoad(grid_, size->cols, size->rows, refusal);
     }
     ReadGridLines(grid_, lines);
   } catch (...) {

@@ -13,8 +13,9 @@ class TGridTextStream {
   // Reads from the stream's position up to its end or the first line that
   // is neither a width nor a cell line, where the stream is left. Cells
   // outside the grid are dropped. EDurUzavError for a size line the grid
-  // cannot take (the grid unchanged) or a number that is none (the lines
-  // before it stay read).
+  // cannot take (bounded as the grid text file's, by the bytes left in the
+  // stream; the grid unchanged) or a number that is none (the lines before
+  // it stay read).
   void Load(TStream& stream);
 
  private:

@@ -20,14 +20,15 @@ void CSVToLineFeeds(AnsiString& s);    // #11 -> CR LF
 AnsiString CSVQuotes(const AnsiString& s);  // every '"' doubled
 void LineFeedsToJava(AnsiString& s);   // each CR LF, CR or LF -> '~'
 void JavaToLineFeeds(AnsiString& s);   // '~' -> CR LF; "^" -> ""
-AnsiString LineFeedsToXLS(const AnsiString& s);  // CR dropped
-AnsiString CRToLF(const AnsiString& s);          // CR dropped
+AnsiString LineFeedsToXLS(const AnsiString& s);  // CR LF and lone CR -> LF
+AnsiString CRToLF(const AnsiString& s);          // CR LF and lone CR -> LF
 AnsiString LfToFile(const AnsiString& s);  // with a CR or LF: CR -> #9, LF -> #8
 // With a #8: #9 -> CR, #8 -> LF; then the whole text or its first line.
 AnsiString FileToLf(const AnsiString& s, bool multiline);
 AnsiString CLFToLF(const AnsiString& s);  // "\n" -> CR
 AnsiString LFToCLF(const AnsiString& s);  // CR -> "\n", LF dropped
-AnsiString HTMLLineBreaks(const AnsiString& s);  // CR -> "<br>"
+// Each CR -> tag; each lone LF -> tag LF.
+AnsiString HTMLLineBreaks(const AnsiString& s, std::string_view tag = "<br>");
 // The text before the first CR, removed from s with the CR and one LF after
 // it; all of s when it holds no CR. s is emptied when not multiline.
 AnsiString GetNextLine(AnsiString& s, bool multiline);

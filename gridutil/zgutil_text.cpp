@@ -69,7 +69,17 @@ void JavaToLineFeeds(AnsiString& s) {
   s = s == "^" ? AnsiString() : ReplaceAll(s, "~", "\r\n");
 }
 
-AnsiString CRToLF(const AnsiString& s) { return ReplaceAll(s, "\r", ""); }
+AnsiString CRToLF(const AnsiString& s) {
+  // A lone CR is a line break as much as CR LF: dropping it would join the
+  // lines.
+  AnsiString out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != kCR) out += s[i];
+    else if (i + 1 == s.size() || s[i + 1] != kLF) out += kLF;
+  }
+  return out;
+}
 
 AnsiString LineFeedsToXLS(const AnsiString& s) { return CRToLF(s); }
 
@@ -111,7 +121,23 @@ AnsiString CharPrefix(std::string_view s, int count) {
   return AnsiString(s.substr(0, end));
 }
 
-AnsiString HTMLLineBreaks(const AnsiString& s) { return ReplaceAll(s, "\r", "<br>"); }
+AnsiString HTMLLineBreaks(const AnsiString& s, std::string_view tag) {
+  // Each line break gets one tag: a CR (alone or before its LF) and a lone
+  // LF, which a browser would otherwise show as a blank.
+  AnsiString out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == kCR) {
+      out += tag;
+    } else if (s[i] == kLF && (i == 0 || s[i - 1] != kCR)) {
+      out += tag;
+      out += kLF;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
 
 AnsiString GetNextLine(AnsiString& s, bool multiline) {
   const size_t cr = s.find(kCR);

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,10 +25,16 @@ inline constexpr std::int64_t kCellsTried = 1 << 12;
 // means a reader grew it past the bounds of what its input holds.
 inline constexpr std::int64_t kMostCells = std::int64_t{1} << 24;
 
-// Whether the size line that starts the text asks for more than kCellsTried.
+// Whether the size line that starts the text asks for more than kCellsTried
+// cells that a reader would load. A size line wider than the format holds,
+// or claiming more cells than the text's bytes may bring (2^20 cells, or 64
+// a byte), is refused at once: such inputs are tried.
 inline bool AsksForManyCells(std::string_view text, int addCols, int addRows) {
   const auto size = gridtext::ParseSizeLine(text.substr(0, text.find_first_of("\r\n")), addCols, addRows);
-  return size && std::int64_t{size->cols} * size->rows > kCellsTried;
+  if (!size || size->cols > gridtext::kMaxCols) return false;
+  const std::int64_t cells = std::int64_t{size->cols} * size->rows;
+  const std::int64_t mayBring = std::max<std::int64_t>(std::int64_t{1} << 20, 64 * static_cast<std::int64_t>(text.size()));
+  return cells > kCellsTried && cells <= mayBring;
 }
 
 // A small grid with a fixed row and column and one known cell.

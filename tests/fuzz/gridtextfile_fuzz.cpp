@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     loaded.grid.LoadFromFile(file.Path());
   } catch (const EDurUzavError& e) {
-    FUZZ_CHECK(e.Message == "File contains no data or corrupt file " + file.Path());
+    FUZZ_CHECK(e.Message == "File contains no data or corrupt file " + file.Path() ||
+               e.Message == "Cannot load more than 32768 columns from " + file.Path() ||
+               e.Message == "Cannot load more cells than the grid can hold from file " + file.Path());
     FUZZ_CHECK(loaded.Unchanged());
     return 0;
   }

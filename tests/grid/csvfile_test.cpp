@@ -138,13 +138,16 @@ TEST_F(CsvFiles, MultiLineCellsComeBackWhole) {
   const AnsiString twoLines = "l1\r\nl2";
   Fill({{twoLines, "x"}});
   grid->Props().Multilinecells = true;
-  grid->SaveToCSV(File("vt.csv"));
-  EXPECT_EQ(Read(File("vt.csv")), "\"l1\x0Bl2\",x\r\n");
+  grid->SaveToCSV(File("crlf.csv"));
+  EXPECT_EQ(Read(File("crlf.csv")), "\"l1\r\nl2\",x\r\n");
+  EXPECT_EQ(PythonReads(File("crlf.csv")), HexLines({{twoLines, "x"}}));
   grid->CsvQuoteAll = true;  // already quoted: the break stays a line feed
   grid->SaveToCSV(File("lf.csv"));
   EXPECT_EQ(Read(File("lf.csv")), "\"l1\nl2\",\"x\"\r\n");
+  // Files written with the break as the byte 0x0B still load.
+  Write(File("vt.csv"), "\"l1\x0Bl2\",x\r\n");
 
-  for (const char* name : {"vt.csv", "lf.csv"}) {
+  for (const char* name : {"crlf.csv", "lf.csv", "vt.csv"}) {
     TVudUvizidIzed fresh(&form);
     fresh.CsvSeparator = ',';
     fresh.LoadFromCSV(File(name));

@@ -76,6 +76,15 @@ TEST_F(Clipboard, CopyLaysCellsOutAsTabbedLines) {
   EXPECT_EQ(services->clipboard, "\"x\ny\"");
 }
 
+TEST_F(Clipboard, MarkUpAndRichTextGoOutAsTheirTextQuotedWhereItWouldSplit) {
+  a.Navigation()->CopyHTMLTagsToClipboard = false;
+  a.SetGridCell(1, 1, "<b>a\tb</b>");
+  a.SetGridCell(2, 1, "{\\rtf1\\ansi one\\par two}");
+  Select(a, 1, 1, 2, 1);
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "\"a\tb\"\t\"one\ntwo\"");
+}
+
 TEST_F(Clipboard, HtmlCopyPlacesTheExportAndLeavesTheLastCopyAlone) {
   a.SetGridCell(1, 1, "cellA");
   a.CopyToClipBoardAsHTML();
@@ -111,6 +120,8 @@ TEST_F(Clipboard, LinesEndAtAnyLineBreakButNotInsideAQuotedCell) {
       {"quoted lines", "\"l1\nl2\"\tb\nc\t\"m1\r\nm2\tm3\"\n", 5, {"l1\nl2", "c", ""}, {"b", "m1\r\nm2\tm3", ""}},
       {"quotes on one line", "\"a\"\t\"b\nc", 3, {"\"a\"", "c", ""}, {"\"b", "", ""}},
       {"a quote that never closes", "\"a\nb\tc\n", 4, {"\"a", "b", ""}, {"", "c", ""}},
+      {"quoted TAB", "\"a\tb\"\tc", 2, {"a\tb", "", ""}, {"c", "", ""}},
+      {"doubled quotes", "\"say \"\"hi\"\"\tx\"\t\"\"\"q\"\"\"", 2, {"say \"hi\"\tx", "", ""}, {"\"\"\"q\"\"\"", "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,15 +135,20 @@ TEST_F(Clipboard, LinesEndAtAnyLineBreakButNotInsideAQuotedCell) {
   EXPECT_EQ(TGridClipboard::PasteSize("a\tb\nc\n"), (TPoint{2, 1}));
   EXPECT_EQ(TGridClipboard::PasteSize("\"x\ny\"\tz"), (TPoint{2, 0}));
 
-  // A cell holding a lone LF goes out quoted and comes back whole.
+  // Cells holding a lone LF, a lone CR or a TAB go out quoted, as
+  // spreadsheets copy them, and come back whole.
   a.SetGridCell(1, 1, "p\nq");
   a.SetGridCell(2, 1, "r");
-  Select(a, 1, 1, 2, 1);
+  a.SetGridCell(3, 1, "c\rd");
+  a.SetGridCell(4, 1, "say \"t\"\tu");
+  Select(a, 1, 1, 4, 1);
   a.CopySelectionToClipboard();
-  EXPECT_EQ(services->clipboard, "\"p\nq\"\tr");
-  EXPECT_EQ(b.PasteText(1, 4, services->clipboard), 2);
+  EXPECT_EQ(services->clipboard, "\"p\nq\"\tr\t\"c\nd\"\t\"say \"\"t\"\"\tu\"");
+  EXPECT_EQ(b.PasteText(1, 4, services->clipboard), 4);
   EXPECT_EQ(b.GetGridCell(1, 4), "p\nq");
   EXPECT_EQ(b.GetGridCell(2, 4), "r");
+  EXPECT_EQ(b.GetGridCell(3, 4), "c\nd");
+  EXPECT_EQ(b.GetGridCell(4, 4), "say \"t\"\tu");
 }
 
 TEST_F(Clipboard, PasteGrowsColumnsOnlyWhenAllowed) {

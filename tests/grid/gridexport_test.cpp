@@ -93,6 +93,7 @@ struct HtmlExport : ::testing::Test, textfiletesting::GridWithFolder {
 TEST_F(HtmlExport, QtsReaderFindsTheTableAndTheCellTexts) {
   Fill();
   grid.MergeCells(0, 0, 2, 1);
+  grid.SetGridCell(2, 1, "l3\nl4");
   grid.HTMLSettings()->ConvertSpecialChars = true;
   QTextDocument document;
   document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
@@ -114,7 +115,10 @@ TEST_F(HtmlExport, QtsReaderFindsTheTableAndTheCellTexts) {
   EXPECT_EQ(text(1, 0), "é & <b>");
   EXPECT_EQ(text(1, 1), "two words");
   EXPECT_EQ(text(2, 0), "l1|l2");
+  EXPECT_EQ(text(1, 2), "l3|l4");  // a lone LF breaks the line too
   EXPECT_EQ(text(2, 1), "http://example.org/x");
+  grid.HTMLSettings()->XHTML = true;
+  EXPECT_NE(grid.SaveToHTMLString().find(">l3<br/>\nl4</td>"), AnsiString::npos);
 }
 
 TEST_F(HtmlExport, LinksAndClassesFollowTheSettings) {

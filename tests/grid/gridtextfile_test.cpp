@@ -108,6 +108,9 @@ TEST_F(GridTextFile, WhatIsSavedCanBeLoaded) {
   // More cells than 2^24, as a long list has: saved and loaded again.
   constexpr int kRows = (1 << 24) + 1;
   Size(1, kRows);
+  // A file may claim no more cells than its bytes can bring: this list
+  // holds a text in every 32nd row.
+  for (int r = 0; r < kRows; r += 32) grid.SetGridCell(0, r, "r");
   grid.SetGridCell(0, kRows - 1, "last");
   const std::string path = Path("long.txt");
   grid.SaveToFile(path);
@@ -160,8 +163,16 @@ TEST_F(GridTextFile, WithoutFixedCellsTheBodyGoesBackToTheSamePlaces) {
 }
 
 TEST_F(GridTextFile, ABadSizeLineNamesTheFileAndLeavesTheGridAsItWas) {
-  const std::vector<std::string> sizeLines = {"0,0", "abc", "3", "-2,4", "99999,99999", "3,x", "2147483647,2"};
-  for (const std::string& sizeLine : sizeLines) {
+  const std::string corrupt = "File contains no data or corrupt file ";
+  const std::string tooWide = "Cannot load more than 32768 columns from ";
+  const std::string tooMany = "Cannot load more cells than the grid can hold from file ";
+  const std::vector<std::pair<std::string, std::string>> sizeLines = {
+      {"0,0", corrupt},       {"abc", corrupt},          {"3", corrupt},
+      {"-2,4", corrupt},      {"3,x", corrupt},          {"32769,1", tooWide},
+      {"99999,99999", tooWide}, {"2147483647,2", tooWide},
+      // A 12-byte file claiming 64 million cells.
+      {"64,1000000", tooMany}};
+  for (const auto& [sizeLine, message] : sizeLines) {
     SCOPED_TRACE(sizeLine);
     Size(2, 2);
     grid.SetGridCell(1, 1, "kept");
@@ -170,9 +181,10 @@ TEST_F(GridTextFile, ABadSizeLineNamesTheFileAndLeavesTheGridAsItWas) {
       grid.LoadFromFile(path);
       ADD_FAILURE() << "no error";
     } catch (const EDurUzavError& e) {
-      EXPECT_EQ(e.Message, "File contains no data or corrupt file " + path);
+      EXPECT_EQ(e.Message, message + path);
     }
     EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.GetGridCell(1, 1), "kept");
     EXPECT_EQ(grid.GetGridCell(0, 0), "");
   }

@@ -59,9 +59,22 @@ TEST_F(GridTextStream, CellsOutsideTheGridAreDroppedAndBadNumbersRaise) {
   EXPECT_EQ(grid.GetGridCell(1, 1), "in");
   EXPECT_EQ(grid.ColCount(), 2);
 
-  TStringStream huge("70000,70000\r\n");
-  EXPECT_THROW(grid.LoadFromStream(huge), EDurUzavError);
-  EXPECT_EQ(grid.ColCount(), 2);
+  // Too wide for the format, or more cells than the stream's bytes bring.
+  const std::pair<std::string, std::string> refused[] = {
+      {"70000,70000\r\n", "Cannot load more than 32768 columns from stream"},
+      {"32769,1\r\n", "Cannot load more than 32768 columns from stream"},
+      {"64,1000000\r\n", "Cannot load more cells than the grid can hold from stream"}};
+  for (const auto& [bytes, message] : refused) {
+    TStringStream stream(bytes);
+    try {
+      grid.LoadFromStream(stream);
+      ADD_FAILURE() << "loaded " << bytes;
+    } catch (const EDurUzavError& e) {
+      EXPECT_EQ(e.Message, message);
+    }
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.RowCount(), 2);
+  }
   TStringStream garbled("2,2\r\n0,0,kept\r\nx,1,bad\r\n");
   EXPECT_THROW(grid.LoadFromStream(garbled), EDurUzavError);
   EXPECT_EQ(grid.GetGridCell(0, 0), "kept");
@@ -157,6 +170,20 @@ TEST_F(FixedWidth, LineBreaksInACellStayOnItsRow) {
   EXPECT_EQ(other.RowCount(), 2);
   EXPECT_EQ(other.GetGridCell(2, 0), "e f");
   EXPECT_EQ(other.GetGridCell(0, 1), "next");
+}
+
+TEST_F(FixedWidth, ComputedWidthsHoldEveryLineOfACell) {
+  Size(2, 1);
+  grid.SetGridCell(0, 0, "first\r\nsecond");
+  grid.SetGridCell(1, 0, "x");
+  for (bool multiline : {true, false}) {
+    grid.Props().Multilinecells = multiline;
+    TIntList widths = List({});
+    const std::string path = Path("computed.txt");
+    grid.SaveToFixed(path, widths);
+    EXPECT_EQ(widths.StrValue(), "13,2") << multiline;
+    EXPECT_EQ(Read(path), "first second x \r\n") << multiline;
+  }
 }
 
 TEST_F(FixedWidth, FieldsAreTrimmedAndGoBelowTheFixedRowWithRowsAdded) {

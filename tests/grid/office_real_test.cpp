@@ -62,6 +62,17 @@ TEST_F(OfficeSuite, WorkbookRoundTripKeepsTheTexts) {
   EXPECT_EQ(Row(2), (std::vector<AnsiString>{"x y", "2.5", "last"}));
 }
 
+TEST_F(OfficeSuite, TheSuiteReadsTheCsvLineBreaksInsideCells) {
+  Fill3x3();
+  grid->Props().Multilinecells = true;
+  grid->SaveToCSV(File("grid.csv"));
+  TVudUvizidIzed fresh(&form);
+  fresh.LoadFromXLS(File("grid.csv"));
+  ASSERT_EQ(fresh.RowCount(), 3);
+  EXPECT_EQ(fresh.GetCellEx(1, 1), "two\nlines");
+  EXPECT_EQ(fresh.GetCellEx(2, 2), "last");
+}
+
 TEST_F(OfficeSuite, SingleUsedCellLoadsIntoTheFirstNonFixedCell) {
   {
     TOfficeHelperProcess helper(TOfficeHelperProcess::DefaultCommand("excel"), {});

@@ -203,13 +203,14 @@ TEST(LineBreaks, CodecsCarryBreaksThroughEachFormat) {
   using Codec = AnsiString (*)(const AnsiString&);
   const std::vector<std::tuple<const char*, Codec, AnsiString, AnsiString>> cases = {
       {"CSVQuotes", CSVQuotes, "say \"hi\"", "say \"\"hi\"\""},
-      {"LineFeedsToXLS", LineFeedsToXLS, "a\r\nb\rc", "a\nbc"},
+      {"LineFeedsToXLS", LineFeedsToXLS, "a\r\nb\rc", "a\nb\nc"},
       {"CRToLF", CRToLF, "a\r\nb", "a\nb"},
+      {"CRToLF of a lone CR", CRToLF, "c\rd\r", "c\nd\n"},
       {"LfToFile", LfToFile, "a\r\nb", "a\t\bb"},
       {"LfToFile of a lone LF", LfToFile, "a\nb", "a\bb"},
       {"CLFToLF", CLFToLF, "a\\nb\\n", "a\rb\r"},
       {"LFToCLF", LFToCLF, "a\r\nb", "a\\nb"},
-      {"HTMLLineBreaks", HTMLLineBreaks, "a\r\nb", "a<br>\nb"},
+      {"HTMLLineBreaks", [](const AnsiString& s) { return HTMLLineBreaks(s); }, "a\r\nb\rc\nd", "a<br>\nb<br>c<br>\nd"},
   };
   for (const auto& [name, codec, in, out] : cases) EXPECT_EQ(codec(in), out) << name;
 

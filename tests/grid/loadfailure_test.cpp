@@ -1,0 +1,147 @@
+// A load that memory cannot hold, in every format the grid reads: refused
+// in the grid's own words, with the grid left exactly as it was, whether
+// the process's own limit is what stops it or an allocation fails.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "framework/streams.h"
+#include "grid/vazeri.h"
+#include "tests/grid/allocationfailure.h"
+#include "tests/grid/textfiletesting.h"
+
+namespace {
+
+struct GridState {
+  int cols, rows, fixedCols, fixedRows;
+  std::vector<std::vector<AnsiString>> texts;
+  bool operator==(const GridState&) const = default;
+};
+
+struct LoadFailure : ::testing::Test, textfiletesting::GridWithFolder {
+  struct Format {
+    const char* name;
+    std::function<void()> load;
+  };
+
+  // A 4 x 4 grid of texts with one fixed row and column.
+  void SetUp() override {
+    Size(4, 4);
+    grid.SetFixedCols(1);
+    grid.SetFixedRows(1);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) grid.SetGridCell(c, r, IntToStr(c) + "," + IntToStr(r));
+  }
+
+  GridState State() {
+    GridState state{grid.ColCount(), grid.RowCount(), grid.FixedCols(), grid.FixedRows(), {}};
+    for (int r = 0; r < grid.RowCount(); ++r) state.texts.push_back(grid.Rows(r));
+    return state;
+  }
+
+  // Loads of each format that ask for 15 columns of `rows` rows.
+  std::vector<Format> Formats(int rows) {
+    const std::string sizeLine = "15," + std::to_string(rows) + "\r\n";
+    // A cell text long enough that the file's bytes may bring that many cells.
+    const std::string textFile = sizeLine + "0,0," + std::string(static_cast<std::size_t>(rows) / 4, 'x') + "\r\n";
+    const std::string csv = Write("load.csv", std::string(14, ',') + std::string(static_cast<std::size_t>(rows), '\n'));
+    const std::string text = Write("load.txt", textFile);
+    const std::string fixed = Write("load.fix", std::string(static_cast<std::size_t>(rows), '\n'));
+    return {
+        {"CSV", [=, this] { grid.LoadFromCSV(csv); }},
+        {"grid text file", [=, this] { grid.LoadFromFile(text); }},
+        {"text stream",
+         [=, this] {
+           TStringStream stream(textFile);
+           grid.LoadFromStream(stream);
+         }},
+        {"fixed width",
+         [=, this] {
+           TIntList positions(0, 0);
+           for (int p = 1; p <= 16; ++p) positions.Add(p);
+           grid.LoadFromFixed(fixed, positions);
+         }},
+    };
+  }
+};
+
+TEST_F(LoadFailure, AResizeThatRunsOutOfMemoryLeavesTheGridAsItWas) {
+  constexpr int kRows = 20000;
+  std::vector<Format> formats = Formats(kRows);
+  // A whole grid of that size in the binary cell stream.
+  {
+    TVudUvizidIzed source(&form);
+    source.SetColCount(15);
+    source.SetRowCount(kRows);
+    source.SetGridCell(1, 1, "x");
+    source.SaveToBinFile(Path("load.bin"));
+  }
+  const std::string bin = Path("load.bin");
+  formats.push_back({"binary stream", [=, this] { grid.LoadFromBinFile(bin); }});
+  const GridState before = State();
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    // The first allocation of a whole column of the grown grid fails.
+    allocationfailure::TArmed armed(1, kRows * sizeof(TStringGrid::Cell));
+    try {
+      format.load();
+      ADD_FAILURE() << "loaded";
+    } catch (const EDurUzavError& e) {
+      EXPECT_NE(e.Message.find("than the grid can hold"), AnsiString::npos) << e.Message;
+    } catch (const std::bad_alloc&) {
+      ADD_FAILURE() << "a bare std::bad_alloc";
+    }
+    EXPECT_TRUE(armed.Fired());
+    EXPECT_TRUE(State() == before);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The process's address space now, in bytes.
+long long AddressSpace() {
+  long long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+TEST_F(LoadFailure, TheProcesssAddressSpaceLimitBoundsALoad) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space themselves";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // 15 x 2,000,000 cells: about a gigabyte, which the machine has and the
+  // limit below does not allow.
+  const std::vector<Format> formats = Formats(2000000);
+  const GridState before = State();
+  const auto loadAllUnderALimit = [&] {
+    const rlim_t limit = static_cast<rlim_t>(AddressSpace() + (256LL << 20));
+    const rlimit lowered{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(2);
+    int failures = 0;
+    for (const Format& format : formats) {
+      try {
+        format.load();
+        ++failures;
+      } catch (const EDurUzavError&) {
+      } catch (const std::bad_alloc&) {
+        ++failures;
+      }
+      if (!(State() == before)) ++failures;
+    }
+    std::_Exit(failures);
+  };
+  EXPECT_EXIT(loadAllUnderALimit(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
