@@ -123,6 +123,9 @@ class TInplaceEdit : public TCustomMaskEdit {
   void DoExit() override;
   void Resize() override;
   void WndProc(TMessage& message) override;
+  // The text editor of multi-line mode shows the control's colour and font.
+  void ColorChanged() override;
+  void FontChanged() override;
 
  private:
   // Whether an Up or Down key only moves the caret between lines.
