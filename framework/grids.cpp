@@ -285,7 +285,7 @@ static int LastFirst(const TGridAxis& axis, int fixed, int extent) {
 }
 
 int TCustomGrid::MaxLeftCol() const { return LastFirst(cols_, fixedCols_, ClientWidth()); }
-int TCustomGrid::MaxTopRow() const { return LastFirst(rows_, fixedRows_, ClientHeight()); }
+int TCustomGrid::MaxTopRow() const { return LastFirst(rows_, fixedRows_, ClientHeight() - CoveredBottomHeight()); }
 
 void TCustomGrid::MoveTopLeft(int leftCol, int topRow) {
   const TGridCoord next{std::clamp(leftCol, fixedCols_, MaxLeftCol()), std::clamp(topRow, fixedRows_, MaxTopRow())};

@@ -123,6 +123,9 @@ class TInplaceEdit : public TCustomMaskEdit {
   void DoExit() override;
   void Resize() override;
   void WndProc(TMessage& message) override;
+  // The text editor of multi-line mode shows the control's colour and font.
+  void ColorChanged() override;
+  void FontChanged() override;
 
  private:
   // Whether an Up or Down key only moves the caret between lines.
@@ -329,6 +332,9 @@ class TCustomGrid : public TCustomControl {
   void PermuteRowHeights(int first, const std::vector<int>& order);
   // The horizontal bar runs from the right in a right-to-left layout.
   void BiDiModeChanged() override;
+  // The height of the client's bottom that panels over the grid cover: the
+  // rows scroll far enough for the last one to show above them.
+  virtual int CoveredBottomHeight() const { return 0; }
 
  private:
   // What follows any change of the row count.

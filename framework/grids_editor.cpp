@@ -106,6 +106,16 @@ void TInplaceEdit::Resize() {
   if (memo_) memo_->setGeometry(LineEdit()->rect());
 }
 
+void TInplaceEdit::ColorChanged() {
+  TCustomMaskEdit::ColorChanged();
+  if (memo_) memo_->setPalette(LineEdit()->palette());
+}
+
+void TInplaceEdit::FontChanged() {
+  TCustomMaskEdit::FontChanged();
+  if (memo_) memo_->setPalette(LineEdit()->palette());
+}
+
 void TInplaceEdit::WndProc(TMessage& message) {
   const unsigned m = message.Msg;
   // The focus moving from one editor to the other stays inside the control.

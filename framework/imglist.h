@@ -8,6 +8,26 @@
 #include "framework/component.h"
 #include "framework/graphics.h"
 
+class TImageList;
+
+// Tells its owner of every change of the image list it is registered with
+// (images added, deleted, cleared, a new size). Either side may go first:
+// a link unregisters itself, and a list that goes leaves its links unset.
+class TChangeLink {
+ public:
+  TChangeLink() = default;
+  ~TChangeLink();
+  TChangeLink(const TChangeLink&) = delete;
+  TChangeLink& operator=(const TChangeLink&) = delete;
+
+  TImageList* Images() const { return images_; }
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TImageList;
+  TImageList* images_ = nullptr;
+};
+
 class TImageList : public TComponent {
  public:
   explicit TImageList(TComponent* owner, int width = 16, int height = 16);
@@ -30,8 +50,16 @@ class TImageList : public TComponent {
   // list draws nothing.
   void Draw(TCanvas* canvas, int x, int y, int index) const;
 
+  // A link is told of each change until it is unregistered; a link
+  // registered with another list leaves that one first.
+  void RegisterChanges(TChangeLink* link);
+  void UnRegisterChanges(TChangeLink* link);
+
  private:
+  void Change();
+
   int width_;
   int height_;
   std::vector<std::unique_ptr<TBitmap>> images_;
+  std::vector<TChangeLink*> links_;
 };

@@ -390,6 +390,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void WMSetFocus(TMessage& message);
   // A new grid colour shows in the floating footer's unused part too.
   void CMColorChanged(TMessage& message);
+  // The footer and search panels lie over the client's bottom.
+  int CoveredBottomHeight() const override { return FooterPanelHeight() + SearchPanelHeight(); }
 
  private:
   friend class TZurInplaceEdit;

@@ -1,5 +1,6 @@
 // Row and cell access of the program's windows and the editing text.
 #include "grid/duruzav.h"
+#include "grid/zurinplaceedit.h"
 
 void TVudUvizidIzed::RepaintRow(int row) {
   if (row >= FixedRows() && (row < TopRow() || row > TopRow() + VisibleRowCount())) return;
@@ -33,7 +34,10 @@ void TVudUvizidIzed::SetCurrentCell(const AnsiString& value) {
 }
 
 AnsiString TVudUvizidIzed::GetEditText(int col, int row) {
-  const TPoint base = BaseCell(RemapCol(col), row);
+  const int realCol = RemapCol(col);
+  if (auto* editor = dynamic_cast<TZurInplaceEdit*>(InplaceEditor()))
+    editor->SetVAlign(GetCellAlignment(realCol, row).HAlign == taRightJustify);
+  const TPoint base = BaseCell(realCol, row);
   return GetGridCell(base.X, base.Y);
 }
 

@@ -54,6 +54,7 @@ void TVudUvizidIzed::RemoveRowsEx(int row, int count) { TVudUvizidIzed::RemoveRo
 void TVudUvizidIzed::AddRow() {
   if (floatingFooter_.FixedLastRow()) InsertRows(RowCount() - 1, 1);
   else InsertRowsAt(RowCount(), 1);
+  RestoreFixedRows();
 }
 
 void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {

@@ -251,7 +251,7 @@ int TGridPrint::GetPrintRowHeight(int row) {
   for (int c = PrintRange.Left; c <= PrintRange.Right; ++c) {
     ScaleFactor = pass_.scale;
     const int rc = grid_.RemapCol(c);
-    last = MeasurePrintCell(rc, row).Y;
+    last = MeasurePrintCellHeight(rc, row);
     if (grid_.CellExt(rc, row).Y == 0) highest = std::max(highest, last);
   }
   int height = highest >= 0 ? highest : last;

@@ -135,8 +135,12 @@ class TGridPrint {
   void SetScaledFont(TFont* font, const TFont& source) const;
   TRect ToDevice(const TRect& r) const;
   TPoint MeasureMarkup(const AnsiString& text, int col);
-  // What the cell's content needs, before the application's say.
-  TPoint MeasureCellContent(int col, int row);
+  // What the cell's content needs, before the application's say. With
+  // heightOnly the width of an upright text is left 0: a row's height needs
+  // no shaping of its texts.
+  TPoint MeasureCellContent(int col, int row, bool heightOnly = false);
+  // The height cell (real col, row) needs in print units at ScaleFactor.
+  int MeasurePrintCellHeight(int col, int row);
 
   TVudUvizidIzed& grid_;
   Pass pass_;

@@ -128,7 +128,13 @@ TPoint TGridPrint::MeasurePrintCell(int col, int row) {
   return size;
 }
 
-TPoint TGridPrint::MeasureCellContent(int col, int row) {
+// The application's say on a cell's size may read its width: only without
+// it is the width left out.
+int TGridPrint::MeasurePrintCellHeight(int col, int row) {
+  return grid_.OnCustomCellSize ? MeasurePrintCell(col, row).Y : MeasureCellContent(col, row, true).Y;
+}
+
+TPoint TGridPrint::MeasureCellContent(int col, int row, bool heightOnly) {
   TCanvas* canvas = pass_.canvas;
   const TPrintSettings& settings = *grid_.PrintSettings();
   const TVudUvizidIzed::Settings& look = grid_.Props();
@@ -167,7 +173,7 @@ TPoint TGridPrint::MeasureCellContent(int col, int row) {
     do {
       AnsiString line = GetNextLine(rest, look.Multilinecells);
       if (look.URLShow && !look.URLFull) StripURLProtocol(line);
-      size.X = std::max(size.X, canvas->TextWidth(line) + graphic.X);
+      if (!heightOnly || rotated) size.X = std::max(size.X, canvas->TextWidth(line) + graphic.X);
       ++lines;
     } while (!rest.empty() && lines < 10000);
     size.Y = canvas->TextHeight("gh") * lines;

@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "framework/codec.h"
 #include "framework/messaging.h"
@@ -54,6 +56,7 @@ void TZurInplaceEdit::ApplyStyle() {
   SetPasswordChar(password ? grid_->PasswordChar() : 0);
   SetMultiLine(grid_->Navigation()->AllowCtrlEnter && !password);
   SetWordWrap(grid_->WordWrap());
+  SetVAlign(vAlign_);
 }
 
 void TZurInplaceEdit::StartFromClick(TPoint screenPoint) {
@@ -66,9 +69,35 @@ void TZurInplaceEdit::SetWordWrap(bool on) {
     memo->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
+void TZurInplaceEdit::SetVAlign(bool on) {
+  vAlign_ = on;
+  const Qt::Alignment horizontal = on ? Qt::AlignRight : Qt::AlignLeft;
+  LineEdit()->setAlignment(horizontal | Qt::AlignVCenter);
+  if (QPlainTextEdit* memo = TextEdit()) {
+    QTextOption option = memo->document()->defaultTextOption();
+    option.setAlignment(horizontal);
+    memo->document()->setDefaultTextOption(option);
+  }
+}
+
+void TZurInplaceEdit::UpdateContents() {
+  TGridDrawState state = 0;
+  TBrush brush;
+  TFont font;
+  TColor colorTo = clNone;
+  TAlignment hAlign = taLeftJustify;
+  TVAlignment vAlign = vtaTop;
+  bool wordWrap = grid_->WordWrap();
+  grid_->GetVisualProperties(grid_->Col(), grid_->Row(), state, false, false, true, &brush, colorTo, &font, hAlign,
+                             vAlign, wordWrap);
+  SetColor(brush.Color());
+  SetFont(font);
+}
+
 void TZurInplaceEdit::SetVisible(bool visible) {
   if (visible == Visible()) return;
   if (visible) {
+    UpdateContents();
     TInplaceEdit::SetVisible(true);
     grid_->EditStarted();
     return;

@@ -32,6 +32,9 @@ class TZurInplaceEdit : public TInplaceEdit {
   void StartFromClick(TPoint screenPoint);
   // Lines wrap at the editor's width.
   void SetWordWrap(bool on);
+  // The text is right-aligned, as in a right-justified cell.
+  bool VAlign() const { return vAlign_; }
+  void SetVAlign(bool on);
   // Showing the editor starts the edit of the current cell.
   void SetVisible(bool visible) override;
 
@@ -75,9 +78,12 @@ class TZurInplaceEdit : public TInplaceEdit {
   // Ctrl+Enter and Shift+Enter make room in the row for the new line.
   void SizeRowForNewLine();
 
-  TVudUvizidIzed* grid_;
+  // The colour and font the current cell is painted with.
+  void UpdateContents();
   void ApplyStyle();
 
+  TVudUvizidIzed* grid_;
+  bool vAlign_ = false;
   TEditorType editorType_ = edNormal;
   int lengthLimit_ = 0;
   // Backspace and Delete turn completion off until another key is typed.

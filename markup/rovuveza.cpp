@@ -63,6 +63,7 @@ TROVUveza::TROVUveza(TComponent* owner)
       pictureCache_(std::make_unique<THTMLPictureCache>()),
       htmlText_(std::make_unique<TStringList>()) {
   htmlText_->OnChange = [this](TObject*) { HTMLChanged(); };
+  imageLink_.OnChange = [this](TObject*) { ImageListChanged(); };
   SetCaption("");
   SetBevelWidth(1);
 }
@@ -102,6 +103,8 @@ void TROVUveza::HTMLChanged() {
   pictureCache_->ClearPictures();
   Invalidate();
 }
+
+void TROVUveza::ImageListChanged() { Invalidate(); }
 
 void TROVUveza::Loaded() {
   TGraphicControl::Loaded();
@@ -165,9 +168,15 @@ ROVUVEZA_SETTER_ON_CHANGE(VAlignment, Rovuveza::TVAlignment, vAlignment_)
 #undef ROVUVEZA_SETTER_ON_CHANGE
 
 void TROVUveza::SetImages(TImageList* images) {
-  if (images_) images_->RemoveFreeNotification(this);
+  if (images_) {
+    images_->RemoveFreeNotification(this);
+    images_->UnRegisterChanges(&imageLink_);
+  }
   images_ = images;
-  if (images_) images_->FreeNotification(this);
+  if (images_) {
+    images_->FreeNotification(this);
+    images_->RegisterChanges(&imageLink_);
+  }
   Invalidate();
 }
 

@@ -170,6 +170,8 @@ class TROVUveza : public TGraphicControl {
 
  private:
   void HTMLChanged();
+  // The images of the IMG tags may have changed.
+  void ImageListChanged();
   void PaintBackground(TRect r);
   void PaintFrames();
   // Lays r's top down for a centred or bottom-aligned text of that height.
@@ -204,6 +206,7 @@ class TROVUveza : public TGraphicControl {
   Rovuveza::TVAlignment vAlignment_ = tvaTop;
   bool transparent_ = false;
   TImageList* images_ = nullptr;
+  TChangeLink imageLink_;
   TPictureContainer* pictureContainer_ = nullptr;
 
   AnsiString lastAnchor_;

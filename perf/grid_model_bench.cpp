@@ -3,7 +3,7 @@
 //    of the same texts with the same number comparison, and on a text column
 //    compared by the locale, against std::stable_sort with QCollator's
 //    compare (target: within 1.5 times the baseline);
-//  - filtering 100,000 and 1,000,000 rows with a wildcard condition that
+//  - filtering 100,000 and 1,000,000 rows of 6 columns with a wildcard condition that
 //    hides half of them, against a plain loop of MatchStrEx over the same
 //    texts (target: at most 3 times, for the first round on a fresh grid
 //    as well as the best), and switching the filter off again,
@@ -37,6 +37,8 @@ using perf::kRounds;
 constexpr int kSortRows = 1'000'000;
 constexpr int kGroupRows = 100'000;
 constexpr int kGroups = 1'000;
+// The filtered grid's width: five body columns beside the fixed one.
+constexpr int kFilterCols = 6;
 
 std::vector<AnsiString> NumberTexts(int n) {
   std::mt19937 random(7);
@@ -56,14 +58,15 @@ std::vector<AnsiString> WordTexts(int n) {
   return texts;
 }
 
-// A grid of one fixed row and column and three body columns; column 1 holds
-// the texts, the others a row label.
-void Fill(TVudUvizidIzed& grid, const std::vector<AnsiString>& texts) {
-  grid.SetColCount(4);
+// A grid of one fixed row and column and cols - 1 body columns; column 1
+// holds the texts, the others a row label.
+void Fill(TVudUvizidIzed& grid, const std::vector<AnsiString>& texts, int cols = 4) {
+  grid.SetColCount(cols);
   grid.SetRowCount(static_cast<int>(texts.size()) + 1);
   for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
     grid.SetGridCell(1, i + 1, texts[i]);
-    grid.SetGridCell(2, i + 1, "r" + std::to_string(i));
+    const AnsiString label = "r" + std::to_string(i);
+    for (int c = 2; c < cols; ++c) grid.SetGridCell(c, i + 1, label);
   }
 }
 
@@ -143,7 +146,7 @@ void BenchFilter(TForm& form, int rows) {
   });
 
   TVudUvizidIzed grid(&form);
-  Fill(grid, texts);
+  Fill(grid, texts, kFilterCols);
   const double plainPass = Best([&] { return PlainPass(grid); });
   TFilterData* condition = grid.Filter()->Add();
   condition->Column = 1;

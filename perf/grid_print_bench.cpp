@@ -4,7 +4,11 @@
 // pages out and write them; filling the grid and building the document are
 // not timed.
 // Pages are counted in the files by poppler's pdfinfo.
-// Usage: grid_print_bench [rows]
+// Then the preview of the first page of 1,000,000 rows x 6 columns (page
+// count included), against saving the same grid as CSV (target: at most 5
+// times the save).
+// Usage: grid_print_bench [rows [preview rows]]
+#include <QImage>
 #include <QPdfWriter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -90,6 +94,34 @@ Timing TimeTextDocument(int rows, const std::string& pdf) {
   return {seconds, PdfPages(pdf)};
 }
 
+void Fill(TVudUvizidIzed& grid, int rows) {
+  grid.SetColCount(kColumns);
+  grid.SetRowCount(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < kColumns; ++c) grid.SetGridCell(c, r, CellText(c, r));
+}
+
+void BenchPreview(int rows, const std::string& csv) {
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  Fill(grid, rows);
+  const double save = Best([&] {
+    const auto start = Clock::now();
+    grid.SaveToCSV(csv);
+    return SecondsSince(start);
+  });
+  QImage image(1000, 1400, QImage::Format_RGB32);
+  image.setDotsPerMeterX(10000);
+  image.setDotsPerMeterY(10000);
+  TCanvas canvas;
+  canvas.AttachDevice(&image);
+  const auto start = Clock::now();
+  grid.PrintPreview(&canvas, {0, 0, 1000, 1400});
+  const double preview = SecondsSince(start);
+  std::printf("preview of page 1 of %d rows  %7.3f s  %6d pages   CSV save %7.3f s   ratio %.2f   (target at most 5)\n",
+              rows, preview, grid.Printing().PrintPageCount, save, preview / save);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,10 +133,7 @@ int main(int argc, char** argv) {
   {
     TForm form(nullptr);
     TVudUvizidIzed grid(&form);
-    grid.SetColCount(kColumns);
-    grid.SetRowCount(rows);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < kColumns; ++c) grid.SetGridCell(c, r, CellText(c, r));
+    Fill(grid, rows);
     grid.PrintSettings()->PageNr = ppBottomCenter;
     ours = TimeGrid(grid, dir.File("grid.pdf"));
   }
@@ -115,6 +144,7 @@ int main(int argc, char** argv) {
   std::printf("QTextDocument print   %7.3f s  %5d pages  %8.3f ms/page\n", theirs.seconds, theirs.pages,
               basePerPage * 1e3);
   std::printf("ratio per page %.2f   (target at most 1.5)\n", perPage / basePerPage);
+  BenchPreview(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1'000'000, dir.File("grid.csv"));
   Application->Shutdown();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "framework/imglist.h"
 
 namespace {
@@ -41,6 +43,56 @@ TEST(ImageList, CutsAStripAndDrawsByIndexOverTheBackground) {
   EXPECT_EQ(list.Count(), 1);
   list.SetSize(16, 16);
   EXPECT_EQ(list.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImageList, ChangeLinksHearEveryChangeUntilEitherSideGoes) {
+  TBitmap strip;
+  PaintStrip(strip);
+  auto list = std::make_unique<TImageList>(nullptr, 4, 4);
+  TChangeLink link;
+  int changes = 0;
+  link.OnChange = [&](TObject* sender) {
+    EXPECT_EQ(sender, list.get());
+    ++changes;
+  };
+  list->RegisterChanges(&link);
+  EXPECT_EQ(link.Images(), list.get());
+  list->AddMasked(strip, clFuchsia);
+  list->Delete(1);
+  list->Delete(5);  // nothing to delete: no change
+  list->Clear();
+  list->SetSize(8, 8);
+  EXPECT_EQ(changes, 4);
+
+  // A link taken to another list leaves the first.
+  TImageList other(nullptr, 4, 4);
+  other.RegisterChanges(&link);
+  list->Clear();
+  EXPECT_EQ(changes, 4);
+  other.RegisterChanges(&link);
+  other.UnRegisterChanges(&link);
+  EXPECT_EQ(link.Images(), nullptr);
+
+  // A handler that destroys a later link: that one is not called.
+  auto later = std::make_unique<TChangeLink>();
+  bool laterCalled = false;
+  later->OnChange = [&](TObject*) { laterCalled = true; };
+  TChangeLink first;
+  first.OnChange = [&](TObject*) { later.reset(); };
+  list->RegisterChanges(&first);
+  list->RegisterChanges(later.get());
+  list->Clear();
+  EXPECT_FALSE(laterCalled);
+
+  // The list goes first: the link is left unset and goes safely.
+  list->RegisterChanges(&link);
+  list.reset();
+  EXPECT_EQ(link.Images(), nullptr);
+  EXPECT_EQ(first.Images(), nullptr);
 }
 
 }  // namespace

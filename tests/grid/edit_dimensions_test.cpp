@@ -1,5 +1,7 @@
 // The dimension properties over the framework grid's: the fixed counts kept
 // by FixedRowAlways and FixedColAlways, and the fixed sizes.
+#include <functional>
+
 #include "tests/grid/edit_fixture.h"
 
 namespace {
@@ -45,6 +47,29 @@ TEST_F(DimensionsTest, AGridEmptiedToItsHeaderGetsItBackWhenRefilled) {
   EXPECT_EQ(grid->FixedRows(), 1);
   EXPECT_EQ(grid->GetCellEx(1, 0), "Name");
   EXPECT_EQ(grid->Row(), 1);
+}
+
+TEST_F(DimensionsTest, EveryWayOfRefillingAGridEmptiedToItsHeaderKeepsTheHeader) {
+  const struct {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> refill;
+  } cases[] = {
+      {"SetRowCountEx", [](TVudUvizidIzed& g) { g.SetRowCountEx(3); }},
+      {"InsertRows", [](TVudUvizidIzed& g) { g.InsertRows(1, 2); }},
+      {"AddRow", [](TVudUvizidIzed& g) { g.AddRow(), g.AddRow(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->Props().FixedRowAlways = true;
+    grid->SetRowCountEx(3);
+    grid->SetFixedRows(1);
+    grid->SetCellEx(1, 0, "Name");
+    grid->SetRowCountEx(1);
+    c.refill(*grid);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->FixedRows(), 1) << "the header is a fixed row again";
+    EXPECT_EQ(grid->GetCellEx(1, 0), "Name");
+  }
 }
 
 TEST_F(DimensionsTest, FixedSizesAndTheDefaults) {

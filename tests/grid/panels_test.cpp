@@ -350,15 +350,36 @@ TEST_F(PanelsTest, MovingTheCurrentCellKeepsItAboveTheFooter) {
 
 namespace {
 
-TEST_F(PanelsTest, ScrollingNeverLeavesTheCurrentRowUnderTheSearchBar) {
+TEST_F(PanelsTest, TheLastRowCanBeScrolledAboveEachPanel) {
   grid->SetRowCount(60);
+  const int last = grid->RowCount() - 1;
+  const struct {
+    const char* name;
+    std::function<void(bool)> show;
+  } panels[] = {
+      {"search bar", [&](bool on) { grid->SearchFooter()->SetVisible(on); }},
+      {"footer panel",
+       [&](bool on) {
+         grid->FloatingFooter()->SetFooterStyle(fsColumnPreview);
+         grid->FloatingFooter()->SetVisible(on);
+       }},
+  };
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(panel.name);
+    panel.show(true);
+    const int panelTop = grid->ClientHeight() - grid->SearchPanelHeight() - grid->FooterPanelHeight();
+    grid->SetTopRow(last);
+    EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop) << "scrolling to the end shows it";
+    EXPECT_GT(grid->CellRect(1, last).Bottom, 0);
+    grid->SetTopRow(1);
+    panel.show(false);
+  }
+  // Moving down to the last row scrolls it above the search bar.
   grid->SearchFooter()->SetVisible(true);
-  grid->SetRow(30);
-  // Scrolled back so that row 30 is the last row the client area holds.
-  grid->SetTopRow(30 - grid->VisibleRowCount() + 1);
-  EXPECT_LE(grid->CellRect(1, 30).Bottom, grid->Height() - grid->SearchPanelHeight());
-  EXPECT_GT(grid->CellRect(1, 30).Bottom, 0);
-  EXPECT_EQ(grid->Row(), 30);
+  grid->SetRow(1);
+  grid->SetRow(last);
+  EXPECT_LE(grid->CellRect(1, last).Bottom, grid->ClientHeight() - grid->SearchPanelHeight());
+  EXPECT_EQ(grid->Row(), last);
 }
 
 TEST_F(PanelsTest, FooterSettingsRepaintThePanelAtOnce) {
@@ -377,13 +398,25 @@ TEST_F(PanelsTest, FooterSettingsRepaintThePanelAtOnce) {
       {"Column", [&] { footer.SetFooterStyle(fsColumnPreview), footer.SetColumn(1); }, [&] { footer.SetColumn(2); }},
       {"grid Color", [] {}, [&] { grid->SetColor(clRed); }},
   };
+  // The panel's paints are counted apart from any screen grab, which would
+  // paint it by itself.
+  TFooterPanel* panel = grid->FooterPanel();
+  int paints = 0;
+  const TWndMethod inherited = panel->WindowProc;
+  panel->WindowProc = [&paints, inherited](TMessage& m) {
+    if (m.Msg == WM_PAINT) ++paints;
+    inherited(m);
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.before();
-    const QImage before = harness::Grab(grid->FooterPanel());
+    panel->Update();
+    paints = 0;
     c.change();
-    EXPECT_NE(harness::Grab(grid->FooterPanel()), before);
+    panel->Update();
+    EXPECT_EQ(paints, 1);
   }
+  panel->WindowProc = inherited;
   EXPECT_EQ(harness::PixelAt(harness::Grab(grid->FooterPanel()), grid->FooterPanel()->Width() - 10, 5), clRed)
       << "the part right of the columns has the grid's colour";
   EXPECT_EQ(grid->GetFooterCanvas(), grid->FooterPanel()->Canvas());

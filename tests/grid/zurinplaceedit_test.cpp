@@ -312,6 +312,44 @@ TEST_F(InplaceEditTest, MultiLineEditorBreaksLinesAndWalksThemBeforeTheGrid) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "x\n");
 }
 
+TEST_F(InplaceEditTest, TheEditorTakesTheCellsColourFontAndAlignment) {
+  grid->OnGetCellColor = [](TObject*, int row, int col, TGridDrawState, TBrush* brush, TFont* font) {
+    if (row != 1 || col != 1) return;
+    brush->SetColor(clYellow);
+    font->SetStyle(fsBold);
+    font->SetSize(14);
+  };
+  grid->OnGetAlignment = [](TObject*, int row, int col, TAlignment& hAlign, TVAlignment&) {
+    if (row == 1 && col == 1) hAlign = taRightJustify;
+  };
+  for (const bool multiLine : {true, false}) {
+    SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+    grid->Navigation()->AllowCtrlEnter = multiLine;
+    TZurInplaceEdit* editor = Edit(edNormal, "12", 2);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->MultiLine(), multiLine);
+    EXPECT_EQ(editor->Color(), clYellow);
+    EXPECT_EQ(editor->Font()->Size(), 14);
+    EXPECT_EQ(editor->Font()->Style(), static_cast<TFontStyles>(fsBold));
+    EXPECT_TRUE(editor->VAlign());
+    QWidget* shown = multiLine ? static_cast<QWidget*>(editor->TextEdit()) : editor->LineEdit();
+    EXPECT_EQ(shown->palette().color(QPalette::Base), QColor(Qt::yellow));
+    EXPECT_EQ(shown->font(), editor->Font()->ToQFont());
+    const Qt::Alignment alignment = multiLine ? editor->TextEdit()->document()->defaultTextOption().alignment()
+                                              : editor->LineEdit()->alignment();
+    EXPECT_TRUE(alignment & Qt::AlignRight);
+    grid->SetEditorMode(false);
+
+    // A plain cell next to it: the editor goes back to the grid's look.
+    grid->SetCol(2);
+    grid->SetEditorMode(true);
+    EXPECT_EQ(editor->Color(), grid->Color());
+    EXPECT_EQ(editor->Font()->Size(), grid->Font()->Size());
+    EXPECT_FALSE(editor->VAlign());
+    grid->SetEditorMode(false);
+  }
+}
+
 TEST_F(InplaceEditTest, SingleLineForPasswordsAndWithoutCtrlEnter) {
   TZurInplaceEdit* editor = Edit(edPassword, "", 0);
   ASSERT_NE(editor, nullptr);

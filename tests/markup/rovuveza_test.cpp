@@ -228,6 +228,33 @@ TEST_F(Label, DropsPictureSourcesThatAreDestroyed) {
   SetText("<IMG src=\"gone\">text");
 }
 
+TEST_F(Label, ShowsEveryChangeOfItsImageList) {
+  TImageList images(nullptr, 16, 16);
+  label_->SetImages(&images);
+  SetText("<IMG SRC=\"idx:0\">text");
+  ASSERT_FALSE(AreaOf(*label_, clRed)) << "no image yet";
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 16, 16});
+
+  // Update paints only what has been invalidated since the last paint.
+  images.AddMasked(red, clFuchsia);
+  label_->Update();
+  EXPECT_TRUE(AreaOf(*label_, clRed)) << "the added image shows";
+  images.Clear();
+  label_->Update();
+  EXPECT_FALSE(AreaOf(*label_, clRed)) << "the cleared image goes";
+
+  // A list the label has left changes it no more.
+  TImageList other(nullptr, 16, 16);
+  label_->SetImages(&other);
+  label_->Update();
+  images.AddMasked(red, clFuchsia);
+  label_->Update();
+  EXPECT_FALSE(AreaOf(*label_, clRed));
+}
+
 TEST_F(Label, ChangingTheTextDropsItsCachedPictures) {
   benchtest::TempDir dir;
   ASSERT_TRUE(dir.Created());
