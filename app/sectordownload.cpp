@@ -185,28 +185,32 @@ int TSectorDownload::EraseAndDownload(std::uint8_t sector) {
     Invalidate();
     return 0;
   }
-  std::string path;
-  if (!ChooseDownloadFile(sector, path)) return 0;
-  return EraseAndDownloadFile(sector, path);
+  TIntelHexFile reader;
+  if (!ChooseDownloadFile(sector, reader)) return 0;
+  return EraseAndDownloadFile(sector, reader);
 }
 
-int TSectorDownload::EraseAndDownloadFile(std::uint8_t sector, const std::string& path) {
-  return RunFileDownload(sector, path, true);
+int TSectorDownload::EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader) {
+  return RunFileDownload(sector, reader, true);
 }
 
 // The file is chosen and read through before anything is erased: a file that
 // cannot be downloaded whole must not cost the node what the sector holds.
-bool TSectorDownload::ChooseDownloadFile(std::uint8_t sector, std::string& path) {
+bool TSectorDownload::ChooseDownloadFile(std::uint8_t sector, TIntelHexFile& reader) {
+  std::string path;
   if (!view_.ChooseHexFile(path)) return false;
-  const std::string problem = FileProblem(sector, path);
-  if (problem.empty()) return true;
+  return OpenCheckedFile(sector, path, reader);
+}
+
+bool TSectorDownload::OpenCheckedFile(std::uint8_t sector, const std::string& path, TIntelHexFile& reader) {
+  std::string problem = reader.Open(path) != 0 ? FileProblem(sector, reader) : reader.ProblemReport();
+  if (problem.empty()) return reader.Rewind() != 0;
   prompt::Tell(WithCause("Download Error", problem), "Warning");
   return false;
 }
 
-std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string& path) {
-  TIntelHexFile reader;
-  if (reader.Open(path) == 0) return reader.ProblemReport();
+std::string TSectorDownload::FileProblem(std::uint8_t sector, TIntelHexFile& reader) {
+  const std::string& path = reader.Path();
   std::uint32_t reportedSize = 0;
   // Without a size from the node, the node's own refusal guards the sector's end.
   const bool sized = downloader_->GetSectorSize(sector, &reportedSize) != 0 && reportedSize != 0;
@@ -234,19 +238,16 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string&
 }
 
 int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) {
-  return RunFileDownload(sector, path, false);
+  if (downloader_ == nullptr) return 0;
+  TIntelHexFile reader;
+  if (!OpenCheckedFile(sector, path, reader)) return 0;
+  return RunFileDownload(sector, reader, false);
 }
 
 // The erase and the checksum run on the download thread with the passes, so
 // that the progress window names each step while the window thread stays
 // free.
-int TSectorDownload::RunFileDownload(std::uint8_t sector, const std::string& path, bool eraseFirst) {
-  if (downloader_ == nullptr) return 0;
-  TIntelHexFile reader;
-  if (reader.Open(path) == 0) {
-    prompt::Tell(WithCause("Download Error", reader.ProblemReport()), "Warning");
-    return 0;
-  }
+int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, bool eraseFirst) {
   TDownloadJob job{&reader, sector, downloader_};
   if (eraseFirst) job.prepare = [this, sector] { return downloader_->EraseSector(sector); };
   int result = 0;
@@ -348,8 +349,9 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   if (EnterDownloadMode(passwordText) == 0) return false;
   RefreshSectorGrid();
   if (!AskWarning("Are you sure you want to Download New Firmware?\r\n Continue?")) return false;
-  std::string path;
-  if (!ChooseDownloadFile(kStandardSector, path)) return false;
+  // The file is held, as checked, from here to the end of its download.
+  TIntelHexFile reader;
+  if (!ChooseDownloadFile(kStandardSector, reader)) return false;
   if (EraseSectorAndRefresh(kStandardSector) == 0) {
     platform::Sleep(kEraseRetryDelayMs);
     if (EraseSectorAndRefresh(kStandardSector) == 0) {
@@ -357,7 +359,7 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
       return false;
     }
   }
-  if (EraseAndDownloadFile(kStandardSector, path) == 0) return false;
+  if (EraseAndDownloadFile(kStandardSector, reader) == 0) return false;
   if (downloader_->SetBootSector(kStandardSector) == 0) {
     Report("Cannot Make Sector Active!", "Warning");
     return false;

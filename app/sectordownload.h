@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Class_flashwright.h"
+#include "app/Class_intelhexfile.h"
 #include "app/Thread_download_file.h"
 
 // What the window supplies: the open dialog and the download run.
@@ -63,6 +64,7 @@ class TSectorDownload {
   // Asks for the file and checks it before the sector is erased and the file
   // downloaded into it.
   int EraseAndDownload(std::uint8_t sector);
+  // Checks the file and downloads it, as checked, into the sector.
   int DownloadFile(std::uint8_t sector, const std::string& path);
 
   // "Upgrade Firmware". True when the window is to close (the node was reset
@@ -107,18 +109,22 @@ class TSectorDownload {
   // Empty when the node holds the sector's checksum valid, or cannot be asked;
   // else what is wrong.
   std::string ChecksumProblem(std::uint8_t sector);
-  // The open dialog and the check of the chosen file; false when cancelled or
-  // when the file was refused (with its message shown).
-  bool ChooseDownloadFile(std::uint8_t sector, std::string& path);
-  // Empty when the file can be downloaded into the sector as a whole: it
-  // opens, every line is a whole record with its checksum, it ends with its
-  // end record, it holds data and all of it lies inside the sector. Else
-  // what is wrong with it.
-  std::string FileProblem(std::uint8_t sector, const std::string& path);
-  int EraseAndDownloadFile(std::uint8_t sector, const std::string& path);
-  // The download of the file into the sector under the progress window,
-  // after erasing the sector when asked, and the checksum write.
-  int RunFileDownload(std::uint8_t sector, const std::string& path, bool eraseFirst);
+  // The open dialog and the check of the chosen file into `reader`; false
+  // when cancelled or when the file was refused (with its message shown).
+  bool ChooseDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
+  // Opens the file into `reader` and checks it, leaving the reader at its
+  // start; false, with the message shown, when it was refused. The reader
+  // holds the file as checked: what is downloaded is what was checked.
+  bool OpenCheckedFile(std::uint8_t sector, const std::string& path, TIntelHexFile& reader);
+  // Empty when the opened file can be downloaded into the sector as a whole:
+  // every line is a whole record with its checksum, it ends with its end
+  // record, it holds data and all of it lies inside the sector. Else what is
+  // wrong with it.
+  std::string FileProblem(std::uint8_t sector, TIntelHexFile& reader);
+  int EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
+  // The download of the checked file into the sector under the progress
+  // window, after erasing the sector when asked, and the checksum write.
+  int RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, bool eraseFirst);
   // What ended a download, as its message tells it.
   struct Failure {
     const char* title;

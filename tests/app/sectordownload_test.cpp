@@ -44,6 +44,15 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
   int dialogs = 0;
   // Runs at the download's progress reports (the user's Cancel, a power cut).
   std::function<void(TDownloadPasses&)> onProgress;
+  // Runs once, as the tables are read again after the file was chosen (the
+  // sector's erase).
+  std::function<void()> afterChoice;
+  void SectorTablesChanged() override {
+    if (dialogs == 0 || !afterChoice) return;
+    const auto act = std::move(afterChoice);
+    afterChoice = nullptr;
+    act();
+  }
 
  private:
   void Progress(std::uint8_t) override {
@@ -733,6 +742,55 @@ TYPED_TEST(NetworkSectorDownloadTest, RecordsEndingAtALoneCarriageReturnAreAllFl
   const sim::FirmwareFlash flash = this->node->Flash();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.Image(2).begin()));
   EXPECT_TRUE(flash.ChecksumValid(2));
+}
+
+// The text with every line padded with blanks after its checksum to 128
+// characters: the file's 64 KiB marks fall on line ends.
+std::string PaddedLines(const std::string& text) {
+  std::string padded;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    padded += text.substr(at, end - at);
+    padded.append(127 - (end - at), ' ');
+    padded += '\n';
+  }
+  return padded;
+}
+
+// A build step writes another image into the file while it is downloaded:
+// the node gets the image that was checked, whole, never a mixture of both.
+TYPED_TEST(NetworkSectorDownloadTest, AFileRewrittenInPlaceDuringTheDownloadLandsAsChecked) {
+  const std::vector<std::uint8_t> image = apptest::Image(0x8000, 5);
+  auto& dir = this->dir;
+  this->view.file = TextFile(dir, "image.hex", PaddedLines(FileText(this->HexFile(image, "plain.hex"))));
+  const std::string next = PaddedLines(FileText(this->HexFile(apptest::Image(0x8000, 13), "next.hex")));
+  this->view.onProgress = [&](TDownloadPasses&) {
+    std::FILE* file = std::fopen(this->view.file.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(next.data(), 1, next.size(), file);
+    std::fclose(file);
+    this->view.onProgress = nullptr;
+  };
+  EXPECT_TRUE(this->sequence.StandardUpdate("1234ABCD")) << this->prompts.Messages().back();
+  EXPECT_EQ(this->prompts.Messages(), std::vector<std::string>{"Download Successful"});
+  const sim::FirmwareFlash flash = this->node->Flash();
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.Image(2).begin())) << "not the checked image";
+  EXPECT_TRUE(flash.ChecksumValid(2));
+}
+
+// Another file is renamed over the chosen one after its check: what is
+// flashed is the file that was checked, not data past the sector.
+TYPED_TEST(NetworkSectorDownloadTest, AFileReplacedAfterItsCheckIsNotWhatIsFlashed) {
+  const std::vector<std::uint8_t> image = apptest::Image(1024, 3);
+  this->view.file = this->HexFile(image, "image.hex");
+  const std::string outside =
+      TextFile(this->dir, "outside.hex", ":0100000011EE\n:020000040003F7\n:0100000022DD\n:00000001FF\n");
+  this->view.afterChoice = [&] { std::rename(outside.c_str(), this->view.file.c_str()); };
+  EXPECT_TRUE(this->sequence.StandardUpdate("1234ABCD")) << this->prompts.Messages().back();
+  EXPECT_EQ(this->prompts.Messages(), std::vector<std::string>{"Download Successful"});
+  const sim::FirmwareFlash flash = this->node->Flash();
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.Image(2).begin()));
+  EXPECT_TRUE(flash.ChecksumValid(2));
+  EXPECT_EQ(flash.BootSector(), 2);
 }
 
 TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedBeforeAnythingIsErased) {
