@@ -21,9 +21,10 @@ class TSectorDownloadView {
   virtual ~TSectorDownloadView() = default;
   // The open dialog ("Open Hex File"); false when cancelled.
   virtual bool ChooseHexFile(std::string& path) = 0;
-  // Runs the passes of the job (TDownloadPasses) on the download thread
-  // while the progress window is shown, and returns their verdicts only once
-  // the thread has ended, after a Cancel too.
+  // Runs the job (TDownloadPasses) on the download thread while the
+  // progress window is shown, and returns its verdicts only once the thread
+  // has ended, after a Cancel too. Every erase runs so, alone or as a step of
+  // a download.
   virtual TDownloadVerdict RunDownload(const TDownloadJob& job) = 0;
   // The tables were read afresh from the node, in the middle of a step as
   // well: a window shows them at once, so that the questions and messages
@@ -98,7 +99,10 @@ class TSectorDownload {
   // The node's download mode, asked again for a while when it does not
   // answer; the last query's result.
   int ReadDownloadMode(int& inDownloadMode);
-  int EraseWhileBusy(std::uint8_t sector);
+  // The erase under the progress window, tried up to `attempts` times, and
+  // the tables read again; the erase's result.
+  int EraseAndRefresh(std::uint8_t sector, int attempts);
+  int EraseUnderProgress(std::uint8_t sector, int attempts);
   void Invalidate();
   // The node's boot sector into the window's; false when it could not be read.
   bool ReadBootSector();
@@ -134,9 +138,14 @@ class TSectorDownload {
     std::optional<std::uint32_t> failedAt = std::nullopt;
   };
   // Ends a download that did not bring the whole file into the sector under
-  // a confirmed checksum: the sector is erased again, the tables refreshed and
-  // the message shown. Returns 0.
-  int DownloadFailed(std::uint8_t sector, const Failure& failure);
+  // a confirmed checksum (`cleared`: the sector holds nothing of it): the
+  // tables show the sector as it is left and the message is shown. Returns 0.
+  int DownloadFailed(std::uint8_t sector, bool cleared, const Failure& failure);
+  // The tables show the sector held damaged without reading the node.
+  void ShowUnfinished(std::uint8_t sector);
+  void MarkChecksumError(std::uint8_t sector, Row& texts);
+  // The status the node's answer on the sector's checksum gives.
+  void ShowChecksumAnswer(std::uint8_t sector, Row& texts);
   // Before a failure's message: the interface found lost is told of first,
   // so that no failure is taken for the node's. True when it was lost.
   bool TellLossFirst();

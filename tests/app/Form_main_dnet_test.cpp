@@ -37,9 +37,10 @@ class DnetWindowTest : public dnettest::DnetBench {
   }
   TScriptedServices& services() { return app->services(); }
 
-  // Presses Cancel in the progress window as soon as it is shown.
+  // Presses Cancel in the progress window as soon as it shows the writes.
   static void CancelProgressOnceShown() {
-    windowtest::WhenProgressShown([](TForm_DownloadProgress& progress) { harness::Click(progress.Button_Cancel); });
+    windowtest::WhenProgressShown([](TForm_DownloadProgress& progress) { harness::Click(progress.Button_Cancel); },
+                                  TDownloadStep::Write);
   }
 
   // The windows add a polling thread and the window thread's own work to the

@@ -37,8 +37,11 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
     running_ = &passes;
     passes.Execute();
     running_ = nullptr;
+    shown_ = nullptr;
     return passes.Verdict();
   }
+  // The step the progress window names now; empty when none is shown.
+  std::string Shown() const { return shown_ != nullptr ? shown_ : ""; }
 
   std::string file;
   int dialogs = 0;
@@ -58,10 +61,14 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
   void Progress(std::uint8_t) override {
     if (onProgress) onProgress(*running_);
   }
-  void StepStarted(TDownloadStep) override {}
+  void StepStarted(TDownloadStep step) override {
+    static const char* const kNames[] = {"Erasing", "Writing", "Verifying", "Checksum"};
+    shown_ = kNames[static_cast<int>(step)];
+  }
   void Finished() override {}
 
   TDownloadPasses* running_ = nullptr;
+  const char* shown_ = nullptr;
 };
 
 // A node whose sectors the test describes.
@@ -237,11 +244,12 @@ TEST_F(SectorTableTest, ANodeThatDoesNotAnswerAtOnceIsAskedAgainThenReported) {
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
 
-// A node whose long steps (entering the download mode, erasing) tell how
-// many busy scopes were open when they ran.
+// A node whose long steps (entering the download mode, erasing) tell where
+// they ran: under the busy cursor, or under the progress window that names
+// the step.
 class SlowNode : public ScriptedNode {
  public:
-  explicit SlowNode(const ScriptedPrompt& prompts) : prompts_(prompts) {}
+  SlowNode(const ScriptedPrompt& prompts, const SynchronousView& view) : prompts_(prompts), view_(view) {}
   int GetDownloadMode(int* on) override {
     *on = 0;
     return 1;
@@ -249,18 +257,19 @@ class SlowNode : public ScriptedNode {
   int SetDownloadMode(int, std::uint32_t) override { return Record("enter download mode"); }
   int EraseSector(std::uint8_t) override { return Record("erase"); }
 
-  std::vector<std::pair<std::string, int>> busyAtStep;
+  std::vector<std::pair<std::string, std::string>> ranUnder;
 
  private:
   int Record(const char* step) {
-    busyAtStep.emplace_back(step, prompts_.BusyDepth());
+    ranUnder.emplace_back(step, prompts_.BusyDepth() == 1 ? "busy cursor" : view_.Shown());
     return 1;
   }
   const ScriptedPrompt& prompts_;
+  const SynchronousView& view_;
 };
 
-TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursor) {
-  SlowNode slow(prompts);
+TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursorOrTheProgressWindow) {
+  SlowNode slow(prompts, view);
   slow.sectors[3].revision = kSectorEmpty;
   sequence.SetDownloader(&slow);
   apptest::TempDir dir;
@@ -269,12 +278,12 @@ TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursor) {
   EXPECT_NE(sequence.EnterDownloadMode("1234"), 0);
   sequence.RefreshSectorGrid();
   sequence.EraseSector(1);     // asked and erased
-  // The file chosen and the sector erased under the progress window, which
-  // names that step; the node takes no data, and the sector is erased again.
+  // The file chosen and the sector erased; the node takes no data, and the
+  // sector is erased again. Every erase names itself in the progress window.
   sequence.DownloadSector(3);
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"enter download mode", 1}, {"erase", 1}, {"erase", 0}, {"erase", 1}};
-  EXPECT_EQ(slow.busyAtStep, expected);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"enter download mode", "busy cursor"}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"}};
+  EXPECT_EQ(slow.ranUnder, expected);
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
 
