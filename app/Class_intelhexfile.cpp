@@ -12,8 +12,10 @@
 
 namespace {
 
-// Block size of the file reads; far above the longest line we accept.
+// Block size of the file reads.
 constexpr std::size_t kBlockSize = 64 * 1024;
+// A file written while it was read is read again, a few times at most.
+constexpr int kReadAttempts = 3;
 // The longest record is 521 characters (":", 8 header digits, 255 data pairs,
 // the checksum). Lines up to this length are parsed, so that a record with
 // trailing blanks still reads; longer lines are malformed.
@@ -108,48 +110,38 @@ std::uint8_t RecordSum(const RecordHeader& header, const std::uint8_t* bytes) {
 // a record this reader understands.
 bool OnlyBlanks(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
-// A line ends at CR LF, LF or a lone CR, as the files' home systems write
-// them. The first CR or LF in the bytes, or null.
-const char* FindLineEnd(const char* text, std::size_t count) {
-    const auto* newline = static_cast<const char*>(std::memchr(text, '\n', count));
-    const std::size_t before = newline != nullptr ? static_cast<std::size_t>(newline - text) : count;
-    const auto* carriageReturn = static_cast<const char*>(std::memchr(text, '\r', before));
-    return carriageReturn != nullptr ? carriageReturn : newline;
-}
-
-// Counts the line ends of a text given block by block: every LF, and every
-// CR that no LF follows, also when the LF comes with the next block.
-class LineEndCounter {
-public:
-    void Add(const char* text, std::size_t count) {
-        if (count == 0) return;
-        if (pending_carriage_return_ && text[0] != '\n') ++ends_;
-        ends_ += static_cast<std::uint64_t>(std::count(text, text + count, '\n'));
-        const char* end = text + count;
-        for (const char* cr = text; (cr = static_cast<const char*>(std::memchr(cr, '\r', end - cr))) != nullptr;
-             ++cr) {
-            if (cr + 1 < end && cr[1] != '\n') ++ends_;
-        }
-        pending_carriage_return_ = end[-1] == '\r';
-        last_ = end[-1];
-    }
-
-    // The lines of the text: a last line without its line end counts too.
-    std::uint64_t Lines() const {
-        const bool lastLineOpen = last_ != '\n' && last_ != '\r';
-        return ends_ + (pending_carriage_return_ ? 1 : 0) + (lastLineOpen ? 1 : 0);
-    }
-
-private:
-    std::uint64_t ends_ = 0;
-    bool pending_carriage_return_ = false;
-    char last_ = '\n';
-};
-
 // The bytes up to the first Ctrl-Z.
 std::size_t BeforeEndOfText(const char* bytes, std::size_t count) {
     const auto* stop = static_cast<const char*>(std::memchr(bytes, kEndOfText, count));
     return stop != nullptr ? static_cast<std::size_t>(stop - bytes) : count;
+}
+
+// A line ends at CR LF, LF or a lone CR, as the files' home systems write
+// them. The first CR or LF at or after `from`, or the text's size.
+std::size_t LineEndFrom(std::string_view text, std::size_t from) {
+    while (from < text.size() && text[from] != '\n' && text[from] != '\r') ++from;
+    return from;
+}
+
+// Past the line end at `at`: a CR LF pair is one line end.
+std::size_t PastLineEnd(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return at;
+    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
+}
+
+// The lines of the text: a last line without its line end counts too.
+std::uint64_t CountLines(std::string_view text) {
+    std::uint64_t lines = 0;
+    for (std::size_t at = 0; at < text.size(); ++lines) at = PastLineEnd(text, LineEndFrom(text, at));
+    return lines;
+}
+
+// The file's identity and last change, to tell whether it was written while
+// it was read.
+bool SameVersion(const struct stat& before, const struct stat& after) {
+    return before.st_ino == after.st_ino && before.st_size == after.st_size &&
+           before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec &&
+           before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
 }
 
 }  // namespace
@@ -172,12 +164,16 @@ std::string TIntelHexFile::ProblemReport() const {
 }
 
 void TIntelHexFile::Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    open_ = false;
+    text_.clear();
+    text_.shrink_to_fit();
 }
 
-// Only a regular file, opened without waiting for a pipe's writer, can be
-// read twice, for download and verify, and counted beforehand.
+// Opens without waiting: a named pipe would otherwise hold the caller until
+// a writer appears. Only a regular file of a firmware file's size is read,
+// and it is read whole here: the passes and the check before them read
+// these bytes, not the file, so a file written or replaced in the meantime
+// changes nothing of what is downloaded.
 int TIntelHexFile::Open(const std::string& path) {
     Close();
     path_ = path;
@@ -186,53 +182,78 @@ int TIntelHexFile::Open(const std::string& path) {
     const platform::RegularFileOpen opened = platform::OpenRegularFile(path, &fd);
     if (opened == platform::RegularFileOpen::kNotRegular)
         return Fail(platform::kErrorAccessDenied, "it is not a regular file (a folder, pipe or device)");
-    file_ = opened == platform::RegularFileOpen::kOpened ? ::fdopen(fd, "r") : nullptr;
-    if (file_ == nullptr) {
-        const int error = errno;
-        if (fd >= 0) ::close(fd);
-        return Fail(OpenErrorCode(error), "the file cannot be opened");
-    }
-    buffer_.resize(kBlockSize);
-    if (!CountLines() || std::fseek(file_, 0, SEEK_SET) != 0) {
-        const int error = errno;
-        Close();
-        return Fail(OpenErrorCode(error), "the file cannot be read");
-    }
+    if (opened == platform::RegularFileOpen::kFailed) return Fail(OpenErrorCode(errno), "the file cannot be opened");
+    const int result = ReadWhole(fd);
+    ::close(fd);
+    if (result == 0) return 0;
+    text_.resize(BeforeEndOfText(text_.data(), text_.size()));
+    const std::uint64_t lines = CountLines(text_);
+    // One more than the lines: the read that finds none ends the pass at 100 percent.
+    line_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(lines + 1, UINT32_MAX));
+    open_ = true;
     ResetPosition();
     return 1;
 }
 
-// The line count is the number of lines plus one, so that the read that finds
-// no more lines ends the pass at 100 percent.
-bool TIntelHexFile::CountLines() {
-    LineEndCounter counter;
-    std::size_t read;
-    while ((read = std::fread(buffer_.data(), 1, buffer_.size(), file_)) > 0) {
-        const std::size_t kept = BeforeEndOfText(buffer_.data(), read);
-        counter.Add(buffer_.data(), kept);
-        if (kept < read) break;
+// The whole file into text_, as one version of it: a file that changes while
+// it is read (a build step writing it) is read again.
+int TIntelHexFile::ReadWhole(int fd) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) return Fail(platform::kErrorAccessDenied, "the file cannot be read");
+    for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+        if (before.st_size > static_cast<off_t>(kMaxFileBytes)) return FailTooLarge();
+        const int read = ReadBytes(fd, static_cast<std::size_t>(before.st_size));
+        if (read <= 0) return read < 0 ? FailTooLarge() : Fail(platform::kErrorAccessDenied, "the file cannot be read");
+        struct stat after {};
+        if (::fstat(fd, &after) != 0) return Fail(platform::kErrorAccessDenied, "the file cannot be read");
+        if (SameVersion(before, after)) return 1;
+        before = after;
     }
-    if (std::ferror(file_)) return false;
-    const std::uint64_t lines = counter.Lines();
-    line_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(lines + 1, UINT32_MAX));
-    return true;
+    text_.clear();
+    return Fail(platform::kErrorSharingViolation, "the file kept changing while it was read");
+}
+
+// The bytes from the start of the file: 1 when read whole, -1 when there are
+// more than a firmware file holds, 0 on a read error.
+int TIntelHexFile::ReadBytes(int fd, std::size_t expected) {
+    text_.clear();
+    text_.reserve(expected + 1);
+    std::size_t size = 0;
+    for (;;) {
+        // One byte past the bound tells a file that grew beyond it.
+        if (size > kMaxFileBytes) return -1;
+        text_.resize(std::min(std::max(size + kBlockSize, expected + 1), kMaxFileBytes + 1));
+        const ssize_t got = ::pread(fd, text_.data() + size, text_.size() - size, static_cast<off_t>(size));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            text_.clear();
+            return 0;
+        }
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    text_.resize(size);
+    return 1;
+}
+
+static_assert(TIntelHexFile::kMaxFileBytes == std::size_t{32} << 20, "the message below names the bound");
+
+int TIntelHexFile::FailTooLarge() {
+    text_.clear();
+    return Fail(platform::kErrorAccessDenied, "the file is too large for a firmware file (more than 32 MiB)");
 }
 
 void TIntelHexFile::ResetPosition() {
-    std::clearerr(file_);
     problem_ = nullptr;
     base_address_ = 0;
     line_number_ = 0;
     percent_ = 0;
-    buffer_begin_ = buffer_end_ = 0;
-    at_end_of_file_ = false;
-    read_error_ = false;
-    skip_rest_of_line_ = false;
+    position_ = 0;
     cut_short_ = false;
 }
 
 int TIntelHexFile::Rewind() {
-    if (file_ == nullptr || std::fseek(file_, 0, SEEK_SET) != 0) return 0;
+    if (!open_) return 0;
     ResetPosition();
     return 1;
 }
@@ -240,113 +261,34 @@ int TIntelHexFile::Rewind() {
 void TIntelHexFile::AdvanceLine() {
     ++line_number_;
     const std::uint64_t percent = std::uint64_t{line_number_} * 100 / line_count_;
-    // Only a file that grew after Open could go past 100.
     percent_ = static_cast<std::uint8_t>(std::min<std::uint64_t>(percent, 100));
 }
 
-// Moves the unread rest of the buffer to its start and appends the next block.
-void TIntelHexFile::FillBuffer() {
-    const std::size_t unread = buffer_end_ - buffer_begin_;
-    std::memmove(buffer_.data(), buffer_.data() + buffer_begin_, unread);
-    buffer_begin_ = 0;
-    buffer_end_ = unread;
-    const std::size_t wanted = buffer_.size() - unread;
-    const std::size_t read = std::fread(buffer_.data() + unread, 1, wanted, file_);
-    const std::size_t kept = BeforeEndOfText(buffer_.data() + unread, read);
-    buffer_end_ += kept;
-    if (kept < read) {
-        at_end_of_file_ = true;
-    } else if (read < wanted) {
-        if (std::ferror(file_)) {
-            read_error_ = true;
-        } else {
-            at_end_of_file_ = true;
-        }
-    }
-}
-
-// Takes the line end at `at` (a CR or LF among the unread bytes). False when
-// a CR ends the bytes read so far: only the next block shows whether an LF
-// belongs to it.
-bool TIntelHexFile::TakeLineEnd(std::size_t at) {
-    std::size_t next = at + 1;
-    if (buffer_[at] == '\r') {
-        if (next == buffer_end_ && !at_end_of_file_ && !read_error_) return false;
-        if (next < buffer_end_ && buffer_[next] == '\n') ++next;
-    }
-    buffer_begin_ = next;
+// The next line without its line end; false at the end of the text. A line
+// longer than any record is handed out cut at kMaxLineLength + 1 characters
+// (too long to be a record) and the reader goes on behind it.
+bool TIntelHexFile::NextLine(std::string_view& line) {
+    const std::string_view text = text_;
+    if (position_ >= text.size()) return false;
+    const std::size_t end = LineEndFrom(text, position_);
+    line = text.substr(position_, std::min(end - position_, kMaxLineLength + 1));
+    position_ = PastLineEnd(text, end);
     return true;
 }
 
-// Drops what is left of a line that was too long to keep.
-bool TIntelHexFile::SkipRestOfLine() {
-    for (;;) {
-        const char* begin = buffer_.data() + buffer_begin_;
-        const char* end = FindLineEnd(begin, buffer_end_ - buffer_begin_);
-        if (end != nullptr) {
-            buffer_begin_ += static_cast<std::size_t>(end - begin);
-            if (TakeLineEnd(buffer_begin_)) return true;
-        } else {
-            buffer_begin_ = buffer_end_;
-            if (read_error_) return false;
-            if (at_end_of_file_) return true;
-        }
-        FillBuffer();
-    }
-}
-
-// The next line without its line end. A TooLong line gives only its first
-// part; `line` stays valid until the next call.
-TIntelHexFile::LineResult TIntelHexFile::NextLine(std::string_view& line) {
-    if (skip_rest_of_line_) {
-        skip_rest_of_line_ = false;
-        if (!SkipRestOfLine()) return LineResult::ReadError;
-    }
-    for (;;) {
-        const char* begin = buffer_.data() + buffer_begin_;
-        const std::size_t unread = buffer_end_ - buffer_begin_;
-        // A line longer than kMaxLineLength is malformed whatever its end:
-        // the search for the end stops there.
-        const std::size_t searched = std::min(unread, kMaxLineLength + 1);
-        if (const char* end = FindLineEnd(begin, searched); end != nullptr) {
-            const std::size_t length = static_cast<std::size_t>(end - begin);
-            if (TakeLineEnd(buffer_begin_ + length)) {
-                line = std::string_view(begin, length);
-                return LineResult::Line;
-            }
-        } else if (unread > kMaxLineLength) {
-            line = std::string_view(begin, searched);
-            buffer_begin_ += searched;
-            skip_rest_of_line_ = true;
-            return LineResult::TooLong;
-        } else if (read_error_) {
-            // A last piece cut short by a read error is not a line we can trust.
-            return LineResult::ReadError;
-        } else if (at_end_of_file_) {
-            if (unread == 0) return LineResult::End;
-            line = std::string_view(begin, unread);
-            buffer_begin_ = buffer_end_;
-            return LineResult::Line;
-        }
-        FillBuffer();
-    }
-}
-
 int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std::uint8_t* data) {
-    if (file_ == nullptr) return Fail(kHexStatusNoFile);
+    if (!open_) return Fail(kHexStatusNoFile);
     for (;;) {
         AdvanceLine();
         std::string_view line;
-        const LineResult result = NextLine(line);
-        if (result == LineResult::End) {
+        if (!NextLine(line)) {
             cut_short_ = true;
             return Fail(kHexStatusEndOfData, "the file ends without its end record: it may be cut short");
         }
-        if (result == LineResult::ReadError) return Fail(kHexStatusNoColon, "the file cannot be read");
         if (line.empty() || line.front() != ':')
             return Fail(kHexStatusNoColon, "the line does not start with \":\"");
         RecordHeader header;
-        if (result == LineResult::TooLong || !DecodeHeader(line, header))
+        if (line.size() > kMaxLineLength || !DecodeHeader(line, header))
             return Fail(kHexStatusMalformedLine, "the line is not an Intel HEX record");
         // A record is trusted only whole and with a matching checksum: a
         // damaged file must never reach the node.

@@ -5,10 +5,13 @@
 // read, in percent, for the progress window. It only reads. Lines end at
 // CR LF, LF or a lone CR.
 //
+// Open reads the whole file, once: every pass after it, and every Rewind,
+// reads those bytes. What is checked is what is downloaded, whatever
+// happens to the file on the disk in the meantime.
+//
 // Failures are told by a 0 result and a status code in the calling thread's
 // last-error value (platform::GetLastError), listed below.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +19,7 @@
 // Status codes left in the last-error value.
 inline constexpr std::uint32_t kHexStatusEndOfData = 0xFFFFFFFF;  // -1: end-of-file record or end of file
 inline constexpr std::uint32_t kHexStatusNoFile = 0xFFFFFFFD;     // -3: no file open
-// -4: a line does not start with ":", or the file could not be read further.
+// -4: a line does not start with ":".
 inline constexpr std::uint32_t kHexStatusNoColon = 0xFFFFFFFC;
 // -5: a line starts with ":" but is not a record that can be trusted: a field
 // or data pair that is not hex digits, fewer data pairs than the declared
@@ -30,16 +33,22 @@ class TIntelHexFile {
 public:
     // The caller's buffer for ReadRecord must hold this many bytes.
     static constexpr std::size_t kMaxRecordBytes = 255;
+    // The largest file Open takes. The largest image of any target is
+    // 0x80000 bytes; written one byte per record (15 characters with CR LF)
+    // its file is 7.5 MiB. A larger file is no firmware file (chosen by
+    // mistake), and refusing it before reading keeps the window responsive.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;
 
     TIntelHexFile();
     ~TIntelHexFile();
     TIntelHexFile(const TIntelHexFile&) = delete;
     TIntelHexFile& operator=(const TIntelHexFile&) = delete;
 
-    // Opens the file for reading and counts its lines for the percent. A file
+    // Reads the file whole and counts its lines for the percent. A file
     // already open is closed first; the reader starts at the file's first line.
-    // 0 when the file cannot be opened or read, or is not a regular file
-    // (platform error code left in the last-error value), else 1.
+    // 0 when the file cannot be opened or read, is not a regular file, is
+    // larger than kMaxFileBytes or kept changing while it was read (platform
+    // error code left in the last-error value), else 1.
     int Open(const std::string& path);
 
     // Delivers the next data record: its absolute address, its length and up
@@ -70,34 +79,26 @@ public:
     std::string ProblemReport() const;
 
 private:
-    enum class LineResult { Line, TooLong, End, ReadError };
-
     int Fail(std::uint32_t status, const char* problem = nullptr);
+    int FailTooLarge();
     void Close();
+    int ReadWhole(int fd);
+    int ReadBytes(int fd, std::size_t expected);
     void ResetPosition();
-    bool CountLines();
-    void FillBuffer();
-    bool TakeLineEnd(std::size_t at);
-    bool SkipRestOfLine();
-    LineResult NextLine(std::string_view& line);
+    bool NextLine(std::string_view& line);
     void AdvanceLine();
 
     std::string path_;
     const char* problem_ = nullptr;
     std::uint32_t base_address_ = 0;
-    std::FILE* file_ = nullptr;
+    // The file's bytes up to a Ctrl-Z, held from Open on.
+    std::string text_;
+    bool open_ = false;
     std::uint8_t percent_ = 0;
     // Lines in the file plus one: a pass ends with one read that finds no line.
     std::uint32_t line_count_ = 0;
     std::uint32_t line_number_ = 0;
-
-    // The file is read in large blocks and split into lines here rather than
-    // line by line through the stream, which keeps long files fast.
-    std::vector<char> buffer_;
-    std::size_t buffer_begin_ = 0;
-    std::size_t buffer_end_ = 0;
-    bool at_end_of_file_ = false;
-    bool read_error_ = false;
-    bool skip_rest_of_line_ = false;
+    // Where the next line starts in text_.
+    std::size_t position_ = 0;
     bool cut_short_ = false;
 };

@@ -346,11 +346,9 @@ TDownloadVerdict TForm_FW_Download::RunDownload(const TDownloadJob& job) {
   {
     Thread_Download thread(job, progress);
     thread.SetPriority(tpHighest);
+    // The display lasts until the thread has closed it, after a Cancel too;
+    // the verdicts are read only once the thread has ended.
     progress->ShowModal();
-    // After a Cancel the display has ended while the thread may still be
-    // writing: it stops at its next report, and the verdicts are read only
-    // once it has ended (its synchronised calls are served meanwhile).
-    if (progress->CancelRequested()) thread.Cancel();
     thread.WaitFor();
     verdict = thread.Verdict();
   }

@@ -33,12 +33,29 @@ TForm_DownloadProgress::TForm_DownloadProgress(TComponent* owner) : TForm(owner)
   Button_Cancel = new TButton(this);
   Button_Cancel->SetParent(this);
   Button_Cancel->SetCaption("Cancel");
-  Button_Cancel->SetModalResult(mrCancel);
+  // Escape acts as the button. Until a step that Cancel can stop is shown,
+  // there is nothing to cancel.
+  Button_Cancel->SetCancel(true);
+  Button_Cancel->SetEnabled(false);
   Button_Cancel->SetBounds((kClientWidth - 75) / 2, 55, 75, 25);
   Button_Cancel->OnClick = Method(this, &TForm_DownloadProgress::Button_CancelClick);
+  OnCloseQuery = Method(this, &TForm_DownloadProgress::FormCloseQuery);
 }
 
-void TForm_DownloadProgress::Button_CancelClick(TObject*) { cancel_.store(true); }
+// Escape and a close of the window come here too, also while the button is
+// disabled: then they do nothing.
+void TForm_DownloadProgress::Button_CancelClick(TObject*) {
+  if (!Button_Cancel->Enabled() || cancel_.load()) return;
+  cancel_.store(true);
+  Button_Cancel->SetEnabled(false);
+  if (OnCancelRequest) OnCancelRequest();
+}
+
+// Only the thread ends the display: a close asked for before is a Cancel.
+void TForm_DownloadProgress::FormCloseQuery(TObject*, bool& CanClose) {
+  CanClose = closed_.load();
+  if (!CanClose) Button_CancelClick(this);
+}
 
 void TForm_DownloadProgress::CloseProgress() {
   closed_.store(true);
@@ -60,4 +77,7 @@ const char* TForm_DownloadProgress::StepText(TDownloadStep step) {
   return "";
 }
 
-void TForm_DownloadProgress::ShowStep(TDownloadStep step) { Label_Step->SetCaption(StepText(step)); }
+void TForm_DownloadProgress::ShowStep(TDownloadStep step, bool cancellable) {
+  Label_Step->SetCaption(StepText(step));
+  Button_Cancel->SetEnabled(cancellable && !cancel_.load());
+}

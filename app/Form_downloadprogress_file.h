@@ -1,7 +1,13 @@
 #pragma once
 // "Download Progress": the modal window that shows how much of the HEX file
 // the download thread has read, names the step it runs, and offers Cancel.
+//
+// The window stays until the thread closes it: a Cancel (the button, Escape
+// or closing the window) asks the thread to stop, and the window shows what
+// it still does (erasing what was written) until it has ended. Cancel is
+// offered only while it can still stop something.
 #include <atomic>
+#include <functional>
 
 #include "app/Thread_download_file.h"
 
@@ -19,11 +25,15 @@ class TForm_DownloadProgress : public TForm {
 
   // The text naming each step.
   static const char* StepText(TDownloadStep step);
-  // On the window thread: the step running now.
-  void ShowStep(TDownloadStep step);
+  // On the window thread: the step running now, and whether a Cancel can
+  // still stop anything.
+  void ShowStep(TDownloadStep step, bool cancellable);
 
   void Button_CancelClick(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
   bool CancelRequested() const { return cancel_.load(); }
+  // Run on the window thread when the user cancels.
+  std::function<void()> OnCancelRequest;
 
   // From any thread: ends the modal display. A close that comes before the
   // window is shown still ends the display as soon as it begins.

@@ -27,18 +27,34 @@ void TDownloadPasses::Execute() {
   // Every write waits for the node's answer to come up through the libraries'
   // time-critical threads: on their processor, the hand-offs stay local.
   const platform::ProcessorClaim withTheInterfaceThreads;
+  cancellable_.store(job_.reader != nullptr);
   if (job_.prepare) {
     Announce(TDownloadStep::Erase);
     prepared_ = job_.prepare() != 0;
   }
   // A Cancel during the erase ends the download before its first write.
-  if (prepared_ && !cancelRequested_.load()) RunPasses();
+  if (prepared_ && job_.reader != nullptr && !cancelRequested_.load()) RunPasses();
+  Conclude();
+  if (observer_ != nullptr) observer_->Finished();
+}
+
+void TDownloadPasses::Conclude() {
   // The checksum makes the image good in the node's eyes: not after a Cancel.
   if (downloadPassed_.load() && verifyPassed_.load() && !cancelRequested_.load() && job_.finish) {
+    cancellable_.store(false);
     Announce(TDownloadStep::Checksum);
-    job_.finish();
+    landed_ = job_.finish() != 0;
   }
-  if (observer_ != nullptr) observer_->Finished();
+  cleared_ = !writesAttempted_;
+  // What was written of an image that did not land must not pass for
+  // firmware: the sector is cleared again while the progress window still
+  // names the step.
+  if (!landed_ && writesAttempted_ && job_.cleanup) {
+    cancellable_.store(false);
+    Announce(TDownloadStep::Erase);
+    cleared_ = job_.cleanup() != 0;
+  }
+  cancellable_.store(false);
 }
 
 void TDownloadPasses::Announce(TDownloadStep step) {
@@ -81,8 +97,9 @@ TDownloadVerdict TDownloadPasses::Verdict() const {
   if (!prepared_) return {false, false, {}, false};
   // A Cancel that came after the last report, even after the passes, still
   // stops what follows them: the user was told the download was cancelled.
-  if (cancelRequested_.load()) return {false, false, "Cancelled."};
-  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_};
+  // Only an image that landed first stays: the Cancel came too late for it.
+  if (cancelRequested_.load() && !landed_) return {false, false, "Cancelled.", true, std::nullopt, cleared_};
+  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_, cleared_};
 }
 
 void TDownloadPasses::RunPass(bool (TDownloadPasses::*step)()) {
@@ -133,6 +150,7 @@ bool TDownloadPasses::DownloadRecord() {
   std::uint8_t data[256] = {};
   if (!NextRecord(&address, &length, data)) return false;
 
+  writesAttempted_ = true;
   const std::uint32_t fullPieces = length / chunkSize_;
   std::uint32_t offset = 0;
   for (std::uint32_t piece = 0; piece < fullPieces; ++piece, offset += chunkSize_) {

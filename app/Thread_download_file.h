@@ -38,6 +38,9 @@ struct TDownloadVerdict {
   bool prepared = true;
   // The address of the node transfer that failed, when one did.
   std::optional<std::uint32_t> failedAt = std::nullopt;
+  // The sector holds nothing of a download that did not land: nothing was
+  // written, or the job's cleanup cleared it again.
+  bool cleared = true;
 };
 
 // The steps of one file download, in their order; the progress display
@@ -56,15 +59,20 @@ class TDownloadObserver {
   virtual void Finished() = 0;
 };
 
+// A job without a reader is its preparing step alone (an erase under the
+// progress window).
 struct TDownloadJob {
   TIntelHexFile* reader = nullptr;
   std::uint8_t sector = 0;
   TFlashwright* downloader = nullptr;
   // Run on the download thread, non-zero for success: before the passes
-  // (the sector's erase; a failure ends the download), and once both passes
-  // passed and no Cancel came (the checksum write).
+  // (the sector's erase; a failure ends the download), once both passes
+  // passed and no Cancel came (the checksum write; non-zero when the image
+  // landed), and when something was written but the image did not land
+  // (the sector's erase again; non-zero when it is cleared).
   std::function<int()> prepare = {};
   std::function<int()> finish = {};
+  std::function<int()> cleanup = {};
 };
 
 class TDownloadPasses {
@@ -76,13 +84,17 @@ class TDownloadPasses {
   TDownloadPasses(const TDownloadJob& job, TDownloadObserver* observer);
 
   // Runs the job's preparing step, the download pass and, when it passed,
-  // the verify pass and the job's finishing step; then tells the observer
-  // that it finished.
+  // the verify pass and the job's finishing step, or its cleanup when the
+  // image did not land; then tells the observer that it finished.
   void Execute();
   // From any thread: the pass running ends at its next progress report. A
   // download that was cancelled never counts as passed, even when the Cancel
-  // came after its last report.
+  // came after its last report, unless its image landed before.
   void Cancel() { cancelRequested_.store(true); }
+  // Whether a Cancel still changes anything: not in a job without passes,
+  // and not once the checksum makes the image the node's or the sector is
+  // being cleared again.
+  bool Cancellable() const { return cancellable_.load(); }
 
   // The verdicts, with the cause of a failure; read once the passes are over.
   TDownloadVerdict Verdict() const;
@@ -111,6 +123,8 @@ class TDownloadPasses {
   void Announce(TDownloadStep step);
   // Both passes: the download pass and, when it passed, the verify pass.
   void RunPasses();
+  // The steps after the passes: the checksum, or the cleanup.
+  void Conclude();
 
   TDownloadJob job_;
   TDownloadObserver* observer_;
@@ -119,6 +133,10 @@ class TDownloadPasses {
   std::uint64_t bytesWritten_ = 0;
   PassEnd passEnd_ = PassEnd::None;
   bool verifyMismatch_ = false;
+  bool writesAttempted_ = false;
+  bool landed_ = false;
+  bool cleared_ = true;
+  std::atomic<bool> cancellable_{false};
   std::atomic<bool> cancelRequested_{false};
   std::atomic<bool> downloadPassed_{false};
   std::atomic<bool> verifyPassed_{false};

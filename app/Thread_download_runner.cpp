@@ -3,12 +3,17 @@
 #include "app/Form_downloadprogress_file.h"
 
 Thread_Download::Thread_Download(const TDownloadJob& job, TForm_DownloadProgress* progress)
-    : TThread(false), progress_(progress), passes_(job, this) {}
+    : TThread(false), progress_(progress), passes_(job, this) {
+  // The user's Cancel reaches the passes at once, so that no step it should
+  // stop begins after it.
+  progress_->OnCancelRequest = [this] { passes_.Cancel(); };
+}
 
 Thread_Download::~Thread_Download() {
   // The passes and the progress window are used by Execute: it must be over
   // before they go.
   WaitFor();
+  progress_->OnCancelRequest = nullptr;
 }
 
 void Thread_Download::Execute() { passes_.Execute(); }
@@ -23,7 +28,7 @@ void Thread_Download::UpdateProgress(std::uint8_t percent) {
 }
 
 void Thread_Download::StepStarted(TDownloadStep step) {
-  Synchronize([this, step] { progress_->ShowStep(step); });
+  Synchronize([this, step, cancellable = passes_.Cancellable()] { progress_->ShowStep(step, cancellable); });
   if (step != TDownloadStep::Verify) return;
   progress_->SetCaption("Verify Progress");
   progress_->Repaint();

@@ -167,16 +167,30 @@ int TSectorDownload::EraseSectorAndRefresh(std::uint8_t sector) {
     Invalidate();
     return 0;
   }
-  const int result = EraseWhileBusy(sector);
+  return EraseAndRefresh(sector, 1);
+}
+
+int TSectorDownload::EraseAndRefresh(std::uint8_t sector, int attempts) {
+  const int result = EraseUnderProgress(sector, attempts);
   if (result != 0 && sector < kMaxSectors) unfinished_[sector] = false;
   RefreshSectorGrid();
   return result;
 }
 
-int TSectorDownload::EraseWhileBusy(std::uint8_t sector) {
-  // An erase keeps the window thread for seconds.
-  prompt::BusyCursor busy;
-  return downloader_->EraseSector(sector);
+// An erase takes seconds: it runs on the download thread under the progress
+// window, which names the step, while the window thread stays live. A
+// failed attempt is tried again after a pause.
+int TSectorDownload::EraseUnderProgress(std::uint8_t sector, int attempts) {
+  TDownloadJob job{nullptr, sector, downloader_};
+  job.prepare = [this, sector, attempts] {
+    int erased = downloader_->EraseSector(sector);
+    for (int attempt = 1; erased == 0 && attempt < attempts; ++attempt) {
+      platform::Sleep(kEraseRetryDelayMs);
+      erased = downloader_->EraseSector(sector);
+    }
+    return erased;
+  };
+  return view_.RunDownload(job).prepared ? 1 : 0;
 }
 
 int TSectorDownload::EraseAndDownload(std::uint8_t sector) {
@@ -185,28 +199,32 @@ int TSectorDownload::EraseAndDownload(std::uint8_t sector) {
     Invalidate();
     return 0;
   }
-  std::string path;
-  if (!ChooseDownloadFile(sector, path)) return 0;
-  return EraseAndDownloadFile(sector, path);
+  TIntelHexFile reader;
+  if (!ChooseDownloadFile(sector, reader)) return 0;
+  return EraseAndDownloadFile(sector, reader);
 }
 
-int TSectorDownload::EraseAndDownloadFile(std::uint8_t sector, const std::string& path) {
-  return RunFileDownload(sector, path, true);
+int TSectorDownload::EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader) {
+  return RunFileDownload(sector, reader, true);
 }
 
 // The file is chosen and read through before anything is erased: a file that
 // cannot be downloaded whole must not cost the node what the sector holds.
-bool TSectorDownload::ChooseDownloadFile(std::uint8_t sector, std::string& path) {
+bool TSectorDownload::ChooseDownloadFile(std::uint8_t sector, TIntelHexFile& reader) {
+  std::string path;
   if (!view_.ChooseHexFile(path)) return false;
-  const std::string problem = FileProblem(sector, path);
-  if (problem.empty()) return true;
+  return OpenCheckedFile(sector, path, reader);
+}
+
+bool TSectorDownload::OpenCheckedFile(std::uint8_t sector, const std::string& path, TIntelHexFile& reader) {
+  std::string problem = reader.Open(path) != 0 ? FileProblem(sector, reader) : reader.ProblemReport();
+  if (problem.empty()) return reader.Rewind() != 0;
   prompt::Tell(WithCause("Download Error", problem), "Warning");
   return false;
 }
 
-std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string& path) {
-  TIntelHexFile reader;
-  if (reader.Open(path) == 0) return reader.ProblemReport();
+std::string TSectorDownload::FileProblem(std::uint8_t sector, TIntelHexFile& reader) {
+  const std::string& path = reader.Path();
   std::uint32_t reportedSize = 0;
   // Without a size from the node, the node's own refusal guards the sector's end.
   const bool sized = downloader_->GetSectorSize(sector, &reportedSize) != 0 && reportedSize != 0;
@@ -234,19 +252,16 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, const std::string&
 }
 
 int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) {
-  return RunFileDownload(sector, path, false);
+  if (downloader_ == nullptr) return 0;
+  TIntelHexFile reader;
+  if (!OpenCheckedFile(sector, path, reader)) return 0;
+  return RunFileDownload(sector, reader, false);
 }
 
 // The erase and the checksum run on the download thread with the passes, so
 // that the progress window names each step while the window thread stays
 // free.
-int TSectorDownload::RunFileDownload(std::uint8_t sector, const std::string& path, bool eraseFirst) {
-  if (downloader_ == nullptr) return 0;
-  TIntelHexFile reader;
-  if (reader.Open(path) == 0) {
-    prompt::Tell(WithCause("Download Error", reader.ProblemReport()), "Warning");
-    return 0;
-  }
+int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, bool eraseFirst) {
   TDownloadJob job{&reader, sector, downloader_};
   if (eraseFirst) job.prepare = [this, sector] { return downloader_->EraseSector(sector); };
   int result = 0;
@@ -254,19 +269,22 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, const std::string& pat
   job.finish = [&, sector] {
     result = downloader_->WriteSectorChecksum(sector);
     if (result != 0) invalid = ChecksumProblem(sector);
-    return result;
+    return result != 0 && invalid.empty() ? 1 : 0;
   };
+  // Through a lost interface nothing can be erased.
+  job.cleanup = [this, sector] { return downloader_->InterfaceGone() ? 0 : downloader_->EraseSector(sector); };
   const TDownloadVerdict verdict = view_.RunDownload(job);
   if (!verdict.prepared) {
     Report("Could Not Erase Sector!", "Error");
     return 0;
   }
   if (!verdict.downloadPassed || !verdict.verifyPassed) {
-    return DownloadFailed(sector, {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause,
-                                   "Warning", verdict.failedAt});
+    return DownloadFailed(sector, verdict.cleared,
+                          {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause, "Warning",
+                           verdict.failedAt});
   }
-  if (result == 0) return DownloadFailed(sector, {"Could Not Write Checksum", "", "Error"});
-  if (!invalid.empty()) return DownloadFailed(sector, {"Download Error", invalid, "Warning"});
+  if (result == 0) return DownloadFailed(sector, verdict.cleared, {"Could Not Write Checksum", "", "Error"});
+  if (!invalid.empty()) return DownloadFailed(sector, verdict.cleared, {"Download Error", invalid, "Warning"});
   RefreshSectorGrid();
   prompt::Tell("Download Successful", "Success");
   return result;
@@ -274,20 +292,20 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, const std::string& pat
 
 // The sector holds part of the file at most, under no checksum the node
 // confirmed; its description record may be among the bytes written, and a
-// DeviceNet node cannot be asked whether the sector's checksum is valid. It
-// is erased again so that nothing of it can pass for firmware; when that
-// fails, the window holds it for damaged until it is erased. Through a lost
-// interface nothing can be erased: the loss is told first, and the failure
-// is laid to it, not to the node.
-int TSectorDownload::DownloadFailed(std::uint8_t sector, const Failure& failure) {
-  bool lost = downloader_->InterfaceGone();
-  bool cleared = false;
-  if (!lost) {
-    cleared = EraseWhileBusy(sector) != 0;
-    RefreshSectorGrid();
-    lost = downloader_->InterfaceGone();
-  }
+// DeviceNet node cannot be asked whether the sector's checksum is valid. The
+// download thread erased it again (`cleared`) so that nothing of it can pass
+// for firmware; when that failed, the window holds it for damaged until it
+// is erased, and the tables say so even when the node cannot be read. Through
+// a lost interface nothing can be erased: the loss is told first, and the
+// failure is laid to it, not to the node.
+int TSectorDownload::DownloadFailed(std::uint8_t sector, bool cleared, const Failure& failure) {
+  const bool lost = downloader_->InterfaceGone();
   if (sector < kMaxSectors) unfinished_[sector] = !cleared;
+  if (lost) {
+    ShowUnfinished(sector);
+  } else {
+    RefreshSectorGrid();
+  }
   std::string cause = failure.cause;
   if (lost && failure.failedAt) {
     cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt));
@@ -305,6 +323,22 @@ int TSectorDownload::DownloadFailed(std::uint8_t sector, const Failure& failure)
   }
   Report(message, failure.caption);
   return 0;
+}
+
+// The node cannot be asked: the tables show the sector as the window holds
+// it, damaged, in place of what was read of it before.
+void TSectorDownload::ShowUnfinished(std::uint8_t sector) {
+  if (sector >= kMaxSectors || !unfinished_[sector] || sector + 1u >= advanced_.size()) return;
+  Row& texts = advanced_[sector + 1u];
+  MarkChecksumError(sector, texts);
+  std::fill(texts.begin() + 3, texts.end(), std::string());
+  if (sector >= 1 && sector < standard_.size()) standard_[sector] = texts;
+  view_.SectorTablesChanged();
+}
+
+void TSectorDownload::MarkChecksumError(std::uint8_t sector, Row& texts) {
+  status_[sector] = kChecksumError;
+  texts[2] = "<checksum error>";
 }
 
 bool TSectorDownload::TellLossFirst() {
@@ -348,16 +382,15 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   if (EnterDownloadMode(passwordText) == 0) return false;
   RefreshSectorGrid();
   if (!AskWarning("Are you sure you want to Download New Firmware?\r\n Continue?")) return false;
-  std::string path;
-  if (!ChooseDownloadFile(kStandardSector, path)) return false;
-  if (EraseSectorAndRefresh(kStandardSector) == 0) {
-    platform::Sleep(kEraseRetryDelayMs);
-    if (EraseSectorAndRefresh(kStandardSector) == 0) {
-      Report("Could Not Erase Sector!", "Error");
-      return false;
-    }
+  // The file is held, as checked, from here to the end of its download.
+  TIntelHexFile reader;
+  if (!ChooseDownloadFile(kStandardSector, reader)) return false;
+  // A failed erase is tried once more after a pause.
+  if (EraseAndRefresh(kStandardSector, 2) == 0) {
+    Report("Could Not Erase Sector!", "Error");
+    return false;
   }
-  if (EraseAndDownloadFile(kStandardSector, path) == 0) return false;
+  if (EraseAndDownloadFile(kStandardSector, reader) == 0) return false;
   if (downloader_->SetBootSector(kStandardSector) == 0) {
     Report("Cannot Make Sector Active!", "Warning");
     return false;
@@ -499,6 +532,24 @@ bool TSectorDownload::ReadBootSector() {
   return true;
 }
 
+void TSectorDownload::ShowChecksumAnswer(std::uint8_t sector, Row& texts) {
+  switch (AskChecksum(sector)) {
+    case ChecksumAnswer::Invalid:
+      MarkChecksumError(sector, texts);
+      break;
+    case ChecksumAnswer::Failed:
+      // The node has the query but gave no answer: nothing says the sector is good.
+      status_[sector] = kUnknown;
+      texts[2] = "<unknown>";
+      break;
+    case ChecksumAnswer::Valid:
+    case ChecksumAnswer::NoQuery:
+      status_[sector] = kGood;
+      texts[2] = "<ok>";
+      break;
+  }
+}
+
 void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
   texts[0] = std::to_string(sector);
   SectorDescription& description = descriptions_[sector];
@@ -511,26 +562,17 @@ void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
   }
   std::uint32_t size = 0;
   texts[1] = downloader_->GetSectorSize(sector, &size) != 0 ? Format("%06X", static_cast<unsigned>(size)) : "<unknown>";
-  if (description.Revision == kSectorEmpty) {
+  if (unfinished_[sector]) {
+    // Part of a download that could not be erased again: damaged, whatever
+    // the node says of it.
+    MarkChecksumError(sector, texts);
+    if (description.Revision == kSectorEmpty) return;
+  } else if (description.Revision == kSectorEmpty) {
     status_[sector] = kEmpty;
     texts[2] = "<empty>";
     return;
-  }
-  switch (unfinished_[sector] ? ChecksumAnswer::Invalid : AskChecksum(sector)) {
-    case ChecksumAnswer::Invalid:
-      status_[sector] = kChecksumError;
-      texts[2] = "<checksum error>";
-      break;
-    case ChecksumAnswer::Failed:
-      // The node has the query but gave no answer: nothing says the sector is good.
-      status_[sector] = kUnknown;
-      texts[2] = "<unknown>";
-      break;
-    case ChecksumAnswer::Valid:
-    case ChecksumAnswer::NoQuery:
-      status_[sector] = kGood;
-      texts[2] = "<ok>";
-      break;
+  } else {
+    ShowChecksumAnswer(sector, texts);
   }
   texts[3] = FieldText(description.Name, sizeof description.Name);
   texts[4] = FieldText(description.Description, sizeof description.Description);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Class_flashwright.h"
+#include "app/Class_intelhexfile.h"
 #include "app/Thread_download_file.h"
 
 // What the window supplies: the open dialog and the download run.
@@ -20,9 +21,10 @@ class TSectorDownloadView {
   virtual ~TSectorDownloadView() = default;
   // The open dialog ("Open Hex File"); false when cancelled.
   virtual bool ChooseHexFile(std::string& path) = 0;
-  // Runs the passes of the job (TDownloadPasses) on the download thread
-  // while the progress window is shown, and returns their verdicts only once
-  // the thread has ended, after a Cancel too.
+  // Runs the job (TDownloadPasses) on the download thread while the
+  // progress window is shown, and returns its verdicts only once the thread
+  // has ended, after a Cancel too. Every erase runs so, alone or as a step of
+  // a download.
   virtual TDownloadVerdict RunDownload(const TDownloadJob& job) = 0;
   // The tables were read afresh from the node, in the middle of a step as
   // well: a window shows them at once, so that the questions and messages
@@ -63,6 +65,7 @@ class TSectorDownload {
   // Asks for the file and checks it before the sector is erased and the file
   // downloaded into it.
   int EraseAndDownload(std::uint8_t sector);
+  // Checks the file and downloads it, as checked, into the sector.
   int DownloadFile(std::uint8_t sector, const std::string& path);
 
   // "Upgrade Firmware". True when the window is to close (the node was reset
@@ -96,7 +99,10 @@ class TSectorDownload {
   // The node's download mode, asked again for a while when it does not
   // answer; the last query's result.
   int ReadDownloadMode(int& inDownloadMode);
-  int EraseWhileBusy(std::uint8_t sector);
+  // The erase under the progress window, tried up to `attempts` times, and
+  // the tables read again; the erase's result.
+  int EraseAndRefresh(std::uint8_t sector, int attempts);
+  int EraseUnderProgress(std::uint8_t sector, int attempts);
   void Invalidate();
   // The node's boot sector into the window's; false when it could not be read.
   bool ReadBootSector();
@@ -107,18 +113,22 @@ class TSectorDownload {
   // Empty when the node holds the sector's checksum valid, or cannot be asked;
   // else what is wrong.
   std::string ChecksumProblem(std::uint8_t sector);
-  // The open dialog and the check of the chosen file; false when cancelled or
-  // when the file was refused (with its message shown).
-  bool ChooseDownloadFile(std::uint8_t sector, std::string& path);
-  // Empty when the file can be downloaded into the sector as a whole: it
-  // opens, every line is a whole record with its checksum, it ends with its
-  // end record, it holds data and all of it lies inside the sector. Else
-  // what is wrong with it.
-  std::string FileProblem(std::uint8_t sector, const std::string& path);
-  int EraseAndDownloadFile(std::uint8_t sector, const std::string& path);
-  // The download of the file into the sector under the progress window,
-  // after erasing the sector when asked, and the checksum write.
-  int RunFileDownload(std::uint8_t sector, const std::string& path, bool eraseFirst);
+  // The open dialog and the check of the chosen file into `reader`; false
+  // when cancelled or when the file was refused (with its message shown).
+  bool ChooseDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
+  // Opens the file into `reader` and checks it, leaving the reader at its
+  // start; false, with the message shown, when it was refused. The reader
+  // holds the file as checked: what is downloaded is what was checked.
+  bool OpenCheckedFile(std::uint8_t sector, const std::string& path, TIntelHexFile& reader);
+  // Empty when the opened file can be downloaded into the sector as a whole:
+  // every line is a whole record with its checksum, it ends with its end
+  // record, it holds data and all of it lies inside the sector. Else what is
+  // wrong with it.
+  std::string FileProblem(std::uint8_t sector, TIntelHexFile& reader);
+  int EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
+  // The download of the checked file into the sector under the progress
+  // window, after erasing the sector when asked, and the checksum write.
+  int RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, bool eraseFirst);
   // What ended a download, as its message tells it.
   struct Failure {
     const char* title;
@@ -128,9 +138,14 @@ class TSectorDownload {
     std::optional<std::uint32_t> failedAt = std::nullopt;
   };
   // Ends a download that did not bring the whole file into the sector under
-  // a confirmed checksum: the sector is erased again, the tables refreshed and
-  // the message shown. Returns 0.
-  int DownloadFailed(std::uint8_t sector, const Failure& failure);
+  // a confirmed checksum (`cleared`: the sector holds nothing of it): the
+  // tables show the sector as it is left and the message is shown. Returns 0.
+  int DownloadFailed(std::uint8_t sector, bool cleared, const Failure& failure);
+  // The tables show the sector held damaged without reading the node.
+  void ShowUnfinished(std::uint8_t sector);
+  void MarkChecksumError(std::uint8_t sector, Row& texts);
+  // The status the node's answer on the sector's checksum gives.
+  void ShowChecksumAnswer(std::uint8_t sector, Row& texts);
   // Before a failure's message: the interface found lost is told of first,
   // so that no failure is taken for the node's. True when it was lost.
   bool TellLossFirst();

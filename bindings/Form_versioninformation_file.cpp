@@ -1,6 +1,7 @@
 #include "bindings/Form_versioninformation_file.h"
 
 #include "bindings/versioninformation.h"
+#include "framework/messages.h"
 
 TForm_VersionInformation::TForm_VersionInformation(TComponent* owner) : TForm(owner) {
   SetName("Form_VersionInformation");
@@ -22,7 +23,16 @@ TForm_VersionInformation::TForm_VersionInformation(TComponent* owner) : TForm(ow
   ListBox_Version->SetItemHeight(13);
   ListBox_Version->SetBounds(8, 28, 304, 164);
 
+  // Escape closes the window, as it closes the program's other windows.
+  SetKeyPreview(true);
+  OnKeyDown = Method(this, &TForm_VersionInformation::FormKeyDown);
   OnShow = Method(this, &TForm_VersionInformation::FormShow);
+}
+
+void TForm_VersionInformation::FormKeyDown(TObject*, unsigned short& Key, TShiftState) {
+  if (Key != VK_ESCAPE) return;
+  Key = 0;
+  Close();
 }
 
 void TForm_VersionInformation::FormShow(TObject*) {

@@ -49,6 +49,7 @@ class TForm_VersionInformation : public TForm {
   TListBox* ListBox_Version;
 
   void FormShow(TObject* Sender);
+  void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
 
  private:
   void ListStack(TVersionSource& source);

@@ -270,10 +270,9 @@ TEST_F(IntelHexFileTest, PercentCountsLinesReadOfLinesPlusOne) {
     EXPECT_EQ(ReadOne(reader_).percent, 100);
 }
 
-// The reader takes its file in blocks of 64 KiB: a line end split between
-// two blocks, CR in one and LF in the next, is still one line end, and a CR
-// that ends a block with no LF after it still ends its line. Each shift of
-// the text puts another byte of a line at the block's end.
+// A CR LF pair is one line end and a lone CR ends its line, wherever they
+// fall in a file longer than 64 KiB: each shift of the text puts another
+// byte of a line at the 64 KiB mark.
 TEST_F(IntelHexFileTest, LineEndsAcrossTheReadBlocksCountOnce) {
     for (const char* lineEnd : {"\r\n", "\r"}) {
         for (std::size_t shift = 0; shift < 16; ++shift) {
@@ -383,20 +382,49 @@ TEST_F(IntelHexFileTest, ANamedPipeIsRefusedAtOnce) {
     EXPECT_EQ(ReadOne(reader_).status, kHexStatusNoFile);
 }
 
-TEST_F(IntelHexFileTest, ReadErrorEndsThePassWithoutSuccess) {
-    const std::string path = WriteFile("a.hex", ":0100000011EE\n:00000001FF\n");
+// What Open read is what every pass delivers: a file rewritten in place or
+// replaced after Open changes nothing of it.
+TEST_F(IntelHexFileTest, PassesDeliverTheFileAsOpenedWhateverHappensToItAfter) {
+    const std::string path = WriteFile("a.hex", DataLine(0, {0x11, 0x22}) + ":00000001FF\n");
     ASSERT_EQ(reader_.Open(path), 1);
-    // Put a directory behind the reader's descriptor: every read now fails.
-    const int fd = benchtest::DescriptorOf(path);
-    ASSERT_GE(fd, 0);
-    const int directory = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(directory, 0);
-    ASSERT_EQ(dup2(directory, fd), fd);
-    close(directory);
+    const std::vector<Record> opened = {{0x0, {0x11, 0x22}}};
+    const std::string other = DataLine(0, {0x33, 0x44}) + ":00000001FF\n";
+    {
+        std::ofstream inPlace(path, std::ios::binary | std::ios::in | std::ios::out);
+        inPlace << other;
+    }
+    EXPECT_EQ(ReadPass(reader_).records, opened) << "rewritten in place";
+    fs::rename(WriteFile("b.hex", "garbage\n"), path);
+    ASSERT_EQ(reader_.Rewind(), 1);
+    EXPECT_EQ(ReadPass(reader_).records, opened) << "replaced";
+    fs::remove(path);
+    ASSERT_EQ(reader_.Rewind(), 1);
+    const Pass removed = ReadPass(reader_);
+    EXPECT_EQ(removed.records, opened) << "removed";
+    EXPECT_EQ(removed.status, kHexStatusEndOfData);
+}
 
-    const Pass pass = ReadPass(reader_);
-    EXPECT_TRUE(pass.records.empty());
-    EXPECT_EQ(pass.status, kHexStatusNoColon);
+// A file far larger than any firmware file (chosen by mistake) is refused
+// at once, before anything of it is read; one of the largest size taken is
+// read. Sparse files keep this cheap.
+TEST_F(IntelHexFileTest, AFileLargerThanAnyFirmwareFileIsRefusedUnread) {
+    const auto sized = [&](const char* name, std::uint64_t size) {
+        const std::string path = WriteFile(name, ":");
+        fs::resize_file(path, size);
+        return path;
+    };
+    for (const std::uint64_t size : {std::uint64_t{TIntelHexFile::kMaxFileBytes} + 1, std::uint64_t{8} << 30}) {
+        SCOPED_TRACE(size);
+        const std::string path = sized("huge.hex", size);
+        platform::SetLastError(kNoStatus);
+        EXPECT_EQ(reader_.Open(path), 0);
+        EXPECT_EQ(platform::GetLastError(), platform::kErrorAccessDenied);
+        EXPECT_EQ(reader_.ProblemReport(), path + ": the file is too large for a firmware file (more than 32 MiB).");
+        EXPECT_EQ(ReadOne(reader_).status, kHexStatusNoFile);
+    }
+    ASSERT_EQ(reader_.Open(sized("largest.hex", TIntelHexFile::kMaxFileBytes)), 1);
+    const Step first = ReadOne(reader_);
+    EXPECT_EQ(first.status, kHexStatusMalformedLine) << "a colon and zero bytes: no record";
 }
 
 struct ToolCase {

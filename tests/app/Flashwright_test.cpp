@@ -184,12 +184,40 @@ TEST(ProgressWindow, ACloseBeforeTheWindowIsShownStillEndsIt) {
   progress.CloseProgress();
   EXPECT_EQ(progress.ShowModal(), mrCancel);
   EXPECT_FALSE(progress.CancelRequested());
+}
 
-  TForm_DownloadProgress cancelled(nullptr);
-  cancelled.AfterConstruction();
-  harness::WhenIdle([&] { harness::Click(cancelled.Button_Cancel); });
-  EXPECT_EQ(cancelled.ShowModal(), mrCancel);
-  EXPECT_TRUE(cancelled.CancelRequested());
+// Only the thread ends the display: Cancel, Escape and a close of the window
+// ask it to stop and the window stays, naming what is still done; while a
+// step runs that Cancel cannot stop (an erase alone, or the erase after a
+// failed download), they do nothing.
+TEST(ProgressWindow, CancelEscapeAndCloseAskTheThreadToStopAndTheWindowStays) {
+  const auto press = [](TForm_DownloadProgress& window) { harness::PressKey(&window, Qt::Key_Escape); };
+  // A close of the window asks the form first: it is refused, and taken for a Cancel.
+  const auto close = [](TForm_DownloadProgress& window) { EXPECT_FALSE(window.CloseQuery()); };
+  const auto click = [](TForm_DownloadProgress& window) { harness::Click(window.Button_Cancel); };
+  for (const auto& cancel : {std::function<void(TForm_DownloadProgress&)>(press), std::function(close),
+                             std::function(click)}) {
+    TForm_DownloadProgress progress(nullptr);
+    progress.AfterConstruction();
+    int requests = 0;
+    progress.OnCancelRequest = [&] { ++requests; };
+    harness::WhenIdle([&] {
+      progress.ShowStep(TDownloadStep::Erase, false);
+      cancel(progress);
+      EXPECT_FALSE(progress.CancelRequested()) << "an erase alone cannot be cancelled";
+      progress.ShowStep(TDownloadStep::Write, true);
+      cancel(progress);
+      cancel(progress);
+      EXPECT_TRUE(progress.CancelRequested());
+      EXPECT_EQ(requests, 1);
+      EXPECT_TRUE(progress.Visible()) << "the window stays until the thread has ended";
+      EXPECT_FALSE(progress.Button_Cancel->Enabled());
+      progress.ShowStep(TDownloadStep::Erase, false);
+      EXPECT_EQ(progress.Label_Step->Caption(), "Erasing");
+      progress.CloseProgress();
+    });
+    EXPECT_EQ(progress.ShowModal(), mrCancel);
+  }
 }
 
 // A library stack of a given depth; levels from failingVersion on have no version.
@@ -244,6 +272,21 @@ TEST(VersionWindow, ListsEachLevelThenTheRevisions) {
   FakeStack none(0, 0);
   EXPECT_EQ(ShownLines(&none).size(), 2u);
   EXPECT_TRUE(ShownLines(nullptr).empty());
+}
+
+TEST(VersionWindow, EscapeClosesIt) {
+  FakeStack twoLevels(2, 1);
+  TForm_VersionInformation window(nullptr);
+  window.AfterConstruction();
+  window.Binding1 = &twoLevels;
+  bool closedAtOnce = false;
+  harness::WhenIdle([&] {
+    harness::PressKey(window.ListBox_Version, Qt::Key_Escape);
+    closedAtOnce = window.ModalResult() != mrNone;
+    if (!closedAtOnce) window.Close();
+  });
+  window.ShowModal();
+  EXPECT_TRUE(closedAtOnce);
 }
 
 TEST(AboutBox, OpensTheWebSiteThroughTheShell) {

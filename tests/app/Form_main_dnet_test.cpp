@@ -37,9 +37,10 @@ class DnetWindowTest : public dnettest::DnetBench {
   }
   TScriptedServices& services() { return app->services(); }
 
-  // Presses Cancel in the progress window as soon as it is shown.
+  // Presses Cancel in the progress window as soon as it shows the writes.
   static void CancelProgressOnceShown() {
-    windowtest::WhenProgressShown([](TForm_DownloadProgress& progress) { harness::Click(progress.Button_Cancel); });
+    windowtest::WhenProgressShown([](TForm_DownloadProgress& progress) { harness::Click(progress.Button_Cancel); },
+                                  TDownloadStep::Write);
   }
 
   // The windows add a polling thread and the window thread's own work to the
@@ -383,9 +384,58 @@ TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
     }, TDownloadStep::Write);
     app->UpgradeFirmware(sectors, kPasswordText, large);
     EXPECT_NE(sectors.ModalResult(), mrNone) << "nothing more can be done in the window";
+    // The table tells what the message tells.
+    EXPECT_EQ(sectors.VudUvizidIzed_Standard->GetCellEx(2, 2), "<checksum error>");
   });
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
   app->ExpectLossToldFirst(windowtest::kQx240OnCom1Lost);
+  const std::vector<std::string> texts = windowtest::Texts(services());
+  EXPECT_TRUE(std::ranges::any_of(
+      texts, [](const std::string& text) { return text.ends_with("\r\nSector 2 holds part of the file."); }))
+      << app->AllTexts();
+}
+
+// Runs act on the progress window once it names the step, if one does within
+// a few seconds.
+void WhenProgressNames(TDownloadStep step, const std::function<void(TForm_DownloadProgress&)>& act, int polls = 1000) {
+  harness::WhenIdle([=] {
+    TForm* modal = harness::ModalForm();
+    auto* progress = dynamic_cast<TForm_DownloadProgress*>(modal);
+    if (progress != nullptr && progress->Label_Step->Caption() == TForm_DownloadProgress::StepText(step)) {
+      act(*progress);
+    } else if (polls > 0) {
+      platform::Sleep(5);
+      WhenProgressNames(step, act, polls - 1);
+    }
+  });
+}
+
+// Every erase of an update shows the progress window naming it: the first,
+// before the download (the table behind still shows the sector as it was),
+// and the one after a Cancel, in the window that stays until it is over.
+// Escape in the progress window cancels as its button does.
+TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
+  sim::DeviceNetSlave& node = AddSlave(Slave(5));
+  app->GoOnline({5});
+  const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
+  std::string sectorAtFirstErase;
+  bool erasingAfterCancel = false;
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    WhenProgressNames(TDownloadStep::Erase, [&](TForm_DownloadProgress&) {
+      sectorAtFirstErase = sectors.VudUvizidIzed_Standard->GetCellEx(2, 2);
+    });
+    WhenProgressNames(TDownloadStep::Write, [&](TForm_DownloadProgress& progress) {
+      harness::PressKey(&progress, Qt::Key_Escape);
+      WhenProgressNames(TDownloadStep::Erase, [&](TForm_DownloadProgress& stayed) {
+        erasingAfterCancel = stayed.CancelRequested() && stayed.Modal();
+      });
+    });
+    app->UpgradeFirmware(sectors, kPasswordText, large);
+  });
+  EXPECT_EQ(sectorAtFirstErase, "<ok>") << "the first erase ran without the progress window";
+  EXPECT_TRUE(erasingAfterCancel) << "the erase after the Cancel ran without the progress window";
+  EXPECT_TRUE(Shown(services(), "Download Error\r\nCancelled.")) << app->AllTexts();
+  EXPECT_TRUE(std::ranges::all_of(node.Flash().Image(kSector), [](std::uint8_t b) { return b == 0xFF; }));
 }
 
 // A main window whose DeviceNet library is not there.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <map>
 
@@ -230,25 +228,25 @@ TEST_F(DownloadPassTest, AMalformedLineInTheMiddleFailsTheDownload) {
   EXPECT_EQ(downloader.writes.size(), 2u);
 }
 
-TEST_F(DownloadPassTest, AFileThatCannotBeReadAgainFailsTheVerify) {
+// Both passes work on the file as it was opened: one replaced on the disk in
+// the middle of the download pass is neither written in part nor compared.
+TEST_F(DownloadPassTest, AFileReplacedDuringTheDownloadIsWrittenAndVerifiedAsOpened) {
   const std::string path = dir.File("image.hex");
-  WriteHexFile(path, apptest::Image(150 * 16), 16);
+  const std::vector<std::uint8_t> image = apptest::Image(150 * 16);
+  WriteHexFile(path, image, 16);
+  const std::string other = dir.File("other.hex");
+  WriteHexFile(other, apptest::Image(150 * 16, 3), 16);
   RecordingDownloader downloader;
   downloader.readsBack = true;
-  // The file is read whole by now; behind its descriptor comes a socket,
-  // on which the reader cannot go back to the start.
   observer.onProgress = [&] {
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    ASSERT_GE(dup2(ends[0], benchtest::DescriptorOf(path)), 0);
-    close(ends[0]);
-    close(ends[1]);
+    std::rename(other.c_str(), path.c_str());
     observer.onProgress = nullptr;
   };
   const TDownloadVerdict verdict = Run(path, downloader).Verdict();
   EXPECT_TRUE(verdict.downloadPassed);
-  EXPECT_FALSE(verdict.verifyPassed) << "a verify pass that read nothing compared nothing";
-  EXPECT_EQ(verdict.cause, path + ": the file cannot be read again.");
+  EXPECT_TRUE(verdict.verifyPassed) << verdict.cause;
+  ASSERT_EQ(downloader.memory.size(), image.size());
+  for (std::uint32_t at = 0; at < image.size(); ++at) ASSERT_EQ(downloader.memory[at], image[at]) << at;
 }
 
 TEST_F(DownloadPassTest, AFileWithoutDataIsNoDownload) {

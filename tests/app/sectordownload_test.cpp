@@ -37,22 +37,38 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
     running_ = &passes;
     passes.Execute();
     running_ = nullptr;
+    shown_ = nullptr;
     return passes.Verdict();
   }
+  // The step the progress window names now; empty when none is shown.
+  std::string Shown() const { return shown_ != nullptr ? shown_ : ""; }
 
   std::string file;
   int dialogs = 0;
   // Runs at the download's progress reports (the user's Cancel, a power cut).
   std::function<void(TDownloadPasses&)> onProgress;
+  // Runs once, as the tables are read again after the file was chosen (the
+  // sector's erase).
+  std::function<void()> afterChoice;
+  void SectorTablesChanged() override {
+    if (dialogs == 0 || !afterChoice) return;
+    const auto act = std::move(afterChoice);
+    afterChoice = nullptr;
+    act();
+  }
 
  private:
   void Progress(std::uint8_t) override {
     if (onProgress) onProgress(*running_);
   }
-  void StepStarted(TDownloadStep) override {}
+  void StepStarted(TDownloadStep step) override {
+    static const char* const kNames[] = {"Erasing", "Writing", "Verifying", "Checksum"};
+    shown_ = kNames[static_cast<int>(step)];
+  }
   void Finished() override {}
 
   TDownloadPasses* running_ = nullptr;
+  const char* shown_ = nullptr;
 };
 
 // A node whose sectors the test describes.
@@ -228,11 +244,12 @@ TEST_F(SectorTableTest, ANodeThatDoesNotAnswerAtOnceIsAskedAgainThenReported) {
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
 
-// A node whose long steps (entering the download mode, erasing) tell how
-// many busy scopes were open when they ran.
+// A node whose long steps (entering the download mode, erasing) tell where
+// they ran: under the busy cursor, or under the progress window that names
+// the step.
 class SlowNode : public ScriptedNode {
  public:
-  explicit SlowNode(const ScriptedPrompt& prompts) : prompts_(prompts) {}
+  SlowNode(const ScriptedPrompt& prompts, const SynchronousView& view) : prompts_(prompts), view_(view) {}
   int GetDownloadMode(int* on) override {
     *on = 0;
     return 1;
@@ -240,18 +257,19 @@ class SlowNode : public ScriptedNode {
   int SetDownloadMode(int, std::uint32_t) override { return Record("enter download mode"); }
   int EraseSector(std::uint8_t) override { return Record("erase"); }
 
-  std::vector<std::pair<std::string, int>> busyAtStep;
+  std::vector<std::pair<std::string, std::string>> ranUnder;
 
  private:
   int Record(const char* step) {
-    busyAtStep.emplace_back(step, prompts_.BusyDepth());
+    ranUnder.emplace_back(step, prompts_.BusyDepth() == 1 ? "busy cursor" : view_.Shown());
     return 1;
   }
   const ScriptedPrompt& prompts_;
+  const SynchronousView& view_;
 };
 
-TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursor) {
-  SlowNode slow(prompts);
+TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursorOrTheProgressWindow) {
+  SlowNode slow(prompts, view);
   slow.sectors[3].revision = kSectorEmpty;
   sequence.SetDownloader(&slow);
   apptest::TempDir dir;
@@ -260,12 +278,12 @@ TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursor) {
   EXPECT_NE(sequence.EnterDownloadMode("1234"), 0);
   sequence.RefreshSectorGrid();
   sequence.EraseSector(1);     // asked and erased
-  // The file chosen and the sector erased under the progress window, which
-  // names that step; the node takes no data, and the sector is erased again.
+  // The file chosen and the sector erased; the node takes no data, and the
+  // sector is erased again. Every erase names itself in the progress window.
   sequence.DownloadSector(3);
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"enter download mode", 1}, {"erase", 1}, {"erase", 0}, {"erase", 1}};
-  EXPECT_EQ(slow.busyAtStep, expected);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"enter download mode", "busy cursor"}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"}};
+  EXPECT_EQ(slow.ranUnder, expected);
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
 
@@ -733,6 +751,63 @@ TYPED_TEST(NetworkSectorDownloadTest, RecordsEndingAtALoneCarriageReturnAreAllFl
   const sim::FirmwareFlash flash = this->node->Flash();
   EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.Image(2).begin()));
   EXPECT_TRUE(flash.ChecksumValid(2));
+}
+
+// The text with every line padded with blanks after its checksum to 128
+// characters: the file's 64 KiB marks fall on line ends.
+std::string PaddedLines(const std::string& text) {
+  std::string padded;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    padded += text.substr(at, end - at);
+    padded.append(127 - (end - at), ' ');
+    padded += '\n';
+  }
+  return padded;
+}
+
+// A build step writes another image into the file while it is downloaded:
+// the node gets the image that was checked, whole, never a mixture of both.
+// Success is reported exactly when the node holds that image under a valid
+// checksum (a bench too slow to answer in time fails the update honestly).
+TYPED_TEST(NetworkSectorDownloadTest, AFileRewrittenInPlaceDuringTheDownloadLandsAsChecked) {
+  const std::vector<std::uint8_t> image = apptest::Image(0x5000, 5);
+  auto& dir = this->dir;
+  this->view.file = TextFile(dir, "image.hex", PaddedLines(FileText(this->HexFile(image, "plain.hex"))));
+  const std::string next = PaddedLines(FileText(this->HexFile(apptest::Image(0x5000, 13), "next.hex")));
+  this->view.onProgress = [&](TDownloadPasses&) {
+    std::FILE* file = std::fopen(this->view.file.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(next.data(), 1, next.size(), file);
+    std::fclose(file);
+    this->view.onProgress = nullptr;
+  };
+  const bool updated = this->sequence.StandardUpdate("1234ABCD");
+  const std::vector<std::string> messages = this->prompts.Messages();
+  EXPECT_EQ(std::ranges::count(messages, "Download Successful"), updated ? 1 : 0) << messages.back();
+  const sim::FirmwareFlash flash = this->node->Flash();
+  const bool checkedImage = std::equal(image.begin(), image.end(), flash.Image(2).begin());
+  if (updated) {
+    EXPECT_TRUE(checkedImage) << "not the checked image";
+    EXPECT_TRUE(flash.ChecksumValid(2));
+  } else {
+    EXPECT_FALSE(flash.ChecksumValid(2)) << messages.back();
+  }
+}
+
+// Another file is renamed over the chosen one after its check: what is
+// flashed is the file that was checked, not data past the sector.
+TYPED_TEST(NetworkSectorDownloadTest, AFileReplacedAfterItsCheckIsNotWhatIsFlashed) {
+  const std::vector<std::uint8_t> image = apptest::Image(1024, 3);
+  this->view.file = this->HexFile(image, "image.hex");
+  const std::string outside =
+      TextFile(this->dir, "outside.hex", ":0100000011EE\n:020000040003F7\n:0100000022DD\n:00000001FF\n");
+  this->view.afterChoice = [&] { std::rename(outside.c_str(), this->view.file.c_str()); };
+  EXPECT_TRUE(this->sequence.StandardUpdate("1234ABCD")) << this->prompts.Messages().back();
+  EXPECT_EQ(this->prompts.Messages(), std::vector<std::string>{"Download Successful"});
+  const sim::FirmwareFlash flash = this->node->Flash();
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.Image(2).begin()));
+  EXPECT_TRUE(flash.ChecksumValid(2));
+  EXPECT_EQ(flash.BootSector(), 2);
 }
 
 TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedBeforeAnythingIsErased) {

@@ -64,7 +64,7 @@ TEST(WindowText, EveryCaptionOfTheMainDownloadAndProgressWindowsFits) {
   progress.AfterConstruction();
   for (TDownloadStep step : {TDownloadStep::Erase, TDownloadStep::Write, TDownloadStep::Verify,
                              TDownloadStep::Checksum}) {
-    progress.ShowStep(step);
+    progress.ShowStep(step, true);
     EXPECT_EQ(progress.Label_Step->Caption(), TForm_DownloadProgress::StepText(step));
     EXPECT_EQ(harness::CutCaptions(&progress), std::vector<AnsiString>{}) << progress.Label_Step->Caption();
   }
