@@ -40,12 +40,44 @@ class TExportBracket {
   TVudUvizidIzed& grid_;
 };
 
+// The height of a row: that of its tallest cell not spanning rows, else of
+// its last cell.
+class TallestCell {
+ public:
+  void Add(int height, bool spansRows) {
+    last_ = height;
+    if (!spansRows) highest_ = std::max(highest_, height);
+  }
+  int Height() const { return highest_ >= 0 ? highest_ : last_; }
+
+ private:
+  int highest_ = -1;
+  int last_ = 0;
+};
+
+// The counting pass's measures serve the drawing pass of the same call,
+// and no later one: the cells may change in between.
+class TMeasuresKeeper {
+ public:
+  explicit TMeasuresKeeper(TPrintMeasures& measures) : measures_(measures) {
+    measures_ = TPrintMeasures{};
+    measures_.kept = true;
+  }
+  ~TMeasuresKeeper() { measures_ = TPrintMeasures{}; }
+  TMeasuresKeeper(const TMeasuresKeeper&) = delete;
+  TMeasuresKeeper& operator=(const TMeasuresKeeper&) = delete;
+
+ private:
+  TPrintMeasures& measures_;
+};
+
 }  // namespace
 
 // ---- Entry points ----
 
 void TGridPrint::PrivatePrintRect(const TGridRect& rect, bool selectedOnly) {
   const TExportBracket bracket(grid_);
+  const TMeasuresKeeper measures(measures_);
   PrintRange = rect;
   TPrinter* printer = Printer();
   TPrintSettings& settings = *grid_.PrintSettings();
@@ -85,6 +117,7 @@ void TGridPrint::PrivatePrintRect(const TGridRect& rect, bool selectedOnly) {
 
 void TGridPrint::PrivatePrintPreviewRect(TCanvas* canvas, const TRect& r, const TGridRect& rect, bool selectedOnly) {
   const TExportBracket bracket(grid_);
+  const TMeasuresKeeper measures(measures_);
   PrintRange = rect;
   const TMapModeKeeper mapMode(canvas);
   PrintPageRect = r;
@@ -194,18 +227,46 @@ void TGridPrint::CalcPrintColWidths() {
         PrintColWidths[c] = static_cast<int>(std::lround((grid_.ColWidths(c) - 4) * pass_.screenFactor));
     return;
   }
+  if (!measures_.columnsKnown) MeasureColumnsAndRows();
+  for (int c = range.Left; c <= range.Right; ++c) PrintColWidths[c] = measures_.colWidths[c];
+}
+
+void TGridPrint::MeasureColumnsAndRows() {
+  TPrintSettings& settings = *grid_.PrintSettings();
+  const TGridRect& range = PrintRange;
+  std::vector<int>& widths = measures_.colWidths;
+  widths.assign(PrintColWidths.size(), 0);
+  KeepRowHeightsForScale(1.0);
+  // A row's height needs every cell of it measured, which the widths do
+  // anyway; the application's say on a cell's size is asked at every
+  // measuring, so with it nothing is kept.
+  const bool rowsToo = !grid_.OnCustomCellSize && !settings.UseFixedWidth;
   auto measureRow = [&](int r) {
+    TallestCell tallest;
     for (int c = range.Left; c <= range.Right; ++c) {
-      if (!IsPrintCol(c)) continue;
       const int rc = grid_.RemapCol(c);
-      if (grid_.IsXMergedCell(rc, r)) continue;
-      const int width = settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X;
-      PrintColWidths[c] = std::max(PrintColWidths[c], width);
+      const bool counts = IsPrintCol(c) && !grid_.IsXMergedCell(rc, r);
+      if (!rowsToo) {
+        if (counts) widths[c] = std::max(widths[c], settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X);
+        continue;
+      }
+      const TPoint size = MeasureCellContent(rc, r, !counts);
+      if (counts) widths[c] = std::max(widths[c], size.X);
+      tallest.Add(size.Y, grid_.CellExt(rc, r).Y != 0);
     }
+    if (rowsToo) measures_.rowHeights[r] = tallest.Height();
   };
   if (settings.RepeatFixedRows)
     for (int r = 0; r < grid_.FixedRows(); ++r) measureRow(r);
   for (int r = range.Top; r <= range.Bottom; ++r) measureRow(r);
+  measures_.columnsKnown = !grid_.OnCustomCellSize;
+}
+
+void TGridPrint::KeepRowHeightsForScale(double scale) {
+  const size_t rows = static_cast<size_t>(std::max(PrintRange.Bottom + 1, grid_.FixedRows()));
+  if (measures_.rowScale == scale && measures_.rowHeights.size() == rows) return;
+  measures_.rowScale = scale;
+  measures_.rowHeights.assign(rows, -1);
 }
 
 void TGridPrint::FitToPage() {
@@ -246,19 +307,26 @@ int TGridPrint::GetPrintRowHeight(int row) {
   if (settings.NoAutoSizeRow) return static_cast<int>(std::lround(grid_.RowHeights(row) * pass_.screenFactor)) - 4;
   if (settings.UseFixedHeight) return settings.FixedHeight;
   if (pass_.cachedRow == row) return pass_.cachedHeight;
-  int highest = -1;
-  int last = 0;
-  for (int c = PrintRange.Left; c <= PrintRange.Right; ++c) {
-    ScaleFactor = pass_.scale;
-    const int rc = grid_.RemapCol(c);
-    last = MeasurePrintCellHeight(rc, row);
-    if (grid_.CellExt(rc, row).Y == 0) highest = std::max(highest, last);
-  }
-  int height = highest >= 0 ? highest : last;
+  int height = MeasureRowHeight(row);
   if (grid_.OnPrintSetRowHeight) grid_.OnPrintSetRowHeight(&grid_, row, height);
   pass_.cachedRow = row;
   pass_.cachedHeight = height;
   return height;
+}
+
+int TGridPrint::MeasureRowHeight(int row) {
+  std::vector<int>& kept = measures_.rowHeights;
+  const bool keep = !grid_.OnCustomCellSize && measures_.rowScale == pass_.scale && row >= 0 &&
+                    static_cast<size_t>(row) < kept.size();
+  if (keep && kept[row] >= 0) return kept[row];
+  TallestCell tallest;
+  for (int c = PrintRange.Left; c <= PrintRange.Right; ++c) {
+    ScaleFactor = pass_.scale;
+    const int rc = grid_.RemapCol(c);
+    tallest.Add(MeasurePrintCellHeight(rc, row), grid_.CellExt(rc, row).Y != 0);
+  }
+  if (keep) kept[row] = tallest.Height();
+  return tallest.Height();
 }
 
 // The height rows row..row+rows take with the grid's own row heights.
@@ -518,6 +586,7 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   pass_.method = method;
   pass_.pages = pages;
   pass_.selectedOnly = selectedOnly;
+  if (!measures_.kept) measures_ = TPrintMeasures{};
   const TPrintSettings& settings = *grid_.PrintSettings();
   const TGridRect& range = PrintRange;
   if (range.Left > range.Right || range.Top > range.Bottom || range.Left < 0 || range.Top < 0 ||
@@ -537,6 +606,7 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   PrintColPositions.assign(columns + 1, 0);
   CalcPrintColWidths();
   if (settings.FitToPage != fpNever) FitToPage();
+  KeepRowHeightsForScale(pass_.scale);
   if (grid_.OnPrintSetColumnWidth)
     for (int c = range.Left; c <= range.Right; ++c) grid_.OnPrintSetColumnWidth(&grid_, c, PrintColWidths[c]);
 

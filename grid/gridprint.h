@@ -17,6 +17,18 @@
 
 enum TPrintMethod { prPreview, prPrint, prCalcPrint, prCalcPreview };
 
+// What the cells of a print range need, measured once for both passes of a
+// print or preview: the drawing pass lays out the cells the counting pass
+// has just measured. Sizes are the cells' own, before the fit to the page
+// and before the handlers' say.
+struct TPrintMeasures {
+  bool kept = false;  // an entry point holds them from one pass to the next
+  bool columnsKnown = false;
+  std::vector<int> colWidths;  // per column index
+  double rowScale = 1.0;       // the scale rowHeights were measured at
+  std::vector<int> rowHeights;  // per row, -1 until measured
+};
+
 // Moves r's left and top to where text rotated by `angle` degrees starts so
 // that the text, whose rotated extents are a = |cos x h|, b = |sin x w|,
 // c = |sin x h| and d = |cos x w|, lies aligned in r.
@@ -112,6 +124,13 @@ class TGridPrint {
   void CalcPrintColWidths();
   void FitToPage();
   int GetPrintRowHeight(int row);
+  // The height row's cells need at the pass's scale, before OnPrintSetRowHeight.
+  int MeasureRowHeight(int row);
+  // Widths of the printed columns and, as they come with them, the rows'
+  // heights at scale 1.0.
+  void MeasureColumnsAndRows();
+  // Kept row heights hold for one scale only.
+  void KeepRowHeightsForScale(double scale);
   int RowSpan(int row, int rows) const;
   AnsiString PrintPageNumberText() const;
   void BandHeights();
@@ -144,4 +163,5 @@ class TGridPrint {
 
   TVudUvizidIzed& grid_;
   Pass pass_;
+  TPrintMeasures measures_;
 };
