@@ -1,12 +1,16 @@
 #include "framework/canvas.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -562,6 +566,63 @@ TSize TCanvas::TextExtent(std::string_view text) const {
   thread_local TextWidthCache cache;
   const QFontMetrics& metrics = Metrics();
   return {cache.Width(metricsFont_, metrics, text), metrics.height()};
+}
+
+namespace {
+
+// The advance of every printable ASCII character in a font, and which pairs
+// of them shaping leaves alone (no kerning, no ligature). A text whose
+// neighbouring characters are all such pairs is as wide as the sum of its
+// advances, found for the price of a table look-up per character.
+class AsciiAdvances {
+ public:
+  explicit AsciiAdvances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    for (int a = 0; a < kCount; ++a) advance_[a] = metrics.horizontalAdvance(QChar(kFirst + a));
+    QString pair(2, QChar());
+    for (int a = 0; a < kCount; ++a)
+      for (int b = 0; b < kCount; ++b) {
+        pair[0] = QChar(kFirst + a);
+        pair[1] = QChar(kFirst + b);
+        plain_[a * kCount + b] = std::abs(metrics.horizontalAdvance(pair) - advance_[a] - advance_[b]) < 1.0 / 128;
+      }
+  }
+
+  int Bound(std::string_view text) const {
+    double width = 0;
+    int previous = -1;
+    for (const char ch : text) {
+      const int i = static_cast<unsigned char>(ch) - kFirst;
+      if (i < 0 || i >= kCount || (previous >= 0 && !plain_[previous * kCount + i])) return INT_MAX;
+      width += advance_[i];
+      previous = i;
+    }
+    // Shaping places glyphs in 1/64 units; rounding the sum never passes
+    // its ceiling.
+    return static_cast<int>(std::ceil(width + static_cast<double>(text.size()) / 64.0));
+  }
+
+ private:
+  static constexpr int kFirst = 0x20;
+  static constexpr int kCount = 0x7F - kFirst;
+  std::array<double, kCount> advance_{};
+  std::array<bool, kCount * kCount> plain_{};
+};
+
+}  // namespace
+
+int TCanvas::TextWidthBound(std::string_view text) const {
+  thread_local QHash<QFont, std::shared_ptr<const AsciiAdvances>> tables;
+  thread_local QFont lastFont;
+  thread_local std::shared_ptr<const AsciiAdvances> last;
+  Metrics();
+  if (!last || !(lastFont == metricsFont_)) {
+    auto& table = tables[metricsFont_];
+    if (!table) table = std::make_shared<const AsciiAdvances>(metricsFont_);
+    last = table;
+    lastFont = metricsFont_;
+  }
+  return last->Bound(text);
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {

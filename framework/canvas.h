@@ -201,6 +201,11 @@ class TCanvas : public TPersistent {
   int TextWidth(std::string_view text) const;
   int TextHeight(std::string_view text) const;
   TSize TextExtent(std::string_view text) const;
+  // No less than TextWidth(text), found without shaping the text: from the
+  // advances of its characters. Only printable ASCII text in which shaping
+  // pairs no neighbours up (kerning, ligatures) has such a bound; other
+  // text gets INT_MAX.
+  int TextWidthBound(std::string_view text) const;
   // Windows text layout. Returns the text height (with DT_VCENTER or
   // DT_BOTTOM on a single line: the offset from r.Top to the text's bottom).
   // With DT_CALCRECT nothing is drawn and r is widened or heightened to fit.

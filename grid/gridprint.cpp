@@ -1,6 +1,7 @@
 #include "grid/gridprint.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "framework/datetime.h"
@@ -250,7 +251,7 @@ void TGridPrint::MeasureColumnsAndRows() {
         if (counts) widths[c] = std::max(widths[c], settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X);
         continue;
       }
-      const TPoint size = MeasureCellContent(rc, r, !counts);
+      const TPoint size = MeasureCellContent(rc, r, counts ? widths[c] : INT_MAX);
       if (counts) widths[c] = std::max(widths[c], size.X);
       tallest.Add(size.Y, grid_.CellExt(rc, r).Y != 0);
     }

@@ -154,10 +154,11 @@ class TGridPrint {
   void SetScaledFont(TFont* font, const TFont& source) const;
   TRect ToDevice(const TRect& r) const;
   TPoint MeasureMarkup(const AnsiString& text, int col);
-  // What the cell's content needs, before the application's say. With
-  // heightOnly the width of an upright text is left 0: a row's height needs
-  // no shaping of its texts.
-  TPoint MeasureCellContent(int col, int row, bool heightOnly = false);
+  // What the cell's content needs, before the application's say. A width
+  // up to knownWidth is of no interest: upright text that cannot be wider
+  // is not shaped, and the width found may then fall short (knownWidth
+  // INT_MAX: a row's height needs no width at all).
+  TPoint MeasureCellContent(int col, int row, int knownWidth = -1);
   // The height cell (real col, row) needs in print units at ScaleFactor.
   int MeasurePrintCellHeight(int col, int row);
 

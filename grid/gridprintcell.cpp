@@ -3,6 +3,7 @@
 // background, the text in every kind and the graphic into the cell's
 // rectangle in device pixels, with the fonts at the print scale.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "framework/codec.h"
@@ -131,10 +132,10 @@ TPoint TGridPrint::MeasurePrintCell(int col, int row) {
 // The application's say on a cell's size may read its width: only without
 // it is the width left out.
 int TGridPrint::MeasurePrintCellHeight(int col, int row) {
-  return grid_.OnCustomCellSize ? MeasurePrintCell(col, row).Y : MeasureCellContent(col, row, true).Y;
+  return grid_.OnCustomCellSize ? MeasurePrintCell(col, row).Y : MeasureCellContent(col, row, INT_MAX).Y;
 }
 
-TPoint TGridPrint::MeasureCellContent(int col, int row, bool heightOnly) {
+TPoint TGridPrint::MeasureCellContent(int col, int row, int knownWidth) {
   TCanvas* canvas = pass_.canvas;
   const TPrintSettings& settings = *grid_.PrintSettings();
   const TVudUvizidIzed::Settings& look = grid_.Props();
@@ -173,7 +174,9 @@ TPoint TGridPrint::MeasureCellContent(int col, int row, bool heightOnly) {
     do {
       AnsiString line = GetNextLine(rest, look.Multilinecells);
       if (look.URLShow && !look.URLFull) StripURLProtocol(line);
-      if (!heightOnly || rotated) size.X = std::max(size.X, canvas->TextWidth(line) + graphic.X);
+      const bool wanted = rotated || knownWidth < 0 ||
+                          (knownWidth < INT_MAX && canvas->TextWidthBound(line) > knownWidth - graphic.X);
+      if (wanted) size.X = std::max(size.X, canvas->TextWidth(line) + graphic.X);
       ++lines;
     } while (!rest.empty() && lines < 10000);
     size.Y = canvas->TextHeight("gh") * lines;

@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <climits>
+#include <random>
 
 #include "framework/canvas.h"
 #include "framework/controls.h"
@@ -498,6 +500,34 @@ TEST(Canvas, TextIsMeasuredInTheFontOfTheMoment) {
   canvas.Font()->SetStyle(0);
   EXPECT_EQ(canvas.TextExtent("Measured"), small);
   EXPECT_LT(canvas.TextWidth("Measure"), small.cx);
+}
+
+// Print layout skips shaping the texts that cannot widen a column: the bound
+// must never fall short, and be tight enough to skip ties.
+TEST(Canvas, AWidthBoundNeverFallsShortOfTheShapedWidth) {
+  TCanvas canvas;
+  QImage image(100, 40, QImage::Format_RGB32);
+  canvas.Attach(&image);
+  std::vector<std::string> texts = {"", " ", "AVATAR", "To Wa", "Type 0x1F", "ff fi fl ffi", "LT-Yo", "r.,y;",
+                                    "1234567", "9999999", "firmware 3.12", "\"W\"/'A'"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> ascii(0x20, 0x7E), length(1, 24);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text(length(random), ' ');
+    for (char& ch : text) ch = static_cast<char>(ascii(random));
+    texts.push_back(text);
+  }
+  for (const char* face : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans"})
+    for (const int size : {8, 10, 33}) {
+      canvas.Font()->SetName(face);
+      canvas.Font()->SetSize(size);
+      for (const std::string& text : texts)
+        EXPECT_GE(canvas.TextWidthBound(text), canvas.TextWidth(text)) << face << " " << size << " \"" << text << "\"";
+      for (const char* text : {"", "1234567", "9999999", "0x4711", "node 12"})
+        EXPECT_LE(canvas.TextWidthBound(text), canvas.TextWidth(text) + 1) << face << " " << size << " " << text;
+    }
+  EXPECT_EQ(canvas.TextWidthBound("caf\xC3\xA9"), INT_MAX);
+  EXPECT_EQ(canvas.TextWidthBound("a\tb"), INT_MAX);
 }
 
 // The words pdftotext finds in a PDF, with their boxes in points.
