@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -613,16 +614,25 @@ class AsciiAdvances {
 
 int TCanvas::TextWidthBound(std::string_view text) const {
   thread_local QHash<QFont, std::shared_ptr<const AsciiAdvances>> tables;
-  thread_local QFont lastFont;
-  thread_local std::shared_ptr<const AsciiAdvances> last;
+  // A table cell measures alternate between a few fonts (fixed and normal
+  // cells): the last ones are found without hashing a font.
+  struct Recent {
+    QFont font;
+    std::shared_ptr<const AsciiAdvances> table;
+  };
+  thread_local std::array<Recent, 4> recent;
   Metrics();
-  if (!last || !(lastFont == metricsFont_)) {
+  const auto hit = std::find_if(recent.begin(), recent.end(),
+                                [&](const Recent& r) { return r.table && r.font == metricsFont_; });
+  if (hit != recent.end()) {
+    std::rotate(recent.begin(), hit, hit + 1);
+  } else {
     auto& table = tables[metricsFont_];
     if (!table) table = std::make_shared<const AsciiAdvances>(metricsFont_);
-    last = table;
-    lastFont = metricsFont_;
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent[0] = {metricsFont_, table};
   }
-  return last->Bound(text);
+  return recent[0].table->Bound(text);
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
