@@ -248,7 +248,8 @@ void TGridPrint::MeasureColumnsAndRows() {
       const int rc = grid_.RemapCol(c);
       const bool counts = IsPrintCol(c) && !grid_.IsXMergedCell(rc, r);
       if (!rowsToo) {
-        if (counts) widths[c] = std::max(widths[c], settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X);
+        if (counts)
+          widths[c] = std::max(widths[c], settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X);
         continue;
       }
       const TPoint size = MeasureCellContent(rc, r, counts ? widths[c] : INT_MAX);
