@@ -179,6 +179,23 @@ TEST_F(GridPrinting, MarginsWiderThanThePageKeepTheScale) {
   EXPECT_EQ(grid->Printing().PrintColWidths[1], 299);
 }
 
+// The drawing pass takes the counting pass's measures; rows grown with the
+// scale must break the pages where the count did.
+TEST_F(GridPrinting, AGrownLayoutDrawsThePagesItCounted) {
+  Fill(2, 200);
+  grid->PrintSettings()->FitToPage = fpGrow;
+  std::vector<int> nextRows;
+  grid->OnPrintPageDone = [&](TObject*, TCanvas*, int lastRow, int, int, int, int) { nextRows.push_back(lastRow); };
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  const int grown = grid->Printing().PrintPageCount;
+  EXPECT_EQ(static_cast<int>(nextRows.size()), grown);
+  EXPECT_EQ(nextRows.back(), 200);
+  grid->PrintSettings()->FitToPage = fpNever;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_LT(grid->Printing().PrintPageCount, grown);
+}
+
 TEST_F(GridPrinting, ColumnsTooWideSplitIntoBandsNumberedPageAndBand) {
   Fill(3, 3);
   FixColumns(117);
