@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <optional>
 #include <system_error>
@@ -44,12 +45,19 @@ int LowestPermittedNice() {
 }
 
 // Best effort: when the system refuses the nice value, the nearest permitted
-// one is tried; if that is refused too, the thread keeps its priority.
+// one is tried; if that is refused too, the thread keeps its priority. Only a
+// more favourable value than the limit is ever refused, and the limit of an
+// unprivileged process (20) lies past the least favourable value: the nearest
+// permitted one is then no better than what the thread has, and a thread
+// asking to be favoured must not end up the least favoured of all.
 void ApplyPriority(pid_t nativeId, int priority) {
-  int nice = NiceValueFor(priority);
-  if (setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), nice) == 0) return;
-  int permitted = std::max(nice, LowestPermittedNice());
-  if (permitted != nice) setpriority(PRIO_PROCESS, static_cast<id_t>(nativeId), permitted);
+  const id_t thread = static_cast<id_t>(nativeId);
+  const int nice = NiceValueFor(priority);
+  if (setpriority(PRIO_PROCESS, thread, nice) == 0) return;
+  const int permitted = std::max(nice, LowestPermittedNice());
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0 && permitted < current) setpriority(PRIO_PROCESS, thread, permitted);
 }
 
 }  // namespace
