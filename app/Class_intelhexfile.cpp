@@ -1,5 +1,6 @@
 #include "app/Class_intelhexfile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 // TStringGrid: a text and an object per cell, moving with its column or row.
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "framework/grids.h"
@@ -14,6 +17,27 @@ bool IsEmpty(const TStringGrid::Cell& cell) { return cell.text.empty() && !cell.
 // rows added a few at a time cost amortised constant time.
 void ReserveRows(std::vector<TStringGrid::Cell>& column, std::size_t rows) {
   if (rows > column.capacity()) column.reserve(std::max(rows, 2 * column.size()));
+}
+
+// Gives `advice` for the whole pages of multiple `page` within [begin, end).
+void AdvisePages(std::uintptr_t begin, std::uintptr_t end, std::uintptr_t page, int advice) {
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+// Room for count cells in an empty column. Memory the process has never
+// touched costs a page fault per 4 KiB page on its first write, which on a
+// virtual machine costs more than moving the cells into it: new room is
+// asked to be backed by large pages (one fault per 2 MiB) and to be mapped
+// in one call before the cells move in. Both are hints; where the system
+// does not take them, the room works as before.
+void ReserveCells(std::vector<TStringGrid::Cell>& column, std::size_t count) {
+  if (count <= column.capacity()) return;
+  column.reserve(count);
+  const auto begin = reinterpret_cast<std::uintptr_t>(column.data());
+  const std::uintptr_t end = begin + column.capacity() * sizeof(TStringGrid::Cell);
+  AdvisePages(begin, end, std::uintptr_t{2} << 20, MADV_HUGEPAGE);
+  AdvisePages(begin, end, 4096, MADV_POPULATE_WRITE);
 }
 
 }  // namespace
@@ -232,7 +256,7 @@ void TStringGrid::TakeRows(const std::vector<char>& leaving, ColumnCells& taken,
       column.resize(staying);
       continue;
     }
-    moved.reserve(mostLeave ? staying : heights.size());
+    ReserveCells(moved, mostLeave ? staying : heights.size());
     SplitCells(column, leaving, !mostLeave, moved);
     if (mostLeave) std::swap(column, moved);
   }

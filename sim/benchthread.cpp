@@ -1,6 +1,7 @@
 #include "sim/benchthread.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <optional>
@@ -11,12 +12,22 @@ namespace sim {
 
 namespace {
 std::atomic<bool> onSharedProcessor{false};
+
+// The bench stands in for hardware, which no other work on the machine holds
+// up. The program's interface threads run time-critical, as favoured as the
+// system lets the process make them; a bench thread left at the default
+// would wait behind every other process on a busy machine while those run,
+// and a node would see the program's frames late by the machine's load. So
+// bench threads ask for the same (best effort: refused, they keep theirs).
+constexpr int kTimeCriticalNice = -20;
+
 }  // namespace
 
 std::thread StartBenchThread(const std::string& name, std::function<void()> fn) {
   const std::string full = (kBenchThreadPrefix + name).substr(0, 15);
   return std::thread([full, fn = std::move(fn), shared = onSharedProcessor.load()] {
     pthread_setname_np(pthread_self(), full.c_str());
+    setpriority(PRIO_PROCESS, 0, kTimeCriticalNice);  // this thread's own
     std::optional<platform::ProcessorClaim> claim;
     if (shared) claim.emplace();
     fn();

@@ -79,13 +79,18 @@ TEST(Tables, TheNodeTableMovesWithHomeAndEndAndShowsTheSizingPointer) {
   ExpectTheSizingPointerOverAColumnLine(grid);
 }
 
-TEST(Tables, TheSectorTablesMoveWithHomeAndEndAndShowTheSizingPointer) {
-  NodeWithFourSectors node;
-  TForm_FW_Download window(nullptr);
+// The sector window shown over the node, its tables filled.
+void ShowRetrieved(TForm_FW_Download& window, TFlashwright& node) {
   window.AfterConstruction();
   window.SetDownloader(&node);
   window.Show();
   window.Button_RetrieveClick(nullptr);
+}
+
+TEST(Tables, TheSectorTablesMoveWithHomeAndEndAndShowTheSizingPointer) {
+  NodeWithFourSectors node;
+  TForm_FW_Download window(nullptr);
+  ShowRetrieved(window, node);
   for (TTabSheet* page : {window.TabSheet_Standard, window.TabSheet_Advanced}) {
     SCOPED_TRACE(page->Caption());
     window.PageControl1->SetActivePage(page);
@@ -134,10 +139,7 @@ TColor CellColour(TVudUvizidIzed* grid, const QImage& image, int col, int row) {
 TEST(Tables, TheCurrentRowKeepsTheBootSectorsColourSeen) {
   NodeWithFourSectors node;
   TForm_FW_Download window(nullptr);
-  window.AfterConstruction();
-  window.SetDownloader(&node);
-  window.Show();
-  window.Button_RetrieveClick(nullptr);
+  ShowRetrieved(window, node);
   window.PageControl1->SetActivePage(window.TabSheet_Advanced);
   TVudUvizidIzed* grid = window.VudUvizidIzed_Modules;
   constexpr int kBootRow = 3;  // sector 2

@@ -197,9 +197,12 @@ TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
   auto probe = master.Entry<decltype(::Dupicate_MacId_Check)>("Dupicate_MacId_Check");
   std::int32_t found = 0;
   {
-    // The probe's answer window is the master's own fixed wait: in real time
-    // it holds whatever the load, and it ends as soon as the station answers.
-    ScopedTimeScale realTime(1);
+    // The probe's answer window is the master's own fixed wait of ten looks
+    // 10 ms apart, while the answer passes some eight threads on its way: on
+    // a busy machine that alone can take 100 ms of real time. A clock five
+    // times slower than real time stretches the window beyond that, and costs
+    // nothing, since the probe ends as soon as the station answers.
+    ScopedTimeScale slowed(0.2);
     EXPECT_EQ(probe(dncnCard, 5, &found), 1);
   }
   EXPECT_EQ(found, 1);

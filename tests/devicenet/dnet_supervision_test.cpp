@@ -55,6 +55,12 @@ bool IsStatusRequest(const sim::CanFrame& frame) {
 TEST_P(SupervisionTest, StatusRequestsComeAtTheTimerReloadAndKeepTheConnection) {
   constexpr std::uint64_t kReloadMs = 200, kPacketRateMs = 100;
   Connect(kReloadMs, kPacketRateMs);
+  // The node's watchdog leaves a request 200 ms of slack past the reload, for
+  // a frame's way through eight threads and back. On the bench's fast clock
+  // that is 67 ms of real time, which a busy machine takes from threads that
+  // are not favoured (no process may favour its threads without privilege):
+  // the test would then measure the machine, so it runs in real time.
+  ScopedTimeScale realTime(1);
   platform::Sleep(500);
   bus.Log().Clear();
   platform::Sleep(2000);

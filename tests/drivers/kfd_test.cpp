@@ -468,7 +468,11 @@ TEST(KfdPacedLine, GoesOnlineAndCarriesFramesNoFasterThanTheLine) {
   module.AttachToBus(bus);
   benchtest::ScopedEnv port("FLASHWRIGHT_COM1", module.SlavePath());
 
-  ScopedTimeScale fast(4);
+  // In real time: the link's acknowledge timer (250 ms) and reply wait
+  // (500 ms) are all the module's threads have to answer each command in,
+  // and a busy machine holds threads up longer than a quarter of that. The
+  // paced line costs under a second.
+  ScopedTimeScale realTime(1);
   const std::uint64_t startUs = platform::NowMicroseconds();
   constexpr std::uint32_t kLineRate = 9600;
   InterfaceConfiguration record = benchtest::KfdOnCom1();

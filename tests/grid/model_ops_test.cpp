@@ -173,6 +173,31 @@ TEST_F(Filtering, SwitchingOffShowsEveryHiddenRowAndReapplyingCopesWithHiddenRow
   EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
 }
 
+// Enough rows that the cells moving to new room fill whole large pages,
+// whether most rows stay or most leave; every other text is too long to be
+// kept inside its string.
+TEST_F(Filtering, ManyRowsKeepTheirTextsInOrderThroughFilterOnAndOff) {
+  constexpr int kRows = 120'000;
+  grid.SetRowCount(kRows + 1);
+  auto text = [](int r) { return std::to_string(r % 3) + (r % 2 ? " and a text kept on the heap" : ""); };
+  for (int r = 1; r <= kRows; ++r) grid.SetGridCell(1, r, text(r));
+  for (const char* pattern : {"0*", "1*|2*"}) {
+    grid.Filter()->Clear();
+    Condition(1, pattern);
+    grid.SetFilterActive(true);
+    const bool firstThird = pattern[0] == '0';
+    ASSERT_EQ(grid.RowCount() - 1, firstThird ? kRows / 3 : kRows - kRows / 3) << pattern;
+    for (int d = 1, r = 1; r <= kRows; ++r) {
+      if ((r % 3 == 0) != firstThird) continue;
+      ASSERT_EQ(grid.GetGridCell(1, d), text(r)) << pattern << " row " << r;
+      ASSERT_EQ(grid.RemapRowInv(d++), r) << pattern;
+    }
+    grid.SetFilterActive(false);
+    ASSERT_EQ(grid.RowCount(), kRows + 1);
+    for (int r = 1; r <= kRows; ++r) ASSERT_EQ(grid.GetGridCell(1, r), text(r)) << pattern << " row " << r;
+  }
+}
+
 class Calculations : public ::testing::Test, public GridOnForm {};
 
 TEST_F(Calculations, ColumnCalculationsSkipCellsThatAreNoNumbers) {

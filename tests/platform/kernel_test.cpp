@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
@@ -372,6 +375,29 @@ TEST(Threads, PrioritiesAreBestEffort) {
   EXPECT_FALSE(SetThreadPriority(event.handle, kThreadPriorityNormal));
   EXPECT_EQ(GetThreadPriority(event.handle), kThreadPriorityErrorReturn);
   EXPECT_EQ(ResumeThread(event.handle), 0xFFFFFFFFu);
+}
+
+// Without the privilege to favour threads (as a CI runner has it), a thread
+// that asks for time-critical priority keeps what it had: the nearest nice
+// value the system permits would be the least favourable one of all.
+TEST(Threads, AFavourRefusedLeavesTheThreadItsPriority) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto niceOfTimeCriticalThread = [] {
+    if (getuid() == 0 && setuid(65534) != 0) std::_Exit(2);  // the privilege goes with root
+    const int before = getpriority(PRIO_PROCESS, 0);
+    HandleCloser go{CreateEvent(true, false, nullptr)};
+    std::atomic<int> nice{before};
+    HandleCloser thread{StartThread([&] {
+      WaitForSingleObject(go.handle, kLongWait);
+      nice = getpriority(PRIO_PROCESS, 0);  // this thread's own nice value
+      return 0u;
+    })};
+    SetThreadPriority(thread.handle, kThreadPriorityTimeCritical);
+    SetEvent(go.handle);
+    WaitForSingleObject(thread.handle, kLongWait);
+    std::_Exit(nice <= before ? 0 : 1);
+  };
+  EXPECT_EXIT(niceOfTimeCriticalThread(), ::testing::ExitedWithCode(0), "");
 }
 
 // Three libraries share one event: one creates it by name, one waits on it

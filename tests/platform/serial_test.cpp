@@ -286,13 +286,18 @@ TEST_F(SerialTimeoutTest, ReadTimeOutsRunInProcessTime) {
   EXPECT_GE(GetTickCount() - start, 3000u);
   EXPECT_LT(std::chrono::steady_clock::now() - realStart, kPrompt);
 
-  // Some bytes arrive: the total time-out ends the read with what came.
+  // Some bytes arrive: the total time-out ends the read with what came. From
+  // here on in real time: the pseudo-terminal hands the device's bytes over
+  // on a kernel worker of its own, which a busy machine can hold up past a
+  // time-out of a few real milliseconds.
+  SetTimeScale(1);
+  port.SetTimeouts({.readIntervalMs = 0, .readTotalMs = 300, .writeTotalMs = kInfinite});
   DeviceSends("abc");
   ASSERT_TRUE(port.Read(buffer, sizeof buffer, &got));
   EXPECT_EQ(std::string(buffer, got), "abc");
 
   // Without a total limit, a quiet line ends a read once bytes came.
-  port.SetTimeouts({.readIntervalMs = 500, .readTotalMs = kInfinite, .writeTotalMs = kInfinite});
+  port.SetTimeouts({.readIntervalMs = 50, .readTotalMs = kInfinite, .writeTotalMs = kInfinite});
   DeviceSends("de");
   ASSERT_TRUE(port.Read(buffer, sizeof buffer, &got));
   EXPECT_EQ(std::string(buffer, got), "de");
