@@ -144,10 +144,7 @@ class TCanvas::CallRecord {
 
 TCanvas::TCanvas() {
   // Fonts, pens and brushes report their changes as the canvas's.
-  font_.OnChange = [this](TObject*) {
-    if (!MetricsFitFont()) metrics_.reset();
-    Changed();
-  };
+  font_.OnChange = [this](TObject*) { Changed(); };
   pen_.OnChange = [this](TObject*) { Changed(); };
   brush_.OnChange = [this](TObject*) { Changed(); };
 }
@@ -157,12 +154,12 @@ TCanvas::~TCanvas() { EndDoc(); }
 void TCanvas::Attach(QImage* image) {
   AttachDevice(image);
   fontPixelsPerInch_ = 96;
-  metrics_.reset();
+  ForgetMeasures();
 }
 
 void TCanvas::AttachDevice(QPaintDevice* device) {
   EndDoc();
-  metrics_.reset();
+  ForgetMeasures();
   device_ = device;
   image_ = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
   fontPixelsPerInch_ = device && !(image_ && image_->isNull()) ? device->logicalDpiY() : 96;
@@ -230,21 +227,9 @@ QRect TCanvas::LogicalRect(const TRect& r) const {
   return QRect(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::abs(r.Width()), std::abs(r.Height()));
 }
 
-bool TCanvas::MetricsFitFont() const {
-  return metrics_ && font_.Name() == metricsName_ && font_.Size() == metricsSize_ && font_.Style() == metricsStyle_ &&
-         font_.Pitch() == metricsPitch_;
-}
-
-const QFontMetrics& TCanvas::Metrics() const {
-  if (!metrics_) {
-    metricsName_ = font_.Name();
-    metricsSize_ = font_.Size();
-    metricsStyle_ = font_.Style();
-    metricsPitch_ = font_.Pitch();
-    metricsFont_ = DeviceFont();
-    metrics_ = std::make_unique<QFontMetrics>(metricsFont_);
-  }
-  return *metrics_;
+void TCanvas::SetMapMode(int mode) {
+  mapMode_ = mode;
+  ForgetMeasures();
 }
 
 QFont TCanvas::DeviceFont() const {
@@ -527,11 +512,110 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
   Changed();
 }
 
+namespace {
+
+// The advance of every printable ASCII character in a font, and which pairs
+// of them shaping leaves alone (no kerning, no ligature). A text whose
+// neighbouring characters are all such pairs is as wide as the sum of its
+// advances, found for the price of a table look-up per character.
+class AsciiAdvances {
+ public:
+  explicit AsciiAdvances(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    for (int a = 0; a < kCount; ++a) advance_[a] = metrics.horizontalAdvance(QChar(kFirst + a));
+    QString pair(2, QChar());
+    for (int a = 0; a < kCount; ++a)
+      for (int b = 0; b < kCount; ++b) {
+        pair[0] = QChar(kFirst + a);
+        pair[1] = QChar(kFirst + b);
+        plain_[a * kCount + b] = std::abs(metrics.horizontalAdvance(pair) - advance_[a] - advance_[b]) < 1.0 / 128;
+      }
+  }
+
+  int Bound(std::string_view text) const {
+    double width = 0;
+    int previous = -1;
+    for (const char ch : text) {
+      const int i = static_cast<unsigned char>(ch) - kFirst;
+      if (i < 0 || i >= kCount || (previous >= 0 && !plain_[previous * kCount + i])) return INT_MAX;
+      width += advance_[i];
+      previous = i;
+    }
+    // Shaping places glyphs in 1/64 units and rounds their sum: the sum
+    // with that much room per character, rounded the same way, is never
+    // short of it.
+    return static_cast<int>(std::floor(width + static_cast<double>(text.size()) / 64.0 + 0.5));
+  }
+
+ private:
+  static constexpr int kFirst = 0x20;
+  static constexpr int kCount = 0x7F - kFirst;
+  std::array<double, kCount> advance_{};
+  std::array<bool, kCount * kCount> plain_{};
+};
+
+}  // namespace
+
+struct TCanvas::FontMeasures {
+  FontMeasures(const TFont& source, const QFont& deviceFont)
+      : name(source.Name()),
+        size(source.Size()),
+        style(source.Style()),
+        pitch(source.Pitch()),
+        font(deviceFont),
+        metrics(deviceFont),
+        height(metrics.height()) {}
+
+  // Colour and orientation do not change the glyphs' sizes.
+  bool Fit(const TFont& f) const {
+    return f.Size() == size && f.Style() == style && f.Pitch() == pitch && f.Name() == name;
+  }
+
+  // Built on first use and shared by every canvas of the thread: measuring
+  // the pairs of a font takes thousands of shapings.
+  const AsciiAdvances& Advances() const {
+    if (!advances) {
+      thread_local QHash<QFont, std::shared_ptr<const AsciiAdvances>> tables;
+      auto& table = tables[font];
+      if (!table) table = std::make_shared<const AsciiAdvances>(font);
+      advances = table;
+    }
+    return *advances;
+  }
+
+  AnsiString name;
+  int size;
+  TFontStyles style;
+  TFontPitch pitch;
+  QFont font;
+  QFontMetrics metrics;
+  int height;  // asking the metrics for it locks the font engine
+  mutable std::shared_ptr<const AsciiAdvances> advances;
+};
+
+void TCanvas::ForgetMeasures() {
+  for (auto& m : measures_) m.reset();
+}
+
+const TCanvas::FontMeasures& TCanvas::Measures() const {
+  const auto kept = std::find_if(measures_.begin(), measures_.end(), [&](const auto& m) { return m && m->Fit(font_); });
+  if (kept == measures_.begin()) return *measures_[0];
+  if (kept != measures_.end()) {
+    std::rotate(measures_.begin(), kept, kept + 1);
+  } else {
+    std::rotate(measures_.begin(), measures_.end() - 1, measures_.end());
+    measures_[0] = std::make_unique<FontMeasures>(font_, DeviceFont());
+  }
+  return *measures_[0];
+}
+
+const QFontMetrics& TCanvas::Metrics() const { return Measures().metrics; }
+
 // ---- Text ----
 
 int TCanvas::TextWidth(std::string_view text) const { return TextExtent(text).cx; }
 // A line's height does not depend on its characters.
-int TCanvas::TextHeight(std::string_view) const { return Metrics().height(); }
+int TCanvas::TextHeight(std::string_view) const { return Measures().height; }
 
 namespace {
 
@@ -565,75 +649,11 @@ class TextWidthCache {
 
 TSize TCanvas::TextExtent(std::string_view text) const {
   thread_local TextWidthCache cache;
-  const QFontMetrics& metrics = Metrics();
-  return {cache.Width(metricsFont_, metrics, text), metrics.height()};
+  const FontMeasures& measures = Measures();
+  return {cache.Width(measures.font, measures.metrics, text), measures.height};
 }
 
-namespace {
-
-// The advance of every printable ASCII character in a font, and which pairs
-// of them shaping leaves alone (no kerning, no ligature). A text whose
-// neighbouring characters are all such pairs is as wide as the sum of its
-// advances, found for the price of a table look-up per character.
-class AsciiAdvances {
- public:
-  explicit AsciiAdvances(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    for (int a = 0; a < kCount; ++a) advance_[a] = metrics.horizontalAdvance(QChar(kFirst + a));
-    QString pair(2, QChar());
-    for (int a = 0; a < kCount; ++a)
-      for (int b = 0; b < kCount; ++b) {
-        pair[0] = QChar(kFirst + a);
-        pair[1] = QChar(kFirst + b);
-        plain_[a * kCount + b] = std::abs(metrics.horizontalAdvance(pair) - advance_[a] - advance_[b]) < 1.0 / 128;
-      }
-  }
-
-  int Bound(std::string_view text) const {
-    double width = 0;
-    int previous = -1;
-    for (const char ch : text) {
-      const int i = static_cast<unsigned char>(ch) - kFirst;
-      if (i < 0 || i >= kCount || (previous >= 0 && !plain_[previous * kCount + i])) return INT_MAX;
-      width += advance_[i];
-      previous = i;
-    }
-    // Shaping places glyphs in 1/64 units; rounding the sum never passes
-    // its ceiling.
-    return static_cast<int>(std::ceil(width + static_cast<double>(text.size()) / 64.0));
-  }
-
- private:
-  static constexpr int kFirst = 0x20;
-  static constexpr int kCount = 0x7F - kFirst;
-  std::array<double, kCount> advance_{};
-  std::array<bool, kCount * kCount> plain_{};
-};
-
-}  // namespace
-
-int TCanvas::TextWidthBound(std::string_view text) const {
-  thread_local QHash<QFont, std::shared_ptr<const AsciiAdvances>> tables;
-  // A table cell measures alternate between a few fonts (fixed and normal
-  // cells): the last ones are found without hashing a font.
-  struct Recent {
-    QFont font;
-    std::shared_ptr<const AsciiAdvances> table;
-  };
-  thread_local std::array<Recent, 4> recent;
-  Metrics();
-  const auto hit = std::find_if(recent.begin(), recent.end(),
-                                [&](const Recent& r) { return r.table && r.font == metricsFont_; });
-  if (hit != recent.end()) {
-    std::rotate(recent.begin(), hit, hit + 1);
-  } else {
-    auto& table = tables[metricsFont_];
-    if (!table) table = std::make_shared<const AsciiAdvances>(metricsFont_);
-    std::rotate(recent.begin(), recent.end() - 1, recent.end());
-    recent[0] = {metricsFont_, table};
-  }
-  return recent[0].table->Bound(text);
-}
+int TCanvas::TextWidthBound(std::string_view text) const { return Measures().Advances().Bound(text); }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   const CallRecord record(*this, "TextOut", {x, y}, text);
@@ -813,7 +833,7 @@ int TCanvas::DrawText(std::string_view utf8, TRect& rect, unsigned flags) {
   // Laid out top-down; with y upward the rectangle is flipped and back.
   TRect r = Upright(rect);
   const QFontMetrics& metrics = Metrics();
-  const QFont& font = metricsFont_;
+  const QFont& font = Measures().font;
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   const LineMetrics measure(metrics, (flags & DT_EXPANDTABS) && text.contains('\t'));
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTransform>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -141,10 +142,7 @@ class TCanvas : public TPersistent {
   void EndDoc();
   bool Drawing() const;
   int MapMode() const { return mapMode_; }
-  void SetMapMode(int mode) {
-    mapMode_ = mode;
-    metrics_.reset();
-  }
+  void SetMapMode(int mode);
   int DeviceCaps(int index) const;
   // Mirrors every drawing horizontally within [0, width): x is drawn at
   // width - x, so a rectangle [l, r) covers the device's [width - r,
@@ -247,12 +245,16 @@ class TCanvas : public TPersistent {
   int Upright(int y) const { return Flipped() ? -y : y; }
   QRect LogicalRect(const TRect& r) const;
   QFont DeviceFont() const;
-  // The device font's metrics, kept until the font, device or mapping mode
-  // changes (text is measured far more often than fonts change).
+  // A font as measured on the device: the device font, its metrics and the
+  // advance table of its printable characters.
+  struct FontMeasures;
+  // The measures of the current font. Those of the last few fonts are kept
+  // until the device or mapping mode changes: text is measured far more
+  // often than fonts change, and a walk over cells switches between the
+  // same few fonts at every cell.
+  const FontMeasures& Measures() const;
   const QFontMetrics& Metrics() const;
-  // Whether the font still has the face, size, style and pitch metrics_ was
-  // made of (its colour and orientation do not change the glyphs' sizes).
-  bool MetricsFitFont() const;
+  void ForgetMeasures();
   void ArcShape(int kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   // Windows line pixels from `from` up to, not including, `to`.
   // An outline pixel mirrors as the area it covers.
@@ -276,12 +278,7 @@ class TCanvas : public TPersistent {
   std::unique_ptr<Clip> clip_;
   int dashPhase_ = 0;
   int callDepth_ = 0;
-  mutable std::unique_ptr<QFontMetrics> metrics_;
-  mutable QFont metricsFont_;  // the device font metrics_ was made of
-  mutable AnsiString metricsName_;
-  mutable int metricsSize_ = 0;
-  mutable TFontStyles metricsStyle_ = 0;
-  mutable TFontPitch metricsPitch_ = fpDefault;
+  mutable std::array<std::unique_ptr<FontMeasures>, 4> measures_;  // the latest first
 };
 
 // Windows-style entry points over a canvas (HDC is the canvas).
