@@ -9,8 +9,10 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -517,19 +519,13 @@ namespace {
 // The advance of every printable ASCII character in a font, and which pairs
 // of them shaping leaves alone (no kerning, no ligature). A text whose
 // neighbouring characters are all such pairs is as wide as the sum of its
-// advances, found for the price of a table look-up per character.
+// advances, found for the price of a table look-up per character. A pair is
+// shaped once, when a text first holds it: texts use a small part of the
+// thousands of pairs.
 class AsciiAdvances {
  public:
-  explicit AsciiAdvances(const QFont& font) {
-    const QFontMetricsF metrics(font);
-    for (int a = 0; a < kCount; ++a) advance_[a] = metrics.horizontalAdvance(QChar(kFirst + a));
-    QString pair(2, QChar());
-    for (int a = 0; a < kCount; ++a)
-      for (int b = 0; b < kCount; ++b) {
-        pair[0] = QChar(kFirst + a);
-        pair[1] = QChar(kFirst + b);
-        plain_[a * kCount + b] = std::abs(metrics.horizontalAdvance(pair) - advance_[a] - advance_[b]) < 1.0 / 128;
-      }
+  explicit AsciiAdvances(const QFont& font) : metrics_(font) {
+    for (int a = 0; a < kCount; ++a) advance_[a] = metrics_.horizontalAdvance(QChar(kFirst + a));
   }
 
   int Bound(std::string_view text) const {
@@ -537,7 +533,7 @@ class AsciiAdvances {
     int previous = -1;
     for (const char ch : text) {
       const int i = static_cast<unsigned char>(ch) - kFirst;
-      if (i < 0 || i >= kCount || (previous >= 0 && !plain_[previous * kCount + i])) return INT_MAX;
+      if (i < 0 || i >= kCount || (previous >= 0 && !Plain(previous, i))) return INT_MAX;
       width += advance_[i];
       previous = i;
     }
@@ -550,8 +546,24 @@ class AsciiAdvances {
  private:
   static constexpr int kFirst = 0x20;
   static constexpr int kCount = 0x7F - kFirst;
+  enum PairState : std::uint8_t { kUnknown, kPlain, kShaped };
+
+  // Every canvas of a thread shares the table, and a canvas may move to
+  // another thread: racing threads find the same answer.
+  bool Plain(int a, int b) const {
+    std::atomic<std::uint8_t>& state = pairs_[a * kCount + b];
+    std::uint8_t known = state.load(std::memory_order_relaxed);
+    if (known == kUnknown) {
+      const QChar pair[] = {QChar(kFirst + a), QChar(kFirst + b)};
+      known = std::abs(metrics_.horizontalAdvance(QString(pair, 2)) - advance_[a] - advance_[b]) < 1.0 / 128 ? kPlain : kShaped;
+      state.store(known, std::memory_order_relaxed);
+    }
+    return known == kPlain;
+  }
+
+  const QFontMetricsF metrics_;
   std::array<double, kCount> advance_{};
-  std::array<bool, kCount * kCount> plain_{};
+  mutable std::array<std::atomic<std::uint8_t>, kCount * kCount> pairs_{};
 };
 
 }  // namespace
@@ -571,8 +583,8 @@ struct TCanvas::FontMeasures {
     return f.Size() == size && f.Style() == style && f.Pitch() == pitch && f.Name() == name;
   }
 
-  // Built on first use and shared by every canvas of the thread: measuring
-  // the pairs of a font takes thousands of shapings.
+  // Built on first use and shared by every canvas of the thread: the
+  // shaped pairs of a font are found one by one.
   const AsciiAdvances& Advances() const {
     if (!advances) {
       thread_local QHash<QFont, std::shared_ptr<const AsciiAdvances>> tables;

@@ -498,14 +498,19 @@ void TGridCellGraphics::AddCheckBox(int col, int row, bool state, bool data) {
 
 bool TGridCellGraphics::HasCheckBox(int col, int row) { return IsCheckBoxKind(grid_.BaseCellType(col, row)); }
 
-bool TGridCellGraphics::HasDataCheckBox(int col, int row) {
-  const TCellType kind = grid_.BaseCellType(col, row);
+namespace {
+
+bool IsDataCheckBoxKind(TCellType kind) {
   return kind == ctDataCheckBox || kind == ctVirtCheckBox || kind == ctRowCheckBox;
 }
 
+}  // namespace
+
+bool TGridCellGraphics::HasDataCheckBox(int col, int row) { return IsDataCheckBoxKind(grid_.BaseCellType(col, row)); }
+
 bool TGridCellGraphics::HasDataCell(int col, int row) {
   const TCellType kind = grid_.BaseCellType(col, row);
-  return HasDataCheckBox(col, row) || kind == ctDataImage;
+  return IsDataCheckBoxKind(kind) || kind == ctDataImage;
 }
 
 bool TGridCellGraphics::HasStaticEdit(int col, int row) {

@@ -170,10 +170,16 @@ TPoint TGridPrint::MeasureCellContent(int col, int row, int knownWidth) {
   TPoint size{0, 0};
   if (!grid_.WordWrap() || !settings.NoAutoSize || rotated) {
     int lines = 0;
-    AnsiString rest = text;
+    std::string_view rest = text;
+    const bool stripURLs = look.URLShow && !look.URLFull;
+    AnsiString stripped;
     do {
-      AnsiString line = GetNextLine(rest, look.Multilinecells);
-      if (look.URLShow && !look.URLFull) StripURLProtocol(line);
+      std::string_view line = TakeNextLine(rest, look.Multilinecells);
+      if (stripURLs) {
+        stripped = line;
+        StripURLProtocol(stripped);
+        line = stripped;
+      }
       const bool wanted = rotated || knownWidth < 0 ||
                           (knownWidth < INT_MAX && canvas->TextWidthBound(line) > knownWidth - graphic.X);
       if (wanted) size.X = std::max(size.X, canvas->TextWidth(line) + graphic.X);

@@ -32,6 +32,8 @@ AnsiString HTMLLineBreaks(const AnsiString& s, std::string_view tag = "<br>");
 // The text before the first CR, removed from s with the CR and one LF after
 // it; all of s when it holds no CR. s is emptied when not multiline.
 AnsiString GetNextLine(AnsiString& s, bool multiline);
+// GetNextLine over a view of the text: the line is a view of it too.
+std::string_view TakeNextLine(std::string_view& s, bool multiline);
 int LinesInText(const AnsiString& s, bool multiline);
 // Cell texts are UTF-8: the characters of a text, and its first `count`
 // characters (the whole text when it has fewer).

@@ -139,18 +139,21 @@ AnsiString HTMLLineBreaks(const AnsiString& s, std::string_view tag) {
   return out;
 }
 
-AnsiString GetNextLine(AnsiString& s, bool multiline) {
+std::string_view TakeNextLine(std::string_view& s, bool multiline) {
   const size_t cr = s.find(kCR);
-  AnsiString line;
-  if (cr == AnsiString::npos) {
-    line = s;
-    s.clear();
+  const std::string_view line = s.substr(0, cr);
+  if (cr == std::string_view::npos || !multiline) {
+    s = {};
   } else {
-    line = s.substr(0, cr);
-    const size_t rest = cr + 1 < s.size() && s[cr + 1] == kLF ? cr + 2 : cr + 1;
-    s.erase(0, rest);
+    s.remove_prefix(cr + 1 < s.size() && s[cr + 1] == kLF ? cr + 2 : cr + 1);
   }
-  if (!multiline) s.clear();
+  return line;
+}
+
+AnsiString GetNextLine(AnsiString& s, bool multiline) {
+  std::string_view rest = s;
+  AnsiString line(TakeNextLine(rest, multiline));
+  s.erase(0, s.size() - rest.size());
   return line;
 }
 
