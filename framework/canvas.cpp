@@ -9,12 +9,12 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 struct TCanvas::Clip {
@@ -520,8 +520,8 @@ namespace {
 // of them shaping leaves alone (no kerning, no ligature). A text whose
 // neighbouring characters are all such pairs is as wide as the sum of its
 // advances, found for the price of a table look-up per character. A pair is
-// shaped once, when a text first holds it: texts use a small part of the
-// thousands of pairs.
+// shaped once, when a text of the thread first holds it: texts use a small
+// part of the thousands of pairs.
 class AsciiAdvances {
  public:
   explicit AsciiAdvances(const QFont& font) : metrics_(font) {
@@ -548,22 +548,19 @@ class AsciiAdvances {
   static constexpr int kCount = 0x7F - kFirst;
   enum PairState : std::uint8_t { kUnknown, kPlain, kShaped };
 
-  // Every canvas of a thread shares the table, and a canvas may move to
-  // another thread: racing threads find the same answer.
   bool Plain(int a, int b) const {
-    std::atomic<std::uint8_t>& state = pairs_[a * kCount + b];
-    std::uint8_t known = state.load(std::memory_order_relaxed);
-    if (known == kUnknown) {
+    PairState& state = pairs_[a * kCount + b];
+    if (state == kUnknown) {
       const QChar pair[] = {QChar(kFirst + a), QChar(kFirst + b)};
-      known = std::abs(metrics_.horizontalAdvance(QString(pair, 2)) - advance_[a] - advance_[b]) < 1.0 / 128 ? kPlain : kShaped;
-      state.store(known, std::memory_order_relaxed);
+      const double shaped = metrics_.horizontalAdvance(QString(pair, 2));
+      state = std::abs(shaped - advance_[a] - advance_[b]) < 1.0 / 128 ? kPlain : kShaped;
     }
-    return known == kPlain;
+    return state == kPlain;
   }
 
   const QFontMetricsF metrics_;
   std::array<double, kCount> advance_{};
-  mutable std::array<std::atomic<std::uint8_t>, kCount * kCount> pairs_{};
+  mutable std::array<PairState, kCount * kCount> pairs_{};
 };
 
 }  // namespace
@@ -583,14 +580,15 @@ struct TCanvas::FontMeasures {
     return f.Size() == size && f.Style() == style && f.Pitch() == pitch && f.Name() == name;
   }
 
-  // Built on first use and shared by every canvas of the thread: the
-  // shaped pairs of a font are found one by one.
+  // Built on first use and shared by every canvas of the thread (the
+  // table learns as it is used, so each thread has its own).
   const AsciiAdvances& Advances() const {
-    if (!advances) {
-      thread_local QHash<QFont, std::shared_ptr<const AsciiAdvances>> tables;
+    if (!advances || advancesThread != std::this_thread::get_id()) {
+      thread_local QHash<QFont, std::shared_ptr<AsciiAdvances>> tables;
       auto& table = tables[font];
-      if (!table) table = std::make_shared<const AsciiAdvances>(font);
+      if (!table) table = std::make_shared<AsciiAdvances>(font);
       advances = table;
+      advancesThread = std::this_thread::get_id();
     }
     return *advances;
   }
@@ -603,6 +601,7 @@ struct TCanvas::FontMeasures {
   QFontMetrics metrics;
   int height;  // asking the metrics for it locks the font engine
   mutable std::shared_ptr<const AsciiAdvances> advances;
+  mutable std::thread::id advancesThread;
 };
 
 void TCanvas::ForgetMeasures() {
