@@ -12,6 +12,7 @@
 #include "canopen/copnapi.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ TEST_F(CanopenLibraries, ConfigurationTravelsThroughTheDialogLibrary) {
   if (!std::filesystem::exists(platform::ProgramDirectory() + "/vrk_copn_cfg.so")) {
     GTEST_SKIP() << "the dialog library is not built";
   }
-  const std::string registry = ::testing::TempDir() + "copn_registry.reg";
-  std::filesystem::remove(registry);
+  const benchtest::TempDir folder("copn-registry");
+  const std::string registry = folder.File("copn_registry.reg");
   setenv("FLASHWRIGHT_REGISTRY", registry.c_str(), 1);
   const char* key = "\\Software\\Vorkelt, LLC.\\Flashwright\\";
   InterfaceConfiguration saved{};

@@ -3,7 +3,6 @@
 // pixels are read back from the screen.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -13,6 +12,7 @@
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
 #include "framework/testing/harness.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST(RealDisplay, FormIsShownAndReadBackFromTheScreen) {
   EXPECT_EQ(FromQColor(shot.pixelColor(50, 15)), clBlue);                    // done part
   EXPECT_EQ(FromQColor(shot.pixelColor(150, 15)), ColorToRGB(clBtnFace));   // rest
   EXPECT_EQ(FromQColor(shot.pixelColor(0, 0)), clBlack);                    // frame
-  EXPECT_TRUE(harness::SaveScreenshot(&form, (QDir::tempPath() + "/framework_real_display.png").toStdString()));
+  const benchtest::TempDir folder("framework-real-display");
+  EXPECT_TRUE(harness::SaveScreenshot(&form, folder.File("framework_real_display.png")));
 }
 
 // The colour the screen shows at a point, read back from the X server.

@@ -19,6 +19,7 @@
 #include "grid/griddragdrop.h"
 #include "grid/popupbutton.h"
 #include "tests/grid/fakeoffice.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -462,15 +463,11 @@ TEST_F(GridDragDrop, DraggingOverTheHeaderScrollsUpOneRowPerMove) {
 class GridFileDrop : public GridDragDrop {
  protected:
   std::string Write(const std::string& name) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = folder.File(name);
     std::ofstream(path) << "1,2\n3,4\n";
-    written.push_back(path);
     return path;
   }
-  void TearDown() override {
-    for (const std::string& p : written) std::remove(p.c_str());
-  }
-  std::vector<std::string> written;
+  const benchtest::TempDir folder{"grid-file-drop"};
 };
 
 TEST_F(GridFileDrop, OnlyOneFileNamedCsvLoads) {

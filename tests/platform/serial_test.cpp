@@ -17,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "tests/support/scratch.h"
 
 namespace platform {
 namespace {
@@ -122,8 +123,8 @@ TEST_F(SerialPortTest, PortIsExclusiveUntilClosed) {
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
 
   // The same device under another name is the same port.
-  const std::string link = testing::TempDir() + "serial_test_link";
-  unlink(link.c_str());
+  const benchtest::TempDir folder("serial-test");
+  const std::string link = folder.File("serial_test_link");
   ASSERT_EQ(symlink(device.SlavePath().c_str(), link.c_str()), 0);
   EXPECT_FALSE(second.Open(link));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
@@ -161,7 +162,7 @@ int OpenInAnotherProcess(const std::string& path) {
 // A descriptor of the device opened past the port layer, as another tool
 // would open it (root passes the terminal's exclusive mode).
 struct RawDevice {
-  explicit RawDevice(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_NOCTTY)) {}
+  explicit RawDevice(const std::string& path) : fd(open(path.c_str(), O_RDWR | O_NOCTTY)), error(fd < 0 ? errno : 0) {}
   ~RawDevice() {
     if (fd >= 0) close(fd);
   }
@@ -171,7 +172,23 @@ struct RawDevice {
   }
   bool CanLock() const { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
   int fd;
+  int error;
 };
+
+// Whether another tool opening the device finds it held: in the terminal's
+// exclusive mode, which refuses the open itself unless the tool runs as
+// root, and locked.
+bool FoundHeld(const std::string& path) {
+  const RawDevice probe(path);
+  if (probe.fd < 0) return probe.error == EBUSY && geteuid() != 0;
+  return probe.IsExclusive() && !probe.CanLock();
+}
+
+// Whether another tool opening the device finds it free to take.
+bool FoundFree(const std::string& path) {
+  const RawDevice probe(path);
+  return probe.fd >= 0 && !probe.IsExclusive() && probe.CanLock();
+}
 
 TEST_F(SerialPortTest, AnotherInstanceCannotTakeOrFreeAHeldPort) {
   const std::string path = device.SlavePath();
@@ -179,13 +196,10 @@ TEST_F(SerialPortTest, AnotherInstanceCannotTakeOrFreeAHeldPort) {
   // whatever privileges it runs with.
   EXPECT_EQ(OpenInAnotherProcess(path), 1);
   EXPECT_EQ(OpenInAnotherProcess(path), 1);
-  RawDevice probe(path);
-  ASSERT_GE(probe.fd, 0);
-  EXPECT_TRUE(probe.IsExclusive());
-  EXPECT_FALSE(probe.CanLock());
+  EXPECT_TRUE(FoundHeld(path));
 
   port.Close();
-  EXPECT_FALSE(probe.IsExclusive());
+  EXPECT_TRUE(FoundFree(path));
   EXPECT_EQ(OpenInAnotherProcess(path), 0);
 }
 
@@ -200,11 +214,17 @@ TEST_F(SerialPortTest, PortHeldByAnotherToolIsRefused) {
       ASSERT_EQ(byLock ? flock(other.fd, LOCK_EX | LOCK_NB) : ioctl(other.fd, TIOCEXCL), 0);
       EXPECT_FALSE(port.Open(path));
       EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-      // The refused open left the other tool's hold as it was.
-      RawDevice probe(path);
-      EXPECT_EQ(probe.IsExclusive(), !byLock);
-      EXPECT_EQ(probe.CanLock(), !byLock);
-      if (!byLock) ioctl(other.fd, TIOCNXCL);
+      // The refused open left the other tool's hold as it was, and took
+      // no lock of its own (the other tool's descriptor can still lock
+      // when nobody else holds the lock).
+      EXPECT_EQ(other.IsExclusive(), !byLock);
+      if (byLock) {
+        const RawDevice probe(path);
+        EXPECT_FALSE(probe.CanLock());
+      } else {
+        EXPECT_TRUE(other.CanLock());
+        ioctl(other.fd, TIOCNXCL);
+      }
     }
     ASSERT_TRUE(port.Open(path)) << GetLastError();
     port.Close();
