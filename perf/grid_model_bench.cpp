@@ -3,10 +3,11 @@
 //    of the same texts with the same number comparison, and on a text column
 //    compared by the locale, against std::stable_sort with QCollator's
 //    compare (target: within 1.5 times the baseline);
-//  - filtering 100,000 and 1,000,000 rows of 6 columns with a wildcard condition that
-//    hides half of them, against a plain loop of MatchStrEx over the same
-//    texts (target: at most 3 times, for the first round on a fresh grid
-//    as well as the best), and switching the filter off again,
+//  - filtering 100,000 and 1,000,000 rows of 6 columns, with a costly
+//    wildcard condition ("*a*|*e*", hiding two thirds) and with a cheap one
+//    (a literal prefix, hiding half), against a plain loop of MatchStrEx
+//    over the same texts (target: at most 3 times, for the first round on a
+//    fresh grid as well as the best), and switching the filter off again,
 //    against a plain pass over the rows (target: at most 2 times); time per
 //    row printed;
 //  - grouping 100,000 rows into 1,000 groups with summary rows and their
@@ -55,6 +56,16 @@ std::vector<AnsiString> WordTexts(int n) {
   for (auto& t : texts) {
     for (int i = length(random); i > 0; --i) t += static_cast<char>((upper(random) == 0 ? 'A' : 'a') + letter(random));
   }
+  return texts;
+}
+
+// The same words, about half of them beginning with an "a".
+std::vector<AnsiString> HalfAWordTexts(int n) {
+  std::vector<AnsiString> texts = WordTexts(n);
+  std::mt19937 random(13);
+  std::bernoulli_distribution half(0.5);
+  for (auto& t : texts)
+    if (half(random)) t[0] = 'a';
   return texts;
 }
 
@@ -133,10 +144,21 @@ double PlainPass(const TVudUvizidIzed& grid) {
   return seconds;
 }
 
-void BenchFilter(TForm& form, int rows) {
-  const auto texts = WordTexts(rows);
-  // Words holding an "a" or an "e": about half of them.
-  const char* pattern = "*a*|*e*";
+// A filter condition and the texts of the column it looks at.
+struct FilterCase {
+  const char* pattern;
+  std::vector<AnsiString> (*texts)(int rows);
+};
+
+// Words holding an "a" or an "e": a third of them pass, each costing two
+// wildcard matches with a backtracking star.
+constexpr FilterCase kCostlyFilter{"*a*|*e*", WordTexts};
+// Words beginning with an "a": about half pass, at the least a match costs.
+constexpr FilterCase kCheapFilter{"a*", HalfAWordTexts};
+
+void BenchFilter(TForm& form, int rows, const FilterCase& filterCase) {
+  const auto texts = filterCase.texts(rows);
+  const char* pattern = filterCase.pattern;
   int passing = 0;
   const double matcherLoop = Best([&] {
     passing = 0;
@@ -164,15 +186,15 @@ void BenchFilter(TForm& form, int rows) {
     off = std::min(off, SecondsSince(start));
     if (shown != passing || grid.RowCount() != rows + 1) std::fprintf(stderr, "the filter hid the wrong rows\n");
   }
-  std::printf("filter on, %7d rows (%d hidden): %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
+  std::printf("filter on  %-8s %7d rows (%d hidden): %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
               "   (target at most 3)\n",
-              rows, rows - passing, on * 1e9 / rows, matcherLoop * 1e9 / rows, on / matcherLoop);
-  std::printf("filter on, %7d rows, first round: %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
+              pattern, rows, rows - passing, on * 1e9 / rows, matcherLoop * 1e9 / rows, on / matcherLoop);
+  std::printf("filter on  %-8s %7d rows, first round: %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
               "   (target at most 3)\n",
-              rows, firstOn * 1e9 / rows, matcherLoop * 1e9 / rows, firstOn / matcherLoop);
-  std::printf("filter off, %7d rows:             %6.0f ns per row   plain pass   %6.0f ns per row   ratio %.2f"
+              pattern, rows, firstOn * 1e9 / rows, matcherLoop * 1e9 / rows, firstOn / matcherLoop);
+  std::printf("filter off %-8s %7d rows:              %6.0f ns per row   plain pass   %6.0f ns per row   ratio %.2f"
               "   (target at most 2)\n",
-              rows, off * 1e9 / rows, plainPass * 1e9 / rows, off / plainPass);
+              pattern, rows, off * 1e9 / rows, plainPass * 1e9 / rows, off / plainPass);
 }
 
 void BenchGrouping(TForm& form) {
@@ -207,17 +229,23 @@ void BenchGrouping(TForm& form) {
 
 }  // namespace
 
+// With the argument "filter", only the filter is measured.
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const bool filterOnly = argc > 1 && std::string(argv[1]) == "filter";
   Application->Initialize(argc, argv);
   {
     TForm form(nullptr);
-    BenchNumericSort(form);
-    BenchTextSort(form);
+    if (!filterOnly) {
+      BenchNumericSort(form);
+      BenchTextSort(form);
+    }
     // Both sizes, so that time per row shows whether the work is linear.
-    BenchFilter(form, kSortRows / 10);
-    BenchFilter(form, kSortRows);
-    BenchGrouping(form);
+    for (const FilterCase& filterCase : {kCostlyFilter, kCheapFilter}) {
+      BenchFilter(form, kSortRows / 10, filterCase);
+      BenchFilter(form, kSortRows, filterCase);
+    }
+    if (!filterOnly) BenchGrouping(form);
   }
   Application->Shutdown();
   return 0;
