@@ -145,7 +145,7 @@ bool SerialLink::MayRead() const {
   return stopping_ || repliesAwaited_ > 0 || received_.Size() < kReceiveRingSize;
 }
 
-void SerialLink::FramesTaken() {
+void SerialLink::WakeReader() {
   if (readerWaiting_) changed_.notify_all();
 }
 
@@ -215,7 +215,7 @@ bool SerialLink::Receive(CanMessage* frame) {
   {
     std::lock_guard lock(mutex_);
     if (received_.Pop(frame)) {
-      FramesTaken();
+      WakeReader();
       return true;
     }
   }
@@ -283,7 +283,7 @@ bool SerialLink::WaitFor(std::unique_lock<std::mutex>& lock, std::uint32_t waitM
 bool SerialLink::AwaitReply(std::uint32_t waitMs, DeviceFrame* reply) {
   std::unique_lock lock(mutex_);
   ++repliesAwaited_;
-  if (readerWaiting_) changed_.notify_all();
+  WakeReader();
   const bool came = WaitFor(lock, waitMs, [this] { return !replies_.Empty(); });
   --repliesAwaited_;
   if (!came) return Fail(kErrorNoReply);
@@ -390,7 +390,7 @@ bool SerialLink::ExchangeFirmwareFrame(std::uint32_t address, std::uint8_t flags
   {
     std::lock_guard lock(mutex_);
     received_.Clear();
-    FramesTaken();
+    WakeReader();
   }
   if (!Write(frame)) return false;
   CanMessage answer;
@@ -411,7 +411,7 @@ bool SerialLink::AwaitFirmwareAnswer(const FirmwareAnswerKey& key, std::uint32_t
   std::unique_lock lock(mutex_);
   const auto takeOurs = [&] {
     while (received_.Pop(answer)) {
-      FramesTaken();
+      WakeReader();
       const FirmwareAnswerKey came{answer->Id, answer->Length};
       if (came == staleAnswer_) {
         staleAnswer_.reset();
@@ -436,7 +436,7 @@ void SerialLink::AwaitStaleAnswer(std::uint32_t waitMs) {
   std::unique_lock lock(mutex_);
   WaitFor(lock, waitMs, [&] {
     for (CanMessage frame; staleAnswer_ && received_.Pop(&frame);) {
-      FramesTaken();
+      WakeReader();
       if (FirmwareAnswerKey{frame.Id, frame.Length} == staleAnswer_) staleAnswer_.reset();
     }
     return !staleAnswer_;

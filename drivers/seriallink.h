@@ -99,8 +99,9 @@ class SerialLink final : public CommandLink,
   bool AwaitRoomToRead(std::size_t* wanted);
   // Under mutex_: whether the receive thread may read on.
   bool MayRead() const;
-  // Under mutex_: the consumer made room in the receive ring.
-  void FramesTaken();
+  // Under mutex_: the consumer made room in the receive ring, or a caller
+  // waits for a reply behind the frames held back.
+  void WakeReader();
   void Parse(std::span<const std::uint8_t> bytes);
   void StoreFrame(const DeviceFrame& frame);
 
