@@ -128,24 +128,24 @@ void SerialLink::ReceiveLoop() {
 // So the receive thread reads only while the ring has room for the frame a
 // read completes; until then the bytes wait in the port's buffer, as a
 // handshake would hold them, instead of pushing unread frames out of the
-// ring. A consumer that takes nothing for kConsumerStallMs is not draining (a
-// caller that never reads): then the ring drops its oldest frames again, so
-// that command replies still get through, until the consumer takes a frame.
+// ring. How long the consumer has taken nothing cannot tell a caller that
+// stopped reading from one that a loaded machine holds up, so no time limit
+// ends the wait: only a caller waiting for a command's reply, which comes
+// behind the frames held back, makes the ring drop its oldest frames again.
 bool SerialLink::AwaitRoomToRead(std::size_t* wanted) {
   std::unique_lock lock(mutex_);
-  if (!consumerStalled_ && !HasRoomForRead()) {
-    readerWaiting_ = true;
-    consumerStalled_ = !WaitFor(lock, kConsumerStallMs, [this] { return HasRoomForRead(); });
-    readerWaiting_ = false;
-  }
+  readerWaiting_ = true;
+  changed_.wait(lock, [this] { return MayRead(); });
+  readerWaiting_ = false;
   *wanted = std::min(parser_.BytesToFrameEnd(), kMaxDeviceFrameSize);
   return !stopping_;
 }
 
-bool SerialLink::HasRoomForRead() const { return received_.Size() < kReceiveRingSize; }
+bool SerialLink::MayRead() const {
+  return stopping_ || repliesAwaited_ > 0 || received_.Size() < kReceiveRingSize;
+}
 
-void SerialLink::FramesTaken() {
-  consumerStalled_ = false;
+void SerialLink::WakeReader() {
   if (readerWaiting_) changed_.notify_all();
 }
 
@@ -215,7 +215,7 @@ bool SerialLink::Receive(CanMessage* frame) {
   {
     std::lock_guard lock(mutex_);
     if (received_.Pop(frame)) {
-      FramesTaken();
+      WakeReader();
       return true;
     }
   }
@@ -282,7 +282,11 @@ bool SerialLink::WaitFor(std::unique_lock<std::mutex>& lock, std::uint32_t waitM
 
 bool SerialLink::AwaitReply(std::uint32_t waitMs, DeviceFrame* reply) {
   std::unique_lock lock(mutex_);
-  if (!WaitFor(lock, waitMs, [this] { return !replies_.Empty(); })) return Fail(kErrorNoReply);
+  ++repliesAwaited_;
+  WakeReader();
+  const bool came = WaitFor(lock, waitMs, [this] { return !replies_.Empty(); });
+  --repliesAwaited_;
+  if (!came) return Fail(kErrorNoReply);
   replies_.Pop(reply);
   return true;
 }
@@ -386,7 +390,7 @@ bool SerialLink::ExchangeFirmwareFrame(std::uint32_t address, std::uint8_t flags
   {
     std::lock_guard lock(mutex_);
     received_.Clear();
-    FramesTaken();
+    WakeReader();
   }
   if (!Write(frame)) return false;
   CanMessage answer;
@@ -407,7 +411,7 @@ bool SerialLink::AwaitFirmwareAnswer(const FirmwareAnswerKey& key, std::uint32_t
   std::unique_lock lock(mutex_);
   const auto takeOurs = [&] {
     while (received_.Pop(answer)) {
-      FramesTaken();
+      WakeReader();
       const FirmwareAnswerKey came{answer->Id, answer->Length};
       if (came == staleAnswer_) {
         staleAnswer_.reset();
@@ -432,7 +436,7 @@ void SerialLink::AwaitStaleAnswer(std::uint32_t waitMs) {
   std::unique_lock lock(mutex_);
   WaitFor(lock, waitMs, [&] {
     for (CanMessage frame; staleAnswer_ && received_.Pop(&frame);) {
-      FramesTaken();
+      WakeReader();
       if (FirmwareAnswerKey{frame.Id, frame.Length} == staleAnswer_) staleAnswer_.reset();
     }
     return !staleAnswer_;

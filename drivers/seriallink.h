@@ -53,9 +53,6 @@ class SerialLink final : public CommandLink,
   static constexpr std::uint32_t kFollowingReplyWaitMs = 100;
   static constexpr std::uint32_t kWriteTimeoutMs = 1000;
   static constexpr std::uint32_t kStopWaitMs = 1000;
-  // How long the receive thread holds back while the receive ring is full
-  // and nobody takes frames from it.
-  static constexpr std::uint32_t kConsumerStallMs = 200;
 
   // "COM1".."COM4" for ComPort 1 to 4 and the legacy addresses; "" otherwise.
   static std::string PortName(int comPort);
@@ -100,9 +97,11 @@ class SerialLink final : public CommandLink,
   void ReceiveLoop();
   // False once the link stops; else `wanted` is the size of the next read.
   bool AwaitRoomToRead(std::size_t* wanted);
-  bool HasRoomForRead() const;
-  // Under mutex_: the consumer made room in the receive ring.
-  void FramesTaken();
+  // Under mutex_: whether the receive thread may read on.
+  bool MayRead() const;
+  // Under mutex_: the consumer made room in the receive ring, or a caller
+  // waits for a reply behind the frames held back.
+  void WakeReader();
   void Parse(std::span<const std::uint8_t> bytes);
   void StoreFrame(const DeviceFrame& frame);
 
@@ -150,8 +149,8 @@ class SerialLink final : public CommandLink,
   bool closed_ = false;
   DeviceFrameParser parser_;
   FrameRing<CanMessage, kReceiveRingSize> received_;
-  bool readerWaiting_ = false;    // the receive thread waits for room
-  bool consumerStalled_ = false;  // it waited in vain; the ring drops again
+  bool readerWaiting_ = false;  // the receive thread waits for room
+  int repliesAwaited_ = 0;      // callers waiting for a reply to a command
   FrameRing<DeviceFrame, kReplyRingSize> replies_;
   platform::Handle receiveEvent_ = platform::kNullHandle;
 };

@@ -16,8 +16,9 @@ constexpr std::uint8_t kEchoFlag = kSerialEchoFlag;
 constexpr std::uint32_t kRemoveAllFilters = 0xFFFFFFFF;
 constexpr std::uint8_t kUpgradeCode[4] = {0x46, 0x57, 0x55, 0x50};
 // A host that does not take a frame within this long is gone. The drivers
-// hold back reading while their receive ring is full (for at most 200 ms when
-// nobody drains it), so a full line alone does not mean the host left.
+// hold back reading while their receive ring is full and their caller takes
+// no frame, so a line that is full for a shorter while does not mean the
+// host left.
 constexpr std::uint32_t kHostWriteTimeoutMs = 1000;
 
 std::uint32_t ReadU32(const std::uint8_t* bytes) {

@@ -1,6 +1,5 @@
 #include "sim/qx24x/qx24xserialport.h"
 
-#include "platform/clock.h"
 #include "sim/benchthread.h"
 
 namespace sim {
@@ -41,7 +40,11 @@ bool Qx24xSerialPort::Start() {
 }
 
 void Qx24xSerialPort::Stop() {
-  stopping_ = true;
+  {
+    std::lock_guard lock(holdMutex_);
+    stopping_ = true;
+    released_.notify_all();
+  }
   serial_.CancelRead();
   if (thread_.joinable()) thread_.join();
   serial_.Close();
@@ -115,13 +118,25 @@ void Qx24xSerialPort::HandleFirmwareFrame(std::uint32_t id, std::uint8_t flags, 
   }
   // A transfer the module refuses is answered with no bytes.
   if (!done) answer.clear();
-  if (const std::int64_t delayMs = nextAnswerDelayMs_.exchange(0); delayMs > 0) {
-    platform::Sleep(static_cast<std::uint32_t>(delayMs));
+  {
+    std::unique_lock lock(holdMutex_);
+    released_.wait(lock, [this] { return !holdNextAnswer_ || stopping_; });
   }
   ++firmwareAnswers_;  // before the write, so a host that has the answer sees it counted
   // The answer carries the request's address; its Flags are 0, whatever the
   // request's sector and direction.
   Send(id, 0, answer);
+}
+
+void Qx24xSerialPort::HoldNextFirmwareAnswer() {
+  std::lock_guard lock(holdMutex_);
+  holdNextAnswer_ = true;
+}
+
+void Qx24xSerialPort::ReleaseFirmwareAnswer() {
+  std::lock_guard lock(holdMutex_);
+  holdNextAnswer_ = false;
+  released_.notify_all();
 }
 
 void Qx24xSerialPort::Send(std::uint32_t id, std::uint8_t flags, std::span<const std::uint8_t> data) {

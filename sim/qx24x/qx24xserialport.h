@@ -6,7 +6,7 @@
 // frame with no bytes. A restart of the module ends the
 // host's session until the host synchronises again.
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -32,9 +32,12 @@ class Qx24xSerialPort {
   const std::string& SlavePath() const { return serial_.SlavePath(); }
   std::uint64_t Syncs() const { return syncs_; }
 
-  // Holds the next firmware answer back for this long (process time), as a
-  // busy module would: it comes after the driver gave up on its request.
-  void DelayNextFirmwareAnswer(std::chrono::milliseconds delay) { nextAnswerDelayMs_ = delay.count(); }
+  // Holds the next firmware answer back, as a busy module would, until
+  // ReleaseFirmwareAnswer: so it comes after the driver gave up on its
+  // request, however slowly a loaded machine runs the driver. The module
+  // takes no further frame from the line meanwhile.
+  void HoldNextFirmwareAnswer();
+  void ReleaseFirmwareAnswer();
   // Firmware answers put on the line so far (counted before the write).
   std::uint64_t FirmwareAnswersSent() const { return firmwareAnswers_; }
 
@@ -51,7 +54,9 @@ class Qx24xSerialPort {
   std::thread thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<std::uint64_t> syncs_{0};
-  std::atomic<std::int64_t> nextAnswerDelayMs_{0};
+  std::mutex holdMutex_;
+  std::condition_variable released_;
+  bool holdNextAnswer_ = false;  // under holdMutex_
   std::atomic<std::uint64_t> firmwareAnswers_{0};
   // Line thread only.
   HostLineParser line_;

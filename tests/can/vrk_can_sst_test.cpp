@@ -2,6 +2,7 @@
 // back-end asks of the library and what it makes of the answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -74,15 +75,24 @@ class SstCardTest : public ::testing::Test {
   std::vector<std::int32_t> cards;
 };
 
-// First in the file: once bound, the library stays bound for the process.
+// Once bound, the library stays bound for the process: so this runs in a
+// fresh copy of this program, which has bound none yet, whatever ran before.
 TEST_F(SstCardTest, EveryEntryPointAndTheDriverAreNeededBeforeACardOpens) {
-  UseLibrariesOf("incomplete");
-  EXPECT_EQ(Open(), 0) << "a library without C2A_Version";
-  UseLibrariesOf("scripted");
-  script.Script_SetResult("C2A_LoadDriver", 0);
-  EXPECT_EQ(Open(), 0) << "a library that refuses its driver";
-  script.Script_SetResult("C2A_LoadDriver", 1);
-  EXPECT_EQ(Open(), 1);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto opens = [this] {
+    UseLibrariesOf("incomplete");
+    if (Open() != 0) return 1;
+    UseLibrariesOf("scripted");
+    script.Script_SetResult("C2A_LoadDriver", 0);
+    if (Open() != 0) return 2;
+    script.Script_SetResult("C2A_LoadDriver", 1);
+    if (Open() != 1) return 3;
+    VRK_CAN(can, CloseCard)(Card());
+    return 0;
+  };
+  EXPECT_EXIT(std::exit(opens()), testing::ExitedWithCode(0), "")
+      << "1: a library without C2A_Version opened a card, 2: a library that refuses its driver "
+         "did, 3: a complete library did not";
 }
 
 TEST_F(SstCardTest, AModuleHeaderThatCannotBeReadClosesTheCardAndFreesItsRecord) {

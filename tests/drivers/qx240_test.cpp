@@ -540,6 +540,28 @@ TEST_F(Qx240Test, BurstFromTheBusArrivesWholeAndInOrder) {
   for (int i = 0; i < kBurst; ++i) ASSERT_EQ(got[i], i);
 }
 
+// How long a reader is held up tells nothing about whether it still reads:
+// on a loaded machine a short pause stretches to any length. So the frames
+// behind a full ring wait for it however long it pauses (the pause here is
+// long in process time), as long as no command needs the line.
+TEST_F(Qx240Test, ReaderThatPausesLongLosesNothingBehindAFullRing) {
+  OpenOnline();
+  constexpr int kSent = 300;
+  {
+    ScopedTimeScale fast(100);
+    for (int i = 0; i < kSent; ++i) peer_->Send(sim::CanFrame::Standard(0x100, {uint8_t(i), uint8_t(i >> 8)}));
+    ASSERT_TRUE(bus_.WaitIdle(std::chrono::hours(1)));
+    platform::Sleep(5000);
+  }
+  std::vector<int> got;
+  CanMessage in{};
+  for (int i = 0; i < kSent && benchtest::Eventually([&] { return Api().CAN_Receive(handle_, &in) == 1; }); ++i)
+    got.push_back(in.Data[0] | in.Data[1] << 8);
+  ASSERT_EQ(got.size(), std::size_t(kSent));
+  for (int i = 0; i < kSent; ++i) EXPECT_EQ(got[i], i);
+  EXPECT_TRUE(adapter_->State().hostPresent);
+}
+
 TEST_F(Qx240Test, TwoAdaptersOnOneBusCarryFramesBetweenTheirCards) {
   sim::Qx240Adapter second;
   ASSERT_TRUE(second.Start());

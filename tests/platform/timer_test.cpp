@@ -88,13 +88,14 @@ TEST(WaitableTimers, ManyTimersKeepTheirOwnPeriods) {
   ScopedTimeScale fast(1000);
   TimerHandle slow(false);
   TimerHandle quick(false);
+  const std::uint32_t start = GetTickCount();
   SetWaitableTimer(slow.handle, 100'000, 100'000);
   SetWaitableTimer(quick.handle, 10, 10);
-  Handle both[] = {slow.handle, quick.handle};
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(WaitForMultipleObjects(2, both, false, kPatience), kWaitObject0 + 1) << i;
-  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(WaitForSingleObject(quick.handle, kPatience), kWaitObject0) << i;
+  // Judged by the process clock, not by which timer a waiter sees first: a
+  // loaded machine may hold this thread up past the slow timer's period.
   EXPECT_EQ(WaitForSingleObject(slow.handle, 10 * kPatience), kWaitObject0);
+  EXPECT_GE(GetTickCount() - start, 100'000u) << "the slow timer kept the quick one's period";
 }
 
 TEST(WaitableTimers, BadHandlesAndNamesAreRefused) {
