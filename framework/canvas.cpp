@@ -843,8 +843,9 @@ int TCanvas::DrawText(std::string_view utf8, TRect& rect, unsigned flags) {
                           {rect.Left, rect.Top, rect.Right, rect.Bottom, static_cast<int>(flags)}, utf8);
   // Laid out top-down; with y upward the rectangle is flipped and back.
   TRect r = Upright(rect);
-  const QFontMetrics& metrics = Metrics();
-  const QFont& font = Measures().font;
+  const FontMeasures& measures = Measures();
+  const QFontMetrics& metrics = measures.metrics;
+  const QFont& font = measures.font;
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   const LineMetrics measure(metrics, (flags & DT_EXPANDTABS) && text.contains('\t'));
 

@@ -14,28 +14,7 @@
 
 namespace {
 
-// A node with four sectors, each holding an application.
-class NodeWithFourSectors : public TFlashwright {
- public:
-  int GetDownloadMode(int* inDownloadMode) override {
-    *inDownloadMode = 1;
-    return 1;
-  }
-  int GetSectorCount(std::uint8_t* count) override {
-    *count = 4;
-    return 1;
-  }
-  int GetSectorDescription(std::uint8_t, SectorDescription* description) override {
-    *description = {};
-    std::strcpy(description->Name, "App");
-    description->Revision = 0x00010002;
-    return 1;
-  }
-  int GetBootSector(std::uint8_t* sector) override {
-    *sector = 2;
-    return 1;
-  }
-};
+using windowtest::NodeWithFourSectors;
 
 // Home and End, with Ctrl or without, go to the first and the last row of a
 // table whose whole rows are selected.

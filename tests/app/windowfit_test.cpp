@@ -75,32 +75,14 @@ TEST(WindowText, EveryCaptionOfTheMainDownloadAndProgressWindowsFits) {
 }
 
 // A node whose sector 1 holds a checksum error and whose boot sector is 2.
-class NodeWithABadSector : public TFlashwright {
+class NodeWithABadSector : public windowtest::NodeWithFourSectors {
  public:
-  int GetDownloadMode(int* inDownloadMode) override {
-    *inDownloadMode = 1;
-    return 1;
-  }
-  int GetSectorCount(std::uint8_t* count) override {
-    *count = 4;
-    return 1;
-  }
-  int GetSectorDescription(std::uint8_t, SectorDescription* description) override {
-    *description = {};
-    std::strcpy(description->Name, "App");
-    description->Revision = 0x00010002;
-    return 1;
-  }
   int GetSectorSize(std::uint8_t, std::uint32_t* size) override {
     *size = 0x2FFFF;
     return 1;
   }
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override {
     *ok = sector == 1 ? 0 : 1;
-    return 1;
-  }
-  int GetBootSector(std::uint8_t* sector) override {
-    *sector = 2;
     return 1;
   }
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,29 @@
 #include "tests/app/apptestsupport.h"
 
 namespace windowtest {
+
+// A node with four sectors, each holding an application.
+class NodeWithFourSectors : public TFlashwright {
+ public:
+  int GetDownloadMode(int* inDownloadMode) override {
+    *inDownloadMode = 1;
+    return 1;
+  }
+  int GetSectorCount(std::uint8_t* count) override {
+    *count = 4;
+    return 1;
+  }
+  int GetSectorDescription(std::uint8_t, SectorDescription* description) override {
+    *description = {};
+    std::strcpy(description->Name, "App");
+    description->Revision = 0x00010002;
+    return 1;
+  }
+  int GetBootSector(std::uint8_t* sector) override {
+    *sector = 2;
+    return 1;
+  }
+};
 
 // Handles the window thread's events until done() holds, for at most
 // `patience` ms of process time.
