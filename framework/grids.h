@@ -5,6 +5,7 @@
 //
 // Cells are addressed column first, row second; column 0 and row 0 are the
 // first fixed column and row. Fixed cells never become current.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -455,6 +456,29 @@ class TStringGrid : public TCustomGrid {
   // serve again.
   void PutRowsBack(const std::vector<int>& rows, ColumnCells& cells, const std::vector<int>& heights);
 
+  // ---- Parked rows ----
+  // Rows taken out without moving their cells to other memory: each stored
+  // column keeps them behind its shown rows, addressed by slot, and every
+  // row operation keeps them there. One set of rows is parked at a time.
+  //
+  // Parks the rows whose flag is set (one per row; at least one row must
+  // stay) in one pass: `heights` gets their heights and `places` the slot
+  // of each, in row order; the other rows close up.
+  void ParkRows(const std::vector<char>& leaving, std::vector<int>& heights, std::vector<int>& places);
+  int ParkedCount() const { return static_cast<int>(parked_); }
+  Cell& ParkedCell(int col, int slot);
+  // True while the parked rows can go back by undoing the park: no row has
+  // been inserted, erased or moved since (reordering the shown rows keeps it).
+  bool ParkedInPlace() const { return parked_ > 0 && parkedInPlace_; }
+  // While ParkedInPlace: puts the parked rows back at rows (the indexes
+  // they had when parked, ascending) with their heights.
+  void UnparkRows(const std::vector<int>& rows, const std::vector<int>& heights);
+  // Moves the parked cells out to cells[col][slot] (made first: out of
+  // memory, nothing changes); the columns then hold the shown rows alone.
+  void TakeParked(ColumnCells& cells);
+  // Forgets the parked cells; their objects are their owner's.
+  void DropParked();
+
  protected:
   void DrawCell(int col, int row, TRect rect, TGridDrawState state) override;
   AnsiString GetEditText(int col, int row) override;
@@ -467,10 +491,20 @@ class TStringGrid : public TCustomGrid {
   virtual void ObjectDropped(TObject* object);
   // Keeps count columns stored beyond ColCount.
   void SetReservedCols(int count);
+  // Told before the stored columns change, or rows are taken out or put
+  // back another way, while rows are parked: whoever parked them takes
+  // their cells with TakeParked here. Cells still parked afterwards are
+  // dropped.
+  virtual void ParkedCellsLeaving() {}
 
  private:
   int reservedCols_ = 0;
+  // Every column holds RowCount() shown cells and then parked_ parked ones.
   ColumnCells cells_;
+  std::size_t parked_ = 0;
+  bool parkedInPlace_ = false;
+  void ReleaseParked();
+  void CollectHeights(const std::vector<char>& leaving, std::vector<int>& heights) const;
   const Cell* Find(int col, int row) const;
   Cell& At(int col, int row);
 };

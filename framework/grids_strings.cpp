@@ -13,10 +13,39 @@ namespace {
 
 bool IsEmpty(const TStringGrid::Cell& cell) { return cell.text.empty() && !cell.object; }
 
-// Room for rows cells, grown as resize grows it (at least doubled), so that
-// rows added a few at a time cost amortised constant time.
-void ReserveRows(std::vector<TStringGrid::Cell>& column, std::size_t rows) {
-  if (rows > column.capacity()) column.reserve(std::max(rows, 2 * column.size()));
+// Room for count cells, grown as resize grows it (at least doubled), so
+// that rows added a few at a time cost amortised constant time.
+void ReserveRows(std::vector<TStringGrid::Cell>& column, std::size_t count) {
+  if (count > column.capacity()) column.reserve(std::max(count, 2 * column.size()));
+}
+
+// Gives a column `rows` shown cells, keeping the parked ones behind them.
+void ResizeShown(std::vector<TStringGrid::Cell>& column, std::size_t rows, std::size_t parked) {
+  const std::size_t shown = column.size() - parked;
+  if (rows < shown) column.erase(column.begin() + rows, column.begin() + shown);
+  else column.insert(column.begin() + shown, rows - shown, TStringGrid::Cell{});
+}
+
+// Turns a permutation of 0 .. n-1 into its inverse in place: each cycle is
+// walked once, its entries marked as done by storing them complemented.
+void InvertPermutation(std::vector<int>& p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] < 0) continue;
+    int previous = static_cast<int>(i);
+    for (int current = p[i]; current != static_cast<int>(i);) {
+      const int next = p[current];
+      p[current] = ~previous;
+      previous = current;
+      current = next;
+    }
+    p[i] = ~previous;
+  }
+  for (int& entry : p) entry = ~entry;
+}
+
+void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) {
+  a.text.swap(b.text);
+  std::swap(a.object, b.object);
 }
 
 // Gives `advice` for the whole pages of multiple `page` within [begin, end).
@@ -97,34 +126,42 @@ void TStringGrid::ObjectDropped(TObject*) {}
 void TStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
   const std::size_t storedCols = static_cast<std::size_t>(ColCount() + reservedCols_);
   const std::size_t rows = static_cast<std::size_t>(RowCount());
+  if (storedCols != cells_.size()) ReleaseParked();
   // Each object that no kept cell still holds is reported once. Only the
   // dropped cells are visited, so growing costs no more than the cells added.
   std::set<TObject*> dropped;
   for (std::size_t c = 0; c < cells_.size(); ++c)
-    for (std::size_t r = c >= storedCols ? 0 : rows; r < cells_[c].size(); ++r)
+    for (std::size_t r = c >= storedCols ? 0 : rows; r < cells_[c].size() - parked_; ++r)
       if (cells_[c][r].object) dropped.insert(cells_[c][r].object);
-  for (std::size_t c = 0; c < std::min(cells_.size(), storedCols) && !dropped.empty(); ++c)
-    for (std::size_t r = 0; r < std::min(cells_[c].size(), rows); ++r) dropped.erase(cells_[c][r].object);
+  // A parked cell keeps its object too.
+  for (std::size_t c = 0; c < std::min(cells_.size(), storedCols) && !dropped.empty(); ++c) {
+    const std::size_t shown = cells_[c].size() - parked_;
+    for (std::size_t r = 0; r < std::min(rows, shown); ++r) dropped.erase(cells_[c][r].object);
+    for (std::size_t r = shown; r < cells_[c].size(); ++r) dropped.erase(cells_[c][r].object);
+  }
   // All the room comes first: out of memory, the cells stay as they were.
   ColumnCells added(storedCols > cells_.size() ? storedCols - cells_.size() : 0);
   for (auto& column : added) column.resize(rows);
   cells_.reserve(storedCols);
-  for (std::size_t c = 0; c < std::min(cells_.size(), storedCols); ++c) ReserveRows(cells_[c], rows);
+  for (std::size_t c = 0; c < std::min(cells_.size(), storedCols); ++c) ReserveRows(cells_[c], rows + parked_);
   // From here on nothing allocates.
+  if (!cells_.empty() && cells_.front().size() - parked_ != rows) parkedInPlace_ = false;
   cells_.resize(std::min(cells_.size(), storedCols));
-  for (auto& column : cells_) column.resize(rows);
+  for (auto& column : cells_) ResizeShown(column, rows, parked_);
   for (auto& column : added) cells_.push_back(std::move(column));
   for (TObject* object : dropped) ObjectDropped(object);
   TCustomGrid::SizeChanged(oldColCount, oldRowCount);
 }
 
 void TStringGrid::ColumnMovedData(int from, int to) {
+  ReleaseParked();
   auto column = std::move(cells_[from]);
   cells_.erase(cells_.begin() + from);
   cells_.insert(cells_.begin() + to, std::move(column));
 }
 
 void TStringGrid::RowMovedData(int from, int to) {
+  parkedInPlace_ = false;
   for (auto& column : cells_) {
     Cell cell = std::move(column[from]);
     column.erase(column.begin() + from);
@@ -191,6 +228,7 @@ void TStringGrid::PermuteRows(int first, const std::vector<int>& order) {
 void TStringGrid::InsertRowsAt(int row, int count) {
   row = std::clamp(row, 0, RowCount());
   if (count < 1) return;
+  parkedInPlace_ = false;
   for (auto& column : cells_) column.insert(column.begin() + row, count, Cell{});
   RowsInserted(row, count);
 }
@@ -199,6 +237,7 @@ void TStringGrid::EraseRowsAt(int row, int count) {
   count = std::min(count, RowCount() - row);
   if (row < 0 || count < 1) return;
   count = std::min(count, RowCount() - 1);  // the grid keeps one row
+  parkedInPlace_ = false;
   for (auto& column : cells_) column.erase(column.begin() + row, column.begin() + row + count);
   RowsErased(row, count);
 }
@@ -240,11 +279,16 @@ void SplitCells(std::vector<TStringGrid::Cell>& column, const std::vector<char>&
 // Only the smaller group of cells moves to other storage (the caller's
 // columns when it hands some in); the larger closes up where it is. An
 // empty column only shortens: no cell moves and no new memory is touched.
-void TStringGrid::TakeRows(const std::vector<char>& leaving, ColumnCells& taken, std::vector<int>& heights) {
+void TStringGrid::CollectHeights(const std::vector<char>& leaving, std::vector<int>& heights) const {
   heights.clear();
   heights.reserve(static_cast<std::size_t>(std::count(leaving.begin(), leaving.begin() + RowCount(), 1)));
   for (int r = 0; r < RowCount(); ++r)
     if (leaving[r]) heights.push_back(RowHeights(r));
+}
+
+void TStringGrid::TakeRows(const std::vector<char>& leaving, ColumnCells& taken, std::vector<int>& heights) {
+  ReleaseParked();
+  CollectHeights(leaving, heights);
   const std::size_t staying = static_cast<std::size_t>(RowCount()) - heights.size();
   const bool mostLeave = heights.size() > staying;
   taken.resize(cells_.size());
@@ -264,6 +308,7 @@ void TStringGrid::TakeRows(const std::vector<char>& leaving, ColumnCells& taken,
 }
 
 void TStringGrid::PutRowsBack(const std::vector<int>& rows, ColumnCells& cells, const std::vector<int>& heights) {
+  ReleaseParked();
   const std::size_t shown = static_cast<std::size_t>(RowCount());
   const std::size_t total = shown + rows.size();
   if (cells.size() < cells_.size()) cells.resize(cells_.size());
@@ -304,4 +349,87 @@ void TStringGrid::MoveStoredColumn(int from, int to) {
   // The storage alone: a descendant's hook is for columns the user moves.
   TStringGrid::ColumnMovedData(from, to);
   Invalidate();
+}
+
+void TStringGrid::ReleaseParked() {
+  if (parked_ == 0) return;
+  ParkedCellsLeaving();
+  DropParked();
+}
+
+// The shown rows close up by swapping each with the first parked cell
+// before it, so the parked cells end up behind them in an order that the
+// same swaps, run backwards, undo. The slot of each parked row follows the
+// swaps on the row numbers alone: cells hidden so far occupy at most as
+// many places as rows are parked, so place p is tracked at p modulo that.
+void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& heights, std::vector<int>& places) {
+  ReleaseParked();
+  CollectHeights(leaving, heights);
+  const std::size_t total = static_cast<std::size_t>(RowCount());
+  const std::size_t hidden = heights.size();
+  if (hidden == 0) return;
+  // places[p mod hidden] is the row at place p among the hidden so far.
+  places.assign(hidden, 0);
+  std::size_t kept = 0, keptRing = 0, ring = 0;
+  int next = 0;
+  for (std::size_t r = 0; r < total; ++r, ring = ring + 1 == hidden ? 0 : ring + 1) {
+    if (leaving[r]) {
+      places[ring] = next++;
+      continue;
+    }
+    places[ring] = places[keptRing];
+    ++kept;
+    keptRing = keptRing + 1 == hidden ? 0 : keptRing + 1;
+  }
+  // Slot t lies at place kept + t: turn place order into row order.
+  std::rotate(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(keptRing), places.end());
+  InvertPermutation(places);
+  for (auto& column : cells_) {
+    if (std::all_of(column.begin(), column.end(), IsEmpty)) continue;
+    for (std::size_t r = 0, k = 0; r < total; ++r)
+      if (!leaving[r]) {
+        if (k != r) SwapCells(column[k], column[r]);
+        ++k;
+      }
+  }
+  parked_ = hidden;
+  parkedInPlace_ = true;
+  RowsTakenOut(leaving);
+}
+
+TStringGrid::Cell& TStringGrid::ParkedCell(int col, int slot) {
+  std::vector<Cell>& column = cells_[col];
+  return column[column.size() - parked_ + static_cast<std::size_t>(slot)];
+}
+
+void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int>& heights) {
+  const std::size_t total = static_cast<std::size_t>(RowCount()) + parked_;
+  for (auto& column : cells_) {
+    if (std::all_of(column.begin(), column.end(), IsEmpty)) continue;
+    std::size_t kept = static_cast<std::size_t>(RowCount()), k = rows.size();
+    for (std::size_t r = total; k > 0;) {
+      if (rows[k - 1] == static_cast<int>(--r)) {
+        --k;
+      } else if (--kept != r) {
+        SwapCells(column[kept], column[r]);
+      }
+    }
+  }
+  parked_ = 0;
+  RowsPutBack(rows, heights);
+}
+
+void TStringGrid::TakeParked(ColumnCells& cells) {
+  ColumnCells taken(cells_.size(), std::vector<Cell>(parked_));
+  for (std::size_t c = 0; c < cells_.size(); ++c) {
+    std::vector<Cell>& column = cells_[c];
+    std::move(column.end() - static_cast<std::ptrdiff_t>(parked_), column.end(), taken[c].begin());
+  }
+  cells = std::move(taken);
+  DropParked();
+}
+
+void TStringGrid::DropParked() {
+  for (auto& column : cells_) column.resize(column.size() - parked_);
+  parked_ = 0;
 }

@@ -1326,6 +1326,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // A moved column's cells, saved cells of hidden rows, visibility flag and
   // saved width go by real index, so that hidden columns keep their place.
   void ColumnMovedData(int from, int to) override;
+  void ParkedCellsLeaving() override { hiddenRows_.Unpark(); }
   // ---- Update locking: the window procedure ----
   void WndProc(TMessage& message) override;
   void WMPaint(TMessage& message);
@@ -1395,7 +1396,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   static double FloatOfCellText(const AnsiString& cell);
   double ColumnCalc(int col, int fromRow, int toRow, TRangeCalc how);
   double RowCalc(int row, int fromCol, int toCol, TRangeCalc how);
-  THiddenRows hiddenRows_;
+  THiddenRows hiddenRows_{*this};
   std::array<int, kColumnFlags> hiddenColWidths_{};
   TGridRect savedSelection_{};
   bool selectionHidden_ = false;

@@ -67,15 +67,18 @@ void TVudUvizidIzed::HideFlaggedRows(std::vector<char>& leaving) {
   if (count == 0) return;
   // The grid keeps one row.
   if (count == RowCount()) leaving.back() = 0;
-  // The cells move out and the grid closes up in one pass, into the room
-  // the last rows shown again left.
   THiddenRows::Block block = hiddenRows_.TakeRoom();
   block.rows.clear();
   block.rows.reserve(count);
   for (int d = 0; d < RowCount(); ++d)
     if (leaving[d]) block.rows.push_back(RemapRowInv(d));
   const int row = Row(), top = TopRow();
-  TakeRows(leaving, block.cells, block.heights);
+  // The grid closes up in one pass. The first rows hidden stay parked in
+  // the grid's own columns; rows hidden behind them move out, into the room
+  // the last rows shown again left.
+  block.parked = hiddenRows_.Count() == 0;
+  if (block.parked) ParkRows(leaving, block.heights, block.places);
+  else TakeRows(leaving, block.cells, block.heights);
   hiddenRows_.Merge(std::move(block));
   RestoreCurrentRow(row, top);
   CellControlsUpdate();
@@ -126,7 +129,8 @@ void TVudUvizidIzed::UnHideRowList() {
   if (hiddenRows_.Count() == 0) return;
   // With every row shown, a row's display index is its real index.
   THiddenRows::Block block = hiddenRows_.TakeAll();
-  PutRowsBack(block.rows, block.cells, block.heights);
+  if (block.parked) UnparkRows(block.rows, block.heights);
+  else PutRowsBack(block.rows, block.cells, block.heights);
   hiddenRows_.KeepRoom(std::move(block));
   CellControlsUpdate();
 }

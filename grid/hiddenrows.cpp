@@ -8,9 +8,10 @@
 THiddenRows::~THiddenRows() {
   // A properties object copied into several cells is freed once.
   std::set<TObject*> owned;
-  for (const auto& column : packed_)
-    for (const auto& cell : column)
-      if (cell.object) owned.insert(cell.object);
+  const int columns = parked_ ? grid_.StoredColCount() : static_cast<int>(packed_.size());
+  for (int c = 0; c < columns; ++c)
+    for (int slot = 0; slot < slots_; ++slot)
+      if (const TStringGrid::Cell* cell = SlotCell(c, slot); cell && cell->object) owned.insert(cell->object);
   for (const auto& item : items_) {
     if (!item) continue;
     TStringList& cells = *item->Items();
@@ -31,6 +32,15 @@ int THiddenRows::SlotWidth(int slot) const {
   return std::prev(after)->second;
 }
 
+TStringGrid::Cell* THiddenRows::SlotCell(int col, int slot) const {
+  if (parked_) {
+    const bool kept = col < grid_.StoredColCount() && slot < grid_.ParkedCount();
+    return kept ? &grid_.ParkedCell(col, slot) : nullptr;
+  }
+  const bool kept = col < static_cast<int>(packed_.size()) && slot < static_cast<int>(packed_[col].size());
+  return kept ? &packed_[col][slot] : nullptr;
+}
+
 TStringList* THiddenRows::Unpack(int index) const {
   const int place = places_[index];
   if (place < 0) return items_[~place]->Items();
@@ -39,12 +49,12 @@ TStringList* THiddenRows::Unpack(int index) const {
   item->Height = heights_[index];
   TStringList& cells = *item->Items();
   for (int c = 0; c < SlotWidth(place); ++c) {
-    const bool kept = c < static_cast<int>(packed_.size()) && place < static_cast<int>(packed_[c].size());
-    if (kept) cells.AddObject(packed_[c][place].text, packed_[c][place].object);
+    if (const TStringGrid::Cell* cell = SlotCell(c, place)) cells.AddObject(cell->text, cell->object);
     else cells.Add(AnsiString());
   }
   ClearSlot(place);
   items_.push_back(std::move(item));
+  itemSlots_.push_back(place);
   places_[index] = ~static_cast<int>(items_.size() - 1);
   return &cells;
 }
@@ -52,8 +62,9 @@ TStringList* THiddenRows::Unpack(int index) const {
 // The slot's cells are held elsewhere now (or are gone): their objects are
 // no longer this store's.
 void THiddenRows::ClearSlot(int slot) const {
-  for (auto& column : packed_)
-    if (slot < static_cast<int>(column.size())) column[slot] = {};
+  const int columns = parked_ ? grid_.StoredColCount() : static_cast<int>(packed_.size());
+  for (int c = 0; c < columns; ++c)
+    if (TStringGrid::Cell* cell = SlotCell(c, slot)) *cell = {};
 }
 
 TStringList* THiddenRows::Items(int index) const { return Unpack(index); }
@@ -92,6 +103,7 @@ TStringList* THiddenRows::Insert(int realRow, int height) {
   item->Idx = realRow;
   item->Height = height;
   items_.push_back(std::move(item));
+  itemSlots_.push_back(-1);
   idx_.insert(idx_.begin() + at, realRow);
   heights_.insert(heights_.begin() + at, height);
   places_.insert(places_.begin() + at, ~static_cast<int>(items_.size() - 1));
@@ -101,7 +113,13 @@ TStringList* THiddenRows::Insert(int realRow, int height) {
 void THiddenRows::Merge(Block block) {
   const int base = slots_;
   const int added = static_cast<int>(block.rows.size());
-  widths_.emplace_back(base, static_cast<int>(block.cells.size()));
+  if (block.parked && base == 0) {
+    widths_.emplace_back(base, grid_.StoredColCount());
+    parked_ = true;
+  } else {
+    Unpark();
+    widths_.emplace_back(base, static_cast<int>(block.cells.size()));
+  }
   if (base == 0) {
     packed_ = std::move(block.cells);
   } else {
@@ -124,8 +142,12 @@ void THiddenRows::Merge(Block block) {
     // kept as room.
     std::swap(idx_, block.rows);
     std::swap(heights_, block.heights);
-    places_.resize(added);
-    std::iota(places_.begin(), places_.end(), base);
+    if (parked_) {
+      places_ = std::move(block.places);
+    } else {
+      places_.resize(added);
+      std::iota(places_.begin(), places_.end(), base);
+    }
   } else {
     std::vector<int> idx, heights, places;
     idx.reserve(idx_.size() + added);
@@ -163,7 +185,10 @@ void THiddenRows::Erase(int first, int last) {
   idx_.erase(idx_.begin() + first, idx_.begin() + last);
   heights_.erase(heights_.begin() + first, heights_.begin() + last);
   places_.erase(places_.begin() + first, places_.begin() + last);
-  if (idx_.empty()) Clear();
+  if (!idx_.empty()) return;
+  // The parked cells left are empty now.
+  if (parked_) grid_.DropParked();
+  Clear();
 }
 
 void THiddenRows::Clear() {
@@ -171,35 +196,33 @@ void THiddenRows::Clear() {
   heights_.clear();
   places_.clear();
   items_.clear();
+  itemSlots_.clear();
   packed_.clear();
+  parked_ = false;
   widths_.clear();
   slots_ = 0;
 }
 
+bool THiddenRows::AllInParkedSlots() const {
+  if (!grid_.ParkedInPlace() || Count() != grid_.ParkedCount() || slots_ != Count()) return false;
+  return std::all_of(places_.begin(), places_.end(), [this](int place) { return place >= 0 || itemSlots_[~place] >= 0; });
+}
+
+void THiddenRows::Unpark() {
+  if (!parked_) return;
+  grid_.TakeParked(packed_);
+  parked_ = false;
+}
+
 THiddenRows::Block THiddenRows::TakeAll() {
-  const std::size_t n = idx_.size();
   Block block;
-  bool inSlotOrder = slots_ == static_cast<int>(n);
-  for (std::size_t k = 0; k < n && inSlotOrder; ++k) inSlotOrder = places_[k] == static_cast<int>(k);
-  if (inSlotOrder) {
-    // Rows hidden in one pass and none asked for since: their columns go
-    // over as they are.
-    block.cells = std::move(packed_);
+  if (parked_ && AllInParkedSlots()) {
+    ReturnListsToSlots();
+    block.parked = true;
+    block.cells = std::move(packed_);  // room kept for rows hidden another way
   } else {
-    std::size_t width = packed_.size();
-    for (const auto& item : items_)
-      if (item) width = std::max<std::size_t>(width, item->Items()->Count());
-    block.cells.assign(width, std::vector<TStringGrid::Cell>(n));
-    for (std::size_t k = 0; k < n; ++k) {
-      const int place = places_[k];
-      if (place >= 0) {
-        for (std::size_t c = 0; c < packed_.size(); ++c)
-          if (place < static_cast<int>(packed_[c].size())) block.cells[c][k] = std::move(packed_[c][place]);
-        continue;
-      }
-      const TStringList& cells = *items_[~place]->Items();
-      for (int c = 0; c < cells.Count(); ++c) block.cells[c][k] = {cells.Get(c), cells.GetObject(c)};
-    }
+    Unpark();
+    block.cells = TakeCellsInRowOrder();
   }
   // The indexes and heights go over as they are; the room kept from the
   // last block serves the next rows hidden.
@@ -207,6 +230,40 @@ THiddenRows::Block THiddenRows::TakeAll() {
   block.heights = std::exchange(heights_, std::move(room_.heights));
   Clear();
   return block;
+}
+
+void THiddenRows::ReturnListsToSlots() {
+  for (std::size_t k = 0; k < places_.size(); ++k) {
+    if (places_[k] >= 0) continue;
+    const TStringList& cells = *items_[~places_[k]]->Items();
+    const int slot = itemSlots_[~places_[k]];
+    for (int c = 0; c < std::min(cells.Count(), grid_.StoredColCount()); ++c)
+      *SlotCell(c, slot) = {cells.Get(c), cells.GetObject(c)};
+  }
+}
+
+TStringGrid::ColumnCells THiddenRows::TakeCellsInRowOrder() {
+  const std::size_t n = idx_.size();
+  bool inSlotOrder = slots_ == static_cast<int>(n);
+  for (std::size_t k = 0; k < n && inSlotOrder; ++k) inSlotOrder = places_[k] == static_cast<int>(k);
+  // Rows hidden in one pass and none asked for since: their columns go
+  // over as they are.
+  if (inSlotOrder) return std::move(packed_);
+  std::size_t width = packed_.size();
+  for (const auto& item : items_)
+    if (item) width = std::max<std::size_t>(width, item->Items()->Count());
+  TStringGrid::ColumnCells cells(width, std::vector<TStringGrid::Cell>(n));
+  for (std::size_t k = 0; k < n; ++k) {
+    const int place = places_[k];
+    if (place >= 0) {
+      for (std::size_t c = 0; c < packed_.size(); ++c)
+        if (place < static_cast<int>(packed_[c].size())) cells[c][k] = std::move(packed_[c][place]);
+      continue;
+    }
+    const TStringList& list = *items_[~place]->Items();
+    for (int c = 0; c < list.Count(); ++c) cells[c][k] = {list.Get(c), list.GetObject(c)};
+  }
+  return cells;
 }
 
 void THiddenRows::KeepRoom(Block block) {

@@ -5,9 +5,12 @@
 //
 // Rows hidden many at once (a filter, contracted nodes) are kept column by
 // column as the grid keeps its own, so that hiding them and showing them all
-// again moves each cell once and makes no object per row. A row's own list
-// of texts and objects (its TGridItem) is made the first time it is asked
-// for, and holds them from then on.
+// again moves each cell once and makes no object per row. The first such
+// rows stay parked in the grid's own columns (no new memory for their
+// cells); they move to the store's own columns when the grid's columns
+// change or more rows are hidden that way. A row's own list of texts and
+// objects (its TGridItem) is made the first time it is asked for, and holds
+// them from then on.
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,14 +22,17 @@ class THiddenRows {
  public:
   // Rows taken out together: their real indexes (ascending), heights, and
   // cells column by column in the same order. A column may be left empty
-  // when every cell the rows have in it is empty.
+  // when every cell the rows have in it is empty. Parked rows have their
+  // cells in the grid instead, the row at rows[i] in slot places[i].
   struct Block {
     std::vector<int> rows;
     std::vector<int> heights;
     TStringGrid::ColumnCells cells;
+    bool parked = false;
+    std::vector<int> places;
   };
 
-  THiddenRows() = default;
+  explicit THiddenRows(TStringGrid& grid) : grid_(grid) {}
   THiddenRows(const THiddenRows&) = delete;
   THiddenRows& operator=(const THiddenRows&) = delete;
   // Frees the cell objects the kept rows still hold.
@@ -53,7 +59,11 @@ class THiddenRows {
   // Takes items first..last-1 out; their objects are the caller's now.
   void Erase(int first, int last);
   // Takes every item out as one block; the objects are the caller's now.
+  // The block is a parked one while the grid can put the rows back by
+  // undoing their park (UnparkRows); else its cells are in the block.
   Block TakeAll();
+  // Moves the cells parked in the grid to the store's own columns.
+  void Unpark();
   // Keeps the room of a block whose cells have moved back into the grid,
   // and hands it out for the next rows taken out: a filter switched on and
   // off again needs no new memory.
@@ -69,13 +79,25 @@ class THiddenRows {
   // The items are kept as arrays rather than one record per row, so that a
   // block's indexes and heights become the store's without a copy.
   void SetIdx(int index, int idx);
+  // The cell a slot has in a column, wherever it is kept; null past the
+  // columns and slots kept.
+  TStringGrid::Cell* SlotCell(int col, int slot) const;
+  // Every item's cells are in the slots the grid parked them in.
+  bool AllInParkedSlots() const;
   TStringList* Unpack(int index) const;
+  // Writes the lists made from parked slots back into their slots.
+  void ReturnListsToSlots();
+  // Every item's cells, column by column in item order.
+  TStringGrid::ColumnCells TakeCellsInRowOrder();
   void ClearSlot(int slot) const;
   // The number of columns the rows of a slot were hidden with.
   int SlotWidth(int slot) const;
   // Forgets every item and slot; the objects are no longer the store's.
   void Clear();
 
+  TStringGrid& grid_;
+  // The slots are the grid's parked cells rather than packed_.
+  bool parked_ = false;
   std::vector<int> idx_;
   std::vector<int> heights_;
   // Where each item's cells are: slot s >= 0 of packed_ while the item has
@@ -83,6 +105,8 @@ class THiddenRows {
   // demand: a change of form, not of content.
   mutable std::vector<int> places_;
   mutable std::vector<std::unique_ptr<TGridItem>> items_;
+  // The slot each list was made from (-1 for an item added with its list).
+  mutable std::vector<int> itemSlots_;
   // Packed cells by column and slot. A column may end before the last slot,
   // and a slot's cells past its width are empty.
   mutable TStringGrid::ColumnCells packed_;
