@@ -19,8 +19,9 @@ namespace {
 
 using modeltesting::GridOnForm;
 
-constexpr int kCols = 6;  // column 0 is fixed
-constexpr int kRows = 32;  // row 0 is fixed
+// Column 0 and row 0 are fixed, as the grid has them by default.
+constexpr int kCols = 6;
+constexpr int kRows = 32;
 constexpr int kEmptyCol = 4;
 
 enum class Path { kOnePass, kRowByRow };
@@ -96,6 +97,14 @@ class HiddenRowPaths : public ::testing::Test {
   HiddenRowPaths() {
     Fill(onePass_.grid);
     Fill(rowByRow_.grid);
+  }
+
+  // Every column is shown again before the grids go: a grid destroyed with
+  // columns hidden leaves the cell properties stored past ColCount unfreed.
+  void TearDown() override {
+    onePass_.grid.UnHideColumnsAll();
+    rowByRow_.grid.UnHideColumnsAll();
+    ExpectSame("after showing all columns");
   }
 
   // Distinct texts ("c3r17"), a column left empty, scattered empty cells, a
@@ -195,7 +204,8 @@ const std::vector<Operation>& Operations() {
        [](TVudUvizidIzed& g, Path, const Draw& d) {
          if (g.ColCount() > 2) g.MoveColumn(1 + d.a % (g.ColCount() - 1), 1 + d.b % (g.ColCount() - 1));
        }},
-      {"SwapColumns", [](TVudUvizidIzed& g, Path, const Draw& d) { g.SwapColumns(AnyRealCol(g, d.a), AnyRealCol(g, d.b)); }},
+      {"SwapColumns",
+       [](TVudUvizidIzed& g, Path, const Draw& d) { g.SwapColumns(AnyRealCol(g, d.a), AnyRealCol(g, d.b)); }},
       {"InsertColumn",
        [](TVudUvizidIzed& g, Path, const Draw& d) {
          if (g.TotalColCount() < 9) g.InsertCols(1 + d.a % g.TotalColCount(), 1);
@@ -279,8 +289,7 @@ TEST_F(HiddenRowPaths, HidingAndShowingEveryWayBringsTheFillBack) {
   Fill(untouched.grid);
   Hide(kHiddenSet);
   ExpectSame("after hiding");
-  ASSERT_EQ(onePass_.grid.NumHiddenRows(), static_cast<int>(kHiddenSet.size()));
-  for (int r : kHiddenSet) EXPECT_EQ(onePass_.grid.GetCellsEx(1, r), rowByRow_.grid.GetCellsEx(1, r)) << r;
+  EXPECT_EQ(onePass_.grid.NumHiddenRows(), static_cast<int>(kHiddenSet.size()));
 
   ShowAllBy(Path::kOnePass, onePass_.grid);
   ShowAllBy(Path::kRowByRow, rowByRow_.grid);
@@ -327,10 +336,11 @@ TEST_P(RandomSequences, StayAlikeAfterEveryStep) {
   Hide(hidden);
   ExpectSame("after hiding");
 
-  const std::vector<Operation> operations = Operations();
+  const std::vector<Operation>& operations = Operations();
+  const auto next = [&random] { return static_cast<unsigned>(random()); };
   for (int step = 1; step <= 40 && !HasFailure(); ++step) {
-    const Operation& op = operations[random() % operations.size()];
-    const Draw d{static_cast<unsigned>(random()), static_cast<unsigned>(random()), static_cast<unsigned>(random()), step};
+    const Operation& op = operations[next() % operations.size()];
+    const Draw d{next(), next(), next(), step};
     SCOPED_TRACE("step " + std::to_string(step) + ": " + op.name);
     Apply(op, d);
     ExpectSame("after the step");
