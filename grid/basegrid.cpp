@@ -13,7 +13,8 @@ TBaseGrid::TBaseGrid(TComponent* owner) : TStringGrid(owner) {
 }
 
 TBaseGrid::~TBaseGrid() {
-  ClearProps();
+  // The cells of hidden columns, stored past ColCount, hold properties too.
+  ClearPropRect(0, 0, StoredColCount() - 1, RowCount() - 1);
   if (undoRedo_) undoRedo_->RemoveFreeNotification(this);
 }
 

@@ -87,6 +87,9 @@ void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
   const bool active = Parent() && !(ComponentState() & csLoading);
   if (active) StretchAfterChange(*this);
   TBaseGrid::SizeChanged(oldColCount, oldRowCount);
+  // Rows hidden behind the shown rows a smaller RowCount drops close up
+  // behind the rows kept, as they do when those rows are removed.
+  if (RowCount() < oldRowCount) hiddenRows_.RowsRemoved(RowCount(), oldRowCount - RowCount());
   if (active) ShowFlatScrollBars(*this);
 }
 

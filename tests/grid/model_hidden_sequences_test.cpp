@@ -99,13 +99,14 @@ class HiddenRowPaths : public ::testing::Test {
     Fill(rowByRow_.grid);
   }
 
-  // Every column is shown again before the grids go: a grid destroyed with
-  // columns hidden leaves the cell properties stored past ColCount unfreed.
+  // Every column is shown again at the end: the cells of hidden columns come
+  // back alike too.
   void TearDown() override {
     onePass_.grid.UnHideColumnsAll();
     rowByRow_.grid.UnHideColumnsAll();
     ExpectSame("after showing all columns");
   }
+
 
   // Distinct texts ("c3r17"), a column left empty, scattered empty cells, a
   // few rows of their own height and objects in some cells.
@@ -251,14 +252,10 @@ const std::vector<Operation>& Operations() {
       {"SetRowHeight",
        [](TVudUvizidIzed& g, Path, const Draw& d) { g.SetRowHeights(AnyBodyRow(g, d.a), 18 + d.b % 20); }},
       {"GrowRowCount", [](TVudUvizidIzed& g, Path, const Draw& d) { g.SetRowCount(g.RowCount() + 1 + d.a % 3); }},
-      // Only shown rows behind every hidden row are dropped. A smaller
-      // RowCount keeps the hidden rows that lay behind the dropped ones, past
-      // the end of the grid, and showing those again goes wrong either way:
-      // out of range row by row, out of bounds in one pass.
       {"ShrinkRowCount",
        [](TVudUvizidIzed& g, Path, const Draw& d) {
          const int count = g.RowCount() - 1 - static_cast<int>(d.a % 3);
-         if (count > 5 && g.RemapRowInv(count) - count == g.NumHiddenRows()) g.SetRowCount(count);
+         if (count > 5) g.SetRowCount(count);
        }},
       {"ShowHiddenRange",
        [](TVudUvizidIzed& g, Path, const Draw& d) {

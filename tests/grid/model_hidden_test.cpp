@@ -161,6 +161,33 @@ TEST_F(HiddenRows, TheHiddenSelectionComesBackOrFallsToTheFirstNormalCell) {
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
 }
 
+// A smaller RowCount drops shown rows from the end; the rows hidden behind
+// them close up behind the rows kept and come back there, either way shown.
+TEST_F(HiddenRows, ASmallerRowCountClosesUpTheRowsHiddenBehindTheRowsItDrops) {
+  struct Way {
+    const char* name;
+    void (*hide)(TVudUvizidIzed&);
+    void (*showAll)(TVudUvizidIzed&);
+  };
+  const Way ways[] = {
+      {"row by row", [](TVudUvizidIzed& g) { g.HideRow(7), g.HideRow(9); }, [](TVudUvizidIzed& g) { g.UnHideRowsAll(); }},
+      {"in one pass", [](TVudUvizidIzed& g) { g.HideRowList(Ints({7, 9})); }, [](TVudUvizidIzed& g) { g.UnHideRowList(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    grid.SetRowCount(10);
+    NumberRows(1);
+    way.hide(grid);
+    grid.SetRowCount(6);  // drops rows 6 and 8
+    EXPECT_EQ(grid.TotalRowCount(), 8);
+    EXPECT_TRUE(grid.IsHiddenRow(6));
+    EXPECT_TRUE(grid.IsHiddenRow(7));
+    EXPECT_EQ(grid.HiddenRow(7)->Get(1), "9");
+    way.showAll(grid);
+    EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "7", "9"}));
+  }
+}
+
 TEST_F(HiddenRows, SetRowExReportsANewRowOnce) {
   std::vector<std::pair<int, int>> reports;
   grid.OnRowUpdate = [&](TObject*, int oldRow, int newRow) { reports.emplace_back(oldRow, newRow); };
@@ -197,6 +224,22 @@ TEST(HiddenColumns, AHiddenColumnKeepsItsCellsAndItsWidth) {
   EXPECT_EQ(g.grid.ColCount(), 5);
   EXPECT_EQ(g.grid.ColWidths(1), 90);
   EXPECT_EQ(g.grid.ColWidths(2), 30);
+}
+
+struct CountedProperties : TCellProperties {
+  using TCellProperties::TCellProperties;
+  ~CountedProperties() override { ++freed; }
+  inline static int freed = 0;
+};
+
+TEST(HiddenColumns, AGridGoneWithAColumnHiddenFreesThatColumnsCellProperties) {
+  {
+    GridOnForm g;
+    g.grid.SetColCount(4);
+    g.grid.SetCellProperties(3, 1, new CountedProperties(&g.grid, 3, 1));
+    g.grid.HideColumn(3);
+  }
+  EXPECT_EQ(CountedProperties::freed, 1);
 }
 
 TEST(HiddenColumns, TheLastShownColumnStays) {
