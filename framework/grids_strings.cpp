@@ -2,8 +2,11 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "framework/grids.h"
 
@@ -41,6 +44,28 @@ void InvertPermutation(std::vector<int>& p) {
     p[i] = ~previous;
   }
   for (int& entry : p) entry = ~entry;
+}
+
+// Runs work on every column. The columns of a large grid are shared out
+// among the processors, each column to one thread; where no thread can be
+// started, the calling thread does the rest.
+template <typename Work>
+void ForEachColumn(TStringGrid::ColumnCells& columns, Work work) {
+  constexpr std::size_t kCellsWorthAThread = std::size_t{1} << 18;
+  const std::size_t rows = columns.empty() ? 0 : columns.front().size();
+  const std::size_t threads = std::min<std::size_t>(columns.size(), std::thread::hardware_concurrency());
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t c = next++; c < columns.size(); c = next++) work(columns[c]);
+  };
+  std::vector<std::jthread> helpers;
+  if (rows * columns.size() >= kCellsWorthAThread) {
+    try {
+      while (helpers.size() + 1 < threads) helpers.emplace_back(worker);
+    } catch (const std::system_error&) {
+    }
+  }
+  worker();
 }
 
 void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) {
@@ -384,14 +409,14 @@ void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& h
   // Slot t lies at place kept + t: turn place order into row order.
   std::rotate(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(keptRing), places.end());
   InvertPermutation(places);
-  for (auto& column : cells_) {
-    if (std::all_of(column.begin(), column.end(), IsEmpty)) continue;
+  ForEachColumn(cells_, [&](std::vector<Cell>& column) {
+    if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
     for (std::size_t r = 0, k = 0; r < total; ++r)
       if (!leaving[r]) {
         if (k != r) SwapCells(column[k], column[r]);
         ++k;
       }
-  }
+  });
   parked_ = hidden;
   parkedInPlace_ = true;
   RowsTakenOut(leaving);
@@ -404,9 +429,10 @@ TStringGrid::Cell& TStringGrid::ParkedCell(int col, int slot) {
 
 void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int>& heights) {
   const std::size_t total = static_cast<std::size_t>(RowCount()) + parked_;
-  for (auto& column : cells_) {
-    if (std::all_of(column.begin(), column.end(), IsEmpty)) continue;
-    std::size_t kept = static_cast<std::size_t>(RowCount()), k = rows.size();
+  const std::size_t shown = static_cast<std::size_t>(RowCount());
+  ForEachColumn(cells_, [&](std::vector<Cell>& column) {
+    if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
+    std::size_t kept = shown, k = rows.size();
     for (std::size_t r = total; k > 0;) {
       if (rows[k - 1] == static_cast<int>(--r)) {
         --k;
@@ -414,7 +440,7 @@ void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int
         SwapCells(column[kept], column[r]);
       }
     }
-  }
+  });
   parked_ = 0;
   RowsPutBack(rows, heights);
 }

@@ -188,6 +188,31 @@ TEST_F(HiddenRows, ASmallerRowCountClosesUpTheRowsHiddenBehindTheRowsItDrops) {
   }
 }
 
+// A grid this large has its columns worked on by several threads.
+TEST(HiddenRowsOfALargeGrid, EveryCellComesBackToItsRow) {
+  GridOnForm g;
+  constexpr int kCols = 6, kRows = 60000;
+  g.grid.SetColCount(kCols);
+  g.grid.SetRowCount(kRows);
+  auto text = [](int c, int r) { return c == 2 ? AnsiString() : "c" + std::to_string(c) + "r" + std::to_string(r); };
+  for (int c = 0; c < kCols; ++c)
+    for (int r = 0; r < kRows; ++r) g.grid.SetGridCell(c, r, text(c, r));
+  TIntList hidden(0, 0);
+  for (int r = 1; r < kRows; r += 3) hidden.Insert(hidden.Count(), r);
+  g.grid.HideRowList(hidden);
+  ASSERT_EQ(g.grid.NumHiddenRows(), hidden.Count());
+  for (int d = 0; d < g.grid.RowCount(); d += 997)
+    EXPECT_EQ(g.grid.GetGridCell(5, d), text(5, g.grid.RemapRowInv(d))) << d;
+  EXPECT_EQ(g.grid.HiddenRow(kRows - 2)->Get(3), text(3, kRows - 2));
+
+  g.grid.UnHideRowList();
+  ASSERT_EQ(g.grid.RowCount(), kRows);
+  int wrong = 0;
+  for (int c = 0; c < kCols; ++c)
+    for (int r = 0; r < kRows; ++r) wrong += g.grid.GetGridCell(c, r) != text(c, r);
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(HiddenRows, SetRowExReportsANewRowOnce) {
   std::vector<std::pair<int, int>> reports;
   grid.OnRowUpdate = [&](TObject*, int oldRow, int newRow) { reports.emplace_back(oldRow, newRow); };
