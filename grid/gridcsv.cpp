@@ -13,6 +13,7 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kQuote = '"';
 constexpr std::string_view kCandidates = ",;#\t|@*-+&";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool Holds(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
 
@@ -22,9 +23,10 @@ bool HoldsLineBreak(std::string_view text) {
 
 // A UTF-8 byte order mark marks the encoding; it is no text of the first
 // cell.
+bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark; }
+
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
-  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-  if (bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark) bytes.remove_prefix(kUtf8Mark.size());
+  if (StartsWithByteOrderMark(bytes)) bytes.remove_prefix(kUtf8Mark.size());
   return bytes;
 }
 
@@ -216,6 +218,8 @@ AnsiString TGridCsv::Field(AnsiString text, char separator) const {
       LineFeedsToCSVNQ(text);
     }
   }
+  // At the start of the file a bare mark would be read as the file's own.
+  if (StartsWithByteOrderMark(text)) text = kQuote + text + kQuote;
   return text;
 }
 

@@ -219,6 +219,12 @@ TEST_F(CsvFiles, AByteOrderMarkIsNoCellText) {
   Write(File("inside.csv"), "a,\xEF\xBB\xBF" "b\r\n");
   grid->LoadFromCSV(File("inside.csv"));
   EXPECT_EQ(grid->GetCellEx(1, 0), "\xEF\xBB\xBF" "b");
+
+  // A first cell that begins with the mark keeps it through a save.
+  Fill({{"\xEF\xBB\xBF" "a", "b"}});
+  grid->SaveToCSV(File("first.csv"));
+  grid->LoadFromCSV(File("first.csv"));
+  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"\xEF\xBB\xBF" "a", "b"}));
 }
 
 TEST_F(CsvFiles, AppendAddsToTheFileOrCreatesIt) {
