@@ -86,7 +86,11 @@ IniFile::IniFile(std::string_view fileName) : path_(WindowsNameToPath(fileName))
 std::string IniFile::ReadString(std::string_view section, std::string_view ident,
                                 std::string_view defaultValue) const {
   std::optional<std::string> value = LoadForReading(path_).Value(section, ident);
-  return value ? *value : std::string(defaultValue);
+  if (!value) return std::string(defaultValue);
+  // A value reads as a C string does: a NUL in the file ends it, so what is
+  // read can always be written back.
+  value->resize(std::min(value->size(), value->find('\0')));
+  return *value;
 }
 
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident,

@@ -49,6 +49,7 @@ TEST_F(IniFileTest, ReadsByTheWindowsRules) {
       "Single='x'\n"
       "Half=\"open\n"
       "Empty=\n"
+      "Nul=ab" + std::string(1, '\0') + "cd\n"
       ";Top=5\n"
       "no equals sign\n"
       "[FORM1]\n"
@@ -68,6 +69,7 @@ TEST_F(IniFileTest, ReadsByTheWindowsRules) {
       {"Form1", "Single", "x"},
       {"Form1", "Half", "\"open"},
       {"Form1", "Empty", ""},
+      {"Form1", "Nul", "ab"},               // a NUL ends a value, as in a C string
       {"Form1", "Top", "default"},          // only the first section of a name is read
       {"Form1", ";Top", "default"},         // comments are no keys
       {"Other", "Left", "1"},
@@ -78,7 +80,7 @@ TEST_F(IniFileTest, ReadsByTheWindowsRules) {
     EXPECT_EQ(ini.ReadString(c.section, c.ident, "default"), c.expected) << c.section << "/" << c.ident;
   }
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Form1", "Other"}));
-  EXPECT_EQ(ini.ReadSection("FORM1"), (std::vector<std::string>{"Left", "Caption", "Single", "Half", "Empty"}));
+  EXPECT_EQ(ini.ReadSection("FORM1"), (std::vector<std::string>{"Left", "Caption", "Single", "Half", "Empty", "Nul"}));
   EXPECT_TRUE(ini.SectionExists("other"));
   EXPECT_FALSE(ini.SectionExists("Missing"));
   EXPECT_TRUE(ini.ValueExists("form1", "empty"));
