@@ -393,9 +393,10 @@ void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& h
   const std::size_t total = static_cast<std::size_t>(RowCount());
   const std::size_t hidden = heights.size();
   if (hidden == 0) return;
-  // places[p mod hidden] is the row at place p among the hidden so far.
+  // places[p mod hidden] numbers (in row order) the parked row whose cell
+  // is at place p; keptRing is the number of shown rows modulo hidden.
   places.assign(hidden, 0);
-  std::size_t kept = 0, keptRing = 0, ring = 0;
+  std::size_t keptRing = 0, ring = 0;
   int next = 0;
   for (std::size_t r = 0; r < total; ++r, ring = ring + 1 == hidden ? 0 : ring + 1) {
     if (leaving[r]) {
@@ -403,10 +404,9 @@ void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& h
       continue;
     }
     places[ring] = places[keptRing];
-    ++kept;
     keptRing = keptRing + 1 == hidden ? 0 : keptRing + 1;
   }
-  // Slot t lies at place kept + t: turn place order into row order.
+  // Slot t lies at place shown + t: turn place order into row order.
   std::rotate(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(keptRing), places.end());
   InvertPermutation(places);
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
@@ -428,8 +428,12 @@ TStringGrid::Cell& TStringGrid::ParkedCell(int col, int slot) {
 }
 
 void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int>& heights) {
-  const std::size_t total = static_cast<std::size_t>(RowCount()) + parked_;
   const std::size_t shown = static_cast<std::size_t>(RowCount());
+  const std::size_t total = shown + parked_;
+  // Undoing swaps the rows were not parked with would scramble the cells.
+  if (!ParkedInPlace() || rows.size() != parked_ || heights.size() != parked_ ||
+      static_cast<std::size_t>(rows.back()) >= total)
+    throw EInvalidOperation("The parked rows cannot go back where they were");
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
     std::size_t kept = shown, k = rows.size();
