@@ -13,8 +13,7 @@ TBaseGrid::TBaseGrid(TComponent* owner) : TStringGrid(owner) {
 }
 
 TBaseGrid::~TBaseGrid() {
-  // The cells of hidden columns, stored past ColCount, hold properties too.
-  ClearPropRect(0, 0, StoredColCount() - 1, RowCount() - 1);
+  ClearProps();
   if (undoRedo_) undoRedo_->RemoveFreeNotification(this);
 }
 

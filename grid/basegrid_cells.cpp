@@ -148,7 +148,8 @@ void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
 
 void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, ColCount() - 1, row); }
 
-void TBaseGrid::ClearProps() { ClearPropRect(0, 0, ColCount() - 1, RowCount() - 1); }
+// The cells of hidden columns, stored past ColCount, hold properties too.
+void TBaseGrid::ClearProps() { ClearPropRect(0, 0, StoredColCount() - 1, RowCount() - 1); }
 
 void TBaseGrid::ObjectDropped(TObject* object) { delete object; }
 

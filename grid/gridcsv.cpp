@@ -21,10 +21,10 @@ bool HoldsLineBreak(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c == kCR || c == kLF; });
 }
 
-// A UTF-8 byte order mark marks the encoding; it is no text of the first
-// cell.
 bool StartsWithByteOrderMark(std::string_view bytes) { return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark; }
 
+// A UTF-8 byte order mark marks the encoding; it is no text of the first
+// cell.
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
   if (StartsWithByteOrderMark(bytes)) bytes.remove_prefix(kUtf8Mark.size());
   return bytes;

@@ -8,8 +8,7 @@
 THiddenRows::~THiddenRows() {
   // A properties object copied into several cells is freed once.
   std::set<TObject*> owned;
-  const int columns = parked_ ? grid_.StoredColCount() : static_cast<int>(packed_.size());
-  for (int c = 0; c < columns; ++c)
+  for (int c = 0; c < SlotColumns(); ++c)
     for (int slot = 0; slot < slots_; ++slot)
       if (const TStringGrid::Cell* cell = SlotCell(c, slot); cell && cell->object) owned.insert(cell->object);
   for (const auto& item : items_) {
@@ -30,6 +29,10 @@ int THiddenRows::SlotWidth(int slot) const {
   const auto after = std::upper_bound(widths_.begin(), widths_.end(), slot,
                                       [](int s, const std::pair<int, int>& run) { return s < run.first; });
   return std::prev(after)->second;
+}
+
+int THiddenRows::SlotColumns() const {
+  return parked_ ? grid_.StoredColCount() : static_cast<int>(packed_.size());
 }
 
 TStringGrid::Cell* THiddenRows::SlotCell(int col, int slot) const {
@@ -62,8 +65,7 @@ TStringList* THiddenRows::Unpack(int index) const {
 // The slot's cells are held elsewhere now (or are gone): their objects are
 // no longer this store's.
 void THiddenRows::ClearSlot(int slot) const {
-  const int columns = parked_ ? grid_.StoredColCount() : static_cast<int>(packed_.size());
-  for (int c = 0; c < columns; ++c)
+  for (int c = 0; c < SlotColumns(); ++c)
     if (TStringGrid::Cell* cell = SlotCell(c, slot)) *cell = {};
 }
 
@@ -204,7 +206,7 @@ void THiddenRows::Clear() {
 }
 
 bool THiddenRows::AllInParkedSlots() const {
-  if (!grid_.ParkedInPlace() || Count() != grid_.ParkedCount() || slots_ != Count()) return false;
+  if (!parked_ || !grid_.ParkedInPlace() || Count() != grid_.ParkedCount() || slots_ != Count()) return false;
   return std::all_of(places_.begin(), places_.end(), [this](int place) { return place >= 0 || itemSlots_[~place] >= 0; });
 }
 
@@ -216,7 +218,7 @@ void THiddenRows::Unpark() {
 
 THiddenRows::Block THiddenRows::TakeAll() {
   Block block;
-  if (parked_ && AllInParkedSlots()) {
+  if (AllInParkedSlots()) {
     ReturnListsToSlots();
     block.parked = true;
     block.cells = std::move(packed_);  // room kept for rows hidden another way

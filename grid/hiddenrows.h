@@ -79,8 +79,9 @@ class THiddenRows {
   // The items are kept as arrays rather than one record per row, so that a
   // block's indexes and heights become the store's without a copy.
   void SetIdx(int index, int idx);
-  // The cell a slot has in a column, wherever it is kept; null past the
-  // columns and slots kept.
+  // The columns the slots are kept in, and the cell a slot has in a column,
+  // wherever it is kept (null past the columns and slots kept).
+  int SlotColumns() const;
   TStringGrid::Cell* SlotCell(int col, int slot) const;
   // Every item's cells are in the slots the grid parked them in.
   bool AllInParkedSlots() const;
