@@ -3,7 +3,7 @@
 // the processor they run on, the link to the bench's QX240 adapter, and the
 // processor time of the program under test apart from the bench's own.
 //
-//   <benchmark> [--usb] [--bench-anywhere] [--as-user]
+//   <benchmark> [--usb] [--bench-anywhere] [--as-user] [--busy]
 //     --usb             the adapter on USB instead of the serial port COM1
 //     --bench-anywhere  the bench's simulated hardware on any processor
 //     --as-user         the program's thread priorities as an ordinary user
@@ -11,6 +11,11 @@
 //                       RLIMIT_RTPRIO 0); the download benchmarks run that
 //                       way a second time on their own (AlsoAsOrdinaryUser)
 //                       when the invoking user may raise priorities
+//     --busy            on a busy machine: a process of busy threads at the
+//                       user's own priority, two for each processor, runs
+//                       beside the benchmark; the download benchmarks run
+//                       that way, as an ordinary user, a last time on their
+//                       own (AlsoAsOrdinaryUser)
 // and, where a benchmark offers it,
 //     --interface qx240|kfd|sst|ixxat|dnscan
 //                  the QX240 adapter (the default), the 1770-KFD module on
@@ -27,9 +32,12 @@
 // --bench-anywhere leaves the bench's threads to the system, and shows the
 // figures with those wake-ups.
 #include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +46,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/interfaceconfiguration.h"
@@ -82,6 +91,7 @@ struct BenchSettings {
   InterfaceKind interface = InterfaceKind::kQx240;
   bool benchAnywhere = false;
   bool asUser = false;
+  bool busy = false;
   std::string rest;  // the first argument that is not an option, if any
 
   static BenchSettings Parse(int argc, char** argv, bool interfaceOption = false) {
@@ -94,12 +104,14 @@ struct BenchSettings {
         settings.benchAnywhere = true;
       } else if (argument == "--as-user") {
         settings.asUser = true;
+      } else if (argument == "--busy") {
+        settings.busy = true;
       } else if (interfaceOption && argument == "--interface" && i + 1 < argc && InterfaceKindOf(argv[i + 1])) {
         settings.interface = *InterfaceKindOf(argv[++i]);
       } else if (settings.rest.empty() && argument.rfind("--", 0) != 0) {
         settings.rest = argument;
       } else {
-        std::fprintf(stderr, "unknown argument %s (options: --usb, --bench-anywhere, --as-user%s)\n", argument.c_str(),
+        std::fprintf(stderr, "unknown argument %s (options: --usb, --bench-anywhere, --as-user, --busy%s)\n", argument.c_str(),
                      interfaceOption ? ", --interface qx240|kfd|sst|ixxat|dnscan" : "");
         std::exit(2);
       }
@@ -118,10 +130,12 @@ struct BenchSettings {
       std::exit(1);
     }
     sim::KeepBenchThreadsOnSharedProcessor(!benchAnywhere);
-    std::printf("the program's threads where it puts them, the bench's %s, link %s, priorities %s\n",
+    if (busy) StartBusyThreads();
+    std::printf("the program's threads where it puts them, the bench's %s, link %s, priorities %s%s\n",
                 benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName(),
                 benchtest::MayRaisePriorities() ? "raised as far as asked (root or raised limits)"
-                                                : "as an ordinary user gets them");
+                                                : "as an ordinary user gets them",
+                busy ? ", on a busy machine" : "");
     std::fflush(stdout);
   }
 
@@ -129,23 +143,63 @@ struct BenchSettings {
   // of the invoking user are printed: the same run in a fresh copy of the
   // program with --as-user, when the invoking user may raise priorities
   // (otherwise the first run was that already). Returns the exit code.
-  static int AlsoAsOrdinaryUser(char** argv) {
-    if (!benchtest::MayRaisePriorities()) return 0;
-    std::printf("\nonce more, as an ordinary user:\n");
+  // Then, unless this run was on a busy machine already, once more as an
+  // ordinary user on a busy machine (--busy).
+  int AlsoAsOrdinaryUser(char** argv) const {
+    if (busy) return 0;
+    if (benchtest::MayRaisePriorities()) {
+      std::printf("\nonce more, as an ordinary user:\n");
+      if (const int status = RunAgainWith(argv, {"--as-user"}); status != 0) return status;
+    }
+    std::printf("\nonce more, as an ordinary user on a busy machine:\n");
+    return RunAgainWith(argv, {"--as-user", "--busy"});
+  }
+
+  // Runs a fresh copy of the benchmark with its arguments and these options
+  // (those it has already are not repeated). Returns its exit code.
+  static int RunAgainWith(char** argv, std::vector<std::string> options) {
     std::fflush(stdout);
-    std::vector<char*> arguments;
-    for (char** argument = argv; *argument != nullptr; ++argument) arguments.push_back(*argument);
-    static char asUserOption[] = "--as-user";
-    arguments.push_back(asUserOption);
-    arguments.push_back(nullptr);
+    std::vector<std::string> arguments;
+    for (char** argument = argv; *argument != nullptr; ++argument) arguments.emplace_back(*argument);
+    for (const std::string& option : options) {
+      if (std::find(arguments.begin(), arguments.end(), option) == arguments.end()) arguments.push_back(option);
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-      execv("/proc/self/exe", arguments.data());
+      execv("/proc/self/exe", pointers.data());
       std::_Exit(127);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) return 1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+
+  // A process of its own, so that the busy threads count neither in the
+  // benchmark's processor time nor among its threads; it ends with the
+  // benchmark. Its threads keep the user's priority (the benchmark's own
+  // limits are taken before it starts).
+  static void StartBusyThreads() {
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+      std::fprintf(stderr, "could not start the busy threads\n");
+      std::exit(1);
+    }
+    if (child > 0) return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) std::_Exit(0);
+    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i + 1 < count; ++i) threads.emplace_back(Spin);
+    Spin();
+  }
+
+  [[noreturn]] static void Spin() {
+    volatile std::uint64_t turns = 0;
+    for (;;) turns = turns + 1;
   }
 
   const char* LinkName() const {

@@ -3,10 +3,12 @@
 #include <errno.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -85,6 +87,40 @@ void ScheduleRealTime(pid_t nativeId, bool on) {
   sched_setscheduler(nativeId, on ? SCHED_RR | SCHED_RESET_ON_FORK : SCHED_OTHER, &parameter);
 }
 
+// The scheduler's attributes record (sched_setattr(2)); the C library has no
+// declaration of it.
+struct SchedulerAttributes {
+  std::uint32_t size;
+  std::uint32_t policy;
+  std::uint64_t flags;
+  std::int32_t nice;
+  std::uint32_t priority;
+  std::uint64_t runtimeNs;  // for the fair policy: the thread's time slice
+  std::uint64_t deadlineNs;
+  std::uint64_t periodNs;
+};
+
+// The shortest time slice the fair scheduler grants (0.1 ms). A thread that
+// asks for it gets an early virtual deadline, so when it wakes on a busy
+// processor it goes before the threads that use up their whole slices;
+// over a run it gets no more processor time than its weight gives it. No
+// privilege is needed, so a time-critical thread that may not raise its
+// priority still answers a frame soon after it comes.
+constexpr std::uint64_t kShortSliceNs = 100'000;
+
+// Sets the fair scheduler's slice of a thread (0: the system's default),
+// keeping its nice value. Kernels without custom slices ignore the request.
+void SetFairSlice(pid_t nativeId, std::uint64_t sliceNs) {
+  const std::optional<int> nice = NiceOf(nativeId);
+  if (!nice) return;
+  SchedulerAttributes attributes{};
+  attributes.size = sizeof attributes;
+  attributes.policy = SCHED_OTHER;
+  attributes.nice = *nice;
+  attributes.runtimeNs = sliceNs;
+  syscall(SYS_sched_setattr, nativeId, &attributes, 0u);
+}
+
 }  // namespace
 
 // Best effort. A raise the system refuses (an ordinary user's RLIMIT_NICE)
@@ -99,7 +135,9 @@ void ApplyThreadPriority(pid_t nativeId, int priority) {
     if (current && permitted < *current) SetNice(nativeId, permitted);
   }
   const std::optional<int> reached = NiceOf(nativeId);
-  ScheduleRealTime(nativeId, priority == kThreadPriorityTimeCritical && reached && *reached > wanted);
+  const bool shortOfWanted = priority == kThreadPriorityTimeCritical && reached && *reached > wanted;
+  ScheduleRealTime(nativeId, shortOfWanted);
+  if (sched_getscheduler(nativeId) == SCHED_OTHER) SetFairSlice(nativeId, shortOfWanted ? kShortSliceNs : 0);
 }
 
 // A thread started by CreateThread. Its handle is signalled when it ends.

@@ -1,12 +1,13 @@
 #include "sim/benchthread.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <optional>
 
 #include "platform/processorclaim.h"
+#include "platform/thread.h"
 
 namespace sim {
 
@@ -19,7 +20,6 @@ std::atomic<bool> onSharedProcessor{false};
 // would wait behind every other process on a busy machine while those run,
 // and a node would see the program's frames late by the machine's load. So
 // bench threads ask for the same (best effort: refused, they keep theirs).
-constexpr int kTimeCriticalNice = -20;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::thread StartBenchThread(const std::string& name, std::function<void()> fn) 
   const std::string full = (kBenchThreadPrefix + name).substr(0, 15);
   return std::thread([full, fn = std::move(fn), shared = onSharedProcessor.load()] {
     pthread_setname_np(pthread_self(), full.c_str());
-    setpriority(PRIO_PROCESS, 0, kTimeCriticalNice);  // this thread's own
+    platform::ApplyThreadPriority(gettid(), platform::kThreadPriorityTimeCritical);
     std::optional<platform::ProcessorClaim> claim;
     if (shared) claim.emplace();
     fn();

@@ -255,5 +255,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", failure.why.c_str());
     return 1;
   }
-  return perf::BenchSettings::AlsoAsOrdinaryUser(argv);
+  return settings.AlsoAsOrdinaryUser(argv);
 }

@@ -125,5 +125,5 @@ int main(int argc, char** argv) {
   const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv);
   settings.Apply();
   Measure(settings);
-  return perf::BenchSettings::AlsoAsOrdinaryUser(argv);
+  return settings.AlsoAsOrdinaryUser(argv);
 }

@@ -172,5 +172,5 @@ int main(int argc, char** argv) {
   const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv, /*interfaceOption=*/true);
   settings.Apply();
   Measure(settings);
-  return perf::BenchSettings::AlsoAsOrdinaryUser(argv);
+  return settings.AlsoAsOrdinaryUser(argv);
 }

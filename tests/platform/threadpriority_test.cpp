@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -22,10 +24,43 @@ using namespace platform;
 
 constexpr std::uint32_t kLongWait = 60'000;  // never reached when the code works
 
+constexpr std::uint64_t kShortSliceNs = 100'000;
+
 struct Scheduling {
   int nice = 0;
   int policy = -1;
+  std::uint64_t sliceNs = 0;
 };
+
+// The record of sched_setattr(2) and sched_getattr(2).
+struct SchedulerAttributes {
+  std::uint32_t size, policy;
+  std::uint64_t flags;
+  std::int32_t nice;
+  std::uint32_t priority;
+  std::uint64_t runtime, deadline, period;
+};
+
+// The calling thread's time slice under the fair policy, as sched_getattr(2)
+// reports it.
+std::uint64_t OwnSliceNs() {
+  SchedulerAttributes attributes{};
+  if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0u) != 0) return 0;
+  return attributes.runtime;
+}
+
+// Whether this kernel lets a thread choose its own fair slice.
+bool CustomSlicesOffered() {
+  bool offered = false;
+  std::thread([&] {
+    SchedulerAttributes attributes{};
+    attributes.size = sizeof attributes;
+    attributes.nice = getpriority(PRIO_PROCESS, 0);
+    attributes.runtime = kShortSliceNs;
+    offered = syscall(SYS_sched_setattr, 0, &attributes, 0u) == 0 && OwnSliceNs() == kShortSliceNs;
+  }).join();
+  return offered;
+}
 
 // The scheduling a platform thread runs with once set to `priority`.
 Scheduling SchedulingAt(int priority) {
@@ -34,7 +69,7 @@ Scheduling SchedulingAt(int priority) {
   Handle thread = CreateThread(
       [&] {
         WaitForSingleObject(go, kLongWait);
-        seen = {getpriority(PRIO_PROCESS, 0), sched_getscheduler(0) & ~SCHED_RESET_ON_FORK};
+        seen = {getpriority(PRIO_PROCESS, 0), sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, OwnSliceNs()};
         return 0u;
       },
       false, nullptr);
@@ -77,7 +112,8 @@ constexpr Expected kPriorities[] = {
 // priority and exits with what went wrong on stderr. A raise goes as far as
 // the nice limit allows and never below the process's nice; a lowering goes
 // where it was asked; time-critical runs real-time where the limit and the
-// system grant it and its nice stops short.
+// system grant it and its nice stops short, and otherwise, short of its nice,
+// asks for the fair scheduler's shortest slice, which no other thread has.
 [[noreturn]] void CheckAsOrdinaryUser(rlim_t niceLimit, rlim_t realTimeLimit) {
   if (!benchtest::TakeOrdinaryUserLimits(niceLimit, realTimeLimit)) {
     std::fputs("could not take an ordinary user's limits\n", stderr);
@@ -86,12 +122,19 @@ constexpr Expected kPriorities[] = {
   const int processNice = getpriority(PRIO_PROCESS, 0);
   const int permitted = 20 - static_cast<int>(niceLimit);
   const bool realTimeGranted = realTimeLimit > 0 && RealTimeGranted();
+  const bool slicesOffered = CustomSlicesOffered();
   std::string problems;
   for (const Expected& e : kPriorities) {
     const int asked = std::clamp(processNice + e.offset, -20, 19);
     const int nice = e.offset < 0 ? std::min(processNice, std::max(asked, permitted)) : asked;
     const int policy = e.priority == kThreadPriorityTimeCritical && realTimeGranted && nice > -20 ? SCHED_RR : SCHED_OTHER;
+    const bool shortSlice = slicesOffered && e.priority == kThreadPriorityTimeCritical && policy == SCHED_OTHER &&
+                            nice > std::clamp(processNice - 40, -20, 19);
     const Scheduling seen = SchedulingAt(e.priority);
+    if ((seen.sliceNs == kShortSliceNs) != shortSlice) {
+      problems += std::string(e.name) + ": slice " + std::to_string(seen.sliceNs) + " ns, expected " +
+                  (shortSlice ? "the shortest" : "the default") + "\n";
+    }
     if (seen.nice != nice || seen.policy != policy) {
       problems += std::string(e.name) + ": nice " + std::to_string(seen.nice) + " policy " +
                   std::to_string(seen.policy) + ", expected nice " + std::to_string(nice) + " policy " +
