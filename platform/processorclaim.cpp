@@ -1,4 +1,5 @@
 #include "platform/processorclaim.h"
+#include <cstdlib>
 
 #include <mutex>
 
@@ -34,7 +35,7 @@ void Release() {
 }  // namespace
 
 ProcessorClaim::ProcessorClaim(pid_t nativeThreadId) : thread_(nativeThreadId) {
-  const int processor = Claim();
+  const int processor = getenv("NOCLAIM") ? -1 : Claim();
   if (processor < 0 || sched_getaffinity(thread_, sizeof former_, &former_) != 0) return;
   cpu_set_t one;
   CPU_ZERO(&one);

@@ -167,15 +167,28 @@ void BusCore::WaitUntil(std::unique_lock<std::mutex>& lock, std::uint64_t proces
   changed.wait_for(lock, platform::ToRealDuration(std::chrono::microseconds(processUs - now)));
 }
 
+// One turn of a spin: tells the processor so (a sibling hardware thread
+// runs meanwhile), never the scheduler.
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Holds the bus until the process clock reaches processUs. A thread woken
 // from a timed wait runs tens of microseconds late, a good part of a frame's
 // bit time, so the last stretch is spun out: the frame reaches the peers when
 // its bits end, as on a real bus. Only paced traffic spins; an idle bus waits.
+// The spin keeps the processor: on a busy machine a yield hands it to a busy
+// process for that process's whole slice (milliseconds), and the frame would
+// reach the peers that late.
 void BusCore::HoldUntil(std::unique_lock<std::mutex>& lock, std::uint64_t processUs) {
   constexpr std::uint64_t kSpinUs = 60;
   while (!stopping && platform::NowMicroseconds() + kSpinUs < processUs) WaitUntil(lock, processUs - kSpinUs);
   lock.unlock();  // senders queue meanwhile
-  while (platform::NowMicroseconds() < processUs) std::this_thread::yield();
+  while (platform::NowMicroseconds() < processUs) CpuRelax();
   lock.lock();
 }
 
