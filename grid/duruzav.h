@@ -1378,6 +1378,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Moves rows first.. into the order a sort found: row first+i takes the
   // row order[i], and the cross-reference list and tracked row follow.
   void ApplyRowOrder(int first, const std::vector<int>& order);
+  // Under disjunct row selection with MoveRowOnSort, a sort moves the rows'
+  // selection flags with them.
+  bool RowSelectFollowsSort() const;
+  // Exchanges the selection flags of two rows (flag indexes).
+  void ExchangeRowSelect(int index1, int index2);
   // Runs a whole-grid sort with the current row handling around it.
   void SortWholeGrid(const std::function<void()>& sort, bool reportRow);
   // After rows left: the current row back where it was, or on the last

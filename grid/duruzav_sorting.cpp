@@ -381,34 +381,38 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
     return;
   }
   ExchangeRows(row1, row2);
+  if (RowSelectFollowsSort()) ExchangeRowSelect(DisjunctRow(row1), DisjunctRow(row2));
   if (trackedRow_ == row1) trackedRow_ = row2;
   else if (trackedRow_ == row2) trackedRow_ = row1;
 }
 
+bool TVudUvizidIzed::RowSelectFollowsSort() const {
+  return mouseActions_.DisjunctRowSelect() && navigation_.MoveRowOnSort;
+}
+
+// Every row moves through SortSwapRows, so that a descendant that replaces
+// it sees each exchange; rows take their places one by one, at most one
+// exchange per row.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
   const int n = static_cast<int>(order.size());
-  if (first + n <= sortXRef_.Count()) {
-    std::vector<int> origins(n);
-    for (int i = 0; i < n; ++i) origins[i] = sortXRef_.Items(order[i]);
-    for (int i = 0; i < n; ++i) sortXRef_.SetItems(first + i, origins[i]);
-  }
-  if (SortSettings()->SingleColumn) {
-    const int col = SortSettings()->Column;
-    std::vector<std::pair<AnsiString, TObject*>> cells(n);
-    for (int i = 0; i < n; ++i) cells[i] = {GetGridCell(col, order[i]), GetGridObject(col, order[i])};
-    for (int i = 0; i < n; ++i) SetGridCell(col, first + i, cells[i].first), SetGridObject(col, first + i, cells[i].second);
-    return;
-  }
   // The texts of the fixed column stay where they are.
-  const bool keepColumn0 = SortSettings()->NormalCellsOnly && FixedCols() > 0;
+  const bool keepColumn0 = SortSettings()->NormalCellsOnly && FixedCols() > 0 && !SortSettings()->SingleColumn;
   std::vector<std::pair<AnsiString, TObject*>> column0;
   if (keepColumn0)
     for (int i = 0; i < n; ++i) column0.emplace_back(GetGridCell(0, first + i), GetGridObject(0, first + i));
-  PermuteRows(first, order);
+  std::vector<int> rowAt(n), placeOf(n);  // the original row at each place, and back
+  std::iota(rowAt.begin(), rowAt.end(), 0);
+  std::iota(placeOf.begin(), placeOf.end(), 0);
+  for (int i = 0; i < n; ++i) {
+    const int wanted = order[i] - first, from = placeOf[wanted];
+    if (from == i) continue;
+    SortSwapRows(first + i, first + from);
+    std::swap(rowAt[i], rowAt[from]);
+    placeOf[rowAt[i]] = i;
+    placeOf[rowAt[from]] = from;
+  }
   for (int i = 0; i < static_cast<int>(column0.size()); ++i)
     SetGridCell(0, first + i, column0[i].first), SetGridObject(0, first + i, column0[i].second);
-  if (trackedRow_ >= first && trackedRow_ < first + n)
-    trackedRow_ = first + static_cast<int>(std::find(order.begin(), order.end(), trackedRow_) - order.begin());
 }
 
 // ---- Sorts ----

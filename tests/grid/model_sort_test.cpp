@@ -215,4 +215,86 @@ TEST_F(Sorting, FixedFooterRowsStayBelowTheSortedRows) {
   EXPECT_EQ(Texts(1), (Strings{"a", "b", "c", "total"}));
 }
 
+// Each sort of rows, run on the rows d, c, b, a below an expanded node row
+// (so that the group sorts see the same rows) whose text sorts first.
+struct SortRun {
+  const char* name;
+  void (*run)(TVudUvizidIzed&);
+  int swaps;  // the rows the sort exchanges
+};
+
+void PrepareSortRun(TVudUvizidIzed& grid) {
+  grid.SetRowCount(6);
+  const char* texts[] = {"G", "d", "c", "b", "a"};
+  for (int r = 1; r <= 5; ++r) grid.SetGridCell(1, r, texts[r - 1]);
+  grid.AddNode(1, 5);
+  grid.SortSettings()->Column = 1;
+  grid.SortIndexes()->AddIndex(1, true);
+  grid.InitSortXRef();  // the range sorts leave it as it is
+}
+
+const SortRun kSortRuns[] = {
+    {"QSort", [](TVudUvizidIzed& g) { g.QSort(); }, 2},
+    {"QSortIndexed", [](TVudUvizidIzed& g) { g.QSortIndexed(); }, 2},
+    {"QSortGroup", [](TVudUvizidIzed& g) { g.QSortGroup(); }, 2},
+    {"QSortGroupIndexed", [](TVudUvizidIzed& g) { g.QSortGroupIndexed(); }, 2},
+    {"QuickSort", [](TVudUvizidIzed& g) { g.QuickSort(1, 2, 5); }, 2},
+    {"QuickSortIndexed", [](TVudUvizidIzed& g) { g.QuickSortIndexed(2, 5); }, 2},
+    {"SortByColumn", [](TVudUvizidIzed& g) { g.SortByColumn(1); }, 6},
+};
+
+class EverySort : public ::testing::TestWithParam<SortRun>, public GridOnForm {};
+
+TEST_P(EverySort, SelectedRowsKeepTheirMarksWhenTheCurrentRowFollowsItsData) {
+  PrepareSortRun(grid);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.Navigation()->MoveRowOnSort = true;
+  grid.SetRowSelect(2, true);  // "d"
+  grid.SetRowSelect(4, true);  // "b"
+  GetParam().run(grid);
+  ASSERT_EQ(Texts(1), (Strings{"G", "a", "b", "c", "d"}));
+  EXPECT_EQ(grid.GetRowSelectCount(), 2);
+  EXPECT_TRUE(grid.GetRowSelect(5));
+  EXPECT_TRUE(grid.GetRowSelect(3));
+  grid.QUnSort();
+  EXPECT_TRUE(grid.GetRowSelect(2));
+  EXPECT_TRUE(grid.GetRowSelect(4));
+}
+
+TEST_P(EverySort, WithoutMoveRowOnSortTheMarksStayByRowNumber) {
+  PrepareSortRun(grid);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.SetRowSelect(2, true);
+  GetParam().run(grid);
+  EXPECT_TRUE(grid.GetRowSelect(2));
+  EXPECT_EQ(grid.GetRowSelectCount(), 1);
+}
+
+// A descendant that replaces the row exchange sees every row a sort moves.
+class SwapCountingGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  void SortSwapRows(int row1, int row2) override {
+    ++swaps;
+    TVudUvizidIzed::SortSwapRows(row1, row2);
+  }
+  int swaps = 0;
+};
+
+TEST_P(EverySort, RowsMoveThroughAReplacedRowExchange) {
+  TForm form(nullptr);
+  SwapCountingGrid counted(&form);
+  PrepareSortRun(counted);
+  GetParam().run(counted);
+  EXPECT_EQ(counted.swaps, GetParam().swaps);
+  EXPECT_EQ(counted.GetGridCell(1, 2), "a");
+  counted.swaps = 0;
+  counted.QUnSort();
+  EXPECT_GT(counted.swaps, 0);
+  EXPECT_EQ(counted.GetGridCell(1, 2), "d");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorting, EverySort, ::testing::ValuesIn(kSortRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
