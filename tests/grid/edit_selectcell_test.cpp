@@ -64,6 +64,16 @@ TEST_F(SelectCellTest, ReadOnlyCellSwitchesEditingOffAndAnEditableOneBackOn) {
   EXPECT_NE(OpenEditor(1, 3), nullptr);
 }
 
+TEST_F(SelectCellTest, AReadOnlyCellsPropertiesSwitchEditingOffAndACellWithPropertiesBackOn) {
+  grid->SetReadOnly(1, 2, true);
+  grid->SetColors(1, 3, clYellow);  // editable, with cell properties
+  grid->SetRow(2);
+  EXPECT_FALSE(Editing());
+  grid->SetRow(3);
+  EXPECT_TRUE(Editing());
+  EXPECT_NE(OpenEditor(1, 3), nullptr);
+}
+
 TEST_F(SelectCellTest, TypingOnACheckBoxCellOpensNoEditor) {
   grid->AddCheckBox(2, 2, false, false);
   grid->SetCol(2), grid->SetRow(2);
