@@ -1378,6 +1378,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Moves rows first.. into the order a sort found: row first+i takes the
   // row order[i], and the cross-reference list and tracked row follow.
   void ApplyRowOrder(int first, const std::vector<int>& order);
+  void MoveRowsBySwaps(int first, const std::vector<int>& order);
+  void MoveRowsInOnePass(int first, const std::vector<int>& order);
   // Under disjunct row selection with MoveRowOnSort, a sort moves the rows'
   // selection flags with them.
   bool RowSelectFollowsSort() const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <typeinfo>
 
 #include "framework/datetime.h"
 #include "grid/collationkeys.h"
@@ -390,9 +391,10 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
   return mouseActions_.DisjunctRowSelect() && navigation_.MoveRowOnSort;
 }
 
-// Every row moves through SortSwapRows, so that a descendant that replaces
-// it sees each exchange; rows take their places one by one, at most one
-// exchange per row.
+// A descendant may have replaced SortSwapRows: its rows move through it,
+// one exchange at a time, so that it sees each. The grid's own class moves
+// them in one pass, column by column, which is several times faster on
+// large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
   const int n = static_cast<int>(order.size());
   // The texts of the fixed column stay where they are.
@@ -400,19 +402,51 @@ void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
   std::vector<std::pair<AnsiString, TObject*>> column0;
   if (keepColumn0)
     for (int i = 0; i < n; ++i) column0.emplace_back(GetGridCell(0, first + i), GetGridObject(0, first + i));
+  if (typeid(*this) == typeid(TVudUvizidIzed)) MoveRowsInOnePass(first, order);
+  else MoveRowsBySwaps(first, order);
+  for (int i = 0; i < static_cast<int>(column0.size()); ++i)
+    SetGridCell(0, first + i, column0[i].first), SetGridObject(0, first + i, column0[i].second);
+}
+
+// Rows take their places one by one: at most one exchange per row.
+void TVudUvizidIzed::MoveRowsBySwaps(int first, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
   std::vector<int> rowAt(n), placeOf(n);  // the original row at each place, and back
   std::iota(rowAt.begin(), rowAt.end(), 0);
   std::iota(placeOf.begin(), placeOf.end(), 0);
   for (int i = 0; i < n; ++i) {
-    const int wanted = order[i] - first, from = placeOf[wanted];
+    const int from = placeOf[order[i] - first];
     if (from == i) continue;
     SortSwapRows(first + i, first + from);
     std::swap(rowAt[i], rowAt[from]);
     placeOf[rowAt[i]] = i;
     placeOf[rowAt[from]] = from;
   }
-  for (int i = 0; i < static_cast<int>(column0.size()); ++i)
-    SetGridCell(0, first + i, column0[i].first), SetGridObject(0, first + i, column0[i].second);
+}
+
+// The same result as the exchanges of SortSwapRows.
+void TVudUvizidIzed::MoveRowsInOnePass(int first, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  if (first + n <= sortXRef_.Count()) {
+    std::vector<int> origins(n);
+    for (int i = 0; i < n; ++i) origins[i] = sortXRef_.Items(order[i]);
+    for (int i = 0; i < n; ++i) sortXRef_.SetItems(first + i, origins[i]);
+  }
+  if (SortSettings()->SingleColumn) {
+    const int col = SortSettings()->Column;
+    std::vector<std::pair<AnsiString, TObject*>> cells(n);
+    for (int i = 0; i < n; ++i) cells[i] = {GetGridCell(col, order[i]), GetGridObject(col, order[i])};
+    for (int i = 0; i < n; ++i) SetGridCell(col, first + i, cells[i].first), SetGridObject(col, first + i, cells[i].second);
+    return;
+  }
+  PermuteRows(first, order);
+  if (RowSelectFollowsSort()) {
+    std::vector<char> flags(n);
+    for (int i = 0; i < n; ++i) flags[i] = GetRowSelect(DisjunctRow(order[i]));
+    for (int i = 0; i < n; ++i) SetRowSelect(DisjunctRow(first + i), flags[i]);
+  }
+  if (trackedRow_ >= first && trackedRow_ < first + n)
+    trackedRow_ = first + static_cast<int>(std::find(order.begin(), order.end(), trackedRow_) - order.begin());
 }
 
 // ---- Sorts ----

@@ -285,9 +285,14 @@ TEST_P(EverySort, RowsMoveThroughAReplacedRowExchange) {
   TForm form(nullptr);
   SwapCountingGrid counted(&form);
   PrepareSortRun(counted);
+  counted.MouseActions()->SetDisjunctRowSelect(true);
+  counted.Navigation()->MoveRowOnSort = true;
+  counted.SetRowSelect(2, true);  // "d"
   GetParam().run(counted);
   EXPECT_EQ(counted.swaps, GetParam().swaps);
   EXPECT_EQ(counted.GetGridCell(1, 2), "a");
+  EXPECT_TRUE(counted.GetRowSelect(5));
+  EXPECT_EQ(counted.GetRowSelectCount(), 1);
   counted.swaps = 0;
   counted.QUnSort();
   EXPECT_GT(counted.swaps, 0);
