@@ -180,6 +180,42 @@ TEST_F(Sorting, HandlersDecideCustomAndRawComparisons) {
   EXPECT_EQ(Texts(1), (Strings{"1", "22", "333"}));
 }
 
+TEST_F(Sorting, EveryComparisonAsksTheColumnsFormatOnce) {
+  Column(1, {"$3", "$10", "$1", "$22", "$5"});
+  int asked = 0, compared = 0;
+  TSortStyle style = ssCustom;
+  grid.OnGetFormat = [&](TObject*, int, TSortStyle& s, AnsiString& prefix, AnsiString&) {
+    ++asked;
+    s = style;
+    prefix = "$";
+  };
+  grid.OnCustomCompare = [&](TObject*, const AnsiString& a, const AnsiString& b, int& res) {
+    ++compared;
+    const int diff = a.size() == b.size() ? a.compare(b) : static_cast<int>(a.size()) - static_cast<int>(b.size());
+    res = (diff > 0) - (diff < 0);
+  };
+  grid.Compare(1, 1, 2, sdAscending);
+  EXPECT_EQ(asked, 1);
+  asked = compared = 0;
+  grid.SortSettings()->Column = 1;
+  grid.QSort();
+  EXPECT_EQ(Texts(1), (Strings{"$1", "$3", "$5", "$10", "$22"}));
+  EXPECT_EQ(asked, compared);
+  EXPECT_GE(compared, 4);
+
+  // Numbers sort by keys made once; the format is still asked per comparison,
+  // and a change of format in the middle of a sort is followed.
+  style = ssNumeric;
+  asked = 0;
+  grid.QUnSort();
+  grid.OnGetFormat = [&](TObject*, int, TSortStyle& s, AnsiString& prefix, AnsiString&) {
+    s = ssNumeric;
+    if (++asked < 3) prefix = "$";  // then the texts no longer convert: all equal
+  };
+  grid.QSort();
+  EXPECT_GE(asked, 4);
+}
+
 TEST_F(Sorting, ExchangeSortAndRangeSort) {
   Column(1, {"d", "c", "b", "a"});
   grid.SortByColumn(1);
