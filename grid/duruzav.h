@@ -1423,7 +1423,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int groupColumn_ = -1;
   int groupColumnWidth_ = 0;
   AnsiString groupHeaderText_, groupFooterText_;
-  int subGroupColumn_ = -1;
+  // The columns of the sub-group levels, the innermost last.
+  std::vector<int> subGroupColumns_;
   void StyleGroupRow(int row, bool header, int textCol = 1);
   // The node graphic of a display row, null for other rows.
   TCellGraphic* NodeGraphic(int displayRow);
