@@ -1385,6 +1385,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   bool RowSelectFollowsSort() const;
   // Exchanges the selection flags of two rows (flag indexes).
   void ExchangeRowSelect(int index1, int index2);
+  // The display rows (ascending) are removed: under disjunct row selection
+  // their flags go with them and the flags behind move up, so that the
+  // marks stay on their rows. (Hiding rows leaves the flags as they are.)
+  void RowSelectRowsRemoved(const std::vector<int>& rows);
   // Runs a whole-grid sort with the current row handling around it.
   void SortWholeGrid(const std::function<void()>& sort, bool reportRow);
   // After rows left: the current row back where it was, or on the last

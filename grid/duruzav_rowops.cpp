@@ -29,6 +29,7 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (renumber) {
     std::vector<int> rows(count);
     std::iota(rows.begin(), rows.end(), row);
+    RowSelectRowsRemoved(rows);
     CellControlsRowsRemoved(rows);
     hiddenRows_.RowsRemoved(row, count);
   }
@@ -62,6 +63,7 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   CellControlsRowsRemoved(rows);
+  RowSelectRowsRemoved(rows);
   std::vector<char> leaving(RowCount(), 0);
   for (int r : rows) leaving[r] = 1;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {

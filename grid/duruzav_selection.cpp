@@ -58,6 +58,14 @@ void TVudUvizidIzed::ExchangeRowSelect(int index1, int index2) {
   RepaintSelectRow(index2);
 }
 
+void TVudUvizidIzed::RowSelectRowsRemoved(const std::vector<int>& rows) {
+  if (!mouseActions_.DisjunctRowSelect()) return;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const int index = DisjunctRow(*it);
+    if (index >= 0 && index < static_cast<int>(rowSelect_.size())) rowSelect_.erase(rowSelect_.begin() + index);
+  }
+}
+
 int TVudUvizidIzed::GetRowSelectCount() const {
   if (mouseActions_.DisjunctRowSelect()) return CountFlags(rowSelect_);
   const TGridRect sel = Selection();
