@@ -223,9 +223,11 @@ void TVudUvizidIzed::ClearSelection() {
   ClearRect(RemapCol(sel.Left), sel.Top, RemapCol(sel.Right), sel.Bottom);
 }
 
+// The text typed to find a row goes too: it was typed for the old cells.
 void TVudUvizidIzed::Clear() {
   if (HasNodes()) RemoveAllNodes();
   ClearRect(0, 0, TotalColCount() - 1, RowCount() - 1);
+  editState_.searchText.clear();
 }
 
 // ---- Merging and splitting ----

@@ -97,6 +97,11 @@ TEST_F(SelectCellTest, TypingSearchesTheRowsIncrementally) {
   EXPECT_EQ(grid->Row(), 3) << "the search text is AB";
   harness::PressKey(grid, Qt::Key_Backspace);
   EXPECT_EQ(grid->Row(), 2) << "Backspace searches for A again";
+
+  grid->Clear();  // the typed text goes with the cells it was typed for
+  for (int row = 1; row <= 4; ++row) grid->SetCellEx(1, row, texts[row - 1]);
+  harness::TypeText(grid, "b");
+  EXPECT_EQ(grid->Row(), 1);
 }
 
 TEST_F(SelectCellTest, OnlyMovesThatHappenAreReported) {
