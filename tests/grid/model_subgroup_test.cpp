@@ -84,6 +84,16 @@ TEST_F(SubGroups, ASecondSubGroupAddsALevel) {
   EXPECT_EQ(grid.GetNodeSpan(1), 4);
 }
 
+TEST_F(SubGroups, AGroupSortSortsTheRowsOfEachSubGroupAndKeepsTheLevels) {
+  grid.SubGroup(2);
+  grid.SortSettings()->Column = 1;
+  grid.SortSettings()->Direction = sdDescending;
+  grid.QSortGroup();
+  EXPECT_EQ(Layout(), (Strings{"H", "h", "x2", "x1", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  EXPECT_EQ(grid.GetNodeSpan(2), 3);
+  EXPECT_EQ(grid.GetGridCell(3, 5), "q");
+}
+
 TEST_F(SubGroups, FiguresOfGroupsCountTheirDataRowsOnly) {
   grid.SubGroup(2);
   struct Case {
