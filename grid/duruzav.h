@@ -1378,6 +1378,17 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Moves rows first.. into the order a sort found: row first+i takes the
   // row order[i], and the cross-reference list and tracked row follow.
   void ApplyRowOrder(int first, const std::vector<int>& order);
+  void MoveRowsBySwaps(int first, const std::vector<int>& order);
+  void MoveRowsInOnePass(int first, const std::vector<int>& order);
+  // Under disjunct row selection with MoveRowOnSort, a sort moves the rows'
+  // selection flags with them.
+  bool RowSelectFollowsSort() const;
+  // Exchanges the selection flags of two rows (flag indexes).
+  void ExchangeRowSelect(int index1, int index2);
+  // The display rows (ascending) are removed: under disjunct row selection
+  // their flags go with them and the flags behind move up, so that the
+  // marks stay on their rows. (Hiding rows leaves the flags as they are.)
+  void RowSelectRowsRemoved(const std::vector<int>& rows);
   // Runs a whole-grid sort with the current row handling around it.
   void SortWholeGrid(const std::function<void()>& sort, bool reportRow);
   // After rows left: the current row back where it was, or on the last
@@ -1416,7 +1427,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int groupColumn_ = -1;
   int groupColumnWidth_ = 0;
   AnsiString groupHeaderText_, groupFooterText_;
-  int subGroupColumn_ = -1;
+  // The columns of the sub-group levels, the innermost last.
+  std::vector<int> subGroupColumns_;
   void StyleGroupRow(int row, bool header, int textCol = 1);
   // The node graphic of a display row, null for other rows.
   TCellGraphic* NodeGraphic(int displayRow);

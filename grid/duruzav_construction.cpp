@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QStyle>
 #include <cmath>
+#include <utility>
 
 #include "framework/forms.h"
 #include "framework/messaging.h"
+#include "framework/streams.h"
 #include "grid/duruzav.h"
 #include "grid/duruzav_cellpainter.h"
 
@@ -212,6 +214,7 @@ void TVudUvizidIzed::Assign(const TPersistent* source) {
   mouseActions_.Assign(&s->mouseActions_);
   navigation_.Assign(&s->navigation_);
   grouping_.Assign(&s->grouping_);
+  SearchFooter()->Assign(src->SearchFooter());
   printSettings_.Assign(&s->printSettings_);
   filter_.Assign(&s->filter_);
   htmlSettings_.Assign(&s->htmlSettings_);
@@ -220,7 +223,6 @@ void TVudUvizidIzed::Assign(const TPersistent* source) {
   sortSettings_.Assign(&s->sortSettings_);
   dragScrollOptions_.Assign(&s->dragScrollOptions_);
 
-  ClearProps();
   SetColCount(s->ColCount());
   SetRowCount(s->RowCount());
   SetFixedRows(s->FixedRows());
@@ -228,18 +230,20 @@ void TVudUvizidIzed::Assign(const TPersistent* source) {
   SetDefaultColWidth(s->DefaultColWidth());
   SetDefaultRowHeight(s->DefaultRowHeight());
   SetOptions(s->Options());
-  // The cells: texts and properties, copied (never shared between grids).
-  for (int c = 0; c < ColCount(); ++c) {
-    for (int r = 0; r < RowCount(); ++r) {
-      SetGridCell(c, r, s->GetGridCell(c, r));
-      if (const TCellProperties* p = s->PropsAt(c, r)) {
-        auto* copy = new TCellProperties(this, c, r);
-        copy->Assign(p);
-        copy->SetBrushColorTo(p->BrushColorTo());
-        SetCellProperties(c, r, copy);
-      }
-    }
+  // The cells come through the binary cell stream, which carries their
+  // properties and graphics (copies, never shared between grids) and every
+  // column's width and row's height; the fixed cells go with them.
+  TMemoryStream stream;
+  const bool exportFixed = std::exchange(src->ExportFixedCells, true);
+  try {
+    src->SaveToBinStream(stream);
+  } catch (...) {
+    src->ExportFixedCells = exportFixed;
+    throw;
   }
+  src->ExportFixedCells = exportFixed;
+  stream.SetPosition(0);
+  LoadFromBinStream(stream);
   Invalidate();
 }
 

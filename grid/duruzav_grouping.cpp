@@ -88,7 +88,7 @@ void TVudUvizidIzed::Group(int col) {
 void TVudUvizidIzed::UnGroup() {
   if (groupColumn_ <= 0) return;
   TGridUpdate update(*this);
-  if (subGroupColumn_ >= 0) SubUnGroup(subGroupColumn_);
+  while (!subGroupColumns_.empty()) SubUnGroup(subGroupColumns_.back());
   ExpandAll();
   const int col = groupColumn_;
   InsertCols(col, 1);
@@ -116,56 +116,57 @@ void TVudUvizidIzed::UnGroup() {
   groupColumn_ = -1;
 }
 
-// Groups are handled from the last to the first, and inside each the runs
-// from the last to the first, so that inserted rows move no row still to
-// be handled. Each run gets its header row above it and, with summaries,
-// its summary row below it, both inside the enclosing group.
+// Every run of equal values among the data rows between two node or
+// summary rows gets a header row inside the groups around it, so that each
+// SubGroup adds a level. With summaries, one summary row follows the rows,
+// outside every group. Runs are handled from the last to the first, so that
+// inserted rows move no row still to be handled.
 void TVudUvizidIzed::SubGroup(int col) {
   if (col < std::max(FixedCols(), 1) || col + 1 >= ColCount()) return;
-  // One sub-group level at a time.
-  if (subGroupColumn_ >= 0) SubUnGroup(subGroupColumn_);
   const TGridUpdate update(*this);
   ExpandAll();
-  subGroupColumn_ = col;
-  std::vector<std::pair<int, int>> groups;  // first and last data row
-  for (int r = FixedRows(); r <= LastNormalRow(); ++r)
-    if (IsNode(r) && GetNodeSpan(r) > 1) groups.emplace_back(r + 1, r + GetNodeSpan(r) - 1);
-  if (groups.empty() && nodeCount_ == 0) groups.emplace_back(FixedRows(), LastNormalRow());
-  for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-    std::vector<std::pair<int, int>> runs;  // first row and length
-    for (int r = g->first; r <= g->second; ++r) {
-      if (runs.empty() || GetGridCell(col, r) != GetGridCell(col, runs.back().first)) runs.emplace_back(r, 0);
-      ++runs.back().second;
-    }
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-      const AnsiString value = GetGridCell(col, run->first);
-      if (Grouping()->Summary) {
-        const int last = run->first + run->second - 1;
-        InsertChildRow(RemapRowInv(last), 1);
-        AddSummary(RemapRowInv(last + 1));
-        GetCellGraphic(0, last + 1)->CellValue = col;
-        StyleGroupRow(last + 1, false, col + 1);
-      }
-      InsertChildRow(RemapRowInv(run->first), 0);
-      const int header = run->first;
-      SetGridCell(col + 1, header, value);
-      for (int r = header + 1; r <= header + run->second; ++r) SetGridCell(col, r, AnsiString());
-      AddNode(RemapRowInv(header), run->second + 1);
-      NodeGraphic(header)->CellValue = col;
-      StyleGroupRow(header, true, col + 1);
-    }
+  std::vector<std::pair<int, int>> runs;  // first row and length
+  for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
+    if (IsNode(r) || IsSummary(r)) continue;
+    const bool continues = !runs.empty() && runs.back().first + runs.back().second == r &&
+                           GetGridCell(col, r) == GetGridCell(col, runs.back().first);
+    if (!continues) runs.emplace_back(r, 0);
+    ++runs.back().second;
+  }
+  if (runs.empty()) return;
+  subGroupColumns_.push_back(col);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    const AnsiString value = GetGridCell(col, run->first);
+    InsertChildRow(RemapRowInv(run->first), 0);
+    const int header = run->first;
+    SetGridCell(col + 1, header, value);
+    for (int r = header + 1; r <= header + run->second; ++r) SetGridCell(col, r, AnsiString());
+    AddNode(RemapRowInv(header), run->second + 1);
+    NodeGraphic(header)->CellValue = col;
+    StyleGroupRow(header, true, col + 1);
+  }
+  if (Grouping()->Summary) {
+    const int summary = LastNormalRow() + 1;
+    InsertRows(summary, 1);
+    AddSummary(RemapRowInv(summary));
+    GetCellGraphic(0, summary)->CellValue = col;
+    StyleGroupRow(summary, false, col + 1);
   }
   SetRow(FixedRows());
 }
 
+// The rows of a removed header's span get its value back, rows of the
+// levels inside it included.
 void TVudUvizidIzed::SubUnGroup(int col) {
   TGridUpdate update(*this);
   ExpandAll();
   AnsiString header;
+  int headerRows = 0;  // rows still to get the header's value
   for (int r = FixedRows(); r <= LastNormalRow();) {
     TCellGraphic* node = NodeGraphic(r);
     if (node && node->CellValue == col) {
       header = GetGridCell(col + 1, r);
+      headerRows = GetNodeSpan(r) - 1;
       RemoveNode(RemapRowInv(r));
       SplitRowCells(r);
       RemoveChildRow(RemapRowInv(r));
@@ -176,12 +177,13 @@ void TVudUvizidIzed::SubUnGroup(int col) {
       RemoveChildRow(RemapRowInv(r));
       continue;
     }
-    // Rows outside every sub-group get no value back.
-    if (node || IsSummary(r)) header.clear();
-    else SetGridCell(col, r, header);
+    if (headerRows > 0) {
+      if (!node && !IsSummary(r)) SetGridCell(col, r, header);
+      --headerRows;
+    }
     ++r;
   }
-  if (subGroupColumn_ == col) subGroupColumn_ = -1;
+  std::erase(subGroupColumns_, col);
 }
 
 // Sub-groups get their figures as the groups do. A group's figures are
@@ -193,7 +195,11 @@ void TVudUvizidIzed::GroupCalc(int col, int kind) {
     const int span = GetNodeSpan(r);
     if (span < 1) continue;
     const int last = r + span - 1;
-    const int target = Grouping()->Summary && IsSummary(r + span) ? r + span : r;
+    // A summary row is the node's when it lies right below it at the level
+    // around it; a group's own summary is not one of its sub-groups'.
+    const bool ownSummary = Grouping()->Summary && IsSummary(r + span) &&
+                            PropsAt(0, r + span)->NodeLevel == GetNodeLevel(r) - 1;
+    const int target = ownSummary ? r + span : r;
     int first = -1, dataRows = 0;
     for (int d = r + 1; d <= last; ++d) {
       if (IsNode(d) || IsSummary(d)) continue;

@@ -165,8 +165,10 @@ void TVudUvizidIzed::UnHideColumns(int fromReal, int toReal) {
     if (!IsHiddenColumn(c)) continue;
     --hiddenColCount_;
     columnVisible_[c] = true;
-    SetReservedCols(hiddenColCount_);
+    // The shown count grows first: the other way round the last stored
+    // column would be dropped for a moment, and its cells with it.
     SetColCount(ColCount() + 1);
+    SetReservedCols(hiddenColCount_);
     const int display = RemapColInv(c);
     for (int d = ColCount() - 1; d > display; --d) SetColWidths(d, ColWidths(d - 1));
     SetColWidths(display, hiddenColWidths_[c]);

@@ -249,6 +249,9 @@ void TGridMouse::SortClick(int realCol, TShiftState shift) {
   TSortSettings& sort = *grid_.SortSettings();
   grid_.HideInplaceEdit();
   if (grid_.RowCount() != grid_.SortXRef()->Count()) grid_.InitSortXRef();
+  // Merged spans stay on the rows they cover: they are undone before the
+  // rows move and made again over the sorted texts.
+  if (sort.AutoColumnMerge) grid_.UndoColumnMerge();
   if (!sort.IndexShow) {
     bool unsort = false;
     if (realCol == sort.Column) {
@@ -275,6 +278,7 @@ void TGridMouse::SortClick(int realCol, TShiftState shift) {
     }
     RunClickSort(true, false);
   }
+  if (sort.AutoColumnMerge) grid_.ApplyColumnMerge();
   if (grid_.OnClickSort) grid_.OnClickSort(&grid_, sort.Column);
 }
 

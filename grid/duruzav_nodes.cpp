@@ -303,16 +303,27 @@ void TVudUvizidIzed::RemoveChildRow(int row) {
 void TVudUvizidIzed::QSortGroup() { QSortGroupInt(false); }
 void TVudUvizidIzed::QSortGroupIndexed() { QSortGroupInt(true); }
 
+// The rows sorted are the data rows of each shown group, between its node
+// rows and summary rows: the rows of a nested group stay inside it, and
+// node and summary rows stay where they are.
 void TVudUvizidIzed::QSortGroupInt(bool indexed) {
   if (RowCount() != sortXRef_.Count()) InitSortXRef();
   SortWholeGrid(
       [this, indexed] {
-        for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
-          if (!IsNode(r) || GetNodeState(r)) continue;
-          const int first = r + 1, last = std::min(r + GetNodeSpan(r) - 1, LastNormalRow());
-          if (last - first < 1) continue;
-          if (indexed) QuickSortIndexed(first, last);
-          else QuickSort(SortSettings()->Column, first, last);
+        for (int r = FixedRows(); r <= LastNormalRow();) {
+          const int parent = IsNode(r) || IsSummary(r) ? -1 : GetParentRow(r);
+          if (parent == -1) {
+            ++r;
+            continue;
+          }
+          const int groupEnd = std::min(parent + GetNodeSpan(parent) - 1, LastNormalRow());
+          int last = r;
+          while (last < groupEnd && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
+          if (last > r) {
+            if (indexed) QuickSortIndexed(r, last);
+            else QuickSort(SortSettings()->Column, r, last);
+          }
+          r = last + 1;
         }
       },
       false);

@@ -66,7 +66,11 @@ void TVudUvizidIzed::GetCellReadOnly(int col, int row, bool& canEdit) {
   const TPoint base = BaseCell(col, row);
   if (HasCellProperties(base.X, base.Y) && canEdit) {
     canEdit = !GetReadOnly(base.X, base.Y);
-    if (!(Options() & goEditing) && !mouseActions_.RangeSelectAndEdit && !mouse_.pasteAnywhere) canEdit = false;
+    // Editing counts as on while the selection has switched it off for a
+    // read-only cell only (it comes back on the next editable one), and
+    // while a selection resize pastes.
+    const bool editingOn = (Options() & goEditing) || editState_.forcedEdit;
+    if (!editingOn && !mouseActions_.RangeSelectAndEdit && !mouse_.pasteAnywhere) canEdit = false;
   }
   if (OnCanEditCell) OnCanEditCell(this, base.Y, base.X, canEdit);
 }

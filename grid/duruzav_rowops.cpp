@@ -29,6 +29,7 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (renumber) {
     std::vector<int> rows(count);
     std::iota(rows.begin(), rows.end(), row);
+    RowSelectRowsRemoved(rows);
     CellControlsRowsRemoved(rows);
     hiddenRows_.RowsRemoved(row, count);
   }
@@ -62,6 +63,7 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   CellControlsRowsRemoved(rows);
+  RowSelectRowsRemoved(rows);
   std::vector<char> leaving(RowCount(), 0);
   for (int r : rows) leaving[r] = 1;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -221,9 +223,11 @@ void TVudUvizidIzed::ClearSelection() {
   ClearRect(RemapCol(sel.Left), sel.Top, RemapCol(sel.Right), sel.Bottom);
 }
 
+// The text typed to find a row goes too: it was typed for the old cells.
 void TVudUvizidIzed::Clear() {
   if (HasNodes()) RemoveAllNodes();
   ClearRect(0, 0, TotalColCount() - 1, RowCount() - 1);
+  editState_.searchText.clear();
 }
 
 // ---- Merging and splitting ----

@@ -48,6 +48,24 @@ void TVudUvizidIzed::SetRowSelect(int row, bool select) {
   RepaintSelectRow(row);
 }
 
+void TVudUvizidIzed::ExchangeRowSelect(int index1, int index2) {
+  const int size = static_cast<int>(rowSelect_.size());
+  const bool flag1 = index1 < size && rowSelect_[index1], flag2 = index2 < size && rowSelect_[index2];
+  if (flag1 == flag2) return;
+  GrowFlags(rowSelect_, std::max(index1, index2));
+  std::swap(rowSelect_[index1], rowSelect_[index2]);
+  RepaintSelectRow(index1);
+  RepaintSelectRow(index2);
+}
+
+void TVudUvizidIzed::RowSelectRowsRemoved(const std::vector<int>& rows) {
+  if (!mouseActions_.DisjunctRowSelect()) return;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const int index = DisjunctRow(*it);
+    if (index >= 0 && index < static_cast<int>(rowSelect_.size())) rowSelect_.erase(rowSelect_.begin() + index);
+  }
+}
+
 int TVudUvizidIzed::GetRowSelectCount() const {
   if (mouseActions_.DisjunctRowSelect()) return CountFlags(rowSelect_);
   const TGridRect sel = Selection();

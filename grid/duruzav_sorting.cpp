@@ -3,13 +3,15 @@
 //
 // A sort orders a list of row indexes with a stable merge sort whose only
 // test is the comparison's out-of-order answer, then moves every row once.
-// Rows that compare equal keep their order. While one sort runs, each
-// column's format is asked once and the values its rows convert to are kept,
-// so that no text is converted twice.
+// Rows that compare equal keep their order. Every comparison asks the
+// column's format; while one sort runs, the values a column's rows convert
+// to under its format are kept, so that no text is converted twice.
 #include <QCollator>
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <typeinfo>
+#include <utility>
 
 #include "framework/datetime.h"
 #include "grid/collationkeys.h"
@@ -59,10 +61,30 @@ bool LooksLikeDate(const AnsiString& text) {
 // for the duration of a sort.
 class SortColumn {
  public:
+  // The format asked here serves the first comparison.
   SortColumn(TVudUvizidIzed& grid, int col, bool cache) : grid_(grid), col_(col), cache_(cache) {
-    style_ = grid.SortSettings()->AutoFormat ? ssAutomatic : ssAlphabetic;
-    grid.GetColFormat(col, style_, prefix_, suffix_);
+    AskFormat();
+    answered_ = true;
   }
+
+  // Each comparison asks the column's format (OnGetFormat) once. A format
+  // that differs from the last drops the values made with the last.
+  void AskFormat() {
+    if (std::exchange(answered_, false)) return;
+    TSortStyle style = grid_.SortSettings()->AutoFormat ? ssAutomatic : ssAlphabetic;
+    AnsiString prefix, suffix;
+    grid_.GetColFormat(col_, style, prefix, suffix);
+    if (formatVersion_ > 0 && style == style_ && prefix == prefix_ && suffix == suffix_) return;
+    style_ = style;
+    prefix_ = std::move(prefix);
+    suffix_ = std::move(suffix);
+    ++formatVersion_;
+    numbers_.clear();
+    numberState_.clear();
+    collation_.reset();
+  }
+  // Changes with every new format.
+  int FormatVersion() const { return formatVersion_; }
 
   // A style whose comparison reads only a key made from each text alone:
   // a number, or a locale collation key.
@@ -88,6 +110,12 @@ class SortColumn {
   }
 
   int Compare(int row1, int row2, TSortDirection direction) {
+    AskFormat();
+    return CompareAsked(row1, row2, direction);
+  }
+
+  // Compares by the format asked last.
+  int CompareAsked(int row1, int row2, TSortDirection direction) {
     const AnsiString& t1 = Text(row1, 0);
     const AnsiString& t2 = Text(row2, 1);
     TSortStyle style = style_;
@@ -227,8 +255,10 @@ class SortColumn {
   TVudUvizidIzed& grid_;
   int col_;
   bool cache_;
-  TSortStyle style_;
+  TSortStyle style_ = ssAlphabetic;
   AnsiString prefix_, suffix_;
+  bool answered_ = false;
+  int formatVersion_ = 0;
   AnsiString scratch_[2];
   std::vector<AnsiString> texts_;
   std::vector<char> textKnown_;
@@ -315,23 +345,6 @@ std::vector<int> SortedRows(int first, int last, Compare compare, int outOfOrder
   return rows;
 }
 
-// Sorts rows by keys made once per row, in row order, so that no text is
-// converted twice; ties go to the full comparison of the next columns.
-template <class Key, class MakeKey, class CompareKeys, class TieBreak>
-std::vector<int> SortedByKeys(int first, int last, MakeKey makeKey, CompareKeys compareKeys, TieBreak tieBreak,
-                              int outOfOrder) {
-  std::vector<Key> keys;
-  keys.reserve(last - first + 1);
-  for (int r = first; r <= last; ++r) keys.push_back(makeKey(r));
-  return SortedRows(
-      first, last,
-      [&](int a, int b) {
-        const int res = compareKeys(keys[a - first], keys[b - first]);
-        return res != 0 ? res : tieBreak(a, b);
-      },
-      outOfOrder);
-}
-
 }  // namespace
 
 // ---- Comparisons ----
@@ -381,11 +394,50 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
     return;
   }
   ExchangeRows(row1, row2);
+  if (RowSelectFollowsSort()) ExchangeRowSelect(DisjunctRow(row1), DisjunctRow(row2));
   if (trackedRow_ == row1) trackedRow_ = row2;
   else if (trackedRow_ == row2) trackedRow_ = row1;
 }
 
+bool TVudUvizidIzed::RowSelectFollowsSort() const {
+  return mouseActions_.DisjunctRowSelect() && navigation_.MoveRowOnSort;
+}
+
+// A descendant may have replaced SortSwapRows: its rows move through it,
+// one exchange at a time, so that it sees each. The grid's own class moves
+// them in one pass, column by column, which is several times faster on
+// large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  // The texts of the fixed column stay where they are.
+  const bool keepColumn0 = SortSettings()->NormalCellsOnly && FixedCols() > 0 && !SortSettings()->SingleColumn;
+  std::vector<std::pair<AnsiString, TObject*>> column0;
+  if (keepColumn0)
+    for (int i = 0; i < n; ++i) column0.emplace_back(GetGridCell(0, first + i), GetGridObject(0, first + i));
+  if (typeid(*this) == typeid(TVudUvizidIzed)) MoveRowsInOnePass(first, order);
+  else MoveRowsBySwaps(first, order);
+  for (int i = 0; i < static_cast<int>(column0.size()); ++i)
+    SetGridCell(0, first + i, column0[i].first), SetGridObject(0, first + i, column0[i].second);
+}
+
+// Rows take their places one by one: at most one exchange per row.
+void TVudUvizidIzed::MoveRowsBySwaps(int first, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  std::vector<int> rowAt(n), placeOf(n);  // the original row at each place, and back
+  std::iota(rowAt.begin(), rowAt.end(), 0);
+  std::iota(placeOf.begin(), placeOf.end(), 0);
+  for (int i = 0; i < n; ++i) {
+    const int from = placeOf[order[i] - first];
+    if (from == i) continue;
+    SortSwapRows(first + i, first + from);
+    std::swap(rowAt[i], rowAt[from]);
+    placeOf[rowAt[i]] = i;
+    placeOf[rowAt[from]] = from;
+  }
+}
+
+// The same result as the exchanges of SortSwapRows.
+void TVudUvizidIzed::MoveRowsInOnePass(int first, const std::vector<int>& order) {
   const int n = static_cast<int>(order.size());
   if (first + n <= sortXRef_.Count()) {
     std::vector<int> origins(n);
@@ -399,14 +451,12 @@ void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
     for (int i = 0; i < n; ++i) SetGridCell(col, first + i, cells[i].first), SetGridObject(col, first + i, cells[i].second);
     return;
   }
-  // The texts of the fixed column stay where they are.
-  const bool keepColumn0 = SortSettings()->NormalCellsOnly && FixedCols() > 0;
-  std::vector<std::pair<AnsiString, TObject*>> column0;
-  if (keepColumn0)
-    for (int i = 0; i < n; ++i) column0.emplace_back(GetGridCell(0, first + i), GetGridObject(0, first + i));
   PermuteRows(first, order);
-  for (int i = 0; i < static_cast<int>(column0.size()); ++i)
-    SetGridCell(0, first + i, column0[i].first), SetGridObject(0, first + i, column0[i].second);
+  if (RowSelectFollowsSort()) {
+    std::vector<char> flags(n);
+    for (int i = 0; i < n; ++i) flags[i] = GetRowSelect(DisjunctRow(order[i]));
+    for (int i = 0; i < n; ++i) SetRowSelect(DisjunctRow(first + i), flags[i]);
+  }
   if (trackedRow_ >= first && trackedRow_ < first + n)
     trackedRow_ = first + static_cast<int>(std::find(order.begin(), order.end(), trackedRow_) - order.begin());
 }
@@ -422,25 +472,32 @@ void TVudUvizidIzed::QuickSort(int col, int left, int right) {
     return;
   }
   const bool full = SortSettings()->Full && col <= TotalColCount() - 2;
-  const auto tieBreak = [&](int a, int b) { return full ? keys.CompareLine(col + 1, a, b) : 0; };
+  const TSortDirection direction = SortSettings()->Direction;
   SortColumn& column = keys.Column(col);
-  if (column.NumericStyle()) {
-    const auto compareNumbers = [](const std::optional<double>& a, const std::optional<double>& b) {
-      if (!a && !b) return 0;
-      return ThreeWay(a.value_or(0), b.value_or(0));
+  const int keyedFormat = column.FormatVersion();
+  // Every comparison asks the format; while it stays the one the keys were
+  // made with, the keys decide.
+  const auto compareBy = [&](auto compareKeys) {
+    return [&, compareKeys](int a, int b) {
+      column.AskFormat();
+      const int res = column.FormatVersion() == keyedFormat ? compareKeys(a, b) : column.CompareAsked(a, b, direction);
+      return res != 0 || !full ? res : keys.CompareLine(col + 1, a, b);
     };
-    ApplyRowOrder(left, SortedByKeys<std::optional<double>>(
-                            left, right, [&](int r) { return column.NumberKey(r); }, compareNumbers, tieBreak, outOfOrder));
+  };
+  if (column.NumericStyle()) {
+    std::vector<std::optional<double>> numbers;
+    numbers.reserve(right - left + 1);
+    for (int r = left; r <= right; ++r) numbers.push_back(column.NumberKey(r));
+    ApplyRowOrder(left, SortedRows(left, right, compareBy([&](int a, int b) {
+                                     const auto &x = numbers[a - left], &y = numbers[b - left];
+                                     return !x && !y ? 0 : ThreeWay(x.value_or(0), y.value_or(0));
+                                   }),
+                                   outOfOrder));
     return;
   }
   const TCollationKeys& collation = column.Collation();
-  ApplyRowOrder(left, SortedRows(
-                          left, right,
-                          [&](int a, int b) {
-                            const int res = collation.Compare(a, b);
-                            return res != 0 ? res : tieBreak(a, b);
-                          },
-                          outOfOrder));
+  ApplyRowOrder(left, SortedRows(left, right, compareBy([&](int a, int b) { return collation.Compare(a, b); }),
+                                 outOfOrder));
 }
 
 void TVudUvizidIzed::QuickSortIndexed(int left, int right) {

@@ -143,7 +143,7 @@ bool HoldsMoreThanLook(const TCellProperties& p) {
 // Taking a row's colour back must not lose what the row's cells hold
 // besides their look: merges, graphics, objects and node levels stay.
 void TVudUvizidIzed::ResetRowLook(int row) {
-  for (int c = FixedCols(); c < ColCount(); ++c) {
+  for (int c = FixedCols(); c < GetAllColCount(); ++c) {
     const TCellProperties* p = PropsAt(c, row);
     if (!p) continue;
     if (!HoldsMoreThanLook(*p)) {
@@ -173,21 +173,21 @@ void TVudUvizidIzed::ResetRowLook(int row) {
 void TVudUvizidIzed::SetRowColor(int row, TColor value) {
   if (value == clNone) ResetRowLook(row);
   else
-    for (int c = FixedCols(); c < ColCount(); ++c) GetCellProperties(c, row)->SetBrushColor(value);
+    for (int c = FixedCols(); c < GetAllColCount(); ++c) GetCellProperties(c, row)->SetBrushColor(value);
   RepaintRow(row);
 }
 
 void TVudUvizidIzed::SetRowColorTo(int row, TColor value) {
   if (value == clNone) ResetRowLook(row);
   else
-    for (int c = FixedCols(); c < ColCount(); ++c) GetCellProperties(c, row)->SetBrushColorTo(value);
+    for (int c = FixedCols(); c < GetAllColCount(); ++c) GetCellProperties(c, row)->SetBrushColorTo(value);
   RepaintRow(row);
 }
 
 void TVudUvizidIzed::SetRowFontColor(int row, TColor value) {
   if (value == clNone) ResetRowLook(row);
   else
-    for (int c = FixedCols(); c < ColCount(); ++c) GetCellProperties(c, row)->FontColor = value;
+    for (int c = FixedCols(); c < GetAllColCount(); ++c) GetCellProperties(c, row)->FontColor = value;
   RepaintRow(row);
 }
 

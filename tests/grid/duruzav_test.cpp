@@ -171,6 +171,29 @@ TEST(GridSettings, GridAssignCopiesSettingsSizeAndCells) {
   EXPECT_EQ(c.ColCount(), 5);
 }
 
+TEST(GridSettings, GridAssignCopiesSizesGraphicsAndTheSearchFooter) {
+  TForm form(nullptr);
+  TVudUvizidIzed a(&form), b(&form);
+  a.SetColWidths(2, 77);
+  a.SetRowHeights(0, 30);
+  a.SetRowHeights(3, 50);
+  a.SetCellEx(0, 0, "corner");
+  a.AddCheckBox(2, 3, true, false);
+  a.SearchFooter()->SetVisible(true);
+  a.SearchFooter()->SetFindNextCaption("Onward");
+  b.Assign(&a);
+  EXPECT_EQ(b.ColWidths(2), 77);
+  EXPECT_EQ(b.RowHeights(0), 30);
+  EXPECT_EQ(b.RowHeights(3), 50);
+  EXPECT_EQ(b.GetCellEx(0, 0), "corner");
+  bool checked = false;
+  EXPECT_TRUE(b.GetCheckBoxState(2, 3, checked));
+  EXPECT_TRUE(checked);
+  EXPECT_NE(b.GetCellGraphic(2, 3), a.GetCellGraphic(2, 3));
+  EXPECT_TRUE(b.SearchFooter()->Visible());
+  EXPECT_EQ(b.SearchFooter()->FindNextCaption(), "Onward");
+}
+
 TEST(GridSettings, NodeSettersRepaintOnlyOnChange) {
   TForm form(nullptr);
   TVudUvizidIzed grid(&form);

@@ -64,6 +64,16 @@ TEST_F(SelectCellTest, ReadOnlyCellSwitchesEditingOffAndAnEditableOneBackOn) {
   EXPECT_NE(OpenEditor(1, 3), nullptr);
 }
 
+TEST_F(SelectCellTest, AReadOnlyCellsPropertiesSwitchEditingOffAndACellWithPropertiesBackOn) {
+  grid->SetReadOnly(1, 2, true);
+  grid->SetColors(1, 3, clYellow);  // editable, with cell properties
+  grid->SetRow(2);
+  EXPECT_FALSE(Editing());
+  grid->SetRow(3);
+  EXPECT_TRUE(Editing());
+  EXPECT_NE(OpenEditor(1, 3), nullptr);
+}
+
 TEST_F(SelectCellTest, TypingOnACheckBoxCellOpensNoEditor) {
   grid->AddCheckBox(2, 2, false, false);
   grid->SetCol(2), grid->SetRow(2);
@@ -87,6 +97,11 @@ TEST_F(SelectCellTest, TypingSearchesTheRowsIncrementally) {
   EXPECT_EQ(grid->Row(), 3) << "the search text is AB";
   harness::PressKey(grid, Qt::Key_Backspace);
   EXPECT_EQ(grid->Row(), 2) << "Backspace searches for A again";
+
+  grid->Clear();  // the typed text goes with the cells it was typed for
+  for (int row = 1; row <= 4; ++row) grid->SetCellEx(1, row, texts[row - 1]);
+  harness::TypeText(grid, "b");
+  EXPECT_EQ(grid->Row(), 1);
 }
 
 TEST_F(SelectCellTest, OnlyMovesThatHappenAreReported) {

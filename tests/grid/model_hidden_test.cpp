@@ -251,6 +251,18 @@ TEST(HiddenColumns, AHiddenColumnKeepsItsCellsAndItsWidth) {
   EXPECT_EQ(g.grid.ColWidths(2), 30);
 }
 
+TEST(HiddenColumns, ShowingOneOfSeveralHiddenColumnsKeepsTheLastColumnsCells) {
+  GridOnForm g;
+  g.grid.SetColCount(5);
+  for (int c = 0; c < 5; ++c) g.grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  g.grid.SetColors(4, 1, clYellow);
+  g.grid.HideColumns(2, 3);
+  g.grid.UnHideColumn(2);
+  g.grid.UnHideColumn(3);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(g.grid.GetGridCell(c, 1), "c" + std::to_string(c));
+  EXPECT_EQ(g.grid.GetColors(4, 1), clYellow);
+}
+
 struct CountedProperties : TCellProperties {
   using TCellProperties::TCellProperties;
   ~CountedProperties() override { ++freed; }

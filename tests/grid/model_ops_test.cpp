@@ -43,6 +43,36 @@ TEST_F(RowOperations, SelectedRowsAreRemovedOrHidden) {
   EXPECT_TRUE(grid.IsHiddenRow(6));
 }
 
+TEST_F(RowOperations, RemovedRowsTakeTheirSelectionMarksAlong) {
+  struct Case {
+    const char* name;
+    bool persistent;
+    void (*remove)(TVudUvizidIzed&);
+    Strings marked;  // the texts of the rows marked afterwards
+  };
+  const Case cases[] = {
+      {"RemoveRows", false, [](TVudUvizidIzed& g) { g.RemoveRows(2, 1); }, {"a", "d"}},
+      {"RemoveRowsEx", false, [](TVudUvizidIzed& g) { g.RemoveRowsEx(2, 2); }, {"a", "d"}},
+      {"RemoveDuplicates", false, [](TVudUvizidIzed& g) { g.RemoveDuplicates(2, true); }, {"a", "d"}},
+      {"RemoveSelectedRows", false, [](TVudUvizidIzed& g) { g.RemoveSelectedRows(); }, {}},
+      {"RemoveRows by real row", true, [](TVudUvizidIzed& g) { g.RemoveRows(2, 1); }, {"a", "d"}},
+  };
+  for (const Case& c : cases) {
+    Column(1, {"a", "b", "c", "d", "e"});
+    Column(2, {"1", "1", "2", "3", "4"});  // row 2 repeats row 1
+    grid.MouseActions()->SetDisjunctRowSelect(true);
+    grid.MouseActions()->RowSelectPersistent = c.persistent;
+    grid.ClearRowSelect();
+    grid.SetRowSelect(1, true);
+    grid.SetRowSelect(4, true);
+    c.remove(grid);
+    Strings marked;
+    for (int r = 1; r < grid.RowCount(); ++r)
+      if (grid.GetRowSelect(r)) marked.push_back(grid.GetGridCell(1, r));
+    EXPECT_EQ(marked, c.marked) << c.name;
+  }
+}
+
 TEST_F(RowOperations, RunsOfEqualCellsMergeAndSplit) {
   Column(1, {"A", "A", "A", "B", "B"});
   grid.MergeColumnCells(1, true);

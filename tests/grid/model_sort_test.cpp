@@ -180,6 +180,42 @@ TEST_F(Sorting, HandlersDecideCustomAndRawComparisons) {
   EXPECT_EQ(Texts(1), (Strings{"1", "22", "333"}));
 }
 
+TEST_F(Sorting, EveryComparisonAsksTheColumnsFormatOnce) {
+  Column(1, {"$3", "$10", "$1", "$22", "$5"});
+  int asked = 0, compared = 0;
+  TSortStyle style = ssCustom;
+  grid.OnGetFormat = [&](TObject*, int, TSortStyle& s, AnsiString& prefix, AnsiString&) {
+    ++asked;
+    s = style;
+    prefix = "$";
+  };
+  grid.OnCustomCompare = [&](TObject*, const AnsiString& a, const AnsiString& b, int& res) {
+    ++compared;
+    const int diff = a.size() == b.size() ? a.compare(b) : static_cast<int>(a.size()) - static_cast<int>(b.size());
+    res = (diff > 0) - (diff < 0);
+  };
+  grid.Compare(1, 1, 2, sdAscending);
+  EXPECT_EQ(asked, 1);
+  asked = compared = 0;
+  grid.SortSettings()->Column = 1;
+  grid.QSort();
+  EXPECT_EQ(Texts(1), (Strings{"$1", "$3", "$5", "$10", "$22"}));
+  EXPECT_EQ(asked, compared);
+  EXPECT_GE(compared, 4);
+
+  // Numbers sort by keys made once; the format is still asked per comparison,
+  // and a change of format in the middle of a sort is followed.
+  style = ssNumeric;
+  asked = 0;
+  grid.QUnSort();
+  grid.OnGetFormat = [&](TObject*, int, TSortStyle& s, AnsiString& prefix, AnsiString&) {
+    s = ssNumeric;
+    if (++asked < 3) prefix = "$";  // then the texts no longer convert: all equal
+  };
+  grid.QSort();
+  EXPECT_GE(asked, 4);
+}
+
 TEST_F(Sorting, ExchangeSortAndRangeSort) {
   Column(1, {"d", "c", "b", "a"});
   grid.SortByColumn(1);
@@ -214,5 +250,92 @@ TEST_F(Sorting, FixedFooterRowsStayBelowTheSortedRows) {
   grid.QSort();
   EXPECT_EQ(Texts(1), (Strings{"a", "b", "c", "total"}));
 }
+
+// Each sort of rows, run on the rows d, c, b, a below an expanded node row
+// (so that the group sorts see the same rows) whose text sorts first.
+struct SortRun {
+  const char* name;
+  void (*run)(TVudUvizidIzed&);
+  int swaps;  // the rows the sort exchanges
+};
+
+void PrepareSortRun(TVudUvizidIzed& grid) {
+  grid.SetRowCount(6);
+  const char* texts[] = {"G", "d", "c", "b", "a"};
+  for (int r = 1; r <= 5; ++r) grid.SetGridCell(1, r, texts[r - 1]);
+  grid.AddNode(1, 5);
+  grid.SortSettings()->Column = 1;
+  grid.SortIndexes()->AddIndex(1, true);
+  grid.InitSortXRef();  // the range sorts leave it as it is
+}
+
+const SortRun kSortRuns[] = {
+    {"QSort", [](TVudUvizidIzed& g) { g.QSort(); }, 2},
+    {"QSortIndexed", [](TVudUvizidIzed& g) { g.QSortIndexed(); }, 2},
+    {"QSortGroup", [](TVudUvizidIzed& g) { g.QSortGroup(); }, 2},
+    {"QSortGroupIndexed", [](TVudUvizidIzed& g) { g.QSortGroupIndexed(); }, 2},
+    {"QuickSort", [](TVudUvizidIzed& g) { g.QuickSort(1, 2, 5); }, 2},
+    {"QuickSortIndexed", [](TVudUvizidIzed& g) { g.QuickSortIndexed(2, 5); }, 2},
+    {"SortByColumn", [](TVudUvizidIzed& g) { g.SortByColumn(1); }, 6},
+};
+
+class EverySort : public ::testing::TestWithParam<SortRun>, public GridOnForm {};
+
+TEST_P(EverySort, SelectedRowsKeepTheirMarksWhenTheCurrentRowFollowsItsData) {
+  PrepareSortRun(grid);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.Navigation()->MoveRowOnSort = true;
+  grid.SetRowSelect(2, true);  // "d"
+  grid.SetRowSelect(4, true);  // "b"
+  GetParam().run(grid);
+  ASSERT_EQ(Texts(1), (Strings{"G", "a", "b", "c", "d"}));
+  EXPECT_EQ(grid.GetRowSelectCount(), 2);
+  EXPECT_TRUE(grid.GetRowSelect(5));
+  EXPECT_TRUE(grid.GetRowSelect(3));
+  grid.QUnSort();
+  EXPECT_TRUE(grid.GetRowSelect(2));
+  EXPECT_TRUE(grid.GetRowSelect(4));
+}
+
+TEST_P(EverySort, WithoutMoveRowOnSortTheMarksStayByRowNumber) {
+  PrepareSortRun(grid);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.SetRowSelect(2, true);
+  GetParam().run(grid);
+  EXPECT_TRUE(grid.GetRowSelect(2));
+  EXPECT_EQ(grid.GetRowSelectCount(), 1);
+}
+
+// A descendant that replaces the row exchange sees every row a sort moves.
+class SwapCountingGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  void SortSwapRows(int row1, int row2) override {
+    ++swaps;
+    TVudUvizidIzed::SortSwapRows(row1, row2);
+  }
+  int swaps = 0;
+};
+
+TEST_P(EverySort, RowsMoveThroughAReplacedRowExchange) {
+  TForm form(nullptr);
+  SwapCountingGrid counted(&form);
+  PrepareSortRun(counted);
+  counted.MouseActions()->SetDisjunctRowSelect(true);
+  counted.Navigation()->MoveRowOnSort = true;
+  counted.SetRowSelect(2, true);  // "d"
+  GetParam().run(counted);
+  EXPECT_EQ(counted.swaps, GetParam().swaps);
+  EXPECT_EQ(counted.GetGridCell(1, 2), "a");
+  EXPECT_TRUE(counted.GetRowSelect(5));
+  EXPECT_EQ(counted.GetRowSelectCount(), 1);
+  counted.swaps = 0;
+  counted.QUnSort();
+  EXPECT_GT(counted.swaps, 0);
+  EXPECT_EQ(counted.GetGridCell(1, 2), "d");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorting, EverySort, ::testing::ValuesIn(kSortRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

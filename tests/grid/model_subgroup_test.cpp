@@ -25,11 +25,13 @@ class SubGroups : public ::testing::Test, public GridOnForm {
     grid.Grouping()->Summary = true;
     grid.Group(2);
   }
-  // Rows by their look: H header, S summary, else the label.
+  // Rows by their look: H header, S summary, h and s those of a sub-group
+  // level, else the label.
   Strings Layout() {
     Strings out;
     for (int r = 1; r < grid.RowCount(); ++r) {
-      const bool sub = grid.GetNodeLevel(r) >= 2 || (grid.IsSummary(r) && grid.GetCellProperties(0, r)->NodeLevel == 1);
+      const bool sub = grid.IsNode(r) ? grid.GetNodeLevel(r) >= 2
+                                      : grid.IsSummary(r) && grid.GetCellGraphic(0, r)->CellValue > 0;
       out.push_back(grid.IsNode(r) ? (sub ? "h" : "H") : grid.IsSummary(r) ? (sub ? "s" : "S") : grid.GetGridCell(1, r));
     }
     return out;
@@ -46,50 +48,78 @@ class SubGroups : public ::testing::Test, public GridOnForm {
   }
 };
 
-TEST_F(SubGroups, EachRunGetsAHeaderAndASummaryInsideItsGroup) {
+TEST_F(SubGroups, EachRunGetsAHeaderInsideItsGroupAndOneSummaryFollows) {
   grid.SubGroup(2);
   // The last row opens a sub-group of its own when its value differs.
-  EXPECT_EQ(Layout(), (Strings{"H", "h", "x1", "x2", "s", "h", "x3", "s", "S",  //
-                               "H", "h", "x4", "s", "h", "x5", "s", "S"}));
-  EXPECT_EQ(Texts(3), (Strings{"", "p", "1", "2", "", "q", "3", "", "", "", "p", "4", "", "r", "5", "", ""}));
+  EXPECT_EQ(Layout(), (Strings{"H", "h", "x1", "x2", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  EXPECT_EQ(Texts(3), (Strings{"", "p", "1", "2", "q", "3", "", "", "p", "4", "r", "5", "", ""}));
   for (int r = 1; r < grid.RowCount(); ++r) EXPECT_EQ(grid.GetGridCell(2, r), "") << r;
-  EXPECT_EQ(grid.GetNodeSpan(1), 8);
+  EXPECT_EQ(grid.GetNodeSpan(1), 6);
   EXPECT_EQ(grid.GetNodeSpan(2), 3);
-  EXPECT_EQ(grid.GetNodeSpan(6), 2);
-  EXPECT_EQ(grid.GetNodeSpan(10), 7);
+  EXPECT_EQ(grid.GetNodeSpan(5), 2);
+  EXPECT_EQ(grid.GetNodeSpan(8), 5);
 
-  grid.ContractNode(grid.RemapRowInv(2));  // a sub-group folds, its summary stays
-  EXPECT_EQ(Layout(), (Strings{"H", "h", "s", "h", "x3", "s", "S", "H", "h", "x4", "s", "h", "x5", "s", "S"}));
+  grid.ContractNode(grid.RemapRowInv(2));
+  EXPECT_EQ(Layout(), (Strings{"H", "h", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
   grid.ContractNode(grid.RemapRowInv(1));
-  EXPECT_EQ(Layout(), (Strings{"H", "S", "H", "h", "x4", "s", "h", "x5", "s", "S"}));
+  EXPECT_EQ(Layout(), (Strings{"H", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+}
+
+TEST_F(SubGroups, ASecondSubGroupAddsALevel) {
+  grid.SubGroup(2);
+  grid.Grouping()->Summary = false;
+  grid.SubGroup(1);  // the labels: every data row a run of its own
+  EXPECT_EQ(grid.GetNodeSpan(1), 9);   // A: 2 sub-groups, 3 labels
+  EXPECT_EQ(grid.GetNodeSpan(2), 5);   // p: x1, x2
+  EXPECT_EQ(grid.GetNodeSpan(3), 2);   // x1
+  EXPECT_EQ(grid.GetNodeLevel(3), 3);
+  EXPECT_EQ(grid.GetGridCell(2, 3), "x1");
+  EXPECT_EQ(grid.GetGridCell(1, 4), "");
+
+  grid.SubUnGroup(1);
+  EXPECT_EQ(Layout(), (Strings{"H", "h", "x1", "x2", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  grid.SubUnGroup(2);
+  EXPECT_EQ(Layout(), (Strings{"H", "x1", "x2", "x3", "S", "H", "x4", "x5", "S"}));
+  EXPECT_EQ(Texts(2), (Strings{"", "p", "p", "q", "", "", "p", "r", ""}));
+  EXPECT_EQ(grid.GetNodeSpan(1), 4);
+}
+
+TEST_F(SubGroups, AGroupSortSortsTheRowsOfEachSubGroupAndKeepsTheLevels) {
+  grid.SubGroup(2);
+  grid.SortSettings()->Column = 1;
+  grid.SortSettings()->Direction = sdDescending;
+  grid.QSortGroup();
+  EXPECT_EQ(Layout(), (Strings{"H", "h", "x2", "x1", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  EXPECT_EQ(grid.GetNodeSpan(2), 3);
+  EXPECT_EQ(grid.GetGridCell(3, 5), "q");
 }
 
 TEST_F(SubGroups, FiguresOfGroupsCountTheirDataRowsOnly) {
   grid.SubGroup(2);
   struct Case {
     void (TVudUvizidIzed::*calc)(int);
-    Strings figures;  // the summary rows from the top
+    Strings figures;  // the groups' summary rows, then the sub-groups' headers
   };
   const Case cases[] = {
-      {&TVudUvizidIzed::GroupSum, {"3", "3", "6", "4", "5", "9"}},
-      {&TVudUvizidIzed::GroupCount, {"2", "1", "3", "1", "1", "2"}},
-      {&TVudUvizidIzed::GroupAvg, {"1.5", "3", "2", "4", "5", "4.5"}},
-      {&TVudUvizidIzed::GroupMin, {"1", "3", "1", "4", "5", "4"}},
-      {&TVudUvizidIzed::GroupMax, {"2", "3", "3", "4", "5", "5"}},
+      {&TVudUvizidIzed::GroupSum, {"6", "9", "3", "3", "4", "5"}},
+      {&TVudUvizidIzed::GroupCount, {"3", "2", "2", "1", "1", "1"}},
+      {&TVudUvizidIzed::GroupAvg, {"2", "4.5", "1.5", "3", "4", "5"}},
+      {&TVudUvizidIzed::GroupMin, {"1", "4", "1", "3", "4", "5"}},
+      {&TVudUvizidIzed::GroupMax, {"3", "5", "2", "3", "4", "5"}},
   };
   for (const Case& c : cases) {
     (grid.*c.calc)(3);
     Strings figures;
     for (int r = 1; r < grid.RowCount(); ++r)
-      if (grid.IsSummary(r)) figures.push_back(FloatToStr(grid.GetFloats(3, r)));
+      if (grid.IsSummary(r) && grid.GetCellGraphic(0, r)->CellValue <= 0) figures.push_back(FloatToStr(grid.GetFloats(3, r)));
+    for (int r = 1; r < grid.RowCount(); ++r)
+      if (grid.GetNodeLevel(r) == 2) figures.push_back(FloatToStr(grid.GetFloats(3, r)));
     EXPECT_EQ(figures, c.figures);
   }
 }
 
 TEST_F(SubGroups, UngroupingBothLevelsRestoresTheGrid) {
   grid.SubGroup(2);
-  grid.SubGroup(2);  // again: the level is replaced, not nested
-  EXPECT_EQ(grid.RowCount(), 18);
   grid.SubUnGroup(2);
   EXPECT_EQ(Layout(), (Strings{"H", "x1", "x2", "x3", "S", "H", "x4", "x5", "S"}));
   EXPECT_EQ(Texts(2), (Strings{"", "p", "p", "q", "", "", "p", "r", ""}));
@@ -99,7 +129,8 @@ TEST_F(SubGroups, UngroupingBothLevelsRestoresTheGrid) {
 
   grid.Group(2);
   grid.SubGroup(2);
-  grid.UnGroup();  // takes the sub-groups away first
+  grid.SubGroup(1);
+  grid.UnGroup();  // takes the sub-group levels away first
   ExpectUngrouped();
 }
 

@@ -52,6 +52,23 @@ TEST_F(ClickSort, HeaderClicksSortFlipAndUndo) {
   EXPECT_EQ(grid.SortSettings()->Column, -1);
 }
 
+TEST_F(ClickSort, AutoColumnMergeMergesTheSortedRowsAgain) {
+  const char* groups[] = {"x", "x", "y", "y"};  // rows b, c merged; a, d merged
+  for (int r = 1; r <= 4; ++r) grid.SetCellEx(3, r, groups[r - 1]);
+  grid.SetCellEx(3, 0, "head");
+  grid.MergedColumns()->Add(3);
+  ASSERT_TRUE(grid.IsMergedCell(3, 2));
+  grid.SortSettings()->AutoColumnMerge = true;
+  ClickHeader(1);  // a, b, c, d: y, x, x, y
+  ASSERT_EQ(Column1(), "abcd");
+  const char* expected[] = {"head", "y", "x", "x", "y"};
+  for (int r = 0; r <= 4; ++r) EXPECT_EQ(grid.GetCellEx(3, r), expected[r]) << "row " << r;
+  EXPECT_FALSE(grid.IsMergedCell(3, 1));
+  EXPECT_TRUE(grid.IsMergedCell(3, 3));
+  EXPECT_EQ(grid.BaseCell(3, 3).Y, 2);
+  EXPECT_FALSE(grid.IsMergedCell(3, 4));
+}
+
 TEST_F(ClickSort, NoSortWithoutTheSortRowOrWithTooFewRows) {
   const TPoint body = Middle(1, 2);
   Click(body.X, body.Y);

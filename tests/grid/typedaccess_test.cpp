@@ -117,6 +117,29 @@ TEST_F(TypedAccess, RowColourCoversTheNormalCellsAndClNoneTakesTheLookBackButKee
   EXPECT_FALSE(grid.HasCellProperties(1, 3)) << "a cell with only a look loses its properties";
 }
 
+TEST_F(TypedAccess, RowColoursReachHiddenColumns) {
+  struct Case {
+    const char* name;
+    void (TVudUvizidIzed::*set)(int, TColor);
+    TColor (TVudUvizidIzed::*get)(int, int) const;
+  };
+  const Case cases[] = {{"SetRowColor", &TVudUvizidIzed::SetRowColor, &TVudUvizidIzed::GetColors},
+                        {"SetRowColorTo", &TVudUvizidIzed::SetRowColorTo, &TVudUvizidIzed::GetColorsTo},
+                        {"SetRowFontColor", &TVudUvizidIzed::SetRowFontColor, &TVudUvizidIzed::GetFontColors}};
+  for (const Case& c : cases) {
+    TVudUvizidIzed g(&form);
+    g.SetColCount(5);
+    g.HideColumns(2, 3);
+    (g.*c.set)(1, clYellow);
+    g.UnHideColumnsAll();
+    for (int col = 1; col < 5; ++col) EXPECT_EQ((g.*c.get)(col, 1), clYellow) << c.name << " column " << col;
+    g.HideColumn(4);
+    (g.*c.set)(1, clNone);
+    g.UnHideColumnsAll();
+    EXPECT_FALSE(g.HasCellProperties(4, 1)) << c.name;
+  }
+}
+
 TEST_F(TypedAccess, ColumnHeadersFillTheFixedRowWithLineBreaks) {
   TStringList headers;
   headers.Add("Node");
