@@ -149,6 +149,7 @@ struct Node {
   std::atomic<std::uint8_t> allocatedSet{0}, ucmmOpen{0};
   Allocation allocation = Allocation::kIdle;
   Step step = Step::kStart;
+  bool closingUcmm = false;  // the retry pause awaits the close of a UCMM connection
   std::atomic<std::uint64_t> pauseUntilMs{0};  // also cleared by the scanlist calls
   std::uint8_t allocatorMac = 0xFF;
   std::atomic<bool> ucmmNode{false};

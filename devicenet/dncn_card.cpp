@@ -101,6 +101,7 @@ void Node::ResetInPlace() {
   scanlistChoice = wantedSet = wantedUcmm = allocatedSet = ucmmOpen = 0;
   allocation = Allocation::kIdle;
   step = Step::kStart;
+  closingUcmm = false;
   allocatorMac = 0xFF;
   ucmmNode = false;
   faulted = false;
