@@ -897,6 +897,33 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
   EXPECT_EQ(COPN(AddPDO)(card, 5, 0x11, 0, 0), 0) << "kind not offered";
 }
 
+// A PDO is kept whatever the node says of its identifier, and never goes out
+// on an identifier that is not valid: not on 0 (the NMT command's) for one
+// that could not be read, not on the identifier of one marked not valid.
+TEST_F(CanopenBench, PdosOnIdentifiersTheMasterCannotUse) {
+  sim::CanopenSlaveConfig config = Slave(5);
+  config.faults.absentSubIndices = {{0x1401, 1}};  // RPDO 1's identifier cannot be read
+  sim::CanopenSlave& slave = AddSlave(config);
+  GoOnline(5, 5);
+  ASSERT_EQ(COPN(NMT_StartRemoteNode)(card, 5), 1);
+  ASSERT_TRUE(slave.WaitForState(sim::NmtState::Operational, 5s));
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1402, 1, 0x80000405), 1);
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1802, 1, 0x185), 1);
+
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x10, 0, 0), 1);
+  EXPECT_EQ(COPN(AddPDO)(card, 5, 0x10, 2, 0), 0) << "its frames are TPDO 0's";
+  EXPECT_EQ(COPN(COP_PDO_Get_Event)(card, 5, 0x10, 2, nullptr), 1) << "registered all the same";
+  EXPECT_EQ(COPN(AddPDO)(card, 5, 0x10, 2, 0), 1) << "and found the next time";
+
+  bus.Log().Clear();
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x23, 1, 20), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x23, 2, 20), 1);
+  platform::Sleep(500);
+  EXPECT_TRUE(FramesOn(0x000).empty()) << bus.Log().Dump();
+  EXPECT_TRUE(FramesOn(0x405).empty());
+  EXPECT_EQ(slave.State(), sim::NmtState::Operational);
+}
+
 TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   AddSlave(Slave(5));
   GoOnline(5, 5);
