@@ -705,8 +705,15 @@ TEST_F(CanopenBench, NmtCommandsReachTheirNodes) {
   EXPECT_EQ(state, 0x7F);
   ASSERT_EQ(COPN(NMT_NodeGuard)(card, 6, &state), 1);
   EXPECT_EQ(state, 0xFF);
-  EXPECT_EQ(State(6), 0x7F) << "the stored state has no toggle bit";
-  EXPECT_EQ(Attempt([&] { return COPN(NMT_NodeGuard)(card, 7, &state); }).result, 0) << "no record";
+  EXPECT_EQ(State(6), 0xFF) << "the stored state is the answer as it came, toggle bit and all";
+  // A node without a record is asked all the same; silence is reported.
+  sim::CanopenSlave& eight = AddSlave(Slave(8));  // never added to the master's nodes
+  ASSERT_TRUE(eight.WaitForState(sim::NmtState::PreOperational, 5s));
+  ASSERT_EQ(COPN(NMT_NodeGuard)(card, 8, &state), 1) << std::hex << platform::GetLastError();
+  EXPECT_EQ(state & 0x7F, 0x7F) << "pre-operational";
+  EXPECT_EQ(Attempt([&] { return COPN(NMT_NodeGuard)(card, 7, &state); }), (Outcome{0, kCopnErrorGuardTimeout}))
+      << "nobody there";
+  EXPECT_TRUE(FrameSeen(sim::CanFrame::Remote(0x707, 0)));
 
   ASSERT_EQ(COPN(Sync)(card), 1);
   EXPECT_TRUE(FrameSeen(sim::CanFrame::Standard(0x080, {})));
@@ -732,12 +739,12 @@ TEST_F(CanopenBench, GuardingLosesAndFindsNodesAgain) {
   ASSERT_EQ(COPN(NMT_StartGuarding)(card, 0, kCopnGuardRemoteFrames | kCopnGuardHeartbeat, 500), 1);
   EXPECT_EQ(heartbeat.HeartbeatTime(), 500);
   EXPECT_EQ(guarded.HeartbeatTime(), 0);
-  ASSERT_TRUE(Eventually([&] { return State(2) == 0x7F && State(3) == 0x7F; }));
+  ASSERT_TRUE(Eventually([&] { return State(2) == 0x7F && (State(3) & 0x7F) == 0x7F; }));
   for (int sample = 0; sample < 5; ++sample) {
     platform::Sleep(300);
     EXPECT_EQ(Alive(2), 1) << sample;
     EXPECT_EQ(Alive(3), 1) << sample;
-    EXPECT_EQ(State(3), 0x7F) << "toggled answers keep the state";
+    EXPECT_EQ(State(3) & 0x7F, 0x7F) << "the state beside the toggle bit of the answer";
   }
 
   const auto silence = [](sim::CanopenSlave& slave, bool silent) {
