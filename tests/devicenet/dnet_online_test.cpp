@@ -9,6 +9,7 @@
 
 #include "devicenet/vrk_dncn.h"
 #include "platform/iochannel.h"
+#include "platform/module.h"
 #include "tests/devicenet/dnetbench.h"
 
 namespace dnettest {
@@ -322,6 +323,19 @@ TEST_F(OnlineTest, KeepsTheInterfaceRecordAndRefusesBackEndsThatAreNotThere) {
   EXPECT_EQ(DNET(GetInterfaceName)(DNET_INTERFACE_SST_DNSCAN, name), 1);
   EXPECT_STREQ(name, "SST DNSCAN");
   EXPECT_EQ(DNET(SetPollActive)(card + 1, 1), 0);
+}
+
+// A back-end library whose LoadDriver refuses is not used: the binding's
+// result is LoadDriver's, and the front-end's calls that need the binding fail.
+TEST_F(OnlineTest, ABackEndWhoseLoadDriverRefusesIsNotUsed) {
+  benchtest::ScopedEnv libraries("FLASHWRIGHT_LIBRARY_PATH",
+                                 platform::ProgramDirectory() + "/test-libraries/qx241-refusing");
+  InterfaceConfiguration qx241 = Interface();
+  qx241.InterfaceType = DNET_INTERFACE_QX241;
+  std::int32_t qx241Card = 5;
+  ASSERT_EQ(DNET(OpenInterface)(&qx241Card, &qx241), 0);
+  EXPECT_EQ(qx241Card, -1);
+  EXPECT_EQ(DNET(HardwareConfigurationWindow)(&qx241), 0) << "no window for a back-end that refused";
 }
 
 std::size_t ThreadCount() {
