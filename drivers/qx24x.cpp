@@ -35,6 +35,7 @@ constexpr DriverProfile kQx24x{
     .usbWriteEventFormat = "QX24XU_WriteEventObject",
     .maxUsbDevices = 1,
     .handleIsSlotNumber = true,
+    .firstOpenSlotServes = true,
     .acceptAnyMode = true,
     .microsecondStamps = true,
     .confirmOpen = ModuleAnswers,

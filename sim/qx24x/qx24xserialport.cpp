@@ -90,6 +90,8 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
     if (IsPlainReply(code)) return Send(kSerialCommandId, 0, *value);
     std::vector<std::uint8_t> reply = {code};
     reply.insert(reply.end(), value->begin(), value->end());
+    // One frame: a long product name is cut to what it carries.
+    reply.resize(std::min<std::size_t>(reply.size(), 8));
     return Send(kSerialCommandId, kSerialEchoFlag, reply);
   }
   if (module_.Apply(command)) {

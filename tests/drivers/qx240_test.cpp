@@ -129,10 +129,11 @@ TEST(Qx240Library, NamesVersionsAndFixedAnswers) {
   EXPECT_EQ(api.GetErrorString(0, text), 1);
   EXPECT_STREQ(text, "x");
   EXPECT_EQ(api.LoadDriver(), 1);
-  // No window opens in a process without windows: nothing is confirmed.
+  // No window library in this process: the argument comes back, the record untouched.
   InterfaceConfiguration record{};
   record.InterfaceType = CAN_INTERFACE_QX240;
-  EXPECT_EQ(api.HardwareConfigurationWindow(&record), 0);
+  EXPECT_EQ(api.HardwareConfigurationWindow(&record), int32_t(reinterpret_cast<uintptr_t>(&record)));
+  EXPECT_EQ(record.InterfaceType, CAN_INTERFACE_QX240);
 }
 
 TEST_F(Qx240Test, OpenRefusals) {
