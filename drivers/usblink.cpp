@@ -243,7 +243,10 @@ bool UsbLink::Receive(CanMessage* frame) {
   }
   *frame = CanMessage{};
   frame->Id = 0xFFFFFFFF;
-  return FailEmptyReceive();
+  // An empty ring leaves the last error as it was, unless the device has
+  // gone: then no frame will ever come, which the caller must learn.
+  if (DeviceGone()) platform::SetLastError(platform::kErrorDeviceNotConnected);
+  return false;
 }
 
 void UsbLink::RegisterReceiveEvent(platform::Handle event) {

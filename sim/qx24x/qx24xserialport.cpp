@@ -92,7 +92,10 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
     reply.insert(reply.end(), value->begin(), value->end());
     // One frame: a long product name is cut to what it carries.
     reply.resize(std::min<std::size_t>(reply.size(), 8));
-    return Send(kSerialCommandId, kSerialEchoFlag, reply);
+    unsigned unflagged = unflaggedReplies_.load();
+    while (unflagged > 0 && !unflaggedReplies_.compare_exchange_weak(unflagged, unflagged - 1)) {
+    }
+    return Send(kSerialCommandId, unflagged > 0 ? 0 : kSerialEchoFlag, reply);
   }
   if (module_.Apply(command)) {
     if (IsUnanswered(code)) return;

@@ -108,13 +108,20 @@ TEST_F(Qx240UsbTest, CanFramesTravelBothWays) {
   EXPECT_EQ(in.Data[1], 0xB);
   EXPECT_EQ(in.TimeStampHigh, 0u);
   EXPECT_EQ(api.CAN_Receive(handle_, &in), 0);
-  EXPECT_EQ(platform::GetLastError(), 0xFFFFu);
   platform::CloseHandle(event);
 
   // A frame longer than 8 bytes never leaves.
   out.Length = 9;
   EXPECT_EQ(api.CAN_Transmit(handle_, &out), 0);
   EXPECT_EQ(platform::GetLastError(), 0xFF01u);
+}
+
+TEST_F(Qx240UsbTest, AnEmptyReadLeavesTheLastErrorAlone) {
+  CanMessage in{};
+  platform::SetLastError(12345);
+  EXPECT_EQ(Qx240().CAN_Receive(handle_, &in), 0);
+  EXPECT_EQ(platform::GetLastError(), 12345u);
+  EXPECT_EQ(in.Id, 0xFFFFFFFFu);
 }
 
 TEST_F(Qx240UsbTest, ParametersAndUpgradeTravelAsRequests) {
@@ -206,8 +213,10 @@ TEST(Qx262Library, ServesItsOwnTypeOnly) {
   // Its configuration window always gets a record of its own type.
   InterfaceConfiguration record{};
   record.InterfaceType = CAN_INTERFACE_QX240;
-  // No window in this process: the argument comes back.
-  EXPECT_EQ(api.HardwareConfigurationWindow(&record), int32_t(reinterpret_cast<uintptr_t>(&record)));
+  const int32_t result = api.HardwareConfigurationWindow(&record);
+  if (!drivertest::ConfigurationLibraryPresent()) {
+    EXPECT_EQ(result, int32_t(reinterpret_cast<uintptr_t>(&record))) << "without the window, the argument";
+  }
   EXPECT_EQ(record.InterfaceType, 0x40001);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "sim/qx24x/qx24xmodule.h"
 #include "sim/qx24x/qx24xserialport.h"
 #include "sim/qx24x/qx24xusbdevice.h"
+#include "tests/drivers/adapterapi.h"
 #include "tests/platform/scoped_time_scale.h"
 #include "tests/support/boundlibrary.h"
 #include "tests/support/eventually.h"
@@ -374,6 +376,30 @@ TEST_P(Qx24xSerialModuleTest, LateFirmwareAnswerIsNotTakenByTheNextRead) {
   }
 }
 
+// Every query reply must follow the echo rule: its code repeated and the echo
+// flag set; one without the flag is refused, and the next query works.
+TEST_P(Qx24xSerialModuleTest, QueryRepliesWithoutTheEchoFlagAreRefused) {
+  Qx24xApi& api = Api();
+  uint32_t value = 0;
+  uint8_t byte = 0;
+  const struct {
+    const char* name;
+    std::function<int()> ask;
+  } queries[] = {
+      {"Get_Sector_Size", [&] { return api.Get_Sector_Size(handle_, 1, &value); }},
+      {"Get_Active_Sector", [&] { return api.Get_Active_Sector(handle_, &byte); }},
+      {"Get_Boot_Sector", [&] { return api.Get_Boot_Sector(handle_, &byte); }},
+      {"Get_Serial_Number", [&] { return api.Get_Serial_Number(handle_, &value); }},
+  };
+  for (const auto& query : queries) {
+    serial_->UnflagNextReplies(1);
+    platform::SetLastError(0);
+    EXPECT_EQ(query.ask(), 0) << query.name;
+    EXPECT_EQ(platform::GetLastError(), kBadReply) << query.name;
+    EXPECT_EQ(query.ask(), 1) << query.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, Qx24xSerialModuleTest, testing::Values(Transport::kSerial), Name);
 
 TEST(Qx24xLibrary, NamesAndMissingConfigurationWindow) {
@@ -387,13 +413,15 @@ TEST(Qx24xLibrary, NamesAndMissingConfigurationWindow) {
   EXPECT_EQ(major * 100 + minor, 107);
   // Without a configuration window the record comes back untouched and the
   // result is the argument (its address, non-zero).
-  InterfaceConfiguration record{};
-  record.InterfaceType = 0x8000001;
-  record.ComPort = 2;
-  const InterfaceConfiguration before = record;
-  EXPECT_EQ(api.HardwareConfigurationWindow(&record), int32_t(reinterpret_cast<uintptr_t>(&record)));
-  EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
-  EXPECT_EQ(api.HardwareConfigurationWindow(nullptr), 0);
+  if (!drivertest::ConfigurationLibraryPresent()) {
+    InterfaceConfiguration record{};
+    record.InterfaceType = 0x8000001;
+    record.ComPort = 2;
+    const InterfaceConfiguration before = record;
+    EXPECT_EQ(api.HardwareConfigurationWindow(&record), int32_t(reinterpret_cast<uintptr_t>(&record)));
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+    EXPECT_EQ(api.HardwareConfigurationWindow(nullptr), 0);
+  }
 }
 
 TEST(Qx24xLibrary, ModuleThatDoesNotAnswerLeavesNoLinkOpen) {
