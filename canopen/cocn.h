@@ -89,13 +89,23 @@ struct CopnNode {
   std::uint16_t GuardCountdown = 0;
   std::uint16_t LifeCountdown = 0;
   std::int32_t Waiting = 0;
-  std::uint8_t NmtState = kStateUnknown;  // without the toggle bit
+  std::uint8_t NmtState = kStateUnknown;  // as received, with the guarding toggle bit
   std::shared_ptr<SdoChannel> Sdo;
   std::vector<std::shared_ptr<PdoEntry>> Tpdos;
   std::vector<std::shared_ptr<PdoEntry>> Rpdos;
   // The last error-control byte, handed to NMT_NodeGuard through the event.
   std::uint8_t GuardAnswer = 0;
   platform::Handle GuardAnswerEvent = platform::kNullHandle;
+};
+
+// A guarding request to a node that has no record waits here for the answer.
+struct GuardProbe {
+  GuardProbe();
+  ~GuardProbe();
+  GuardProbe(const GuardProbe&) = delete;
+  GuardProbe& operator=(const GuardProbe&) = delete;
+  std::uint8_t Answer = 0;
+  platform::Handle Event = platform::kNullHandle;
 };
 
 enum class ReceiveKind : std::uint32_t { kSdoResponse = 1, kPdo = 2, kErrorControl = 4, kEmergency = 5 };
@@ -133,6 +143,7 @@ struct Interface {
   std::uint32_t MillisecondCounter = 0;
   std::array<std::shared_ptr<CopnNode>, kMaxNodeId + 1> Nodes;
   std::map<std::uint32_t, ReceiveEntry> ReceiveList;
+  std::map<std::uint8_t, std::shared_ptr<GuardProbe>> GuardProbes;  // by node id
   std::array<EmcyEntry, kEmcyRingSize> EmcyRing{};
   std::uint8_t EmcyHead = 0;
   std::uint8_t EmcyCount = 0;

@@ -15,7 +15,6 @@ constexpr std::uint32_t kNmtIdentifier = 0x000;
 constexpr std::uint32_t kSyncIdentifier = 0x080;
 constexpr std::uint32_t kTimeIdentifier = 0x100;
 constexpr std::uint32_t kErrorControlBase = 0x700;
-constexpr std::uint8_t kToggleBit = 0x80;
 constexpr std::uint16_t kHeartbeatProducerTime = 0x1017;
 constexpr std::uint16_t kDeviceType = 0x1000;
 
@@ -70,18 +69,61 @@ std::shared_ptr<CopnNode> NodeFor(std::int32_t handle, std::uint8_t node, Interf
   return FindNode(*iface, node);
 }
 
+// Guards a node that has no record: its answer is listened for only while
+// the request waits for it.
+int GuardUnlistedNode(Interface& iface, std::uint8_t node, std::uint8_t* state) {
+  const std::uint32_t identifier = kErrorControlBase + node;
+  std::shared_ptr<GuardProbe> probe;
+  bool listening = false;
+  {
+    Lock lock(iface.Mutex);
+    auto& slot = iface.GuardProbes[node];
+    if (!slot) {
+      slot = std::make_shared<GuardProbe>();
+      listening = EnterReceive(iface, identifier, ReceiveEntry{ReceiveKind::kErrorControl, node, nullptr, nullptr});
+    }
+    probe = slot;
+    platform::ResetEvent(probe->Event);
+  }
+  SendRemoteFrame(iface, identifier);
+  const bool answered = platform::WaitForSingleObject(probe->Event, iface.SdoTimeout) == platform::kWaitObject0;
+  Lock lock(iface.Mutex);
+  if (listening) {
+    iface.GuardProbes.erase(node);
+    // A node added meanwhile listens on the same entry.
+    if (!iface.Nodes[node]) LeaveReceive(iface, identifier);
+  }
+  if (!answered) {
+    platform::SetLastError(kCopnErrorGuardTimeout);
+    return 0;
+  }
+  *state = probe->Answer;
+  return 1;
+}
+
 }  // namespace
+
+GuardProbe::GuardProbe() : Event(platform::CreateEvent(true, false, nullptr)) {}
+
+GuardProbe::~GuardProbe() {
+  if (Event != platform::kNullHandle) platform::CloseHandle(Event);
+}
 
 void OnErrorControl(Interface& iface, std::uint8_t node, const CanMessage& frame) {
   if ((frame.Flags & kCanFlagRemote) != 0 || frame.Length < 1) return;
-  const std::shared_ptr<CopnNode>& record = iface.Nodes[node];
-  if (!record) return;
   const std::uint8_t raw = frame.Data[0];
+  const std::shared_ptr<CopnNode>& record = iface.Nodes[node];
+  if (!record) {
+    if (const auto probe = iface.GuardProbes.find(node); probe != iface.GuardProbes.end()) {
+      probe->second->Answer = raw;
+      platform::SetEvent(probe->second->Event);
+    }
+    return;
+  }
   CatchUpClock(iface);
   if (raw == 0) record->BootUpDetected = 1;
   record->Alive = 1;
-  // The guarding toggle is not part of the state.
-  record->NmtState = raw & static_cast<std::uint8_t>(~kToggleBit);
+  record->NmtState = raw;
   if ((record->GuardMode & kCopnGuardRemoteFrames) != 0) {
     record->Waiting = 0;
   } else if (record->GuardMode != 0) {
@@ -170,7 +212,8 @@ int NodeOnline(std::int32_t iface, std::uint8_t node) {
 int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
   Interface* iface = nullptr;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
-  if (!record) return 0;
+  if (iface == nullptr) return 0;
+  if (!record) return GuardUnlistedNode(*iface, node, state);
   // The receive thread hands the answer over through the node's event, so
   // the answer cannot be taken by anyone else.
   platform::ResetEvent(record->GuardAnswerEvent);

@@ -20,6 +20,12 @@ constexpr std::uint16_t kMaxPredefinedPdo = 3;
 constexpr std::uint32_t kPdoReadWaitMs = 1000;
 constexpr std::uint32_t kUnreadableIdentifier = 0x08000000;
 constexpr std::uint8_t kMaxMappedObjects = 64;
+// Bit 31 of a PDO's identifier entry marks the PDO not valid; any bit from 11
+// to 28 makes it no 11-bit identifier (the fallback of an unreadable entry).
+constexpr std::uint32_t kInvalidIdentifierBits = 0x9FFFF800;
+constexpr std::uint32_t kIdentifierMask = 0x7FF;
+
+bool ValidIdentifier(std::uint32_t identifier) { return (identifier & kInvalidIdentifierBits) == 0; }
 
 bool AcceptedKind(std::uint8_t kind) {
   return kind == 0x10 || kind == 0x12 || kind == 0x13 || kind == 0x20 || kind == 0x22 || kind == 0x23;
@@ -127,11 +133,13 @@ std::uint64_t ServicePdos(Interface& iface) {
   // A PDO not sent (or of period 0) is tried again at the next millisecond.
   std::uint32_t soonest = UINT32_MAX;
   const auto serve = [&iface, elapsed, &soonest](PdoEntry& entry) {
+    if (!ValidIdentifier(entry.Identifier)) return;
     entry.Remaining = static_cast<std::uint16_t>(entry.Remaining > elapsed ? entry.Remaining - elapsed : 0);
     if (entry.Remaining == 0) {
+      const std::uint32_t identifier = entry.Identifier & kIdentifierMask;
       const bool sent = entry.Kind == kSentCyclically
-                            ? SendFrame(iface, entry.Identifier, {entry.Data.data(), entry.Length})
-                            : SendRemoteFrame(iface, entry.Identifier);
+                            ? SendFrame(iface, identifier, {entry.Data.data(), entry.Length})
+                            : SendRemoteFrame(iface, identifier);
       if (sent) entry.Remaining = entry.Period;
     }
     soonest = std::min<std::uint32_t>(soonest, std::max<std::uint16_t>(entry.Remaining, 1));
@@ -193,7 +201,7 @@ int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint1
   entry->Number = n;
   entry->Kind = kind;
   entry->Period = periodMs;
-  entry->Identifier = parameters.identifier & 0x7FF;
+  entry->Identifier = parameters.identifier;
   entry->Length = parameters.length;
   char name[96];
   std::snprintf(name, sizeof name, "COP_PDO_Event Interface%ld Node%hd Sdo%d", static_cast<long>(handle),
@@ -201,15 +209,19 @@ int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint1
   entry->Event = platform::CreateEvent(true, true, name);
   Lock lock(iface->Mutex);
   if (FindEntry(*record, kind, n)) return 1;  // another caller was quicker
+  bool received = true;
   if (transmit) {
-    if (!EnterReceive(*iface, entry->Identifier, ReceiveEntry{ReceiveKind::kPdo, node, nullptr, entry})) return 0;
+    // Kept whether or not its frames can be received: the result tells.
     record->Tpdos.push_back(entry);
+    received = ValidIdentifier(entry->Identifier) &&
+               EnterReceive(*iface, entry->Identifier & kIdentifierMask,
+                            ReceiveEntry{ReceiveKind::kPdo, node, nullptr, entry});
   } else {
     if (!parameters.lastMappingRead) return 0;
     record->Rpdos.push_back(entry);
   }
   iface->WorkerSchedule.Wake();  // a cyclic one is due at once
-  return 1;
+  return received ? 1 : 0;
 }
 
 int COP_PDO_Write_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint8_t len,

@@ -149,6 +149,7 @@ struct Node {
   std::atomic<std::uint8_t> allocatedSet{0}, ucmmOpen{0};
   Allocation allocation = Allocation::kIdle;
   Step step = Step::kStart;
+  bool closingUcmm = false;  // the retry pause awaits the close of a UCMM connection
   std::atomic<std::uint64_t> pauseUntilMs{0};  // also cleared by the scanlist calls
   std::uint8_t allocatorMac = 0xFF;
   std::atomic<bool> ucmmNode{false};
@@ -188,7 +189,6 @@ class Card {
   // Network.
   std::atomic<std::uint8_t> ownMac{0};
   std::atomic<std::int32_t> bitRate{0};
-  std::atomic<int> pollIntervalMs{10}, strobeIntervalMs{100};
   std::atomic<bool> explicitActive{false}, pollActive{false}, strobeActive{false}, cosActive{false};
   std::atomic<bool> strobeConnectionsExist{false};
   std::array<std::uint8_t, 8> strobeBits{};
@@ -276,6 +276,14 @@ class Card {
   Worker receive_, communication_, scan_, nodeStatus_;
   bool timerResolutionRaised_ = false;
 };
+
+// The poll and strobe intervals (ms) belong to the card slot for the life of
+// the library: a value set stays for every card later opened in the slot.
+struct SlotIntervals {
+  std::atomic<int> pollMs{10}, strobeMs{100};
+};
+// The intervals of slot 0..9; null for any other card number.
+SlotIntervals* IntervalsOf(std::int32_t card);
 
 using CardPtr = std::shared_ptr<Card>;
 // The open card of that number, or null (kept alive while the caller holds it).

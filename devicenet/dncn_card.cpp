@@ -45,10 +45,15 @@ std::uint32_t CheckId(int mac) { return static_cast<std::uint32_t>(mac & 0x3F) *
 
 std::mutex tableMutex;
 std::array<CardPtr, kCardCount> cards;
+std::array<SlotIntervals, kCardCount> slotIntervals;
 
 }  // namespace
 
 std::uint64_t NowMs() { return platform::NowMicroseconds() / 1000; }
+
+SlotIntervals* IntervalsOf(std::int32_t card) {
+  return card >= 0 && card < kCardCount ? &slotIntervals[static_cast<std::size_t>(card)] : nullptr;
+}
 
 CardPtr FindCard(std::int32_t card) {
   if (card < 0 || card >= kCardCount) return nullptr;
@@ -101,6 +106,7 @@ void Node::ResetInPlace() {
   scanlistChoice = wantedSet = wantedUcmm = allocatedSet = ucmmOpen = 0;
   allocation = Allocation::kIdle;
   step = Step::kStart;
+  closingUcmm = false;
   allocatorMac = 0xFF;
   ucmmNode = false;
   faulted = false;
@@ -226,7 +232,7 @@ std::uint64_t Card::CommunicationTick(std::uint64_t nowMs) {
   if (pollActive) {
     if (nowMs >= pollDueMs_) {
       pollConnectionsLive_ = RunPollCycle(*this);
-      pollDueMs_ = nowMs + static_cast<std::uint64_t>(std::max(pollIntervalMs.load(), 0));
+      pollDueMs_ = nowMs + static_cast<std::uint64_t>(std::max(IntervalsOf(index_)->pollMs.load(), 0));
     }
     // Without a poll connection the cycle waits for one to be configured.
     if (pollConnectionsLive_) due = std::min(due, pollDueMs_);
@@ -234,7 +240,7 @@ std::uint64_t Card::CommunicationTick(std::uint64_t nowMs) {
   if (strobeActive && strobeConnectionsExist) {
     if (nowMs >= strobeDueMs_) {
       SendStrobe(*this);
-      strobeDueMs_ = nowMs + static_cast<std::uint64_t>(std::max(strobeIntervalMs.load(), 0));
+      strobeDueMs_ = nowMs + static_cast<std::uint64_t>(std::max(IntervalsOf(index_)->strobeMs.load(), 0));
     }
     due = std::min(due, strobeDueMs_);
   }

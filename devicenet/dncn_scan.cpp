@@ -266,98 +266,169 @@ bool ConfigureIo(Card& card, Node& node, int mac, const IoSlot& io, Connection& 
   return true;
 }
 
+// Sends the close of the node's UCMM connection without waiting for its answer.
+bool SendUcmmClose(Card& card, Node& node, int mac, platform::WakeSchedule* notify) {
+  ConnectionPtr ucmm = node.Slot(kSlotUcmm);
+  if (ucmm == nullptr) return false;
+  ConnectionPtr port = UnconnectedPort(card, node, mac);
+  UseUcmmPort(card, *port, mac);
+  const std::uint8_t body[2] = {Lo(static_cast<std::uint16_t>(ucmm->instance)),
+                                Hi(static_cast<std::uint16_t>(ucmm->instance))};
+  return SendRequest(card, *port, kServiceRelease, body, notify);
+}
+
+// The UCMM connection is not to be used again, closed or not.
+void ForgetUcmm(Card& card, Node& node) {
+  card.DeleteSlot(node, kSlotUcmm);
+  node.ucmmNode = false;
+  node.ucmmOpen &= static_cast<std::uint8_t>(~kChoiceExplicit);
+}
+
+// Explicit access wanted through a UCMM connection goes through the
+// predefined explicit connection once that is what the node has.
+void UsePredefinedExplicit(Node& node) {
+  if (node.wantedUcmm & kChoiceExplicit) {
+    node.wantedUcmm &= static_cast<std::uint8_t>(~kChoiceExplicit);
+    node.wantedSet |= kChoiceExplicit;
+  }
+}
+
+enum class OpenAnswer { kPending, kOpened, kStateConflict, kTimedOut, kRefused };
+
+OpenAnswer TakeUcmmOpenAnswer(Card& card, Node& node, int mac) {
+  ConnectionPtr port = node.Slot(kSlotUnconnected);
+  std::uint8_t reply[8];
+  std::uint16_t length = sizeof reply;
+  if (AwaitResponse(card, *port, 0, {&length, reply})) {
+    return TakeUcmmOpen(card, node, mac, reply, length) ? OpenAnswer::kOpened : OpenAnswer::kRefused;
+  }
+  const std::uint32_t error = platform::GetLastError();
+  if (error == kDnetErrorPending) return OpenAnswer::kPending;
+  if (error == kDnetErrorTimeout) return OpenAnswer::kTimedOut;
+  return IsStateConflictRefusal() ? OpenAnswer::kStateConflict : OpenAnswer::kRefused;
+}
+
+// The UCMM opens of states 1 and 2: sent at the card's pacing, then looked
+// at without waiting on later passes (woken by the answer's end).
+void RunUcmmOpen(Card& card, Node& node, int mac, std::uint64_t now) {
+  if (node.step == Step::kStart) {
+    if (now < card.ucmmPacingUntilMs) return;
+    card.ucmmPacingUntilMs = now + kUcmmPacingMs;
+    node.step = SendUcmmOpen(card, node, mac) ? Step::kWaiting : Step::kFailed;
+    return;
+  }
+  if (node.step != Step::kWaiting) return;
+  const bool first = node.allocation == Allocation::kUcmmFirst;
+  switch (TakeUcmmOpenAnswer(card, node, mac)) {
+    case OpenAnswer::kPending:
+      return;
+    case OpenAnswer::kOpened:
+      // The first open serves as the explicit connection; after a second the
+      // predefined set is allocated over it.
+      node.allocation = first ? Allocation::kAllocated : Allocation::kOverUcmm;
+      break;
+    case OpenAnswer::kStateConflict:
+      node.allocation = Allocation::kAllocated;
+      break;
+    case OpenAnswer::kTimedOut:
+      node.allocation = first ? Allocation::kUcmmSecond : Allocation::kGroup2;
+      break;
+    case OpenAnswer::kRefused:
+      node.step = Step::kFailed;
+      return;
+  }
+  node.step = Step::kStart;
+}
+
+// Sent, then looked at on later passes (woken by its end), as the UCMM opens
+// are: a node that is not there costs the other nodes nothing.
+void RunGroup2Allocation(Card& card, Node& node, int mac) {
+  if (node.step == Step::kStart) {
+    node.step = SendGroup2Allocate(card, node, mac, kChoiceExplicit, &card.scanSchedule) ? Step::kWaiting
+                                                                                        : Step::kFailed;
+    return;
+  }
+  ConnectionPtr port = node.Slot(kSlotUnconnected);
+  std::uint8_t reply[8];
+  std::uint16_t length = sizeof reply;
+  if (AwaitResponse(card, *port, 0, {&length, reply})) {
+    TakeGroup2Allocate(card, node, mac);
+    UsePredefinedExplicit(node);
+    node.allocation = Allocation::kAllocated;
+    node.step = Step::kStart;
+  } else if (platform::GetLastError() != kDnetErrorPending) {
+    node.step = Step::kFailed;
+  }
+}
+
+// The pause before the node is tried again, on slot 0's timer. A UCMM
+// connection left from the failed attempt is closed first, so that a node
+// is never left holding connections nobody uses.
+void RunRetryPause(Card& card, Node& node, int mac, std::uint64_t now) {
+  ConnectionPtr port = UnconnectedPort(card, node, mac);
+  if (node.step == Step::kStart) {
+    node.closingUcmm = SendUcmmClose(card, node, mac, &card.scanSchedule);
+    if (!node.closingUcmm) ForgetUcmm(card, node);
+    // After the close, whose sending reloads the timer.
+    port->timerDueMs = now + kRetryPauseMs;
+    node.step = Step::kWaiting;
+    return;
+  }
+  if (now < port->timerDueMs) return;
+  if (node.closingUcmm) {
+    std::uint8_t reply[8];
+    std::uint16_t length = sizeof reply;
+    if (!AwaitResponse(card, *port, 0, {&length, reply}) && platform::GetLastError() == kDnetErrorPending) return;
+    node.closingUcmm = false;
+    ForgetUcmm(card, node);
+  }
+  node.allocation = Allocation::kUcmmFirst;
+  node.step = Step::kStart;
+}
+
 // The non-blocking allocation of the explicit connection, one step per pass;
-// true once allocated.
+// true once allocated. A node not tried yet, lost, or whose configuration
+// failed (state 0) and every failed step pause first.
 bool RunAllocation(Card& card, Node& node, int mac) {
   const std::uint64_t now = NowMs();
   switch (node.allocation) {
     case Allocation::kIdle:
-      node.allocation = Allocation::kUcmmFirst;
-      node.step = Step::kStart;
-      [[fallthrough]];
-    case Allocation::kUcmmFirst:
-    case Allocation::kUcmmSecond: {
-      if (node.step == Step::kStart) {
-        if (now < card.ucmmPacingUntilMs) return false;
-        card.ucmmPacingUntilMs = now + kUcmmPacingMs;
-        node.step = SendUcmmOpen(card, node, mac) ? Step::kWaiting : Step::kFailed;
-      }
-      if (node.step != Step::kWaiting) break;
-      ConnectionPtr port = node.Slot(kSlotUnconnected);
-      std::uint8_t reply[8];
-      std::uint16_t length = sizeof reply;
-      if (AwaitResponse(card, *port, 0, {&length, reply})) {
-        TakeUcmmOpen(card, node, mac, reply, length);
-        // Through UCMM alone, or on to allocate the set over it.
-        node.allocation = (node.wantedSet & kChoiceExplicit) ? Allocation::kOverUcmm : Allocation::kAllocated;
-      } else if (platform::GetLastError() == kDnetErrorPending) {
-        return false;
-      } else if (IsStateConflictRefusal() || node.allocation == Allocation::kUcmmSecond) {
-        // The node refuses UCMM, or did not take it twice: the Group 2 Only port.
-        node.allocation = Allocation::kGroup2;
-      } else {
-        node.allocation = Allocation::kUcmmSecond;
-      }
-      node.step = Step::kStart;
-      return false;
-    }
-    case Allocation::kGroup2: {
-      // Sent, then looked at on later passes (woken by its end), as the UCMM
-      // opens are: a node that is not there costs the other nodes nothing.
-      if (node.step == Step::kStart) {
-        node.step = SendGroup2Allocate(card, node, mac, kChoiceExplicit, &card.scanSchedule) ? Step::kWaiting
-                                                                                            : Step::kFailed;
-        if (node.step == Step::kWaiting) return false;
-        break;
-      }
-      ConnectionPtr port = node.Slot(kSlotUnconnected);
-      std::uint8_t reply[8];
-      std::uint16_t length = sizeof reply;
-      if (AwaitResponse(card, *port, 0, {&length, reply})) {
-        TakeGroup2Allocate(card, node, mac);
-        if (node.wantedUcmm & kChoiceExplicit) {
-          node.wantedUcmm &= static_cast<std::uint8_t>(~kChoiceExplicit);
-          node.wantedSet |= kChoiceExplicit;
-        }
-        node.allocation = Allocation::kAllocated;
-        return true;
-      }
-      if (platform::GetLastError() == kDnetErrorPending) return false;
       node.step = Step::kFailed;
       break;
-    }
+    case Allocation::kUcmmFirst:
+    case Allocation::kUcmmSecond:
+      RunUcmmOpen(card, node, mac, now);
+      break;
+    case Allocation::kGroup2:
+      RunGroup2Allocation(card, node, mac);
+      break;
     case Allocation::kOverUcmm:
+      // A node that refuses the set keeps serving the UCMM connection.
       if (AllocateOverUcmm(card, node, mac, kChoiceExplicit)) {
         node.allocation = Allocation::kCloseUcmm;
         return false;
       }
-      node.step = Step::kFailed;
+      node.allocation = Allocation::kAllocated;
       break;
     case Allocation::kCloseUcmm:
       if (CloseUcmm(card, node, mac)) {
+        UsePredefinedExplicit(node);
         node.allocation = Allocation::kAllocated;
-        return true;
+      } else {
+        node.step = Step::kFailed;
       }
-      node.step = Step::kFailed;
       break;
     case Allocation::kRetryPause:
-      if (node.step == Step::kStart) {
-        node.pauseUntilMs = now + kRetryPauseMs;
-        node.step = Step::kWaiting;
-      }
-      if (now >= node.pauseUntilMs) {
-        node.allocation = Allocation::kUcmmFirst;
-        node.step = Step::kStart;
-      }
+      RunRetryPause(card, node, mac, now);
       return false;
     case Allocation::kAllocated:
-      return true;
+      break;
   }
   if (node.step == Step::kFailed) {
     node.allocation = Allocation::kRetryPause;
     node.step = Step::kStart;
   }
-  return false;
+  return node.allocation == Allocation::kAllocated;
 }
 
 void DeleteReleased(Card& card, Node& node, std::uint8_t bits) {
@@ -470,6 +541,10 @@ bool ExplicitReady(const Node& node) {
 std::uint64_t NextMaintenance(const Card& card, const Node& node) {
   if (!NeedsMaintenance(node)) return kNever;
   std::uint64_t due = std::max(NowMs() + 1, node.pauseUntilMs.load());
+  if (node.allocation == Allocation::kRetryPause && node.step == Step::kWaiting) {
+    if (ConnectionPtr port = node.Slot(kSlotUnconnected)) due = std::max(due, port->timerDueMs);
+    return due;
+  }
   const bool opening = node.allocation == Allocation::kIdle || node.allocation == Allocation::kUcmmFirst ||
                        node.allocation == Allocation::kUcmmSecond;
   const bool group2 = node.allocation == Allocation::kGroup2;
@@ -578,7 +653,6 @@ bool AllocateBlocking(Card& card, int mac, std::uint8_t choice) {
       return TakeUcmmOpen(card, node, mac, reply, length) && AllocateOverUcmm(card, node, mac, choice) &&
              CloseUcmm(card, node, mac);
     }
-    if (IsStateConflictRefusal()) break;
   }
   return AllocateThroughGroup2(card, node, mac, choice);
 }
@@ -600,19 +674,14 @@ bool ReleaseSet(Card& card, int mac, std::uint8_t choice) {
 }
 
 bool CloseUcmm(Card& card, Node& node, int mac) {
-  ConnectionPtr ucmm = node.Slot(kSlotUcmm);
-  if (ucmm == nullptr) return false;
-  ConnectionPtr port = UnconnectedPort(card, node, mac);
-  UseUcmmPort(card, *port, mac);
-  const std::uint8_t body[2] = {Lo(static_cast<std::uint16_t>(ucmm->instance)),
-                                Hi(static_cast<std::uint16_t>(ucmm->instance))};
-  std::uint8_t reply[8];
-  std::uint16_t length = sizeof reply;
-  const bool closed = Transact(card, *port, kServiceRelease, body, {&length, reply}, port->replyTimeoutMs);
-  // Closed or not, its identifiers are not to be used again.
-  card.DeleteSlot(node, kSlotUcmm);
-  node.ucmmNode = false;
-  node.ucmmOpen &= static_cast<std::uint8_t>(~kChoiceExplicit);
+  bool closed = SendUcmmClose(card, node, mac, nullptr);
+  if (closed) {
+    ConnectionPtr port = node.Slot(kSlotUnconnected);
+    std::uint8_t reply[8];
+    std::uint16_t length = sizeof reply;
+    closed = AwaitResponse(card, *port, port->replyTimeoutMs, {&length, reply});
+  }
+  ForgetUcmm(card, node);
   return closed;
 }
 

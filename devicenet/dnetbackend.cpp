@@ -18,15 +18,23 @@ struct LoadedBackend {
   bool bindsConfigurationWindow;
   std::mutex mutex;
   bool bound = false;
+  int loadResult = 0;  // LoadDriver's, at the binding
   DnetBackendApi api;
 };
 
 LoadedBackend master{"VRK_DNCN.dll", true};
 LoadedBackend qx241{"QX241.dll", false};
 
-const DnetBackendApi* Bind(LoadedBackend& backend) {
+const DnetBackendApi* Bound(const LoadedBackend& backend, int* result) {
+  if (result != nullptr) *result = backend.loadResult;
+  // Refused: the library's LoadDriver left its reason.
+  return backend.loadResult != 0 ? &backend.api : nullptr;
+}
+
+const DnetBackendApi* Bind(LoadedBackend& backend, int* result) {
   std::lock_guard lock(backend.mutex);
-  if (backend.bound) return &backend.api;
+  if (result != nullptr) *result = 0;
+  if (backend.bound) return Bound(backend, result);
   platform::ModuleHandle module = platform::LoadLibrary(backend.fileName);
   if (module == nullptr) {
     platform::SetLastError(platform::kErrorModNotFound);
@@ -37,9 +45,10 @@ const DnetBackendApi* Bind(LoadedBackend& backend) {
 #undef DNET_BACKEND_BIND
   // The driver library has no configuration window of its own.
   if (!backend.bindsConfigurationWindow) backend.api.HardwareConfigurationWindow = nullptr;
-  if (backend.api.LoadDriver != nullptr) backend.api.LoadDriver();
+  // A library without LoadDriver answers as its missing wrapper would: 0.
+  backend.loadResult = backend.api.LoadDriver != nullptr ? backend.api.LoadDriver() : 0;
   backend.bound = true;
-  return &backend.api;
+  return Bound(backend, result);
 }
 
 }  // namespace
@@ -52,11 +61,15 @@ DnetBackendKind BackendKindFor(std::int32_t interfaceType) {
   }
 }
 
-const DnetBackendApi* BindBackend(DnetBackendKind kind) {
+const DnetBackendApi* BindBackend(DnetBackendKind kind, int* result) {
   switch (kind) {
-    case DnetBackendKind::kMaster: return Bind(master);
-    case DnetBackendKind::kQx241: return Bind(qx241);
-    case DnetBackendKind::kSstScanner: return BindSstScanner();
+    case DnetBackendKind::kMaster: return Bind(master, result);
+    case DnetBackendKind::kQx241: return Bind(qx241, result);
+    case DnetBackendKind::kSstScanner: {
+      const DnetBackendApi* api = BindSstScanner();
+      if (result != nullptr) *result = api != nullptr ? 1 : 0;
+      return api;
+    }
   }
   return nullptr;
 }

@@ -34,5 +34,7 @@ DnetBackendKind BackendKindFor(std::int32_t interfaceType);
 
 // The back-end's table, bound at its first use and kept for the life of the
 // process; null when it cannot be had (a failed load is tried again next
-// time), with the reason in the last-error value.
-const DnetBackendApi* BindBackend(DnetBackendKind kind);
+// time) or its LoadDriver refused (that stays), with the reason in the
+// last-error value (LoadDriver's own for a refusal). *result: the binding's result, LoadDriver's for a
+// library of the DeviceNet API, 1 for the SST scanner.
+const DnetBackendApi* BindBackend(DnetBackendKind kind, int* result = nullptr);

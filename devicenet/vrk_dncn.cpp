@@ -282,13 +282,31 @@ int ReleaseAll(std::int32_t card) {
     });                                                                                  \
   }
 
-DNCN_CARD_SETTING(SetPollInterval, GetPollInterval, pollIntervalMs)
-DNCN_CARD_SETTING(SetStrobeInterval, GetStrobeInterval, strobeIntervalMs)
 DNCN_CARD_SETTING(SetExplicitActive, GetExplicitActive, explicitActive)
 DNCN_CARD_SETTING(SetPollActive, GetPollActive, pollActive)
 DNCN_CARD_SETTING(SetStrobeActive, GetStrobeActive, strobeActive)
 DNCN_CARD_SETTING(SetCOSCyclicActive, GetCOSCyclicActive, cosActive)
 #undef DNCN_CARD_SETTING
+
+// The intervals answer for a slot whether or not a card is open in it.
+#define DNCN_SLOT_INTERVAL(setter, getter, field)                                        \
+  int setter(std::int32_t card, std::int32_t value) {                                    \
+    dncn::SlotIntervals* intervals = dncn::IntervalsOf(card);                            \
+    if (intervals == nullptr) return 0;                                                  \
+    intervals->field = value;                                                            \
+    if (CardPtr open = dncn::FindCard(card)) open->SettingsChanged();                    \
+    return 1;                                                                            \
+  }                                                                                      \
+  int getter(std::int32_t card, std::int32_t* value) {                                   \
+    dncn::SlotIntervals* intervals = dncn::IntervalsOf(card);                            \
+    if (intervals == nullptr || value == nullptr) return 0;                              \
+    *value = intervals->field;                                                           \
+    return 1;                                                                            \
+  }
+
+DNCN_SLOT_INTERVAL(SetPollInterval, GetPollInterval, pollMs)
+DNCN_SLOT_INTERVAL(SetStrobeInterval, GetStrobeInterval, strobeMs)
+#undef DNCN_SLOT_INTERVAL
 
 int StartScan(std::int32_t card) {
   return WithCard(card, [](Card& c) {

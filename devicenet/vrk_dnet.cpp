@@ -184,22 +184,21 @@ int DLL_Version(std::int32_t card, std::int32_t level, std::int32_t* major, std:
 int HardwareConfigurationWindow(InterfaceConfiguration* cfg) {
   if (cfg == nullptr) return 0;
   const DnetBackendKind kind = BackendKindFor(cfg->InterfaceType);
-  if (BindBackend(kind) == nullptr) return 0;
+  int bound = 0;
+  const DnetBackendApi* backend = BindBackend(kind, &bound);
+  if (backend == nullptr) return 0;
+  // The configuration library's window, or the binding's result without it.
+  const auto configurationWindow = [cfg, bound](int (*ConfigurationApi::*window)(InterfaceConfiguration*)) {
+    const ConfigurationApi* api = Configuration();
+    return api != nullptr && api->*window != nullptr ? (api->*window)(cfg) : bound;
+  };
   switch (kind) {
-    case DnetBackendKind::kQx241: {
-      const ConfigurationApi* api = Configuration();
-      if (api == nullptr || api->VRK_QX241S_HardwareConfigurationWindow == nullptr) return 1;
-      return api->VRK_QX241S_HardwareConfigurationWindow(cfg);
-    }
-    case DnetBackendKind::kSstScanner: {
-      const ConfigurationApi* api = Configuration();
-      if (api == nullptr || api->SST_DNSCAN_HardwareConfigurationWindow == nullptr) return 1;
-      return api->SST_DNSCAN_HardwareConfigurationWindow(cfg);
-    }
-    case DnetBackendKind::kMaster: {
-      const DnetBackendApi* master = BindBackend(kind);
-      return master->HardwareConfigurationWindow != nullptr ? master->HardwareConfigurationWindow(cfg) : 0;
-    }
+    case DnetBackendKind::kQx241:
+      return configurationWindow(&ConfigurationApi::VRK_QX241S_HardwareConfigurationWindow);
+    case DnetBackendKind::kSstScanner:
+      return configurationWindow(&ConfigurationApi::SST_DNSCAN_HardwareConfigurationWindow);
+    case DnetBackendKind::kMaster:
+      return backend->HardwareConfigurationWindow != nullptr ? backend->HardwareConfigurationWindow(cfg) : 0;
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "drivers/commandlink.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
@@ -76,11 +77,14 @@ bool AskVersion(CommandChannel& channel, std::uint8_t code, std::int32_t* major,
 }
 
 bool AskProductName(CommandChannel& channel, char* name) {
-  const CommandChannel::Query query{command::kProductName, {}, CommandChannel::ReplyForm::kEcho, 0, 7};
+  // A serial reply frame carries 7 characters, a USB answer what the module has.
+  const CommandChannel::Query query{command::kProductName, {}, CommandChannel::ReplyForm::kEcho, 0,
+                                    SIZE_MAX};
   std::vector<std::uint8_t> bytes;
   if (!channel.Ask(query, &bytes)) return false;
-  std::copy(bytes.begin(), bytes.end(), name);
-  name[bytes.size()] = '\0';
+  const std::size_t kept = std::min(bytes.size(), kMaxProductName);
+  std::copy_n(bytes.begin(), kept, name);
+  name[kept] = '\0';
   return true;
 }
 

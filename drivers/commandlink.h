@@ -59,6 +59,9 @@ inline constexpr std::uint8_t kModuleReset = 0xF1;
 inline constexpr std::uint8_t kClose = 0xF2;
 }  // namespace command
 
+// The longest product name kept.
+inline constexpr std::size_t kMaxProductName = 32;
+
 // Parameter kinds of 0x7E and 0xFE.
 namespace parameter {
 inline constexpr std::uint8_t kU8 = 0;
@@ -106,7 +109,8 @@ bool AskValue(CommandChannel& channel, std::uint8_t code, CommandChannel::ReplyF
 // Two 16-bit halves of a 4-byte plain reply: major from bytes 2-3, minor from 0-1.
 bool AskVersion(CommandChannel& channel, std::uint8_t code, std::int32_t* major,
                 std::int32_t* minor);
-// The product name, at most 7 characters; `name` gets them and a NUL.
+// The product name, at most 32 characters (7 on a serial link); `name` gets
+// them and a NUL.
 bool AskProductName(CommandChannel& channel, char* name);
 // A scalar parameter of kind kU8, kU16 or kU32.
 bool AskParameter(CommandChannel& channel, std::uint8_t kind, std::uint16_t number,

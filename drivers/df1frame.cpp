@@ -88,11 +88,13 @@ void Parser::Collect(std::uint8_t byte) {
   sum_ = std::uint8_t(sum_ + byte);
 }
 
-// A message must carry its header and a CAN frame's worth of data at most; a
-// longer one (also one past the buffer) is malformed, whatever its check.
+// A message must carry its header and fit the buffer; one past the buffer is
+// malformed, whatever its check. One with more data than a CAN frame came
+// whole, but is no frame.
 Parser::Event Parser::Finish(std::uint8_t check) {
   if (std::uint8_t(sum_ + check) != 0) return Event::kBadMessage;
-  if (count_ < kHeaderSize || count_ > kHeaderSize + kMaxCanData) return Event::kBadMessage;
+  if (count_ < kHeaderSize || count_ > buffer_.size()) return Event::kBadMessage;
+  if (count_ > kHeaderSize + kMaxCanData) return Event::kOversized;
   message_ = Message{};
   message_.tns = std::uint16_t(buffer_[4] | buffer_[5] << 8);
   message_.id = std::uint16_t(buffer_[6] | buffer_[7] << 8);

@@ -50,6 +50,7 @@ class Parser {
     kNak,
     kEnq,
     kMessage,     // a whole message whose block check holds: message()
+    kOversized,   // a whole message whose block check holds, with more data than a CAN frame
     kBadMessage,  // a message to refuse: bad block check, torn or malformed
   };
 

@@ -1,5 +1,6 @@
 #include "drivers/drivercore.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "drivers/kfdlink.h"
@@ -83,8 +84,9 @@ int CardTable::Close(std::int32_t handle) {
   if (!link) return 0;
   const bool closed = link->Close();
   std::lock_guard lock(slotsMutex_);
+  // The slot whose link was closed is freed, whatever handle named it.
   for (Slot& slot : slots_) {
-    if (slot.inUse && slot.cardHandle == handle) slot = Slot{};
+    if (slot.inUse && slot.link == link) slot = Slot{};
   }
   return closed ? 1 : 0;
 }
@@ -105,7 +107,7 @@ void CardTable::CloseAll() {
 std::shared_ptr<Link> CardTable::Find(std::int32_t handle) const {
   std::lock_guard lock(slotsMutex_);
   for (const Slot& slot : slots_) {
-    if (slot.inUse && slot.cardHandle == handle) return slot.link;
+    if (slot.inUse && (profile_.firstOpenSlotServes || slot.cardHandle == handle)) return slot.link;
   }
   platform::SetLastError(platform::kErrorInvalidHandle);
   return nullptr;
@@ -133,6 +135,15 @@ InterfaceSettings SettingsFromRecord(const InterfaceConfiguration& record) {
 
 namespace {
 
+// Without a window the record's address comes back as the result, as the
+// library's callers have always been given: its low 32 bits, and non-zero
+// for any record, so that it is not taken for a failure.
+int ArgumentAsResult(const InterfaceConfiguration* record) {
+  if (record == nullptr) return 0;
+  const auto low = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(record));
+  return low != 0 ? low : -1;
+}
+
 // Loaded once and kept: the dialogs may call back into this library.
 platform::ModuleHandle ConfigurationLibrary() {
   static const platform::ModuleHandle library = platform::LoadLibrary("VRK_QX24X_CFG.dll");
@@ -147,8 +158,7 @@ int ShowHardwareConfigurationWindow(const DriverProfile& profile, InterfaceConfi
   static const Window window =
       platform::BindEntryPoint<Window>(ConfigurationLibrary(), "VRK_QX24X_HardwareConfigurationWindow");
   if (record != nullptr && profile.ownInterfaceType != 0) record->InterfaceType = profile.ownInterfaceType;
-  // No window, no change: the caller must not take its record as confirmed.
-  if (window == nullptr) return 0;
+  if (window == nullptr) return ArgumentAsResult(record);
   std::int32_t result = 0;
   return window(profile.configurationCaption, profile.driverFileName, &result, record);
 }

@@ -38,10 +38,12 @@ struct DriverProfile {
   platform::Guid usbDeviceClass{};
   const char* usbWriteEventFormat = "";
   int maxUsbDevices = 1;
-  // QX24X: the card handle is the slot number, a module in any mode is
-  // opened, unstamped frames carry microseconds, and an open counts only
-  // once the module answered `confirmOpen`.
+  // QX24X: the card handle is the slot number, every call acts on the first
+  // open slot whatever handle it is given (one module at a time), a module in
+  // any mode is opened, unstamped frames carry microseconds, and an open
+  // counts only once the module answered `confirmOpen`.
   bool handleIsSlotNumber = false;
+  bool firstOpenSlotServes = false;
   bool acceptAnyMode = false;
   bool microsecondStamps = false;
   bool (*confirmOpen)(Link& link) = nullptr;
@@ -97,7 +99,8 @@ int DriverVersion(const DriverProfile& profile, std::int32_t level, std::int32_t
 InterfaceSettings SettingsFromRecord(const InterfaceConfiguration& record);
 
 // HardwareConfigurationWindow: the interface dialog of the QX24X
-// configuration library, or 1 when that library or its window is missing.
+// configuration library; without that library or its window the record's
+// address (low 32 bits, non-zero) and the record unchanged.
 int ShowHardwareConfigurationWindow(const DriverProfile& profile, InterfaceConfiguration* record);
 
 // ReadConfiguration and SaveConfiguration: the same-named exports of the

@@ -170,6 +170,11 @@ void KfdLink::OnEvent(df1::Parser::Event event, const df1::Message& message) {
       Deliver(message);
       Respond(df1::kAck);
       return;
+    case Event::kOversized:
+      // It came whole, so the module is not asked to send it again; a CAN
+      // frame record cannot hold its data, so nobody is handed it.
+      Respond(df1::kAck);
+      return;
     case Event::kBadMessage:
       Respond(df1::kNak);
       return;

@@ -41,7 +41,6 @@ class CommandChannel {
   enum class ReplyForm {
     kPlain,  // the value from byte 0
     kEcho,   // Flags 1, byte 0 repeats the code, the value from byte 1
-    kTagged, // byte 0 repeats the code, the value from byte 1, any Flags
   };
   static constexpr std::uint32_t kQueryWaitMs = 500;
   struct Query {

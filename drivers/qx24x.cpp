@@ -35,6 +35,7 @@ constexpr DriverProfile kQx24x{
     .usbWriteEventFormat = "QX24XU_WriteEventObject",
     .maxUsbDevices = 1,
     .handleIsSlotNumber = true,
+    .firstOpenSlotServes = true,
     .acceptAnyMode = true,
     .microsecondStamps = true,
     .confirmOpen = ModuleAnswers,
@@ -202,7 +203,7 @@ DRIVER_EXPORT int Checksum_Ok(std::int32_t handle, std::int32_t sector, std::int
 }
 
 DRIVER_EXPORT int Get_Sector_Size(std::int32_t handle, std::int32_t sector, std::uint32_t* size) {
-  return AskSector(handle, cmd::kSectorSize, sector, kLowestSector, ReplyForm::kTagged, size);
+  return AskSector(handle, cmd::kSectorSize, sector, kLowestSector, ReplyForm::kEcho, size);
 }
 
 DRIVER_EXPORT int Get_Mode(std::int32_t handle, std::uint8_t* mode) {
@@ -210,15 +211,15 @@ DRIVER_EXPORT int Get_Mode(std::int32_t handle, std::uint8_t* mode) {
 }
 
 DRIVER_EXPORT int Get_Active_Sector(std::int32_t handle, std::uint8_t* sector) {
-  return AskInto(handle, cmd::kActiveSector, ReplyForm::kTagged, sector);
+  return AskInto(handle, cmd::kActiveSector, ReplyForm::kEcho, sector);
 }
 
 DRIVER_EXPORT int Get_Boot_Sector(std::int32_t handle, std::uint8_t* sector) {
-  return AskInto(handle, cmd::kBootSector, ReplyForm::kTagged, sector);
+  return AskInto(handle, cmd::kBootSector, ReplyForm::kEcho, sector);
 }
 
 DRIVER_EXPORT int Get_Serial_Number(std::int32_t handle, std::uint32_t* serial) {
-  return AskInto(handle, cmd::kSerialNumber, ReplyForm::kTagged, serial);
+  return AskInto(handle, cmd::kSerialNumber, ReplyForm::kEcho, serial);
 }
 
 DRIVER_EXPORT int Set_Serial_Number(std::int32_t handle, std::uint32_t serial) {

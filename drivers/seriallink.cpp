@@ -69,9 +69,9 @@ bool SerialLink::Start(const SerialLinkOptions& options, const std::string& port
   port_.Purge(platform::kPurgeRxClear | platform::kPurgeTxClear);
 
   handle_ = platform::RegisterObject(std::make_shared<ComPortObject>());
+  // One lock per library, whatever the port: its name is formatted with 0.
   char mutexName[64];
-  const long portIndex = portName.back() - '1';  // COM1: 0
-  std::snprintf(mutexName, sizeof mutexName, options.writeMutexFormat, portIndex);
+  std::snprintf(mutexName, sizeof mutexName, options.writeMutexFormat, 0L);
   writeMutex_ = platform::CreateMutex(false, mutexName);
   if (handle_ == platform::kNullHandle || writeMutex_ == platform::kNullHandle)
     return Fail(kErrorComPortOpen);

@@ -31,8 +31,8 @@ std::uint32_t LineRateOf(std::int32_t comBaud, std::initializer_list<std::uint32
 struct SerialLinkOptions {
   int comPort = 0;       // 1 to 4, or the legacy addresses 0x3F8 and 0x2F8
   std::int32_t comBaud = 0;
-  // printf format of the port's write mutex, formatted with the port index
-  // (COM1: 0), e.g. "Mutex_QX240S_CAN_Lock%ld".
+  // printf format of the library's serial write mutex, formatted with 0,
+  // e.g. "Mutex_QX240S_CAN_Lock%ld".
   const char* writeMutexFormat = "";
   // The QX24X modules report mode 0 while their boot loader runs, and must
   // still be reachable then; the CAN interfaces must be in mode 1.

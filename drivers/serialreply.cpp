@@ -20,8 +20,7 @@ bool DecodeReply(const CommandChannel::Query& query, const DeviceFrame& reply,
   if (reply.length == 0 || reply.length > kMaxDataLength) return Fail(kErrorNoReply);
   std::size_t offset = 0;
   if (query.form != CommandChannel::ReplyForm::kPlain) {
-    const bool flagsFit = query.form == CommandChannel::ReplyForm::kTagged || reply.flags == 1;
-    if (!flagsFit || reply.data[0] != query.code) return Fail(kErrorBadReply);
+    if (reply.flags != 1 || reply.data[0] != query.code) return Fail(kErrorBadReply);
     offset = 1;
   }
   const std::size_t size = reply.length - offset;

@@ -133,7 +133,7 @@ UsbLink::~UsbLink() { Close(); }
 
 bool UsbLink::Start(const UsbLinkOptions& options, const std::string& devicePath) {
   device_ = std::make_shared<platform::UsbFile>();
-  if (!device_->Open(devicePath) || !CheckDescriptors()) return Fail(kErrorUsbDeviceOpen);
+  if (!device_->Open(devicePath) || !ReadDescriptors()) return Fail(kErrorUsbDeviceOpen);
   readPipe_ = std::make_shared<platform::UsbFile>();
   if (!readPipe_->Open(devicePath + "\\" + kUsbReadPipe)) return Fail(kErrorUsbReadPipeOpen);
   writePipe_ = std::make_shared<platform::UsbFile>();
@@ -156,25 +156,19 @@ bool UsbLink::Start(const UsbLinkOptions& options, const std::string& devicePath
   if (thread_ == platform::kNullHandle) return Fail(kErrorUsbDeviceOpen);
   platform::SetThreadPriority(thread_, platform::kThreadPriorityTimeCritical);
 
-  // A device that answers its firmware version is alive.
+  // The version is asked and the controller reset; the open stands whatever
+  // the device answers to them (the read thread already serves it).
   std::int32_t major = 0, minor = 0;
-  return AskVersion(*this, command::kFirmwareVersion, &major, &minor) &&
-         Tell(command::kReset, {});
+  AskVersion(*this, command::kFirmwareVersion, &major, &minor);
+  Tell(command::kReset, {});
+  return true;
 }
 
-bool UsbLink::CheckDescriptors() {
+bool UsbLink::ReadDescriptors() {
+  // The device's descriptor block is asked for as the kernel driver expects
+  // at an open; what it holds, in whatever order, is not used.
   std::vector<std::uint8_t> block;
-  if (!Request(usbrequest::kDescriptor, {}, &block, kDescriptorBlockSize)) return false;
-  // Each descriptor starts with its length and type; a length of 0 ends the
-  // list. The walk never leaves the block the device returned.
-  constexpr std::uint8_t kDeviceDescriptor = 1;
-  if (block.size() < 2 || block[1] != kDeviceDescriptor) return false;
-  std::size_t at = 0;
-  while (at + 2 <= block.size() && block[at] != 0) {
-    if (block[at] < 2 || at + block[at] > block.size()) return false;
-    at += block[at];
-  }
-  return true;
+  return Request(usbrequest::kDescriptor, {}, &block, kDescriptorBlockSize);
 }
 
 void UsbLink::ReadLoop() {
@@ -249,7 +243,10 @@ bool UsbLink::Receive(CanMessage* frame) {
   }
   *frame = CanMessage{};
   frame->Id = 0xFFFFFFFF;
-  return FailEmptyReceive();
+  // An empty ring leaves the last error as it was, unless the device has
+  // gone: then no frame will ever come, which the caller must learn.
+  if (DeviceGone()) platform::SetLastError(platform::kErrorDeviceNotConnected);
+  return false;
 }
 
 void UsbLink::RegisterReceiveEvent(platform::Handle event) {

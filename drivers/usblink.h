@@ -109,7 +109,7 @@ class UsbLink final : public CommandLink,
   UsbLink() = default;
 
   bool Start(const UsbLinkOptions& options, const std::string& devicePath);
-  bool CheckDescriptors();
+  bool ReadDescriptors();
   void ReadLoop();
   void StorePacket(std::span<const std::uint8_t> packet);
 

@@ -45,6 +45,8 @@ struct CanopenSlaveFaults {
   // Objects the node does not have (abort 0x06020000), such as 0x360E and
   // 0x3611, whose absence the downloader covers with defaults.
   std::vector<std::uint16_t> absentObjects;
+  // Sub-indices the node does not have (abort 0x06090011) in objects it has.
+  std::vector<std::pair<std::uint16_t, std::uint8_t>> absentSubIndices;
 };
 
 struct CanopenSlaveConfig {

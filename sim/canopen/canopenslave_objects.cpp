@@ -87,6 +87,9 @@ std::uint32_t CanopenSlave::ProductCode() const {
 
 CanopenSlave::Lookup CanopenSlave::Find(std::uint16_t index, std::uint8_t subIndex) const {
   if (IsAbsent(index)) return {sdo_abort::kNoObject, {}};
+  if (std::ranges::find(faults_.absentSubIndices, std::pair{index, subIndex}) != faults_.absentSubIndices.end()) {
+    return {sdo_abort::kNoSubIndex, {}};
+  }
   if (std::optional<Lookup> pdo = FindPdoObject(index, subIndex)) return *pdo;
   switch (index) {
     case 0x1000: return Single(subIndex, kU32Read);

@@ -39,6 +39,10 @@ struct SlaveFaults {
   unsigned duplicateFrames = 0;             // the next n frames go out twice
   unsigned wrongAnswers = 0;                // the next n explicit responses carry a wrong service
   bool refuseChecksum = false;              // firmware attribute 13 Set answers 0x0C
+  // Setting the expected packet rate (attribute 9) of an explicit connection,
+  // the predefined one or one opened through UCMM, is refused (0x0C).
+  bool refuseExplicitConfiguration = false;
+  std::uint8_t ucmmOpenRefusal = 0;         // non-zero: every UCMM open is refused with this general status
 };
 
 struct SlaveIoSizes {

@@ -307,6 +307,8 @@ Reply DeviceNetSlave::ConnectionService(std::uint8_t service, std::uint8_t insta
   }
   if (attribute != kExpectedPacketRate) return Error(kAttributeNotSupported);
   if (auto wrong = WrongLength(value.size(), 2)) return *wrong;
+  const bool explicitConnection = connection == &connections_[1] || instance >= connections_.size();
+  if (faults_.refuseExplicitConfiguration && explicitConnection) return Error(kObjectStateConflict);
   connection->expectedPacketRate = static_cast<std::uint16_t>(LittleEndian(value));
   connection->lastActivityUs = nowUs;
   if (connection->state == Connection::kConfiguring) connection->state = Connection::kEstablished;
@@ -423,6 +425,7 @@ Reply DeviceNetSlave::UcmmOpen(std::uint8_t client, std::span<const std::uint8_t
   // The master takes any refusal but "object state conflict" as a reason to
   // try again for ever, so every refusal uses it.
   const Reply refuse = Error(kObjectStateConflict);
+  if (faults_.ucmmOpenRefusal != 0) return Error(faults_.ucmmOpenRefusal);
   if (args.size() != 2) return refuse;
   const std::uint8_t bodyFormat = args[0] & 0x0F;
   const std::uint8_t group = args[1] >> 4;

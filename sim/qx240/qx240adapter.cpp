@@ -40,13 +40,15 @@ std::size_t ScalarSize(std::uint8_t kind) {
   }
 }
 constexpr std::uint8_t kArrayKind = 7;
+constexpr std::size_t kMaxProductName = 32;
+constexpr std::size_t kFrameData = 8;
 
 }  // namespace
 
 Qx240Adapter::Qx240Adapter(Qx240AdapterOptions options)
     : options_(std::move(options)), serial_(options_.pacedLine) {
   state_.bitRate = options_.bitRate;
-  options_.productName.resize(std::min<std::size_t>(options_.productName.size(), 7));
+  options_.productName.resize(std::min<std::size_t>(options_.productName.size(), kMaxProductName));
 }
 
 Qx240Adapter::~Qx240Adapter() { Stop(); }
@@ -227,6 +229,8 @@ bool Qx240Adapter::HandleCommand(std::span<const std::uint8_t> command, std::uin
 
   if (std::optional<std::vector<std::uint8_t>> reply = Answer(command)) {
     const bool echoed = code == 0x0F || code == 0x75 || code == 0x77 || code == 0x78 || code == 0x79;
+    // One frame: a long product name is cut to what it carries.
+    reply->resize(std::min(reply->size(), kFrameData));
     Reply(echoed ? kEchoFlag : 0, *reply);
     return true;
   }

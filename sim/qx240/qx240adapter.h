@@ -36,7 +36,8 @@ struct Qx240AdapterOptions {
   std::uint32_t serialNumber = 0x00240001;
   std::uint32_t deviceType = 0x240;
   std::uint32_t productCode = 0x24001;
-  std::string productName = "QX240";  // at most 7 characters
+  // At most 32 characters; a serial reply frame carries the first 7.
+  std::string productName = "QX240";
   std::uint16_t firmwareMajor = 2, firmwareMinor = 5;
   std::uint16_t hardwareMajor = 1, hardwareMinor = 3;
   std::uint32_t bitRate = 125'000;

@@ -1,5 +1,7 @@
 #include "sim/qx240/qx240usbadapter.h"
 
+#include <algorithm>
+
 #include "drivers/usbdeviceclass.h"
 #include "drivers/usblink.h"
 #include "platform/lasterror.h"
@@ -11,6 +13,7 @@ constexpr std::uint16_t kMakerVendorId = 0x1d50;
 constexpr std::uint32_t kErrorInvalidFunction = 1;
 constexpr std::uint8_t kUpgradeCode[4] = {0x46, 0x57, 0x55, 0x50};
 constexpr std::uint8_t kCloseCommand = 0xF2;
+constexpr std::uint8_t kFirmwareVersionQuery = 0x70;
 
 void AppendLittleEndian(std::vector<std::uint8_t>& bytes, std::uint64_t value, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) bytes.push_back(std::uint8_t(value >> (8 * i)));
@@ -53,6 +56,8 @@ Qx240UsbAdapterOptions Qx262UsbOptions(const std::string& instance) {
 Qx240UsbAdapter::Qx240UsbAdapter(Qx240UsbAdapterOptions options)
     : adapter_(std::move(options.adapter)),
       productId_(options.identity.productId),
+      configurationDescriptorFirst_(options.configurationDescriptorFirst),
+      answersVersion_(options.answersVersion),
       server_(*this, std::move(options.identity)) {
   adapter_.SetHostSink([this](const CanFrame& frame, std::uint64_t stamp, std::uint8_t mode) {
     return SendToHost(frame, stamp, mode);
@@ -80,9 +85,11 @@ std::uint32_t Qx240UsbAdapter::OnControl(std::uint32_t code, std::span<const std
       // A host opening the device starts a new session.
       adapter_.SetHostPresent(true);
       out = MakerDeviceDescriptors(kMakerVendorId, productId_);
+      if (configurationDescriptorFirst_) std::rotate(out.begin(), out.begin() + out[0], out.end());
       return 0;
     case request::kQuery:
       if (in.size() < 5) return platform::kErrorInvalidParameter;
+      if (in[0] == kFirmwareVersionQuery && !answersVersion_) return kErrorInvalidFunction;
       if (auto value = adapter_.AnswerQuery(in)) {
         out = std::move(*value);
         return 0;

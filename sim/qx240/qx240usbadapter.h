@@ -23,6 +23,10 @@ std::vector<std::uint8_t> MakerDeviceDescriptors(std::uint16_t vendorId, std::ui
 struct Qx240UsbAdapterOptions {
   Qx240AdapterOptions adapter;
   UsbDeviceIdentity identity;  // class, ids and instance (serial number)
+  // Quirks of devices met in the field: a descriptor block that begins with
+  // its configuration descriptor, a version query that goes unanswered.
+  bool configurationDescriptorFirst = false;
+  bool answersVersion = true;
 };
 
 // The QX240 adapter on USB, or the QX262 interface with its class and name.
@@ -54,6 +58,8 @@ class Qx240UsbAdapter final : public UsbDeviceHandler {
 
   Qx240Adapter adapter_;
   std::uint16_t productId_;
+  bool configurationDescriptorFirst_;
+  bool answersVersion_;
   UsbDeviceServer server_;
 };
 

@@ -51,7 +51,7 @@ std::size_t ArgumentsOf(std::uint8_t code) {
 Qx24xModule::Qx24xModule(Qx24xModuleOptions options)
     : options_(std::move(options)),
       flash_(Layout(options_.sectorSize), options_.password, FlashMode::Application) {
-  options_.productName.resize(std::min<std::size_t>(options_.productName.size(), 7));
+  options_.productName.resize(std::min<std::size_t>(options_.productName.size(), 32));
   state_.serialNumber = options_.serialNumber;
   // Delivered with its boot loader in sector 0 and an application in
   // sector 1, both checked, running the application.

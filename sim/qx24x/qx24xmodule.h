@@ -24,7 +24,8 @@ struct Qx24xModuleOptions {
   std::uint32_t serialNumber = 0x24F00001;
   std::uint32_t deviceType = 0x24F;
   std::uint32_t productCode = 0x24F01;
-  std::string productName = "QX24X";  // at most 7 characters
+  // At most 32 characters; a serial reply frame carries the first 7.
+  std::string productName = "QX24X";
   std::uint16_t firmwareMajor = 3, firmwareMinor = 2;
   std::uint16_t hardwareMajor = 1, hardwareMinor = 0;
   std::uint32_t sectorSize = 0x10000;

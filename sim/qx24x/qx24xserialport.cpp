@@ -90,7 +90,12 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
     if (IsPlainReply(code)) return Send(kSerialCommandId, 0, *value);
     std::vector<std::uint8_t> reply = {code};
     reply.insert(reply.end(), value->begin(), value->end());
-    return Send(kSerialCommandId, kSerialEchoFlag, reply);
+    // One frame: a long product name is cut to what it carries.
+    reply.resize(std::min<std::size_t>(reply.size(), 8));
+    unsigned unflagged = unflaggedReplies_.load();
+    while (unflagged > 0 && !unflaggedReplies_.compare_exchange_weak(unflagged, unflagged - 1)) {
+    }
+    return Send(kSerialCommandId, unflagged > 0 ? 0 : kSerialEchoFlag, reply);
   }
   if (module_.Apply(command)) {
     if (IsUnanswered(code)) return;

@@ -40,6 +40,9 @@ class Qx24xSerialPort {
   void ReleaseFirmwareAnswer();
   // Firmware answers put on the line so far (counted before the write).
   std::uint64_t FirmwareAnswersSent() const { return firmwareAnswers_; }
+  // The next n echoed replies repeat their command code but go out without
+  // the echo flag, as a damaged reply would.
+  void UnflagNextReplies(unsigned n) { unflaggedReplies_ = n; }
 
  private:
   void ServeLine();
@@ -58,6 +61,7 @@ class Qx24xSerialPort {
   std::condition_variable released_;
   bool holdNextAnswer_ = false;  // under holdMutex_
   std::atomic<std::uint64_t> firmwareAnswers_{0};
+  std::atomic<unsigned> unflaggedReplies_{0};
   // Line thread only.
   HostLineParser line_;
   bool hostPresent_ = false;

@@ -216,15 +216,18 @@ TEST_F(BenchTest, CloseCardStopsPromptlyAndTheSlotOpensAgain) {
   EXPECT_EQ(queue, 1) << "the reopened card starts with fresh queues";
 }
 
-// No window opened, so no configuration was accepted: the call fails rather
-// than letting its caller store settings nobody chose.
-TEST_F(BenchTest, HardwareWindowWithoutItsDialogLibraryFails) {
+// The QX240 driver's window without its dialog library hands its argument
+// back (the record's address, which is not 1: callers that want a confirmed
+// window see none) and leaves the record as it was.
+TEST_F(BenchTest, HardwareWindowWithoutItsDialogLibraryHandsTheRecordBack) {
   if (std::filesystem::exists(platform::ProgramDirectory() + "/vrk_qx24x_cfg.so")) {
     GTEST_SKIP() << "the dialog library is present; its window is not opened in tests";
   }
   InterfaceConfiguration configuration{};
   configuration.InterfaceType = CAN_INTERFACE_QX240;
-  EXPECT_EQ(VRK_CAN(library, HardwareConfigurationWindow)(&configuration), 0);
+  EXPECT_EQ(VRK_CAN(library, HardwareConfigurationWindow)(&configuration),
+            std::int32_t(reinterpret_cast<std::uintptr_t>(&configuration)));
+  EXPECT_EQ(configuration.InterfaceType, CAN_INTERFACE_QX240);
 }
 
 }  // namespace

@@ -705,8 +705,15 @@ TEST_F(CanopenBench, NmtCommandsReachTheirNodes) {
   EXPECT_EQ(state, 0x7F);
   ASSERT_EQ(COPN(NMT_NodeGuard)(card, 6, &state), 1);
   EXPECT_EQ(state, 0xFF);
-  EXPECT_EQ(State(6), 0x7F) << "the stored state has no toggle bit";
-  EXPECT_EQ(Attempt([&] { return COPN(NMT_NodeGuard)(card, 7, &state); }).result, 0) << "no record";
+  EXPECT_EQ(State(6), 0xFF) << "the stored state is the answer as it came, toggle bit and all";
+  // A node without a record is asked all the same; silence is reported.
+  sim::CanopenSlave& eight = AddSlave(Slave(8));  // never added to the master's nodes
+  ASSERT_TRUE(eight.WaitForState(sim::NmtState::PreOperational, 5s));
+  ASSERT_EQ(COPN(NMT_NodeGuard)(card, 8, &state), 1) << std::hex << platform::GetLastError();
+  EXPECT_EQ(state & 0x7F, 0x7F) << "pre-operational";
+  EXPECT_EQ(Attempt([&] { return COPN(NMT_NodeGuard)(card, 7, &state); }), (Outcome{0, kCopnErrorGuardTimeout}))
+      << "nobody there";
+  EXPECT_TRUE(FrameSeen(sim::CanFrame::Remote(0x707, 0)));
 
   ASSERT_EQ(COPN(Sync)(card), 1);
   EXPECT_TRUE(FrameSeen(sim::CanFrame::Standard(0x080, {})));
@@ -732,12 +739,12 @@ TEST_F(CanopenBench, GuardingLosesAndFindsNodesAgain) {
   ASSERT_EQ(COPN(NMT_StartGuarding)(card, 0, kCopnGuardRemoteFrames | kCopnGuardHeartbeat, 500), 1);
   EXPECT_EQ(heartbeat.HeartbeatTime(), 500);
   EXPECT_EQ(guarded.HeartbeatTime(), 0);
-  ASSERT_TRUE(Eventually([&] { return State(2) == 0x7F && State(3) == 0x7F; }));
+  ASSERT_TRUE(Eventually([&] { return State(2) == 0x7F && (State(3) & 0x7F) == 0x7F; }));
   for (int sample = 0; sample < 5; ++sample) {
     platform::Sleep(300);
     EXPECT_EQ(Alive(2), 1) << sample;
     EXPECT_EQ(Alive(3), 1) << sample;
-    EXPECT_EQ(State(3), 0x7F) << "toggled answers keep the state";
+    EXPECT_EQ(State(3) & 0x7F, 0x7F) << "the state beside the toggle bit of the answer";
   }
 
   const auto silence = [](sim::CanopenSlave& slave, bool silent) {
@@ -895,6 +902,33 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
   EXPECT_TRUE(Eventually([&] { return FramesOn(0x305).size() >= 3; })) << "sent every period";
   EXPECT_EQ(COPN(COP_PDO_Write_Data)(card, 6, 0x23, 1, 4, analog), 0) << "no such node";
   EXPECT_EQ(COPN(AddPDO)(card, 5, 0x11, 0, 0), 0) << "kind not offered";
+}
+
+// A PDO is kept whatever the node says of its identifier, and never goes out
+// on an identifier that is not valid: not on 0 (the NMT command's) for one
+// that could not be read, not on the identifier of one marked not valid.
+TEST_F(CanopenBench, PdosOnIdentifiersTheMasterCannotUse) {
+  sim::CanopenSlaveConfig config = Slave(5);
+  config.faults.absentSubIndices = {{0x1401, 1}};  // RPDO 1's identifier cannot be read
+  sim::CanopenSlave& slave = AddSlave(config);
+  GoOnline(5, 5);
+  ASSERT_EQ(COPN(NMT_StartRemoteNode)(card, 5), 1);
+  ASSERT_TRUE(slave.WaitForState(sim::NmtState::Operational, 5s));
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1402, 1, 0x80000405), 1);
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1802, 1, 0x185), 1);
+
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x10, 0, 0), 1);
+  EXPECT_EQ(COPN(AddPDO)(card, 5, 0x10, 2, 0), 0) << "its frames are TPDO 0's";
+  EXPECT_EQ(COPN(COP_PDO_Get_Event)(card, 5, 0x10, 2, nullptr), 1) << "registered all the same";
+  EXPECT_EQ(COPN(AddPDO)(card, 5, 0x10, 2, 0), 1) << "and found the next time";
+
+  bus.Log().Clear();
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x23, 1, 20), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x23, 2, 20), 1);
+  platform::Sleep(500);
+  EXPECT_TRUE(FramesOn(0x000).empty()) << bus.Log().Dump();
+  EXPECT_TRUE(FramesOn(0x405).empty());
+  EXPECT_EQ(slave.State(), sim::NmtState::Operational);
 }
 
 TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {

@@ -9,6 +9,7 @@
 
 #include "devicenet/vrk_dncn.h"
 #include "platform/iochannel.h"
+#include "platform/module.h"
 #include "tests/devicenet/dnetbench.h"
 
 namespace dnettest {
@@ -180,6 +181,52 @@ TEST_F(OnlineTest, ADuplicateAnswerWhileOnlineTakesTheMasterOffline) {
   }));
 }
 
+// The poll and strobe intervals are the card slot's from the library's load:
+// they answer for every slot, open or not, and outlive a card closed in it.
+TEST_F(OnlineTest, IntervalsBelongToTheCardSlot) {
+  BoundLibrary master("VRK_DNCN.dll");
+  ASSERT_TRUE(master.Loaded());
+  ASSERT_EQ(master.Entry<decltype(::LoadDriver)>("LoadDriver")(), 1);
+  auto setPoll = master.Entry<decltype(::SetPollInterval)>("SetPollInterval");
+  auto getPoll = master.Entry<decltype(::GetPollInterval)>("GetPollInterval");
+  auto setStrobe = master.Entry<decltype(::SetStrobeInterval)>("SetStrobeInterval");
+  auto getStrobe = master.Entry<decltype(::GetStrobeInterval)>("GetStrobeInterval");
+  auto openCard = master.Entry<decltype(::OpenCard)>("OpenCard");
+  auto closeCard = master.Entry<decltype(::CloseCard)>("CloseCard");
+  std::int32_t ms = 0;
+  EXPECT_EQ(getPoll(9, &ms), 1);
+  EXPECT_EQ(ms, 10);
+  EXPECT_EQ(getStrobe(9, &ms), 1);
+  EXPECT_EQ(ms, 100);
+  EXPECT_EQ(getPoll(10, &ms), 0);
+  EXPECT_EQ(setStrobe(-1, 5), 0);
+
+  const InterfaceConfiguration cfg = Interface();
+  std::int32_t dncnCard = -1;
+  {
+    ScopedTimeScale realTime(1);
+    ASSERT_EQ(openCard(&dncnCard, cfg.InterfaceType, SettingsOf(&cfg)), 1);
+  }
+  ASSERT_EQ(setPoll(dncnCard, 25), 1);
+  ASSERT_EQ(setStrobe(dncnCard, 250), 1);
+  ASSERT_EQ(closeCard(dncnCard), 1);
+  EXPECT_EQ(getPoll(dncnCard, &ms), 1) << "a closed slot answers";
+  EXPECT_EQ(ms, 25);
+  const std::int32_t slot = dncnCard;
+  {
+    ScopedTimeScale realTime(1);
+    ASSERT_EQ(openCard(&dncnCard, cfg.InterfaceType, SettingsOf(&cfg)), 1);
+  }
+  ASSERT_EQ(dncnCard, slot);
+  EXPECT_EQ(getPoll(dncnCard, &ms), 1);
+  EXPECT_EQ(ms, 25);
+  EXPECT_EQ(getStrobe(dncnCard, &ms), 1);
+  EXPECT_EQ(ms, 250);
+  EXPECT_EQ(closeCard(dncnCard), 1);
+  EXPECT_EQ(setPoll(slot, 10), 1);
+  EXPECT_EQ(setStrobe(slot, 100), 1);
+}
+
 TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
   sim::DeviceNetSlave& slave = AddSlave(Slave(5));
   // A probe during the slave's own check would count as a duplicate there.
@@ -276,6 +323,19 @@ TEST_F(OnlineTest, KeepsTheInterfaceRecordAndRefusesBackEndsThatAreNotThere) {
   EXPECT_EQ(DNET(GetInterfaceName)(DNET_INTERFACE_SST_DNSCAN, name), 1);
   EXPECT_STREQ(name, "SST DNSCAN");
   EXPECT_EQ(DNET(SetPollActive)(card + 1, 1), 0);
+}
+
+// A back-end library whose LoadDriver refuses is not used: the binding's
+// result is LoadDriver's, and the front-end's calls that need the binding fail.
+TEST_F(OnlineTest, ABackEndWhoseLoadDriverRefusesIsNotUsed) {
+  benchtest::ScopedEnv libraries("FLASHWRIGHT_LIBRARY_PATH",
+                                 platform::ProgramDirectory() + "/test-libraries/qx241-refusing");
+  InterfaceConfiguration qx241 = Interface();
+  qx241.InterfaceType = DNET_INTERFACE_QX241;
+  std::int32_t qx241Card = 5;
+  ASSERT_EQ(DNET(OpenInterface)(&qx241Card, &qx241), 0);
+  EXPECT_EQ(qx241Card, -1);
+  EXPECT_EQ(DNET(HardwareConfigurationWindow)(&qx241), 0) << "no window for a back-end that refused";
 }
 
 std::size_t ThreadCount() {

@@ -3,13 +3,21 @@
 // offer, bound by name as their callers bind them. An export a library does
 // not offer stays null.
 #include <cstdint>
+#include <filesystem>
 
 #include "drivers/canmessage.h"
 #include "platform/handles.h"
+#include "platform/module.h"
 #include "records/interfaceconfiguration.h"
 #include "tests/support/boundlibrary.h"
 
 namespace drivertest {
+
+// The drivers' configuration library sits next to the tests in a full build;
+// what a hardware window does without it is seen only where it is absent.
+inline bool ConfigurationLibraryPresent() {
+  return std::filesystem::exists(platform::ProgramDirectory() + "/vrk_qx24x_cfg.so");
+}
 
 struct AdapterApi : benchtest::BoundLibrary {
   explicit AdapterApi(const char* file) : BoundLibrary(file) {}

@@ -63,6 +63,19 @@ TEST(Df1Frame, TakesAWellFormedMessageWithControlSymbolsAroundAndInside) {
   EXPECT_EQ(parser.message().data[2], 0x10);
 }
 
+// A message that came whole with more data than a CAN frame is told apart
+// from a damaged one, up to what the buffer holds.
+TEST(Df1Frame, TellsAMessageLongerThanAFrameApart) {
+  for (std::size_t data : {9u, 92u}) {
+    Parser parser;
+    Bytes bytes = ModuleMessage(Body(data));
+    const Bytes good = ModuleMessage(Body(1));
+    bytes.insert(bytes.end(), good.begin(), good.end());
+    EXPECT_EQ(Parse(parser, bytes), (std::vector<Event>{Event::kOversized, Event::kMessage})) << data;
+    EXPECT_EQ(parser.message().length, 1) << data;
+  }
+}
+
 TEST(Df1Frame, RefusesMessagesThatAreDamagedOrMalformed) {
   struct Case {
     const char* what;
@@ -72,7 +85,6 @@ TEST(Df1Frame, RefusesMessagesThatAreDamagedOrMalformed) {
   torn.insert(torn.begin() + 6, {0x10, 0x41});
   const Case cases[] = {
       {"a wrong block check", ModuleMessage(Body(2), 1)},
-      {"more than 8 data bytes", ModuleMessage(Body(9))},
       {"more bytes than the buffer holds", ModuleMessage(Body(100))},
       {"no whole header", ModuleMessage(Bytes{0, 0, 0x0C, 0, 1, 0, 0})},
       {"a lone DLE inside", torn},

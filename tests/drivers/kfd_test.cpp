@@ -366,13 +366,18 @@ TEST_F(KfdLinkTest, AGarbledMessageIsRefusedAndTakenOnceRepeatedAndGarbledReplie
   EXPECT_LE(took, 2000u);
 }
 
-TEST_F(KfdLinkTest, MessagesWithMoreThanEightDataBytesOrPastTheBufferAreRefusedAndNotDelivered) {
+// A message with more data than a CAN frame came whole: it is acknowledged,
+// so that the module does not send it again, but no frame record can hold
+// it. One past the receive buffer is refused.
+TEST_F(KfdLinkTest, MessagesWithMoreThanEightDataBytesAreAcknowledgedPastTheBufferRefusedNeitherDelivered) {
   OpenOnline();
-  const std::uint64_t naks = module.State().naksFromHost;
+  const std::uint64_t naks = module.State().naksFromHost, acks = module.State().acksFromHost;
   ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, Bytes(9, 0x11))));
+  ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, Bytes(92, 0x44))));
   ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, Bytes(120, 0x22))));
   ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, {0x33})));
-  ASSERT_TRUE(benchtest::Eventually([&] { return module.State().naksFromHost == naks + 2; }));
+  ASSERT_TRUE(benchtest::Eventually([&] { return module.State().acksFromHost >= acks + 3; }));
+  EXPECT_EQ(module.State().naksFromHost, naks + 1);
   CanMessage in{};
   ASSERT_TRUE(benchtest::Eventually([&] { return Api().CAN_Receive(card, &in) == 1; }));
   EXPECT_EQ(in.Length, 1);

@@ -129,10 +129,13 @@ TEST(Qx240Library, NamesVersionsAndFixedAnswers) {
   EXPECT_EQ(api.GetErrorString(0, text), 1);
   EXPECT_STREQ(text, "x");
   EXPECT_EQ(api.LoadDriver(), 1);
-  // No window opens in a process without windows: nothing is confirmed.
-  InterfaceConfiguration record{};
-  record.InterfaceType = CAN_INTERFACE_QX240;
-  EXPECT_EQ(api.HardwareConfigurationWindow(&record), 0);
+  // Without the window library the argument comes back, the record untouched.
+  if (!drivertest::ConfigurationLibraryPresent()) {
+    InterfaceConfiguration record{};
+    record.InterfaceType = CAN_INTERFACE_QX240;
+    EXPECT_EQ(api.HardwareConfigurationWindow(&record), int32_t(reinterpret_cast<uintptr_t>(&record)));
+    EXPECT_EQ(record.InterfaceType, CAN_INTERFACE_QX240);
+  }
 }
 
 TEST_F(Qx240Test, OpenRefusals) {
@@ -560,6 +563,17 @@ TEST_F(Qx240Test, ReaderThatPausesLongLosesNothingBehindAFullRing) {
   ASSERT_EQ(got.size(), std::size_t(kSent));
   for (int i = 0; i < kSent; ++i) EXPECT_EQ(got[i], i);
   EXPECT_TRUE(adapter_->State().hostPresent);
+}
+
+// Writes to the serial link are serialised by one lock per library, named
+// with 0 whatever the port.
+TEST_F(Qx240Test, TheSerialWriteLockIsTheLibrarysWhateverThePort) {
+  setenv("FLASHWRIGHT_COM3", adapter_->SlavePath().c_str(), 1);
+  ASSERT_EQ(Open(3), 1) << std::hex << platform::GetLastError();
+  const platform::Handle lock = platform::OpenMutex("Mutex_QX240S_CAN_Lock0");
+  EXPECT_NE(lock, platform::kNullHandle);
+  if (lock != platform::kNullHandle) platform::CloseHandle(lock);
+  EXPECT_EQ(platform::OpenMutex("Mutex_QX240S_CAN_Lock2"), platform::kNullHandle);
 }
 
 TEST_F(Qx240Test, TwoAdaptersOnOneBusCarryFramesBetweenTheirCards) {

@@ -108,13 +108,20 @@ TEST_F(Qx240UsbTest, CanFramesTravelBothWays) {
   EXPECT_EQ(in.Data[1], 0xB);
   EXPECT_EQ(in.TimeStampHigh, 0u);
   EXPECT_EQ(api.CAN_Receive(handle_, &in), 0);
-  EXPECT_EQ(platform::GetLastError(), 0xFFFFu);
   platform::CloseHandle(event);
 
   // A frame longer than 8 bytes never leaves.
   out.Length = 9;
   EXPECT_EQ(api.CAN_Transmit(handle_, &out), 0);
   EXPECT_EQ(platform::GetLastError(), 0xFF01u);
+}
+
+TEST_F(Qx240UsbTest, AnEmptyReadLeavesTheLastErrorAlone) {
+  CanMessage in{};
+  platform::SetLastError(12345);
+  EXPECT_EQ(Qx240().CAN_Receive(handle_, &in), 0);
+  EXPECT_EQ(platform::GetLastError(), 12345u);
+  EXPECT_EQ(in.Id, 0xFFFFFFFFu);
 }
 
 TEST_F(Qx240UsbTest, ParametersAndUpgradeTravelAsRequests) {
@@ -151,6 +158,30 @@ TEST_F(Qx240UsbTest, ADeviceHasOneLinkAndTheAccessPointChoosesIt) {
   ASSERT_EQ(api.OpenCard(&handle_, CAN_INTERFACE_QX240, &byInstance), 1);
 }
 
+// A device whose descriptor block does not begin with its device descriptor
+// and that leaves the version query unanswered is opened all the same; its
+// product name comes whole, as far as 32 characters.
+TEST(Qx240UsbDevice, QuirkyDeviceOpensAndItsLongNameComesWhole) {
+  ASSERT_TRUE(Qx240().Loaded());
+  benchtest::UseOwnUsbDirectory();
+  sim::Qx240UsbAdapterOptions options = sim::Qx240UsbOptions();
+  options.configurationDescriptorFirst = true;
+  options.answersVersion = false;
+  options.adapter.productName = "QX240 Interface, Test Bay 7, Rack 12";
+  sim::Qx240UsbAdapter quirky(options);
+  ASSERT_TRUE(quirky.Start());
+  int32_t handle = 0;
+  const InterfaceSettings settings = UsbSettings();
+  ASSERT_EQ(Qx240().OpenCard(&handle, CAN_INTERFACE_QX240, &settings), 1) << std::hex << platform::GetLastError();
+  EXPECT_TRUE(quirky.State().hostPresent);
+  char name[256] = "";
+  EXPECT_EQ(Qx240().Get_Product_Name(handle, name), 1);
+  EXPECT_STREQ(name, "QX240 Interface, Test Bay 7, Rac");
+  int32_t major = 0, minor = 0;
+  EXPECT_EQ(Qx240().Firmware_Version(handle, &major, &minor), 0) << "unanswered, as at the open";
+  EXPECT_EQ(Qx240().CloseCard(handle), 1);
+}
+
 TEST(Qx262Library, ServesItsOwnTypeOnly) {
   AdapterApi& api = Qx262();
   ASSERT_TRUE(api.Loaded());
@@ -182,7 +213,10 @@ TEST(Qx262Library, ServesItsOwnTypeOnly) {
   // Its configuration window always gets a record of its own type.
   InterfaceConfiguration record{};
   record.InterfaceType = CAN_INTERFACE_QX240;
-  EXPECT_EQ(api.HardwareConfigurationWindow(&record), 0);  // no window in this process
+  const int32_t result = api.HardwareConfigurationWindow(&record);
+  if (!drivertest::ConfigurationLibraryPresent()) {
+    EXPECT_EQ(result, int32_t(reinterpret_cast<uintptr_t>(&record))) << "without the window, the argument";
+  }
   EXPECT_EQ(record.InterfaceType, 0x40001);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "sim/qx24x/qx24xmodule.h"
 #include "sim/qx24x/qx24xserialport.h"
 #include "sim/qx24x/qx24xusbdevice.h"
+#include "tests/drivers/adapterapi.h"
 #include "tests/platform/scoped_time_scale.h"
 #include "tests/support/boundlibrary.h"
 #include "tests/support/eventually.h"
@@ -79,6 +81,14 @@ std::string Name(const testing::TestParamInfo<Transport>& info) {
 }
 
 const uint32_t kPassword = sim::Qx24xModuleOptions{}.password;
+// Longer than a serial frame carries (7) and than the driver keeps (32).
+constexpr const char* kLongProductName = "QX24X Field Module, Hall B, Line 4";
+
+sim::Qx24xModuleOptions ModuleWithLongName() {
+  sim::Qx24xModuleOptions options;
+  options.productName = kLongProductName;
+  return options;
+}
 constexpr uint32_t kBadReply = 0x20000000;
 
 class Qx24xModuleTest : public testing::TestWithParam<Transport> {
@@ -123,7 +133,7 @@ class Qx24xModuleTest : public testing::TestWithParam<Transport> {
     return mode;
   }
 
-  sim::Qx24xModule module_;
+  sim::Qx24xModule module_{ModuleWithLongName()};
   std::unique_ptr<sim::Qx24xSerialPort> serial_;
   std::unique_ptr<sim::Qx24xUsbDevice> usb_;
   InterfaceConfiguration record_{};
@@ -203,9 +213,10 @@ TEST_P(Qx24xModuleTest, IdentityVersionsAndSectorQueries) {
   EXPECT_EQ(value, defaults.deviceType);
   ASSERT_EQ(api.Get_Product_Code(handle_, &value), 1);
   EXPECT_EQ(value, defaults.productCode);
-  char name[16] = "";
+  char name[256] = "";
   ASSERT_EQ(api.Get_Product_Name(handle_, name), 1);
-  EXPECT_STREQ(name, "QX24X");
+  const std::string longName = kLongProductName;
+  EXPECT_EQ(name, longName.substr(0, GetParam() == Transport::kSerial ? 7 : 32)) << "what the link carries";
   int32_t major = 0, minor = 0;
   ASSERT_EQ(api.Firmware_Version(handle_, &major, &minor), 1);
   EXPECT_EQ(major * 100 + minor, defaults.firmwareMajor * 100 + defaults.firmwareMinor);
@@ -281,21 +292,24 @@ TEST_P(Qx24xModuleTest, ModuleRefusalsFailTheirCalls) {
   EXPECT_EQ(module_.State().restarts, 0u);
 }
 
-TEST_P(Qx24xModuleTest, HandlesAreCheckedAndAFreedSlotIsReused) {
+// The library serves one module at a time: every call acts on the first
+// open slot, whatever handle it is given.
+TEST_P(Qx24xModuleTest, CallsActOnTheOpenModuleWhateverTheHandle) {
   Qx24xApi& api = Api();
   uint8_t mode = 0;
   for (int32_t handle : {-1, 1, 9, 10, 12345}) {
-    EXPECT_EQ(api.Get_Mode(handle, &mode), 0) << handle;
-    EXPECT_EQ(api.CloseCard(handle), 0) << handle;
-    EXPECT_EQ(api.USB_DeviceState(handle, 0), 0) << handle;
+    EXPECT_EQ(api.Get_Mode(handle, &mode), 1) << handle;
+    EXPECT_EQ(mode, sim::Qx24xModule::kApplicationMode);
+    EXPECT_EQ(api.USB_DeviceState(handle, 0), 1) << handle;
   }
   int32_t second = -1;
   EXPECT_EQ(api.OpenInterface(&second, &record_), 0) << "one module, one link";
-  EXPECT_EQ(api.CloseInterface(handle_), 1);
+  EXPECT_EQ(api.CloseInterface(12345), 1) << "closes the open module";
   EXPECT_EQ(api.Get_Mode(handle_, &mode), 0);
+  EXPECT_EQ(api.CloseCard(handle_), 0) << "nothing left open";
   handle_ = -1;
   ASSERT_EQ(api.OpenInterface(&handle_, &record_), 1);
-  EXPECT_EQ(handle_, 0);
+  EXPECT_EQ(handle_, 0) << "its slot was freed";
 }
 
 // A module that vanishes (unplugged, its port gone) leaves its link open but
@@ -362,6 +376,30 @@ TEST_P(Qx24xSerialModuleTest, LateFirmwareAnswerIsNotTakenByTheNextRead) {
   }
 }
 
+// Every query reply must follow the echo rule: its code repeated and the echo
+// flag set; one without the flag is refused, and the next query works.
+TEST_P(Qx24xSerialModuleTest, QueryRepliesWithoutTheEchoFlagAreRefused) {
+  Qx24xApi& api = Api();
+  uint32_t value = 0;
+  uint8_t byte = 0;
+  const struct {
+    const char* name;
+    std::function<int()> ask;
+  } queries[] = {
+      {"Get_Sector_Size", [&] { return api.Get_Sector_Size(handle_, 1, &value); }},
+      {"Get_Active_Sector", [&] { return api.Get_Active_Sector(handle_, &byte); }},
+      {"Get_Boot_Sector", [&] { return api.Get_Boot_Sector(handle_, &byte); }},
+      {"Get_Serial_Number", [&] { return api.Get_Serial_Number(handle_, &value); }},
+  };
+  for (const auto& query : queries) {
+    serial_->UnflagNextReplies(1);
+    platform::SetLastError(0);
+    EXPECT_EQ(query.ask(), 0) << query.name;
+    EXPECT_EQ(platform::GetLastError(), kBadReply) << query.name;
+    EXPECT_EQ(query.ask(), 1) << query.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, Qx24xSerialModuleTest, testing::Values(Transport::kSerial), Name);
 
 TEST(Qx24xLibrary, NamesAndMissingConfigurationWindow) {
@@ -373,14 +411,17 @@ TEST(Qx24xLibrary, NamesAndMissingConfigurationWindow) {
   int32_t major = 0, minor = 0;
   EXPECT_EQ(api.DLL_Version(0, &major, &minor), 1);
   EXPECT_EQ(major * 100 + minor, 107);
-  // Without a configuration window nothing is confirmed and the record
-  // comes back untouched.
-  InterfaceConfiguration record{};
-  record.InterfaceType = 0x8000001;
-  record.ComPort = 2;
-  const InterfaceConfiguration before = record;
-  EXPECT_EQ(api.HardwareConfigurationWindow(&record), 0);
-  EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+  // Without a configuration window the record comes back untouched and the
+  // result is the argument (its address, non-zero).
+  if (!drivertest::ConfigurationLibraryPresent()) {
+    InterfaceConfiguration record{};
+    record.InterfaceType = 0x8000001;
+    record.ComPort = 2;
+    const InterfaceConfiguration before = record;
+    EXPECT_EQ(api.HardwareConfigurationWindow(&record), int32_t(reinterpret_cast<uintptr_t>(&record)));
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+    EXPECT_EQ(api.HardwareConfigurationWindow(nullptr), 0);
+  }
 }
 
 TEST(Qx24xLibrary, ModuleThatDoesNotAnswerLeavesNoLinkOpen) {

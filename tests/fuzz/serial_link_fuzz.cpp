@@ -32,9 +32,9 @@ const CommandChannel::Query kQueries[] = {
     {drivers::command::kGetOnline, {}, CommandChannel::ReplyForm::kPlain, 1, 1},
     {drivers::command::kGetBaud, {}, CommandChannel::ReplyForm::kPlain, 4, 4},
     {drivers::command::kMode, {}, CommandChannel::ReplyForm::kEcho, 1, 1},
-    {drivers::command::kProductName, {}, CommandChannel::ReplyForm::kEcho, 0, 7},
+    {drivers::command::kProductName, {}, CommandChannel::ReplyForm::kEcho, 0, SIZE_MAX},
     {drivers::command::kParameterGet, {}, CommandChannel::ReplyForm::kEcho, 1, 4},
-    {drivers::command::kSectorSize, {}, CommandChannel::ReplyForm::kTagged, 2, 4},
+    {drivers::command::kSectorSize, {}, CommandChannel::ReplyForm::kEcho, 2, 4},
 };
 
 // A parameter array gathered from the replies as they come: never more than
