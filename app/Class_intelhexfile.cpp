@@ -14,8 +14,6 @@
 
 namespace {
 
-// Block size of the file reads.
-constexpr std::size_t kBlockSize = 64 * 1024;
 // A file written while it was read is read again, a few times at most.
 constexpr int kReadAttempts = 3;
 // The longest record is 521 characters (":", 8 header digits, 255 data pairs,
