@@ -34,10 +34,9 @@ bool CatchesTermination(pid_t process) {
   return false;
 }
 
-// The program itself, told to end by the system (SIGTERM), ends as its user
-// would end it: with status 0 and its window's place kept.
-TEST(StartUp, TheProgramEndsCleanlyWhenTheSystemAsksItTo) {
-  const benchtest::TempDir dir("end-request");
+// The program started in CANopen mode in a folder of its own, once it
+// watches for an end request; -1 when it could not be started.
+pid_t StartProgramWatching(const benchtest::TempDir& dir) {
   const std::string program =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "flashwright").string();
   const benchtest::ScopedEnv registry("FLASHWRIGHT_REGISTRY", dir.File("registry.reg"));
@@ -48,12 +47,24 @@ TEST(StartUp, TheProgramEndsCleanlyWhenTheSystemAsksItTo) {
     execl(program.c_str(), program.c_str(), "c", static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (child > 0 && !windowtest::PumpUntil([&] { return CatchesTermination(child); }, 60'000)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ADD_FAILURE() << "the program never watched for an end request";
+    return -1;
+  }
+  return child;
+}
+
+// The program itself, told to end by the system (SIGTERM), ends as its user
+// would end it: with status 0 and its window's place kept.
+TEST(StartUp, TheProgramEndsCleanlyWhenTheSystemAsksItTo) {
+  const benchtest::TempDir dir("end-request");
+  const pid_t child = StartProgramWatching(dir);
   ASSERT_GT(child, 0);
-  const bool watching = windowtest::PumpUntil([&] { return CatchesTermination(child); }, 60'000);
   kill(child, SIGTERM);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(watching) << "the program never watched for an end request";
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
   std::ifstream placement(dir.File("FORM.INI"));
