@@ -7,14 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform/lasterror.h"
 #include "platform/textfile.h"
 
 namespace {
 
-// Block size of the file reads.
-constexpr std::size_t kBlockSize = 64 * 1024;
 // A file written while it was read is read again, a few times at most.
 constexpr int kReadAttempts = 3;
 // The longest record is 521 characters (":", 8 header digits, 255 data pairs,
@@ -120,8 +119,13 @@ std::size_t BeforeEndOfText(const char* bytes, std::size_t count) {
 // A line ends at CR LF, LF or a lone CR, as the files' home systems write
 // them. The first CR or LF at or after `from`, or the text's size.
 std::size_t LineEndFrom(std::string_view text, std::size_t from) {
-    while (from < text.size() && text[from] != '\n' && text[from] != '\r') ++from;
-    return from;
+    if (from >= text.size()) return text.size();
+    const char* begin = text.data() + from;
+    const std::size_t count = text.size() - from;
+    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', count));
+    const std::size_t beforeNewline = newline != nullptr ? static_cast<std::size_t>(newline - begin) : count;
+    const auto* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', beforeNewline));
+    return from + (carriageReturn != nullptr ? static_cast<std::size_t>(carriageReturn - begin) : beforeNewline);
 }
 
 // Past the line end at `at`: a CR LF pair is one line end.
@@ -130,11 +134,23 @@ std::size_t PastLineEnd(std::string_view text, std::size_t at) {
     return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
-// The lines of the text: a last line without its line end counts too.
+// The lines of the text: every LF, every CR that no LF follows, and a last
+// line without its line end.
 std::uint64_t CountLines(std::string_view text) {
+    if (text.empty()) return 0;
     std::uint64_t lines = 0;
-    for (std::size_t at = 0; at < text.size(); ++lines) at = PastLineEnd(text, LineEndFrom(text, at));
-    return lines;
+    const char* end = text.data() + text.size();
+    // memchr scans many bytes at a time, where a plain count goes byte by byte.
+    for (const char* lf = text.data();
+         (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<std::size_t>(end - lf)))) != nullptr; ++lf) {
+        ++lines;
+    }
+    for (const char* cr = text.data();
+         (cr = static_cast<const char*>(std::memchr(cr, '\r', static_cast<std::size_t>(end - cr)))) != nullptr; ++cr) {
+        if (cr + 1 == end || cr[1] != '\n') ++lines;
+    }
+    const char last = text.back();
+    return lines + (last != '\n' && last != '\r' ? 1 : 0);
 }
 
 // The file's identity and last change, to tell whether it was written while
@@ -166,8 +182,17 @@ std::string TIntelHexFile::ProblemReport() const {
 
 void TIntelHexFile::Close() {
     open_ = false;
-    text_.clear();
-    text_.shrink_to_fit();
+    text_.reset();
+    text_size_ = 0;
+}
+
+std::uint64_t TIntelHexFile::MaxFileBytesFor(std::uint64_t targetBytes) {
+    constexpr std::uint64_t kCharactersPerByte = 16;  // ":01AAAA00DDCC", a blank, CR LF
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    // Far past any target a 32-bit size can name: the product cannot wrap.
+    const std::uint64_t target = std::min<std::uint64_t>(targetBytes, std::uint64_t{1} << 40);
+    const std::uint64_t text = target * kCharactersPerByte + (target / 0x10000 + 2) * kHeaderLength * 2;
+    return std::max(kMaxFileBytes, (text + kMiB - 1) / kMiB * kMiB);
 }
 
 // Opens without waiting: a named pipe would otherwise hold the caller until
@@ -175,7 +200,7 @@ void TIntelHexFile::Close() {
 // and it is read whole here: the passes and the check before them read
 // these bytes, not the file, so a file written or replaced in the meantime
 // changes nothing of what is downloaded.
-int TIntelHexFile::Open(const std::string& path) {
+int TIntelHexFile::Open(const std::string& path, std::uint64_t maxFileBytes) {
     Close();
     path_ = path;
     line_number_ = 0;  // a refusal names the file, not a line of the last one
@@ -184,11 +209,11 @@ int TIntelHexFile::Open(const std::string& path) {
     if (opened == platform::RegularFileOpen::kNotRegular)
         return Fail(platform::kErrorAccessDenied, "it is not a regular file (a folder, pipe or device)");
     if (opened == platform::RegularFileOpen::kFailed) return Fail(OpenErrorCode(errno), "the file cannot be opened");
-    const int result = ReadWhole(fd);
+    const int result = ReadWhole(fd, maxFileBytes);
     ::close(fd);
     if (result == 0) return 0;
-    text_.resize(BeforeEndOfText(text_.data(), text_.size()));
-    const std::uint64_t lines = CountLines(text_);
+    text_size_ = BeforeEndOfText(text_.get(), text_size_);
+    const std::uint64_t lines = CountLines(Text());
     // One more than the lines: the read that finds none ends the pass at 100 percent.
     line_count_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(lines + 1, UINT32_MAX));
     open_ = true;
@@ -198,50 +223,51 @@ int TIntelHexFile::Open(const std::string& path) {
 
 // The whole file into text_, as one version of it: a file that changes while
 // it is read (a build step writing it) is read again.
-int TIntelHexFile::ReadWhole(int fd) {
+int TIntelHexFile::ReadWhole(int fd, std::uint64_t maxFileBytes) {
     struct stat before {};
     if (::fstat(fd, &before) != 0) return Fail(platform::kErrorAccessDenied, "the file cannot be read");
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        if (before.st_size > static_cast<off_t>(kMaxFileBytes)) return FailTooLarge();
+        if (static_cast<std::uint64_t>(before.st_size) > maxFileBytes) return FailTooLarge(maxFileBytes);
         const int read = ReadBytes(fd, static_cast<std::size_t>(before.st_size));
-        if (read <= 0) return read < 0 ? FailTooLarge() : Fail(platform::kErrorAccessDenied, "the file cannot be read");
+        if (read < 0) return Fail(platform::kErrorNotEnoughMemory, "there is not enough memory to read the file");
+        if (read == 0) return Fail(platform::kErrorAccessDenied, "the file cannot be read");
         struct stat after {};
         if (::fstat(fd, &after) != 0) return Fail(platform::kErrorAccessDenied, "the file cannot be read");
-        if (SameVersion(before, after)) return 1;
+        if (SameVersion(before, after) && text_size_ == static_cast<std::size_t>(after.st_size)) return 1;
         before = after;
     }
-    text_.clear();
+    Close();
     return Fail(platform::kErrorSharingViolation, "the file kept changing while it was read");
 }
 
-// The bytes from the start of the file: 1 when read whole, -1 when there are
-// more than a firmware file holds, 0 on a read error.
+// The bytes from the start of the file, into memory of the size the file had
+// and one byte more, which tells a file that grew meanwhile (its version
+// check then reads it again). 1 when read, -1 when the memory cannot be had,
+// 0 on a read error.
 int TIntelHexFile::ReadBytes(int fd, std::size_t expected) {
-    text_.clear();
-    text_.reserve(expected + 1);
+    Close();
+    text_.reset(new (std::nothrow) char[expected + 1]);
+    if (text_ == nullptr) return -1;
     std::size_t size = 0;
-    for (;;) {
-        // One byte past the bound tells a file that grew beyond it.
-        if (size > kMaxFileBytes) return -1;
-        text_.resize(std::min(std::max(size + kBlockSize, expected + 1), kMaxFileBytes + 1));
-        const ssize_t got = ::pread(fd, text_.data() + size, text_.size() - size, static_cast<off_t>(size));
+    while (size <= expected) {
+        const ssize_t got = ::pread(fd, text_.get() + size, expected + 1 - size, static_cast<off_t>(size));
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            text_.clear();
+            Close();
             return 0;
         }
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
     }
-    text_.resize(size);
+    text_size_ = size;
     return 1;
 }
 
-static_assert(TIntelHexFile::kMaxFileBytes == std::size_t{32} << 20, "the message below names the bound");
-
-int TIntelHexFile::FailTooLarge() {
-    text_.clear();
-    return Fail(platform::kErrorAccessDenied, "the file is too large for a firmware file (more than 32 MiB)");
+int TIntelHexFile::FailTooLarge(std::uint64_t maxFileBytes) {
+    Close();
+    too_large_problem_ = "the file is too large for a firmware file (more than " +
+                         std::to_string(maxFileBytes >> 20) + " MiB)";
+    return Fail(platform::kErrorAccessDenied, too_large_problem_.c_str());
 }
 
 void TIntelHexFile::ResetPosition() {
@@ -269,7 +295,7 @@ void TIntelHexFile::AdvanceLine() {
 // longer than any record is handed out cut at kMaxLineLength + 1 characters
 // (too long to be a record) and the reader goes on behind it.
 bool TIntelHexFile::NextLine(std::string_view& line) {
-    const std::string_view text = text_;
+    const std::string_view text = Text();
     if (position_ >= text.size()) return false;
     const std::size_t end = LineEndFrom(text, position_);
     line = text.substr(position_, std::min(end - position_, kMaxLineLength + 1));

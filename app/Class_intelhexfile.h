@@ -12,6 +12,7 @@
 // Failures are told by a 0 result and a status code in the calling thread's
 // last-error value (platform::GetLastError), listed below.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +34,15 @@ class TIntelHexFile {
 public:
     // The caller's buffer for ReadRecord must hold this many bytes.
     static constexpr std::size_t kMaxRecordBytes = 255;
-    // The largest file Open takes. The largest image of any target is
-    // 0x80000 bytes; written one byte per record (15 characters with CR LF)
-    // its file is 7.5 MiB. A larger file is no firmware file (chosen by
-    // mistake), and refusing it before reading keeps the window responsive.
-    static constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;
+    // The largest file Open takes where the target's size is not known. The
+    // largest image of the usual targets is 0x80000 bytes; written one byte
+    // per record (15 characters with CR LF) its file is 7.5 MiB. A larger file is no firmware file (chosen by mistake), and refusing it
+    // before reading keeps the window responsive.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{32} << 20;
+    // The largest file that can fill a target of `targetBytes` bytes: one
+    // data byte per record, with a blank to spare after each and an address
+    // record every 64 KiB, in whole MiB; never below kMaxFileBytes.
+    static std::uint64_t MaxFileBytesFor(std::uint64_t targetBytes);
 
     TIntelHexFile();
     ~TIntelHexFile();
@@ -47,9 +52,10 @@ public:
     // Reads the file whole and counts its lines for the percent. A file
     // already open is closed first; the reader starts at the file's first line.
     // 0 when the file cannot be opened or read, is not a regular file, is
-    // larger than kMaxFileBytes or kept changing while it was read (platform
-    // error code left in the last-error value), else 1.
-    int Open(const std::string& path);
+    // larger than maxFileBytes or than the memory can hold, or kept changing
+    // while it was read (platform error code left in the last-error value),
+    // else 1.
+    int Open(const std::string& path, std::uint64_t maxFileBytes = kMaxFileBytes);
 
     // Delivers the next data record: its absolute address, its length and up
     // to 255 data bytes into `data`. Address records are applied on the way.
@@ -80,25 +86,29 @@ public:
 
 private:
     int Fail(std::uint32_t status, const char* problem = nullptr);
-    int FailTooLarge();
+    int FailTooLarge(std::uint64_t maxFileBytes);
     void Close();
-    int ReadWhole(int fd);
+    int ReadWhole(int fd, std::uint64_t maxFileBytes);
     int ReadBytes(int fd, std::size_t expected);
     void ResetPosition();
     bool NextLine(std::string_view& line);
     void AdvanceLine();
+    std::string_view Text() const { return {text_.get(), text_size_}; }
 
     std::string path_;
     const char* problem_ = nullptr;
+    std::string too_large_problem_;
     std::uint32_t base_address_ = 0;
-    // The file's bytes up to a Ctrl-Z, held from Open on.
-    std::string text_;
+    // The file's bytes up to a Ctrl-Z, held from Open on. Read into memory
+    // that nothing fills beforehand, sized once from the file's size.
+    std::unique_ptr<char[]> text_;
+    std::size_t text_size_ = 0;
     bool open_ = false;
     std::uint8_t percent_ = 0;
     // Lines in the file plus one: a pass ends with one read that finds no line.
     std::uint32_t line_count_ = 0;
     std::uint32_t line_number_ = 0;
-    // Where the next line starts in text_.
+    // Where the next line starts in the text.
     std::size_t position_ = 0;
     bool cut_short_ = false;
 };

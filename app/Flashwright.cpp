@@ -5,6 +5,7 @@
 #include "app/Form_about.h"
 #include "app/Form_main.h"
 #include "app/Form_networkselect_file.h"
+#include "app/endonrequest.h"
 #include "app/windowprompt.h"
 #include "framework/application.h"
 
@@ -40,6 +41,7 @@ int WinMain(const std::string& commandLine) {
     Application->CreateForm(main);
     Application->CreateForm(main->AboutBox);
     main->SetMode(bus);
+    const TEndOnRequest endOnRequest(*main);
     Application->Run();
   } catch (const std::exception& error) {
     Application->ShowException(error.what());

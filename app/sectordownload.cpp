@@ -216,19 +216,29 @@ bool TSectorDownload::ChooseDownloadFile(std::uint8_t sector, TIntelHexFile& rea
   return OpenCheckedFile(sector, path, reader);
 }
 
+// A file is bounded by what can fill the sector: the size is asked before the
+// file is read.
 bool TSectorDownload::OpenCheckedFile(std::uint8_t sector, const std::string& path, TIntelHexFile& reader) {
-  std::string problem = reader.Open(path) != 0 ? FileProblem(sector, reader) : reader.ProblemReport();
+  const std::uint64_t capacity = SectorBytes(sector);
+  const std::uint64_t maxFileBytes =
+      capacity != 0 ? TIntelHexFile::MaxFileBytesFor(capacity) : TIntelHexFile::kMaxFileBytes;
+  std::string problem =
+      reader.Open(path, maxFileBytes) != 0 ? FileProblem(sector, capacity, reader) : reader.ProblemReport();
   if (problem.empty()) return reader.Rewind() != 0;
   prompt::Tell(WithCause("Download Error", problem), "Warning");
   return false;
 }
 
-std::string TSectorDownload::FileProblem(std::uint8_t sector, TIntelHexFile& reader) {
-  const std::string& path = reader.Path();
+std::uint64_t TSectorDownload::SectorBytes(std::uint8_t sector) {
   std::uint32_t reportedSize = 0;
+  if (downloader_->GetSectorSize(sector, &reportedSize) == 0) return 0;
+  return SectorCapacity(reportedSize);
+}
+
+std::string TSectorDownload::FileProblem(std::uint8_t sector, std::uint64_t capacity, TIntelHexFile& reader) {
+  const std::string& path = reader.Path();
   // Without a size from the node, the node's own refusal guards the sector's end.
-  const bool sized = downloader_->GetSectorSize(sector, &reportedSize) != 0 && reportedSize != 0;
-  const std::uint64_t capacity = SectorCapacity(reportedSize);
+  const bool sized = capacity != 0;
   bool hasData = false;
   // A record that writes what an earlier one wrote leaves an image that is
   // neither record; on the node it fails only after the sector is erased.

@@ -124,7 +124,10 @@ class TSectorDownload {
   // every line is a whole record with its checksum, it ends with its end
   // record, it holds data and all of it lies inside the sector. Else what is
   // wrong with it.
-  std::string FileProblem(std::uint8_t sector, TIntelHexFile& reader);
+  // `capacity` is the sector's size in bytes, 0 when the node did not tell it.
+  std::string FileProblem(std::uint8_t sector, std::uint64_t capacity, TIntelHexFile& reader);
+  // The sector's size in bytes as its node reports it, 0 when not told.
+  std::uint64_t SectorBytes(std::uint8_t sector);
   int EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
   // The download of the checked file into the sector under the progress
   // window, after erasing the sector when asked, and the checksum write.

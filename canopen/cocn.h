@@ -54,6 +54,13 @@ struct SdoChannel {
   SdoDirection Direction = SdoDirection::kIdle;
   std::uint32_t Total = 0;  // download: the length; upload: the size the server indicated
   bool SizeIndicated = false;  // upload: the server indicated a size
+  // The answer taken last: the same frame again is its repeat (a frame the
+  // bus delivered twice), not the answer to the request sent since.
+  std::array<std::uint8_t, 8> LastAnswer{};
+  // Why the transfer failed when no answer that matches it comes in time:
+  // the outcome an answer for another object, or an abort of it, would have
+  // given (0: none came).
+  std::uint32_t Unmatched = 0;
   std::vector<std::uint8_t> Data;
   bool Claimed = false;   // a caller owns the channel
   bool Finished = false;  // the outcome is in Result

@@ -254,6 +254,30 @@ int TypedDownload(std::int32_t handle, std::uint8_t node, std::uint16_t index, s
   return SDO_Download(handle, node, index, subIndex, sizeof(T), bytes.data());
 }
 
+// An answer names the object of its transfer: one for another object is the
+// late answer of an earlier transfer (a frame the bus delivered twice, one
+// that came after its time-out) and is passed over. Should no answer for
+// this object come, the transfer fails as the other object's answer says
+// (fallback: its abort code, or 0 for the index or sub-index that differs).
+bool ForThisObject(SdoChannel& channel, const CanMessage& frame, std::uint32_t fallback) {
+  const auto index = static_cast<std::uint16_t>(frame.Data[1] | (frame.Data[2] << 8));
+  if (index == channel.Index && frame.Data[3] == channel.SubIndex) return true;
+  if (fallback == 0) fallback = index != channel.Index ? kCopnErrorIndex : kCopnErrorSubIndex;
+  channel.Unmatched = fallback;
+  return false;
+}
+
+// The answer taken last, again: a repeat whose toggle bit would no longer fit
+// the request sent since. A new answer of the transfer differs from it in
+// its toggle bit, and an initiate answer is not looked at here: a repeated
+// one is matched by its object.
+bool IsRepeatOfLastAnswer(const SdoChannel& channel, const CanMessage& frame) {
+  const bool segmentPhase =
+      channel.Direction == SdoDirection::kUpload ? AwaitingUploadSegment(channel) : AwaitingDownloadSegment(channel);
+  return segmentPhase && std::equal(channel.LastAnswer.begin(), channel.LastAnswer.end(), frame.Data) &&
+         (frame.Data[0] & kToggle) != (channel.LastCommand & kToggle);
+}
+
 struct AbortText {
   std::uint32_t code;
   const char* text;
@@ -298,24 +322,30 @@ constexpr AbortText kAbortTexts[] = {
 void OnSdoResponse(Interface& iface, SdoChannel& channel, const CanMessage& frame) {
   if (frame.Length != 8 || (frame.Flags & kCanFlagRemote) != 0) return;
   if (channel.Direction == SdoDirection::kIdle || channel.Finished) return;
+  if (IsRepeatOfLastAnswer(channel, frame)) return;
   const std::uint8_t command = frame.Data[0];
   if (command >= 0x80 && command <= 0x9F) {
     // An abort always ends the transfer in failure: one that gives no code
     // (0, which would read as success) counts as a general error.
     const std::uint32_t code = Le32(frame.Data + 4);
-    return Finish(channel, static_cast<std::int32_t>(code != 0 ? code : kAbortGeneralError));
+    const auto result = static_cast<std::int32_t>(code != 0 ? code : kAbortGeneralError);
+    if (!ForThisObject(channel, frame, static_cast<std::uint32_t>(result))) return;
+    return Finish(channel, result);
   }
+  const bool initiate = channel.Direction == SdoDirection::kUpload
+                            ? (command & 0xE0) == 0x40 && AwaitingInitiateUpload(channel)
+                            : (command & 0xE0) == 0x60 && AwaitingInitiateDownload(channel);
+  if (initiate && !ForThisObject(channel, frame, 0)) return;
+  const bool uploadSegment = channel.Direction == SdoDirection::kUpload && command < 0x20 &&
+                             AwaitingUploadSegment(channel);
+  const bool downloadSegment = channel.Direction == SdoDirection::kDownload && (command & 0xE0) == 0x20 &&
+                               AwaitingDownloadSegment(channel);
+  if (!initiate && !uploadSegment && !downloadSegment) return;
+  std::copy_n(frame.Data, 8, channel.LastAnswer.begin());
   if (channel.Direction == SdoDirection::kUpload) {
-    if ((command & 0xE0) == 0x40 && AwaitingInitiateUpload(channel)) return OnInitiateUploadResponse(iface, channel, frame);
-    if (command < 0x20 && AwaitingUploadSegment(channel)) return OnUploadSegment(iface, channel, frame);
-    return;
+    return initiate ? OnInitiateUploadResponse(iface, channel, frame) : OnUploadSegment(iface, channel, frame);
   }
-  if ((command & 0xE0) == 0x60 && AwaitingInitiateDownload(channel)) {
-    return OnInitiateDownloadResponse(iface, channel, frame);
-  }
-  if ((command & 0xE0) == 0x20 && AwaitingDownloadSegment(channel)) {
-    return OnDownloadSegmentResponse(iface, channel, frame);
-  }
+  return initiate ? OnInitiateDownloadResponse(iface, channel, frame) : OnDownloadSegmentResponse(iface, channel, frame);
 }
 
 bool StartSdoTransfer(Interface& iface, SdoChannel& channel, const SdoTransfer& transfer) {
@@ -330,6 +360,8 @@ bool StartSdoTransfer(Interface& iface, SdoChannel& channel, const SdoTransfer& 
                                                                  : static_cast<std::uint32_t>(transfer.download.size());
   channel.Total = transfer.direction == SdoDirection::kUpload ? 0 : channel.Capacity;
   channel.SizeIndicated = false;
+  channel.LastAnswer = {};
+  channel.Unmatched = 0;
   channel.Data.assign(transfer.download.begin(), transfer.download.end());
   const Frame initiate = InitiateRequest(transfer);
   channel.LastCommand = initiate[0];
@@ -339,6 +371,7 @@ bool StartSdoTransfer(Interface& iface, SdoChannel& channel, const SdoTransfer& 
 std::uint32_t SdoTransferOutcome(const SdoChannel& channel, const SdoTransfer& transfer,
                                  std::vector<std::uint8_t>* received) {
   if (!channel.Finished) {
+    if (channel.Unmatched != 0) return channel.Unmatched;
     return transfer.direction == SdoDirection::kUpload ? kCopnErrorSend : kCopnErrorDownloadTimeout;
   }
   if (channel.Result != 0) return static_cast<std::uint32_t>(channel.Result);

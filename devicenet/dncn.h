@@ -97,6 +97,12 @@ struct Connection {
   bool fragmentRepeated = false;
   bool overflow = false;  // the response did not fit the produced size
   bool failedHere = false;  // ended by this side with an error reply of its own
+  // An unfragmented reply that answers another service (a late or repeated
+  // reply to an earlier request): passed over, and the exchange's outcome
+  // should no reply to this request come in time. Service 0: none came.
+  std::uint8_t unmatchedService = 0;
+  std::array<std::uint8_t, 6> unmatchedData{};
+  std::uint8_t unmatchedLength = 0;
   bool waiting = false;
   std::uint64_t replyDeadlineMs = 0;
   std::uint16_t replyTimeoutMs = kDefaultReplyTimeoutMs;

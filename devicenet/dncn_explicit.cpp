@@ -116,15 +116,35 @@ bool OnAcknowledge(Card& card, Connection& c, const CanMessage& frame) {
   return true;
 }
 
+// A reply answers the request's service, or tells its failure (an error
+// response names no service). Another service is the reply to an earlier
+// request (a frame the bus carried twice, or one that came after its
+// exchange timed out), not to this one.
+bool AnswersRequest(const Connection& c, std::uint8_t replyService) {
+  return replyService == (c.requestService | 0x80) || replyService == kServiceError;
+}
+
+// Keeps an unmatched unfragmented reply as the outcome of an exchange that
+// gets no reply of its own.
+void KeepUnmatched(Connection& c, const CanMessage& frame) {
+  c.unmatchedService = frame.Data[1];
+  c.unmatchedLength = static_cast<std::uint8_t>(std::min<std::size_t>(frame.Length - 2u, c.unmatchedData.size()));
+  std::copy_n(frame.Data + 2, c.unmatchedLength, c.unmatchedData.begin());
+}
+
 bool OnResponseStart(Card& card, Connection& c, const CanMessage& frame) {
   const bool fragment = (frame.Data[0] & kFragmentBit) != 0;
   if (!fragment) {
+    if (!AnswersRequest(c, frame.Data[1])) {
+      KeepUnmatched(c, frame);
+      return true;
+    }
     c.replyService = frame.Data[1];
     c.overflow = !Append(c, frame.Data + 2, frame.Length - 2u);
     Finish(c);
     return true;
   }
-  if (frame.Data[1] != kFirstFragment || frame.Length < 3) return false;
+  if (frame.Data[1] != kFirstFragment || frame.Length < 3 || !AnswersRequest(c, frame.Data[2])) return false;
   c.replyService = frame.Data[2];
   c.rxCount = 0;
   if (!Append(c, frame.Data + 3, frame.Length - 3u)) {
@@ -167,6 +187,15 @@ bool OnResponseFragment(Card& card, Connection& c, const CanMessage& frame) {
   return true;
 }
 
+// The exchange ends without a reply of its own: as the reply to another
+// service said, when one came (the node's answer may have been that one),
+// else with no reply (a time-out).
+void TakeUnmatchedOrNothing(Connection& c) {
+  c.replyService = c.unmatchedService;
+  c.receivedLength = 0;
+  if (c.unmatchedService != 0) Append(c, c.unmatchedData.data(), c.unmatchedLength);
+}
+
 void EndExchange(Connection& c) {
   c.state = Exchange::kIdle;
   c.waiting = false;
@@ -196,6 +225,7 @@ bool SendRequest(Card& card, Connection& c, std::uint8_t service, std::span<cons
   c.receivedLength = 0;
   c.overflow = false;
   c.failedHere = false;
+  c.unmatchedService = 0;
   c.notifyWhenDone = notify;
   bool sent;
   if (body.size() <= kUnfragmentedBody) {
@@ -282,7 +312,7 @@ std::uint64_t ExpireExchange(Card& card, Connection& c, std::uint64_t nowMs) {
   if (c.state == Exchange::kIdle || c.state == Exchange::kDone || !c.waiting) return kNever;
   if (nowMs < c.replyDeadlineMs) return c.replyDeadlineMs;
   if (RepeatFragment(card, c)) return c.replyDeadlineMs;
-  c.replyService = 0;
+  TakeUnmatchedOrNothing(c);
   Finish(c);
   return kNever;
 }

@@ -255,12 +255,21 @@ bool THTMLPicture::Step() {
   return changed;
 }
 
+// The file's bytes from the selected frame on, behind the header. The
+// decoder composes a frame on the logical screen the header declares, at a
+// cost of the screen's area whatever the frame paints (a wide screen of no
+// height is as tall as its frame): the copy declares a screen of the frame's
+// own size with the frame at its origin, so that the work is bounded by what
+// the frame can paint. The picture is the frame itself, which callers place
+// at its left and top on the screen the file declares.
 std::vector<std::uint8_t> THTMLPicture::SelectedFrameData() {
   const GifBytes gif(data_);
   screenWidth_ = gif.Word(6);
   screenHeight_ = gif.Word(8);
   std::vector<std::uint8_t> copy;
   copy.reserve(gif.Size());
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t descriptor = kNone;  // the selected frame's image descriptor in the copy
   int number = 1;
   bool skipping = false;
   for (std::size_t i = 0; i < gif.Size(); ++i) {
@@ -270,11 +279,22 @@ std::vector<std::uint8_t> THTMLPicture::SelectedFrameData() {
         frameTop_ = gif.Word(i + 11);
         frameWidth_ = gif.Word(i + 13);
         frameHeight_ = gif.Word(i + 15);
+        descriptor = copy.size() + 8;
       }
       ++number;
       skipping = frame_ >= number;
     }
     if (!skipping) copy.push_back(gif.At(i));
+  }
+  if (descriptor != kNone && frameWidth_ > 0 && frameHeight_ > 0) {
+    const auto putWord = [&copy](std::size_t at, std::uint16_t value) {
+      copy[at] = static_cast<std::uint8_t>(value & 0xFF);
+      copy[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    };
+    putWord(6, frameWidth_);
+    putWord(8, frameHeight_);
+    putWord(descriptor + 1, 0);
+    putWord(descriptor + 3, 0);
   }
   return copy;
 }
@@ -302,10 +322,6 @@ void THTMLPicture::LoadPicture() {
   QImage decoded;
   if (size == 0 || !reader.read(&decoded)) throw Exception(kInvalidFormat);
   if (decoded.isNull()) throw Exception("Could not load image");
-  // The reader composes a frame on the GIF's logical screen; the picture is
-  // the frame itself, which callers place at its left and top.
-  if (gif && !frameRect.isEmpty() && decoded.rect().contains(frameRect) && frameRect != decoded.rect())
-    decoded = decoded.copy(frameRect);
   image_ = decoded;
 }
 

@@ -1,8 +1,10 @@
-// Reads a generated 16 MiB Intel HEX file with TIntelHexFile (Open and every
-// ReadRecord, bytes placed into an image) and converts the same file with
-// `objcopy -I ihex -O binary`, in the same run, and prints both times and
-// their ratio. Both results are checked against the binary the file was made
-// from. Usage: hexreader_bench [runs]
+// Reads generated Intel HEX files of 8, 16 and 24 MiB with TIntelHexFile
+// (Open and every ReadRecord, bytes placed into an image) and converts the
+// same files with `objcopy -I ihex -O binary`, in the same run, and prints
+// both times and their ratio for each size, and how the reader's time per
+// MiB grows from the smallest file to the largest (1.0: linear). Both
+// results are checked against the binary each file was made from.
+// Usage: hexreader_bench [runs]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kHexFileSize = 16 * 1024 * 1024;
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kHexFileSizes[] = {8 * kMiB, 16 * kMiB, 24 * kMiB};
 constexpr std::size_t kRecordBytes = 16;  // what objcopy writes by default
 
 class HexWriter {
@@ -61,14 +64,14 @@ private:
 };
 
 // Random data from address 0 on, in 16-byte records with a linear address
-// record at every 64 KiB, until the text reaches kHexFileSize.
-std::string MakeHexFile(std::vector<std::uint8_t>& binary) {
+// record at every 64 KiB, until the text reaches `size`.
+std::string MakeHexFile(std::size_t size, std::vector<std::uint8_t>& binary) {
     std::string text;
-    text.reserve(kHexFileSize + 64);
+    text.reserve(size + 64);
     HexWriter writer(text);
     std::mt19937 random(1);
     std::uint8_t bytes[kRecordBytes];
-    for (std::uint32_t address = 0; text.size() < kHexFileSize; address += kRecordBytes) {
+    for (std::uint32_t address = 0; text.size() < size; address += kRecordBytes) {
         if (address % 0x10000 == 0 && address != 0) {
             const std::uint8_t upper[] = {static_cast<std::uint8_t>(address >> 24),
                                           static_cast<std::uint8_t>(address >> 16)};
@@ -126,6 +129,38 @@ double BestOf(int runs, Run run) {
     return best;
 }
 
+struct Measured {
+    double ours;
+    double objcopy;
+};
+
+// Both readers over one file of `size` bytes; false when either did not
+// give back the binary.
+bool Measure(const fs::path& dir, std::size_t size, int runs, Measured& measured) {
+    const std::string hexPath = (dir / "image.hex").string();
+    const std::string binPath = (dir / "image.bin").string();
+    std::vector<std::uint8_t> binary;
+    std::ofstream(hexPath, std::ios::binary) << MakeHexFile(size, binary);
+
+    std::vector<std::uint8_t> image(binary.size(), 0xFF);
+    measured.ours = BestOf(runs, [&] { return ReadWithReader(hexPath, image); });
+    measured.objcopy = BestOf(runs, [&] { return RunObjcopy(hexPath, binPath); });
+    const bool oursRight = measured.ours >= 0 && image == binary;
+    const bool objcopyRight = measured.objcopy >= 0 && ReadBinary(binPath) == binary;
+    std::printf("HEX file: %zu bytes, %zu data bytes, best of %d runs\n", size, binary.size(), runs);
+    if (!oursRight || !objcopyRight) {
+        std::printf("FAILED: %s\n", !oursRight ? "TIntelHexFile did not give back the binary"
+                                               : "objcopy did not run or gave a different binary");
+        return false;
+    }
+    const double ratio = measured.ours / measured.objcopy;
+    std::printf("  TIntelHexFile (Open + ReadRecord): %8.1f ms\n", measured.ours * 1e3);
+    std::printf("  objcopy -I ihex -O binary:        %8.1f ms\n", measured.objcopy * 1e3);
+    std::printf("  ratio ours/objcopy: %.3f (%s)\n", ratio,
+                ratio <= 1.0 ? "not slower: target met" : "SLOWER than objcopy");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,30 +168,19 @@ int main(int argc, char** argv) {
     std::string dirPattern = (fs::temp_directory_path() / "hexreader-bench-XXXXXX").string();
     if (mkdtemp(dirPattern.data()) == nullptr) return 2;
     const fs::path dir = dirPattern;
-    const std::string hexPath = (dir / "image.hex").string();
-    const std::string binPath = (dir / "image.bin").string();
-
-    std::vector<std::uint8_t> binary;
-    std::ofstream(hexPath, std::ios::binary) << MakeHexFile(binary);
-
-    std::vector<std::uint8_t> image(binary.size(), 0xFF);
-    const double ours = BestOf(runs, [&] { return ReadWithReader(hexPath, image); });
-    const double objcopy = BestOf(runs, [&] { return RunObjcopy(hexPath, binPath); });
-    const bool oursRight = ours >= 0 && image == binary;
-    const bool objcopyRight = objcopy >= 0 && ReadBinary(binPath) == binary;
-    fs::remove_all(dir);
-
-    std::printf("HEX file: %zu bytes, %zu data bytes, best of %d runs\n", kHexFileSize,
-                binary.size(), runs);
-    if (!oursRight || !objcopyRight) {
-        std::printf("FAILED: %s\n", !oursRight ? "TIntelHexFile did not give back the binary"
-                                               : "objcopy did not run or gave a different binary");
-        return 1;
+    std::vector<Measured> results;
+    for (const std::size_t size : kHexFileSizes) {
+        Measured measured{};
+        if (!Measure(dir, size, runs, measured)) {
+            fs::remove_all(dir);
+            return 1;
+        }
+        results.push_back(measured);
     }
-    const double ratio = ours / objcopy;
-    std::printf("TIntelHexFile (Open + ReadRecord): %8.1f ms\n", ours * 1e3);
-    std::printf("objcopy -I ihex -O binary:        %8.1f ms\n", objcopy * 1e3);
-    std::printf("ratio ours/objcopy: %.3f (%s)\n", ratio,
-                ratio <= 1.0 ? "not slower: target met" : "SLOWER than objcopy");
+    fs::remove_all(dir);
+    const double perByteGrowth = (results.back().ours / static_cast<double>(std::end(kHexFileSizes)[-1])) /
+                                 (results.front().ours / static_cast<double>(kHexFileSizes[0]));
+    std::printf("reader time per MiB, %zu MiB against %zu MiB: %.2f (1.0: linear)\n",
+                std::end(kHexFileSizes)[-1] / kMiB, kHexFileSizes[0] / kMiB, perByteGrowth);
     return 0;
 }

@@ -70,7 +70,7 @@ bool ChangeDocument(const std::string& path, Change change) {
   std::optional<IniDocument> doc = LoadDocument(path);
   if (!doc) return false;
   if (!change(*doc)) return true;
-  return ReplaceFileAtomically(path, doc->ToText());
+  return SaveSettingsFile(path, doc->ToText());
 }
 
 std::string WindowsNameToPath(std::string_view name) {

@@ -72,7 +72,7 @@ class RegistryStore {
     if (!Usable()) return false;
     Outcome outcome = change(keys_);
     if (outcome != Outcome::kChanged) return outcome == Outcome::kUnchanged;
-    if (!ReplaceFileAtomically(path_, keys_.ToText())) {
+    if (!SaveSettingsFile(path_, keys_.ToText())) {
       loaded_ = false;  // the next operation takes the file as it stands
       if (GetLastError() == kErrorAccessDenied) ReportReadOnly();
       return false;

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -69,17 +71,25 @@ bool SetRawMode(int fd) {
 // A device without modem lines refuses their ioctls with one of these.
 bool LacksModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 
-// Whether the terminal is in exclusive mode (set by this or another opener).
-bool IsExclusive(int fd) {
-  int exclusive = 0;
-  return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+// Whether the kernel keeps the terminal, and with it its exclusive mode,
+// after its last opener closed it or was killed: a pseudo-terminal's slave
+// end lives as long as its master end (the bench, a port redirector).
+bool OutlivesItsOpeners(int fd) {
+  struct stat device {};
+  if (fstat(fd, &device) != 0 || !S_ISCHR(device.st_mode)) return false;
+  const unsigned int deviceMajor = major(device.st_rdev);
+  constexpr unsigned int kUnix98SlaveFirst = 136, kUnix98SlaveLast = 143, kLegacySlave = 3;
+  return deviceMajor == kLegacySlave || (deviceMajor >= kUnix98SlaveFirst && deviceMajor <= kUnix98SlaveLast);
 }
 
-// Holds the terminal for this descriptor alone. The advisory lock is what
-// another instance of this program and other well-behaved serial tools
-// respect; the exclusive mode also keeps out unprivileged openers that do
-// not look at the lock (the kernel lets root past it). A terminal that is
-// locked, or exclusive for an opener that took no lock, is in use.
+// Holds the terminal for this descriptor alone. The advisory lock says who
+// holds the port: another instance of this program and other well-behaved
+// serial tools respect it, and it goes with its holder however that ends, so
+// a terminal whose lock is free is not in use whatever its exclusive mode
+// says. The exclusive mode also keeps out unprivileged openers that do not
+// look at the lock (the kernel lets root past it); it is set only where it
+// ends with the last close, since a killed holder could never clear it
+// and would leave the port closed to every unprivileged opener for good.
 // *exclusiveSet tells whether this descriptor set the exclusive mode, the
 // only case in which it may clear it again.
 bool TakeTerminal(int fd, bool* exclusiveSet) {
@@ -91,12 +101,10 @@ bool TakeTerminal(int fd, bool* exclusiveSet) {
     SetLastError(errno == EWOULDBLOCK ? kErrorAccessDenied : ErrorFromErrno(errno));
     return false;
   }
-  if (IsExclusive(fd)) {
-    SetLastError(kErrorAccessDenied);
-    return false;
+  if (!OutlivesItsOpeners(fd)) {
+    if (ioctl(fd, TIOCEXCL) != 0) return FailWithErrno();
+    *exclusiveSet = true;
   }
-  if (ioctl(fd, TIOCEXCL) != 0) return FailWithErrno();
-  *exclusiveSet = true;
   if (!SetRawMode(fd)) return false;
   if (ioctl(fd, TCFLSH, TCIOFLUSH) != 0) return FailWithErrno();
   return true;
@@ -179,15 +187,21 @@ bool SerialPort::Open(const std::string& portName) {
   }
   path_ = path;
   lockKey_ = key;
+  exclusiveSet_ = exclusiveSet;
   SetTimeouts(SerialTimeouts{});
   return true;
 }
 
 void SerialPort::Close() {
-  // The exclusive mode belongs to the terminal, not to the descriptor, and
-  // an open port is the one that set it: leave it so that the next open (by
-  // anyone) is not refused. The lock goes with the descriptor.
-  if (channel_.Close([](int fd) { ioctl(fd, TIOCNXCL); })) ReleasePort(lockKey_);
+  // The exclusive mode belongs to the terminal, not to the descriptor: the
+  // port that set it leaves it so that the next open (by anyone) is not
+  // refused. The lock goes with the descriptor.
+  const bool exclusiveSet = exclusiveSet_.exchange(false);
+  if (channel_.Close([exclusiveSet](int fd) {
+        if (exclusiveSet) ioctl(fd, TIOCNXCL);
+      })) {
+    ReleasePort(lockKey_);
+  }
 }
 
 bool SerialPort::SetBaudRate(std::uint32_t bitsPerSecond) {

@@ -6,6 +6,7 @@
 //
 // "COMn" is the device path in the environment variable FLASHWRIGHT_COMn,
 // else /dev/ttyS{n-1}; a name that starts with "/" is taken as a device path.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -94,6 +95,7 @@ class SerialPort : public KernelObject {
   IoChannel channel_;
   std::string path_;
   std::string lockKey_;
+  std::atomic<bool> exclusiveSet_{false};  // by this port, which alone may clear it
   mutable std::mutex timeoutsMutex_;
   SerialTimeouts timeouts_;
 };

@@ -1,5 +1,6 @@
 #include "platform/textfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/lasterror.h"
 
@@ -70,6 +72,39 @@ std::string ResolveLink(const std::string& path) {
   return target;
 }
 
+// "<target>.<process>-<serial>.tmp", the name CreateTemporaryBeside gives.
+std::string TemporaryName(const std::string& target, pid_t process, std::uint32_t serial) {
+  return target + "." + std::to_string(process) + "-" + std::to_string(serial) + ".tmp";
+}
+
+bool IsTemporaryOf(std::string_view name, std::string_view targetName) {
+  if (name.size() <= targetName.size() + 1 || !name.starts_with(targetName) || name[targetName.size()] != '.') {
+    return false;
+  }
+  std::string_view rest = name.substr(targetName.size() + 1);
+  constexpr std::string_view kSuffix = ".tmp";
+  if (!rest.ends_with(kSuffix)) return false;
+  rest.remove_suffix(kSuffix.size());
+  const std::size_t dash = rest.find('-');
+  const auto allDigits = [](std::string_view digits) {
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && allDigits(rest.substr(0, dash)) && allDigits(rest.substr(dash + 1));
+}
+
+void RemoveTemporariesOf(const std::string& target) {
+  const std::string directory = DirectoryOf(target);
+  const std::string targetName = target.substr(target.find_last_of('/') + 1);
+  DIR* folder = ::opendir(directory.c_str());
+  if (folder == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (IsTemporaryOf(entry->d_name, targetName)) stale.push_back(directory + "/" + entry->d_name);
+  }
+  ::closedir(folder);
+  for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
 // A new file beside `target` that the replacement is written into. It is
 // made as any new file is, 0666 less the umask (mkstemp would make it 0600
 // whatever the umask); the name holds the process and a serial number, and
@@ -77,7 +112,7 @@ std::string ResolveLink(const std::string& path) {
 int CreateTemporaryBeside(const std::string& target, std::string* temporary) {
   static std::atomic<std::uint32_t> serial{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    *temporary = TemporaryName(target, ::getpid(), serial++);
     const int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -228,6 +263,15 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
   }
   SyncDirectory(DirectoryOf(target));
   return true;
+}
+
+bool SaveSettingsFile(const std::string& path, std::string_view contents) {
+  if (contents.size() > kMaxSettingsFileSize) {
+    SetLastError(kErrorFileTooLarge);
+    return false;
+  }
+  RemoveTemporariesOf(ResolveLink(path));
+  return ReplaceFileAtomically(path, contents);
 }
 
 bool MakeDirectories(const std::string& path) {

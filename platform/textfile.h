@@ -57,6 +57,15 @@ std::string UnusableFileReason(std::uint32_t error);
 // (kErrorNotRegularFile).
 bool ReplaceFileAtomically(const std::string& path, std::string_view contents);
 
+// Saves a settings file (an INI file, the registry) through
+// ReplaceFileAtomically. Contents larger than kMaxSettingsFileSize, which no
+// read would take back, are refused with kErrorFileTooLarge and the file left
+// as it was. Temporaries of the same file that an earlier save left behind
+// (ended between writing and renaming) are removed first: the caller holds
+// the directory's lock (DirectoryLock), under which every save of a settings
+// file runs, so none of them belongs to a save in progress.
+bool SaveSettingsFile(const std::string& path, std::string_view contents);
+
 // Creates a directory and its parents.
 bool MakeDirectories(const std::string& path);
 

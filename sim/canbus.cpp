@@ -330,6 +330,12 @@ SendResult BusPeer::Send(const CanFrame& frame) {
   pending.readyUs = pending.frame.queuedUs + static_cast<std::uint64_t>(outcome.delay.count());
   pending.corrupted = outcome.corrupted;
   slot_->transmit.push_back(pending);
+  if (outcome.duplicated) {
+    detail::Pending copy = pending;
+    copy.frame.sequence = core_->nextSequence++;
+    copy.readyUs = pending.readyUs + static_cast<std::uint64_t>(outcome.copyDelay.count());
+    slot_->transmit.push_back(copy);
+  }
   core_->changed.notify_all();
   return SendResult::Queued;
 }

@@ -17,6 +17,10 @@ Fault Fault::Delay(FramePredicate matches, std::chrono::microseconds delay, unsi
   return {Kind::Delay, std::move(matches), 0, delay, times};
 }
 
+Fault Fault::Duplicate(FramePredicate matches, std::chrono::microseconds copyDelay, unsigned times) {
+  return {Kind::Duplicate, std::move(matches), 0, copyDelay, times};
+}
+
 FramePredicate AnyFrame() {
   return [](const CanFrame&, PeerId) { return true; };
 }
@@ -47,6 +51,10 @@ bool Inflict(const Fault& fault, CanFrame& frame, FaultOutcome& outcome) {
     }
     case Fault::Kind::Delay:
       outcome.delay += fault.delay;
+      return true;
+    case Fault::Kind::Duplicate:
+      outcome.duplicated = true;
+      outcome.copyDelay = fault.delay;
       return true;
   }
   return false;

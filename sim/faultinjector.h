@@ -1,6 +1,7 @@
 #pragma once
 // Faults the bus applies to frames as their senders hand them over: drop a
-// frame, flip one of its data bits, or hold it back for a while.
+// frame, flip one of its data bits, hold it back for a while, or carry it
+// twice (a receiver that takes a frame its sender repeats).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,7 +16,7 @@ using FramePredicate = std::function<bool(const CanFrame& frame, PeerId sender)>
 using FaultId = std::uint32_t;
 
 struct Fault {
-  enum class Kind { Drop, Corrupt, Delay };
+  enum class Kind { Drop, Corrupt, Delay, Duplicate };
 
   Kind kind = Kind::Drop;
   // Which frames the fault hits. Called on the sending thread with the bus
@@ -27,6 +28,8 @@ struct Fault {
   unsigned bit = 0;
   // Delay: process time the frame is held back before it competes for the
   // bus. Its sender's later frames queue behind it, as in a transmit FIFO.
+  // Duplicate: process time the copy is held back after the frame (the
+  // sender's later frames queue behind the copy).
   std::chrono::microseconds delay{0};
   // How many frames the fault hits before it retires itself; 0: no limit.
   unsigned times = 0;
@@ -34,6 +37,7 @@ struct Fault {
   static Fault Drop(FramePredicate matches, unsigned times = 0);
   static Fault Corrupt(FramePredicate matches, unsigned bit, unsigned times = 0);
   static Fault Delay(FramePredicate matches, std::chrono::microseconds delay, unsigned times = 0);
+  static Fault Duplicate(FramePredicate matches, std::chrono::microseconds copyDelay = {}, unsigned times = 0);
 };
 
 // Predicates for the common cases.
@@ -46,6 +50,8 @@ struct FaultOutcome {
   bool dropped = false;
   bool corrupted = false;
   std::chrono::microseconds delay{0};
+  bool duplicated = false;
+  std::chrono::microseconds copyDelay{0};  // after the frame
 };
 
 // Not thread-safe: the bus guards it.

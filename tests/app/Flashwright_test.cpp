@@ -1,6 +1,13 @@
 // Start-up, the bus selection, the interface group of the main window and
 // the small windows, without the bench.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/Flashwright.h"
 #include "app/Form_about.h"
@@ -16,6 +23,53 @@ TEST(StartUp, TheFirstCharacterOfTheCommandLineChoosesTheBus) {
   const std::pair<const char*, int> cases[] = {{"d", 1}, {"D", 1}, {"dxyz", 1}, {"c", 2}, {"C", 2}, {"u", 3},
                                                {"U", 3}, {"x", 0}, {"", 0},     {" d", 0}};
   for (const auto& [line, bus] : cases) EXPECT_EQ(BusFromCommandLine(line), bus) << '"' << line << '"';
+}
+
+// Whether the process has a handler for SIGTERM (its "SigCgt" mask).
+bool CatchesTermination(pid_t process) {
+  std::ifstream status("/proc/" + std::to_string(process) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+  }
+  return false;
+}
+
+// The program started in CANopen mode in a folder of its own, once it
+// watches for an end request; -1 when it could not be started.
+pid_t StartProgramWatching(const benchtest::TempDir& dir) {
+  const std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "flashwright").string();
+  const benchtest::ScopedEnv registry("FLASHWRIGHT_REGISTRY", dir.File("registry.reg"));
+  const benchtest::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.Path().c_str()) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), "c", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child > 0 && !windowtest::PumpUntil([&] { return CatchesTermination(child); }, 60'000)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ADD_FAILURE() << "the program never watched for an end request";
+    return -1;
+  }
+  return child;
+}
+
+// The program itself, told to end by the system (SIGTERM), ends as its user
+// would end it: with status 0 and its window's place kept.
+TEST(StartUp, TheProgramEndsCleanlyWhenTheSystemAsksItTo) {
+  const benchtest::TempDir dir("end-request");
+  const pid_t child = StartProgramWatching(dir);
+  ASSERT_GT(child, 0);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  std::ifstream placement(dir.File("FORM.INI"));
+  std::string text((std::istreambuf_iterator<char>(placement)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("[Form1"), std::string::npos) << text;
 }
 
 TEST(StartUp, SelectNodeTypeGivesTheChosenBusOrNoneWhenCancelled) {

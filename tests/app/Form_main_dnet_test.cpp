@@ -3,7 +3,10 @@
 // and the whole stack to simulated slaves, and the sector download window
 // runs the update sequence with the progress window, the user's answers and
 // file choices scripted.
+#include <QPointer>
+#include <QWidget>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 
@@ -11,6 +14,8 @@
 #include "app/Form_downloadprogress_file.h"
 #include "app/Form_main.h"
 #include "app/Class_fw_dnld_dnet.h"
+#include "app/endonrequest.h"
+#include "platform/serial.h"
 #include "tests/app/windowtestsupport.h"
 #include "tests/devicenet/dnetbench.h"
 
@@ -275,6 +280,31 @@ TEST_F(DnetWindowTest, StoppingAndClosingReturnPromptly) {
   const auto closing = Clock::now();
   window->Close();
   EXPECT_LT(Clock::now() - closing, std::chrono::seconds(10));
+}
+
+// The system asks the program to end in the middle of a download (SIGTERM):
+// the download stops as Cancel stops it, the windows close, and the main
+// window goes offline, which frees the adapter's port.
+TEST_F(DnetWindowTest, AnEndRequestMidDownloadStopsItSafelyAndGoesOffline) {
+  sim::DeviceNetSlave& node = AddSlave(Slave(5));
+  app->GoOnline({5});
+  const std::string largeFile = app->HexFile(apptest::Image(64 * 1024), "large.hex");
+  const QPointer<QWidget> alive(window->Widget());
+  {
+    const TEndOnRequest endOnRequest(*window);
+    app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+      windowtest::WhenProgressShown([](TForm_DownloadProgress&) { raise(SIGTERM); }, TDownloadStep::Write);
+      app->UpgradeFirmware(sectors, kPasswordText, largeFile);
+    });
+    // The main window closes and frees itself.
+    EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+  }
+  if (alive.isNull()) app->window.release();
+  EXPECT_TRUE(Shown(services(), "Download Error\r\nCancelled.")) << app->AllTexts();
+  EXPECT_FALSE(Shown(services(), "Download Successful"));
+  EXPECT_FALSE(node.Flash().ChecksumValid(kSector));
+  platform::SerialPort port;
+  EXPECT_TRUE(port.Open("COM1")) << "the adapter's port is still held";
 }
 
 // The adapter is unplugged while online: the node polling learns of it, the

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <functional>
 
 #include "app/Class_fw_dnld_copn.h"
 #include "app/Class_fw_dnld_dnet.h"
+#include "app/Class_intelhexfile.h"
 #include "platform/lasterror.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/app/apptestsupport.h"
@@ -94,7 +97,7 @@ class ScriptedNode : public TFlashwright {
     return 1;
   }
   int GetSectorSize(std::uint8_t, std::uint32_t* size) override {
-    *size = 0x2FFFF;
+    *size = sectorSize;
     return 1;
   }
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override {
@@ -112,6 +115,7 @@ class ScriptedNode : public TFlashwright {
 
   std::vector<Sector> sectors = std::vector<Sector>(4);
   std::uint8_t boot = 2;
+  std::uint32_t sectorSize = 0x2FFFF;
 };
 
 class SectorTableTest : public ::testing::Test {
@@ -199,6 +203,32 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
     EXPECT_EQ(prompts.Messages().back(), c.message);
   }
   EXPECT_EQ(view.dialogs, 0);
+}
+
+// A file is bounded by what can fill the target sector: the largest sector
+// a node names (six hex digits) takes files far beyond the bound for an
+// unknown target, and a file past its own bound is refused unread. Sparse
+// files keep this cheap; their content is no record.
+TEST_F(SectorTableTest, AFileIsBoundedByWhatCanFillTheSector) {
+  apptest::TempDir dir;
+  const std::string path = dir.File("big.hex");
+  const auto tryFile = [&](std::uint64_t size) {
+    { std::ofstream(path) << ':'; }
+    std::filesystem::resize_file(path, size);
+    const std::size_t before = prompts.Messages().size();
+    sequence.DownloadFile(1, path);
+    return prompts.Messages().size() > before ? prompts.Messages().back() : std::string();
+  };
+  node.sectorSize = 0xFFFFFF;
+  const std::uint64_t bound = TIntelHexFile::MaxFileBytesFor(0x1000000);
+  EXPECT_GE(bound, std::uint64_t{0x1000000} * 15) << "a byte per record, CR LF";
+  EXPECT_EQ(tryFile(TIntelHexFile::kMaxFileBytes + (1 << 20)),
+            "Download Error\r\nLine 1 of " + path + ": the line is not an Intel HEX record.");
+  EXPECT_EQ(tryFile(bound + 1), "Download Error\r\n" + path + ": the file is too large for a firmware file (more than " +
+                                    std::to_string(bound >> 20) + " MiB).");
+  node.sectorSize = 0x2FFFF;
+  EXPECT_EQ(tryFile(TIntelHexFile::kMaxFileBytes + 1),
+            "Download Error\r\n" + path + ": the file is too large for a firmware file (more than 32 MiB).");
 }
 
 TEST_F(SectorTableTest, ShowingTheWindowForAnotherNodeKeepsNothingOfThePrevious) {

@@ -683,6 +683,45 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
   EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](std::uint8_t b) { return b == 0xAA; }));
 }
 
+// A frame the bus carries twice (a node's answer received twice) is no
+// answer to the request sent since: initiate answers name their object, a
+// segment answer again is a repeat of the one taken. The copy comes after
+// the next request went out, where a stale answer does its harm.
+TEST_F(CanopenBench, AnswersTheBusCarriesTwiceAreMatchedToTheirRequests) {
+  AddSlave(Slave(4));
+  GoOnline(4, 4);
+  const auto answerOf = [](std::uint8_t command, std::uint16_t index) {
+    return [command, index](const sim::CanFrame& frame, sim::PeerId) {
+      return frame.id == 0x584 && frame.data[0] == command && frame.data[1] == (index & 0xFF) &&
+             frame.data[2] == (index >> 8);
+    };
+  };
+  constexpr auto kCopyAfter = std::chrono::milliseconds(20);
+  bus.AddFault(sim::Fault::Duplicate(answerOf(0x60, 0x1017), kCopyAfter, 1));
+  EXPECT_EQ(Attempt([&] { return COPN(SDO_Download_UNSIGNED16)(card, 4, 0x1017, 0, 0); }), (Outcome{1, 0}));
+  EXPECT_EQ(Attempt([&] { return COPN(SDO_Download_UNSIGNED8)(card, 4, 0x3604, 0, 2); }), (Outcome{1, 0}))
+      << "the confirmation of another object";
+  std::uint16_t heartbeat = 1;
+  EXPECT_EQ(Attempt([&] { return COPN(SDO_Upload_UNSIGNED16)(card, 4, 0x1017, 0, &heartbeat); }), (Outcome{1, 0}));
+  EXPECT_EQ(heartbeat, 0);
+
+  // The first segment of the device name, twice: the second comes while the
+  // client waits for the next segment.
+  std::uint8_t name[64] = {};
+  std::uint32_t length = sizeof name;
+  ASSERT_EQ(COPN(SDO_Upload)(card, 4, 0x1008, 0, &length, name), 1);
+  const std::string expected(reinterpret_cast<const char*>(name), length);
+  ASSERT_GT(expected.size(), 7u) << "the name takes segments";
+  bus.AddFault(sim::Fault::Duplicate(
+      [](const sim::CanFrame& frame, sim::PeerId) { return frame.id == 0x584 && frame.data[0] == 0x00; }, kCopyAfter,
+      1));
+  std::fill(std::begin(name), std::end(name), 0);
+  length = sizeof name;
+  EXPECT_EQ(Attempt([&] { return COPN(SDO_Upload)(card, 4, 0x1008, 0, &length, name); }), (Outcome{1, 0}));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(name), length), expected);
+  EXPECT_EQ(ReadU32(4, 0x1000, 0), 0x191u);
+}
+
 TEST_F(CanopenBench, NmtCommandsReachTheirNodes) {
   sim::CanopenSlave& five = AddSlave(Slave(5));
   sim::CanopenSlave& six = AddSlave(Slave(6));

@@ -188,6 +188,48 @@ TEST_P(FirmwareTest, AnUnacknowledgedFragmentIsSentOnceMoreThenTheWriteTimesOut)
   EXPECT_EQ(platform::GetLastError(), 0x5B4u);
 }
 
+// A reply the bus carries twice answers its own request only: the copy comes
+// after the next request went out. A reply of another service is passed over
+// (the reply to that request follows); replies that come in fragments
+// count from 0 and are acknowledged once more when repeated.
+TEST_P(FirmwareTest, RepliesTheBusCarriesTwiceAreMatchedToTheirRequests) {
+  EnterDownloadMode();
+  std::uint8_t boot = 0xFF;
+  ASSERT_EQ(DNET(GetAttribute_USINT)(card, kNode, kFirmwareClass, 1, 14, &boot), 1);
+  const auto replyOf = [](std::uint8_t service) {
+    return [service](const sim::CanFrame& frame, sim::PeerId) {
+      return frame.dlc >= 2 && (frame.data[0] & 0x80) == 0 && frame.data[1] == service;
+    };
+  };
+  constexpr auto kCopyAfter = std::chrono::milliseconds(20);
+  bus.AddFault(sim::Fault::Duplicate(replyOf(0x8E), kCopyAfter, 1));
+  std::uint8_t again = 0xFF;
+  EXPECT_EQ(DNET(GetAttribute_USINT)(card, kNode, kFirmwareClass, 1, 14, &again), 1);
+  EXPECT_EQ(again, boot);
+  EXPECT_EQ(DNET(SetAttribute_USINT)(card, kNode, kFirmwareClass, 1, 14, boot), 1)
+      << "the reply of a Get taken for a Set: " << std::hex << platform::GetLastError();
+
+  bus.AddFault(sim::Fault::Duplicate(replyOf(0x90), kCopyAfter, 1));
+  ASSERT_EQ(Erase(), 1);
+  EXPECT_EQ(DNET(GetAttribute_USINT)(card, kNode, kFirmwareClass, 1, 14, &again), 1)
+      << "the reply of a Set taken for a Get: " << std::hex << platform::GetLastError();
+  EXPECT_EQ(again, boot);
+
+  // The product name comes in fragments; its first fragment twice.
+  bus.AddFault(sim::Fault::Duplicate(
+      [](const sim::CanFrame& frame, sim::PeerId) {
+        return frame.dlc == 8 && (frame.data[0] & 0x80) != 0 && frame.data[1] == 0x00 && frame.data[2] == 0x8E;
+      },
+      kCopyAfter, 1));
+  std::uint8_t name[64] = {};
+  std::uint16_t length = sizeof name;
+  ASSERT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 7, &length, name), 1) << std::hex << platform::GetLastError();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Flashwright Node");
+  EXPECT_EQ(DNET(GetAttribute_USINT)(card, kNode, kFirmwareClass, 1, 14, &again), 1)
+      << std::hex << platform::GetLastError();
+  EXPECT_EQ(again, boot);
+}
+
 TEST_P(FirmwareTest, ResponsesLargerThanTheConnectionOrTheCallersBufferAreNotSuccess) {
   // The product name "Flashwright Node" comes back as 17 bytes.
   std::uint8_t name[4];

@@ -35,13 +35,18 @@ TEST_F(RealDisplay, PointerOverBordersLinksAndRestingOnACell) {
 
   ASSERT_TRUE(Xdotool(MoveToCell(2, 2)));
   EXPECT_TRUE(spintesting::WaitUntil([&] { return grid->Cursor() == crHandPoint; }, std::chrono::seconds(5)));
+  TToolTipWindow* tip = grid->Hover().ToolTip();
+  ASSERT_NE(tip, nullptr);
+  // The link's own tip shows first (as it does whenever the machine is slow
+  // to go on): the tip of the next cell must replace it.
+  EXPECT_TRUE(spintesting::WaitUntil([&] { return tip->IsShown() && tip->TipText() == "http://example.org"; },
+                                     std::chrono::seconds(5)));
 
   const TRect rest = grid->CellRect(1, 3);
   ASSERT_TRUE(Xdotool(MoveTo({rest.Left + 5, y})));
-  TToolTipWindow* tip = grid->Hover().ToolTip();
-  ASSERT_NE(tip, nullptr);
-  ASSERT_TRUE(spintesting::WaitUntil([&] { return tip->IsShown(); }, std::chrono::seconds(5)));
-  EXPECT_EQ(tip->TipText(), "resting here");
+  EXPECT_TRUE(spintesting::WaitUntil([&] { return tip->IsShown() && tip->TipText() == "resting here"; },
+                                     std::chrono::seconds(5)))
+      << "shown: " << tip->IsShown() << ", text: " << tip->TipText();
   EXPECT_EQ(grid->Cursor(), crDefault);
 }
 

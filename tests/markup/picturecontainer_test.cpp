@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <filesystem>
 #include <fstream>
 
@@ -187,6 +188,36 @@ TEST(HTMLPicture, AGifIsRefusedWhenItsDataCannotPaintTheScreen) {
   LoadBytes(filled, MakeGif(1100, 1000, {GifFrame{0, 0, 1100, 1000, 3, 10}}));
   EXPECT_EQ(filled.Width(), 1100);
   EXPECT_EQ(PixelOf(filled, 1099, 999), benchtest::kGifPalette[3]);
+}
+
+// The decoder works on no more than the frame paints, whatever screen the
+// header declares: with the decoder's memory limited below a wide screen of
+// no height (which the decoder makes as tall as its frame), a 97-byte file
+// and a small frame on a large screen still load.
+TEST(HTMLPicture, AGifFrameIsDecodedOnNoMoreThanItsOwnArea) {
+  const int limit = QImageReader::allocationLimit();
+  QImageReader::setAllocationLimit(1);  // MiB: less than 65286 x 13 pixels
+  struct Case {
+    std::string bytes;
+    int maxWidth, maxHeight, width, height;
+  };
+  const Case cases[] = {
+      {MakeGif(65286, 0, {GifFrame{0, 0, 6, 13, 1, 10, 66}}), 65286, 13, 6, 13},
+      {MakeGif(1024, 1024, {GifFrame{5, 6, 4, 3, 2, 10}}), 1024, 1024, 4, 3},
+  };
+  for (const Case& c : cases) {
+    THTMLPicture picture;
+    EXPECT_NO_THROW(LoadBytes(picture, c.bytes)) << c.bytes.size() << " bytes";
+    EXPECT_EQ(picture.GetMaxWidth(), c.maxWidth);
+    EXPECT_EQ(picture.GetMaxHeight(), c.maxHeight);
+    EXPECT_EQ(picture.Width(), c.width);
+    EXPECT_EQ(picture.Height(), c.height);
+    if (!picture.GetEmpty()) {
+      EXPECT_EQ(PixelOf(picture, 0, 0), benchtest::kGifPalette[c.width == 6 ? 1 : 2]);
+    }
+  }
+  QImageReader::setAllocationLimit(limit);
+  EXPECT_EQ(cases[0].bytes.size(), 97u);
 }
 
 TEST(HTMLPicture, AssignCopiesTheBytesAndNullEmpties) {

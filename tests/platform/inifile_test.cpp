@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,24 @@ TEST_F(IniFileTest, WhatIsNoUsableSettingsFileIsRefusedAndKept) {
     }
     EXPECT_EQ(benchtest::Describe(path_), before);
   }
+}
+
+// A save that no read would take back is refused with the file kept; a
+// temporary an ended save left beside the file goes with the next save.
+TEST_F(IniFileTest, SavesStayWithinWhatAReadTakesAndClearStaleTemporaries) {
+  Write("[S]\nk=v\n");
+  IniFile ini(path_);
+  EXPECT_FALSE(ini.WriteString("S", "big", std::string(platform::kMaxSettingsFileSize, 'x')));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileTooLarge);
+  EXPECT_EQ(Text(), "[S]\nk=v\n");
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+
+  const std::string stale = path_ + ".12345-7.tmp";
+  Write("[S]\nk=v\n");
+  std::ofstream(stale) << "[S]\nk=";
+  ASSERT_TRUE(ini.WriteString("S", "k", "w"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "w");
 }
 
 TEST_F(IniFileTest, NewFilesHonourTheUmaskAndReplacedFilesKeepTheirMode) {

@@ -219,6 +219,30 @@ TEST_F(RegistryTest, ReadOnlyFileIsNotReplaced) {
   EXPECT_EQ(registry.ReadInteger("v"), 1) << "reading goes on";
 }
 
+// A save that no read would take back is refused with the file kept; a
+// temporary an ended save left beside the file goes with the next save.
+TEST_F(RegistryTest, SavesStayWithinWhatAReadTakesAndClearStaleTemporaries) {
+  Registry registry;
+  ASSERT_TRUE(registry.OpenKey("\\K", true));
+  ASSERT_TRUE(registry.WriteInteger("v", 1));
+  const std::string before = FileText();
+  EXPECT_FALSE(registry.WriteString("big", std::string(5'000'000, 'x')));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileTooLarge);
+  EXPECT_EQ(FileText(), before);
+  EXPECT_EQ(registry.ReadInteger("v"), 1);
+  EXPECT_FALSE(registry.ValueExists("big"));
+
+  const std::string stale = file_ + ".4194303-0.tmp";
+  const std::string other = file_ + ".old.tmp";
+  WriteFileByHand(before);
+  ASSERT_TRUE(platform::ReplaceFileAtomically(stale, "half a save"));
+  ASSERT_TRUE(platform::ReplaceFileAtomically(other, "kept"));
+  ASSERT_TRUE(registry.WriteInteger("v", 2));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(other)) << "not a temporary of a save";
+  EXPECT_EQ(registry.ReadInteger("v"), 2);
+}
+
 TEST_F(RegistryTest, WhatIsNoUsableRegistryFileIsRefusedAndKept) {
   fs::create_directories(fs::path(file_).parent_path());
   for (const benchtest::UnusableFile& file : benchtest::kUnusableFiles) {

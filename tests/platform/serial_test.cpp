@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -175,13 +176,10 @@ struct RawDevice {
   int error;
 };
 
-// Whether another tool opening the device finds it held: in the terminal's
-// exclusive mode, which refuses the open itself unless the tool runs as
-// root, and locked.
+// Whether another tool opening the device finds it held: locked.
 bool FoundHeld(const std::string& path) {
   const RawDevice probe(path);
-  if (probe.fd < 0) return probe.error == EBUSY && geteuid() != 0;
-  return probe.IsExclusive() && !probe.CanLock();
+  return probe.fd >= 0 && !probe.CanLock();
 }
 
 // Whether another tool opening the device finds it free to take.
@@ -206,29 +204,54 @@ TEST_F(SerialPortTest, AnotherInstanceCannotTakeOrFreeAHeldPort) {
 TEST_F(SerialPortTest, PortHeldByAnotherToolIsRefused) {
   port.Close();
   const std::string path = device.SlavePath();
-  for (const bool byLock : {true, false}) {
-    SCOPED_TRACE(byLock ? "advisory lock" : "exclusive mode");
-    {
-      RawDevice other(path);
-      ASSERT_GE(other.fd, 0);
-      ASSERT_EQ(byLock ? flock(other.fd, LOCK_EX | LOCK_NB) : ioctl(other.fd, TIOCEXCL), 0);
-      EXPECT_FALSE(port.Open(path));
-      EXPECT_EQ(GetLastError(), kErrorAccessDenied);
-      // The refused open left the other tool's hold as it was, and took
-      // no lock of its own (the other tool's descriptor can still lock
-      // when nobody else holds the lock).
-      EXPECT_EQ(other.IsExclusive(), !byLock);
-      if (byLock) {
-        const RawDevice probe(path);
-        EXPECT_FALSE(probe.CanLock());
-      } else {
-        EXPECT_TRUE(other.CanLock());
-        ioctl(other.fd, TIOCNXCL);
-      }
-    }
-    ASSERT_TRUE(port.Open(path)) << GetLastError();
-    port.Close();
+  {
+    RawDevice other(path);
+    ASSERT_GE(other.fd, 0);
+    ASSERT_EQ(flock(other.fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(port.Open(path));
+    EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+    // The refused open took no lock of its own.
+    const RawDevice probe(path);
+    EXPECT_FALSE(probe.CanLock());
   }
+  ASSERT_TRUE(port.Open(path)) << GetLastError();
+  port.Close();
+}
+
+// The exclusive mode of a pseudo-terminal outlives its holder; the lock does
+// not, and it alone says whether the port is in use.
+TEST_F(SerialPortTest, PortOfAKilledHolderOrLeftExclusiveIsFree) {
+  port.Close();
+  const std::string path = device.SlavePath();
+  const std::string program =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "fwtest_openport").string();
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    execl(program.c_str(), program.c_str(), path.c_str(), "hold", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  char said[4] = {};
+  const bool held = read(output[0], said, sizeof said) == 4;
+  close(output[0]);
+  kill(holder, SIGKILL);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(FoundFree(path));
+  EXPECT_EQ(OpenInAnotherProcess(path), 0);
+
+  // A terminal left exclusive by a tool that holds no lock (root opens it).
+  {
+    RawDevice other(path);
+    ASSERT_GE(other.fd, 0);
+    ASSERT_EQ(ioctl(other.fd, TIOCEXCL), 0);
+  }
+  ASSERT_TRUE(port.Open(path)) << GetLastError();
+  EXPECT_EQ(OpenInAnotherProcess(path), 1);
 }
 
 TEST(SerialPortOpenTest, RefusesWhatIsNoUsablePort) {
