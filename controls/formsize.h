@@ -19,17 +19,6 @@ class EFormSizeError : public Exception {
   using Exception::Exception;
 };
 
-// The record a WM_WINDOWPOSCHANGING message points to through its LParam.
-struct WINDOWPOS {
-  void* hwnd = nullptr;
-  void* hwndInsertAfter = nullptr;
-  int x = 0;
-  int y = 0;
-  int cx = 0;
-  int cy = 0;
-  unsigned flags = 0;
-};
-
 inline constexpr LRESULT HTCAPTION = 2;
 
 class TFormSize : public TComponent {

@@ -290,9 +290,10 @@ TZurSpinEdit::TTimeField TZurSpinEdit::TimeFieldAtCaret() const {
   const int p1 = PosAfter(sep, text, 0);
   const int p2 = p1 ? PosAfter(sep, text, p1) : 0;
   const int caret = SelStart();
+  // Without a second separator every place after the first is the
+  // seconds' (and without any separator every place is).
   if (caret < p1) return tfHours;
-  // Without a second separator no seconds are shown: the minutes step.
-  if (caret < p2 || p2 == 0) return tfMinutes;
+  if (caret < p2) return tfMinutes;
   return tfSeconds;
 }
 

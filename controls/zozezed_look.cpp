@@ -67,6 +67,7 @@ void TZozEzedEdit::SetLabelCaption(const AnsiString& caption) {
     label_ = new TLabel(this);
     label_->FreeNotification(this);
     label_->SetParent(Parent());
+    label_->SetFocusControl(this);
     label_->SetFont(*Font());
     labelFont_.Assign(*Font());
   }

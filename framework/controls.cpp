@@ -740,6 +740,7 @@ void TWinControl::WndProc(TMessage& m) {
       if (key == 0) return;
       if (down && (key == VK_RETURN || key == VK_ESCAPE) && !WantsDialogKey(key) && form && form->DialogKey(key, this))
         return;
+      if (down && (shift & ssAlt) && !(shift & ssCtrl) && form && form->AccelKey(key)) return;
       m.WParam = key;
       break;
     }

@@ -29,6 +29,21 @@ TButton* FindButton(const TWinControl* parent, bool wantDefault) {
   return nullptr;
 }
 
+// Depth-first search of the visible, enabled labels of a form for one whose
+// access key is key and whose control can take the focus.
+TWinControl* FindAccelTarget(const TWinControl* parent, unsigned short key) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* label = dynamic_cast<TLabel*>(c))
+      if (label->FocusControl() && label->IsAccel(key) && label->FocusControl()->CanFocus())
+        return label->FocusControl();
+    if (auto* win = dynamic_cast<TWinControl*>(c))
+      if (TWinControl* found = FindAccelTarget(win, key)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TScreen* Screen = new TScreen();
@@ -69,6 +84,36 @@ TRect TForm::ClientRect() const {
 
 void TForm::SetParent(TWinControl* parent) {
   if (parent) throw EInvalidOperation("A form is a top-level window");
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+  if (TRect{left, top, left + width, top + height} == BoundsRect()) return;
+  WINDOWPOS pos;
+  pos.x = left;
+  pos.y = top;
+  pos.cx = width;
+  pos.cy = height;
+  Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  TWinControl::SetBounds(pos.x, pos.y, pos.cx, pos.cy);
+}
+
+void TForm::WindowMoved() {
+  const QPoint at = Widget()->pos();
+  // The move that puts the window where it asked to go is no news.
+  if (correctingMove_) {
+    correctingMove_ = false;
+    return;
+  }
+  if (at.x() == Left() && at.y() == Top()) return;
+  WINDOWPOS pos;
+  pos.x = at.x();
+  pos.y = at.y();
+  pos.cx = Width();
+  pos.cy = Height();
+  Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  if (pos.x == at.x() && pos.y == at.y()) return;
+  correctingMove_ = true;
+  Widget()->move(pos.x, pos.y);
 }
 
 void TForm::LayoutMenu() {
@@ -374,6 +419,13 @@ bool TForm::DialogKey(unsigned short key, TWinControl* from) {
   return true;
 }
 
+bool TForm::AccelKey(unsigned short key) {
+  TWinControl* target = FindAccelTarget(this, key);
+  if (!target) return false;
+  target->SetFocus();
+  return true;
+}
+
 void TForm::PreviewKey(bool down, unsigned short& key, TShiftState shift) {
   if (down) KeyDown(key, shift);
   else KeyUp(key, shift);
@@ -401,6 +453,9 @@ bool TForm::HandleQtEvent(QObject* source, QEvent* event) {
         return false;
       case QEvent::Resize:
         LayoutMenu();
+        break;
+      case QEvent::Move:
+        WindowMoved();
         break;
       default: break;
     }

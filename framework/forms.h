@@ -45,6 +45,9 @@ class TForm : public TWinControl {
   QWidget* ClientWidget() const override;
   TRect ClientRect() const override;
   void SetParent(TWinControl* parent) override;
+  // A window hears of its new place and size first (WM_WINDOWPOSCHANGING)
+  // and may change them.
+  void SetBounds(int left, int top, int width, int height) override;
 
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TFormBorderStyle style);
@@ -82,6 +85,9 @@ class TForm : public TWinControl {
   // Used by controls: Return and Escape for the default and cancel
   // buttons (true when a button took the key), and the key preview.
   bool DialogKey(unsigned short key, TWinControl* from);
+  // Alt and a label's access key: the label's FocusControl takes the
+  // focus (true when one did).
+  bool AccelKey(unsigned short key);
   void PreviewKey(bool down, unsigned short& key, TShiftState shift);
   void PreviewChar(char& key);
   bool HandleQtEvent(QObject* source, QEvent* event) override;
@@ -112,6 +118,10 @@ class TForm : public TWinControl {
   void KeepOnScreen();
   void LayoutMenu();
   void CloseModal();
+  // The window system moved the window (the user dragged it): the window
+  // hears of its new place as of one asked for, and one it changes is
+  // where the window goes.
+  void WindowMoved();
 
   QWidget* client_ = nullptr;
   TFormBorderStyle borderStyle_ = bsSizeable;
@@ -122,6 +132,7 @@ class TForm : public TWinControl {
   bool keyPreview_ = false;
   bool created_ = false;
   bool placed_ = false;
+  bool correctingMove_ = false;
   TModalResult modalResult_ = mrNone;
   QEventLoop* modalLoop_ = nullptr;
   TCloseAction modalCloseAction_ = caHide;

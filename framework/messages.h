@@ -46,6 +46,17 @@ inline constexpr unsigned WM_SETCURSOR = 0x0020;
 // Hit-test code of WM_SETCURSOR (low word of LParam): the client area.
 inline constexpr int HTCLIENT = 1;
 inline constexpr unsigned WM_WINDOWPOSCHANGING = 0x0046;
+// The record a WM_WINDOWPOSCHANGING message points to through its LParam:
+// where the window is about to go; the window may change it.
+struct WINDOWPOS {
+  void* hwnd = nullptr;
+  void* hwndInsertAfter = nullptr;
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  unsigned flags = 0;
+};
 inline constexpr unsigned WM_NOTIFY = 0x004E;
 inline constexpr unsigned WM_CONTEXTMENU = 0x007B;
 inline constexpr unsigned WM_NCHITTEST = 0x0084;

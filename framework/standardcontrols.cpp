@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "framework/application.h"
@@ -202,6 +203,29 @@ void TLabel::SetTransparent(bool on) {
 void TLabel::SetShowAccelChar(bool on) {
   showAccelChar_ = on;
   UpdateLabel();
+}
+
+void TLabel::SetFocusControl(TWinControl* control) {
+  if (focusControl_ == control) return;
+  if (focusControl_) focusControl_->RemoveFreeNotification(this);
+  focusControl_ = control;
+  if (control) control->FreeNotification(this);
+}
+
+void TLabel::Notification(TComponent* component, TOperation operation) {
+  TControl::Notification(component, operation);
+  if (operation == opRemove && component == focusControl_) focusControl_ = nullptr;
+}
+
+bool TLabel::IsAccel(unsigned short key) const {
+  if (!showAccelChar_) return false;
+  const AnsiString text = Caption();
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return std::toupper(static_cast<unsigned char>(text[i + 1])) == key;
+    ++i;  // "&&" is a plain "&"
+  }
+  return false;
 }
 
 void TLabel::ColorChanged() {

@@ -86,8 +86,15 @@ class TLabel : public TControl {
   // With ShowAccelChar (the default) "&x" underlines x and "&&" is "&".
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool on);
+  // The control that Alt and the caption's access key focus.
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* control);
+  // Whether key (a virtual key: an upper-case letter or a digit) is the
+  // caption's access key.
+  bool IsAccel(unsigned short key) const;
 
  protected:
+  void Notification(TComponent* component, TOperation operation) override;
   bool ClicksOnMouseUp() const override { return true; }
   void ColorChanged() override;
   void FontChanged() override;
@@ -103,6 +110,7 @@ class TLabel : public TControl {
   bool wordWrap_ = false;
   bool transparent_ = true;
   bool showAccelChar_ = true;
+  TWinControl* focusControl_ = nullptr;
 };
 
 enum TStaticBorderStyle { sbsNone, sbsSingle, sbsSunken };

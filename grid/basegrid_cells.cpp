@@ -156,8 +156,9 @@ void TBaseGrid::ObjectDropped(TObject* object) { delete object; }
 // ---- Merging ----
 
 void TBaseGrid::MergeCells(int col, int row, int numCols, int numRows) {
-  if (col < 0 || col >= ColCount() || numCols < 1) throw EDurUzavError("Invalid column accessed");
-  if (row < 0 || row >= RowCount() || numRows < 1) throw EDurUzavError("Invalid row accessed");
+  if (numCols < 1 || numRows < 1) return;  // an area of no cells
+  if (col < 0 || col >= ColCount()) throw EDurUzavError("Invalid column accessed");
+  if (row < 0 || row >= RowCount()) throw EDurUzavError("Invalid row accessed");
   numCols = std::min(numCols, ColCount() - col);
   numRows = std::min(numRows, RowCount() - row);
   for (int c = col; c < col + numCols; ++c) {

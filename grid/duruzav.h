@@ -1338,11 +1338,16 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) override;
   // Where wheel-click panning started, in client pixels.
   TPoint wheelClickPoint_{0, 0};
+  // While raised, a left press on the grid picks its cell: it goes to
+  // CellSelect alone (a descendant that picks cells for a formula raises it
+  // from SetCellSelectMode).
+  bool cellPicking_ = false;
 
  private:
   static constexpr int kColumnFlags = 513;
   // The owner form's resize handler while the grid follows the form.
   void GridResize(TObject* sender);
+  void StretchAfterChange();
   void InstallFormResize();
   void RestoreFormResize();
   bool AllColsFit() const { return VisibleColCount() + FixedCols() >= ColCount(); }
@@ -1351,7 +1356,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TCellNode cellNode_{this};
   TSizeWhileTyping sizeWhileTyping_;
   TMouseActions mouseActions_{this};
-  TColumnSize columnSize_;
+  TColumnSize columnSize_{this};
   TNavigation navigation_;
   THTMLSettings htmlSettings_;
   TPrintSettings printSettings_;
@@ -1464,6 +1469,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Check boxes and radio buttons drawn as frame controls rather than bitmaps.
   bool FlatControls() const { return controlLook_.ControlStyle() == csClassic || controlLook_.ControlStyle() == csFlat; }
   int zoomLevel_ = 0;
+  bool zooming_ = false;
   // ---- Cell access ----
   static constexpr int kPrintColumns = 512;
   void CheckPrintColumn(int col) const;

@@ -98,26 +98,34 @@ void TVudUvizidIzed::RestoreFormResize() {
 }
 
 // The grid follows each change of the form's size. A change that would
-// leave the grid no width (height) is not followed, and the form's size it
-// was measured from is kept, so that the grid stays as it was until the form
-// grows past that size again.
+// leave the grid no width or no height is not followed at all, and the
+// form's size it was measured from is kept, so that the grid stays as it
+// was until the form grows past that size again.
 void TVudUvizidIzed::GridResize(TObject* sender) {
+  if (ComponentState() & (csDesigning | csDestroying)) return;
   auto* form = dynamic_cast<TForm*>(sender);
-  if (form && !(ComponentState() & (csLoading | csDesigning))) {
+  if (form && !(ComponentState() & csLoading)) {
     const TSize now{form->Width(), form->Height()};
     if (settings_.SizeWithForm) {
-      int width = Width() + now.cx - formSize_.cx;
-      int height = Height() + now.cy - formSize_.cy;
-      if (width > 0) formSize_.cx = now.cx;
-      else width = Width();
-      if (height > 0) formSize_.cy = now.cy;
-      else height = Height();
-      SetBounds(Left(), Top(), width, height);
+      const int width = Width() + now.cx - formSize_.cx;
+      const int height = Height() + now.cy - formSize_.cy;
+      if (width > 0 && height > 0) {
+        formSize_ = now;
+        SetBounds(Left(), Top(), width, height);
+      }
     } else {
       formSize_ = now;
     }
   }
-  if (previousFormResize_) previousFormResize_(sender);
+  // The form's own handler is the application's: what it throws is no
+  // failure of the resize, which goes on to fill the width.
+  if (previousFormResize_) {
+    try {
+      previousFormResize_(sender);
+    } catch (const std::exception&) {
+    }
+  }
+  StretchAfterChange();
 }
 
 // ---- The window ----
@@ -291,7 +299,7 @@ void TVudUvizidIzed::Resize() {
 }
 
 void TVudUvizidIzed::SetBounds(int left, int top, int width, int height) {
-  if (settings_.IntegralHeight && DefaultRowHeight() >= 1) {
+  if (settings_.IntegralHeight && !GetLockFlag() && DefaultRowHeight() >= 1) {
     const int h = AllColsFit() ? 0 : settings_.ScrollWidth;
     const int b = settings_.SingleBorder ? 2 : 0;
     const int usable = height - h - b;

@@ -8,8 +8,11 @@
 void TVudUvizidIzed::SetColCountEx(int count) {
   SetColCount(count);
   if (count > rememberedFixedCols_ && settings_.FixedColAlways) SetFixedCols(rememberedFixedCols_);
+  FloatFooterUpdate();
   // The same bounds again lay the grid out for the new columns.
   SetBounds(Left(), Top(), Width(), Height());
+  UpdateHScroller();
+  UpdateVScroller();
   UpdateScrollBars(false);
 }
 

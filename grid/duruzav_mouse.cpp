@@ -70,6 +70,28 @@ void TGridMouse::WatchSelection(const std::function<void()>& inherited) {
 void TGridMouse::DefaultPress(TMouseButton button, TShiftState shift, int x, int y) {
   WatchSelection([&] { grid_.TBaseGrid::MouseDown(button, shift, x, y); });
   RecordSizingStart();
+  FixedEditPress(button, x, y);
+}
+
+// A left press near the border of a sizable header is meant for the border;
+// a right press has no such zone.
+void TGridMouse::FixedEditPress(TMouseButton button, int x, int y) {
+  const TGridCoord hit = grid_.MouseCoord(x, y);
+  if (hit.X < 0 || hit.Y < 0) return;
+  const bool inFixedRow = hit.Y < grid_.FixedRows(), inFixedCol = hit.X < grid_.FixedCols();
+  if (!inFixedRow && !inFixedCol) return;
+  const TMouseActions& actions = *grid_.MouseActions();
+  const bool rowsEdit = inFixedRow && actions.FixedRowsEdit == fceLeftClick;
+  const bool colsEdit = inFixedCol && actions.FixedColsEdit == fceLeftClick;
+  if (button == mbLeft && (rowsEdit || colsEdit)) {
+    const TGridOptions sizing = rowsEdit ? goColSizing : goRowSizing;
+    TRect inner = grid_.CellRect(hit.X, hit.Y);
+    InflateRect(inner, -kBorderZone, -kBorderZone);
+    if ((grid_.Options() & sizing) && !inner.Contains({grid_.LayoutX(x), y})) return;
+    StartFixedEdit(hit.X, hit.Y);
+  } else if (button == mbRight && (rowsEdit || colsEdit)) {
+    StartFixedEdit(hit.X, hit.Y);
+  }
 }
 
 // The framework grid started to drag a border: the size-change handlers

@@ -186,6 +186,8 @@ class TGridMouse {
   // the start of a border drag recorded.
   void DefaultPress(TMouseButton button, TShiftState shift, int x, int y);
   void RecordSizingStart();
+  // A fixed cell set to be edited on a click opens its editor.
+  void FixedEditPress(TMouseButton button, int x, int y);
   void WatchSelection(const std::function<void()>& inherited);
   bool DoubleClickSizing(TGridCoord cell, int x);
 

@@ -35,9 +35,14 @@ void TGridMouse::LeftPress(TShiftState shift, int x, int y) {
   bool allow = true;
   if (grid_.OnCanClickCell) grid_.OnCanClickCell(&grid_, hit.Y, hit.X, allow);
   if (!allow) return;
+  s_.clickedCell = {hit.X, hit.Y};
+  // A picked cell leaves the current cell and its editor as they are.
+  if (grid_.cellPicking_) {
+    grid_.CellSelect(hit.X, hit.Y);
+    return;
+  }
   // A refused value keeps the current cell and its editor.
   if (!grid_.CloseEditorValidated()) return;
-  s_.clickedCell = {hit.X, hit.Y};
   if (SelectionResizerPress(x, y)) return;
   RecordPress(hit.X, hit.Y, x, y);
 

@@ -96,9 +96,10 @@ void TColumnSize::Assign(const TPersistent* source) {
   if (const TColumnSize* s = CopyData<TColumnSize, TColumnSizeData>(this, source)) stretch_ = s->stretch_;
 }
 
-// Stretching the column to the grid's width comes with the column sizing
-// services; the switch is kept for them.
-void TColumnSize::SetStretch(bool value) { stretch_ = value; }
+void TColumnSize::SetStretch(bool value) {
+  stretch_ = value;
+  if (grid_ && grid_->Parent()) grid_->StretchColumn(StretchColumn);
+}
 
 // ---- Settings of the look ----
 

@@ -175,11 +175,15 @@ struct TColumnSizeData {
 
 class TColumnSize : public TPersistent, public TColumnSizeData {
  public:
+  explicit TColumnSize(TVudUvizidIzed* grid) : grid_(grid) {}
   void Assign(const TPersistent* source);
   bool Stretch() const { return stretch_; }
+  // Switched on for a grid on a window, the stretch column fills the width
+  // at once.
   void SetStretch(bool value);
 
  private:
+  TVudUvizidIzed* grid_;
   bool stretch_ = false;
 };
 

@@ -7,14 +7,6 @@
 namespace {
 bool NearEdge(int pos, int low, int high) { return NearBorder(pos, low) || NearBorder(pos, high); }
 
-// The stretch that follows the grid's own changes: a stretch column the
-// grid no longer holds has nothing to fill, and is no error of the change.
-void StretchAfterChange(TVudUvizidIzed& grid) {
-  TColumnSize& size = *grid.ColumnSize();
-  if (size.Stretch() && size.StretchColumn >= -1 && size.StretchColumn < grid.ColCount())
-    grid.StretchColumn(size.StretchColumn);
-}
-
 // A flat bar shows only while rows (columns) lie beyond the visible ones.
 void ShowFlatScrollBars(TVudUvizidIzed& grid) {
   TGridScroller& scroller = *grid.Scroller();
@@ -51,6 +43,13 @@ bool TVudUvizidIzed::InSizeZone(int x, int y) {
 
 // ---- The stretched column ----
 
+// The stretch that follows the grid's own changes: a stretch column the
+// grid no longer holds has nothing to fill, and is no error of the change.
+void TVudUvizidIzed::StretchAfterChange() {
+  if (columnSize_.Stretch() && columnSize_.StretchColumn >= -1 && columnSize_.StretchColumn < ColCount())
+    StretchColumn(columnSize_.StretchColumn);
+}
+
 void TVudUvizidIzed::StretchColumn(int col) {
   if (ComponentState() & (csLoading | csDestroying)) return;
   if (col == -1) col = ColCount() - 1;
@@ -85,7 +84,7 @@ void TVudUvizidIzed::UpdateAutoColSize(int col, int& width) {
 
 void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
   const bool active = Parent() && !(ComponentState() & csLoading);
-  if (active) StretchAfterChange(*this);
+  if (active) StretchAfterChange();
   TBaseGrid::SizeChanged(oldColCount, oldRowCount);
   // Rows hidden behind the shown rows a smaller RowCount drops close up
   // behind the rows kept, as they do when those rows are removed.
@@ -95,7 +94,7 @@ void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
 
 void TVudUvizidIzed::ColWidthsChanged() {
   TGridSizingRecord& sizing = mouse_.sizing;
-  if (mouse_.stretchGuard) StretchAfterChange(*this);
+  if (mouse_.stretchGuard && !zooming_) StretchAfterChange();
   CloseDesignSizingHint(*this);
   TBaseGrid::ColWidthsChanged();
   mouse_.colWidthsChanged = true;
@@ -126,7 +125,7 @@ void TVudUvizidIzed::ColWidthsChanged() {
   sizing.colSizing = false;
   if (EditorMode() && HasCheckBox(RemapCol(Col()), Row())) HideInplaceEdit();
   floatingFooter_.Invalidate();
-  CellControlsUpdate();
+  if (!zooming_) CellControlsUpdate();
   // The proportional thumb of a stretched grid follows its columns.
   if (columnSize_.Stretch() && Props().ScrollProportional) UpdateVScroller();
 }
@@ -148,5 +147,5 @@ void TVudUvizidIzed::RowHeightsChanged() {
   }
   sizing.rowSizing = false;
   if (EditorMode() && HasCheckBox(RemapCol(Col()), Row())) HideInplaceEdit();
-  CellControlsUpdate();
+  if (!zooming_) CellControlsUpdate();
 }

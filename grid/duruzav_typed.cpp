@@ -232,8 +232,18 @@ void TVudUvizidIzed::ShowRowHeaders() {
 void TVudUvizidIzed::Zoom(int delta) {
   if (zoomLevel_ + delta < -10 || zoomLevel_ + delta > 10) return;
   zoomLevel_ += delta;
+  // What follows a single size change (the stretch, the cell controls'
+  // places) follows the zoom once, at its end.
+  zooming_ = true;
   for (int c = 0; c < ColCount(); ++c)
     if (ColWidths(c) + delta > 0) SetColWidths(c, ColWidths(c) + delta);
   for (int r = 0; r < RowCount(); ++r)
     if (RowHeights(r) + delta > 0) SetRowHeights(r, RowHeights(r) + delta);
+  zooming_ = false;
+  StretchAfterChange();
+  CellControlsUpdate();
+  if (settings_.ScrollProportional) {
+    UpdateVScroller();
+    UpdateHScroller();
+  }
 }

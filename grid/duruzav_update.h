@@ -15,8 +15,9 @@ class TVudUvizidIzed;
 class TGridChangeNotifier {
  public:
   virtual ~TGridChangeNotifier() = default;
-  // r holds columns in Left/Right and rows in Top/Bottom.
-  virtual void CellsChanged(const TRect& r) = 0;
+  // r holds columns in Left/Right and rows in Top/Bottom; a notifier hears
+  // only what it overrides.
+  virtual void CellsChanged(const TRect&) {}
 };
 
 using TCellsChangedEvent = std::function<void(TObject* Sender, const TRect& R)>;

@@ -22,14 +22,14 @@ void WriteFont(TCustomIniFile& store, const AnsiString& section, const AnsiStrin
   store.WriteInteger(section, prefix + "FontColor", static_cast<int>(font.Color()));
 }
 
-// The style bits read are set and the others cleared: a stored font comes
-// back as it was saved, whatever the font held before.
+// The style bits read are added to the font's style; loading never takes a
+// style away.
 void ReadFont(const TCustomIniFile& store, const AnsiString& section, const AnsiString& prefix, TFont& font) {
   font.SetName(store.ReadString(section, prefix + "FontName", "Arial"));
   if (const int size = store.ReadInteger(section, prefix + "FontSize", 10); size >= 1 && size <= kMaxFontSize)
     font.SetSize(size);
   const int bits = store.ReadInteger(section, prefix + "FontStyle", 0);
-  TFontStyles style = 0;
+  TFontStyles style = font.Style();
   if (bits & 1) style |= fsBold;
   if (bits & 2) style |= fsItalic;
   if (bits & 4) style |= fsUnderline;

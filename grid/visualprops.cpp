@@ -113,7 +113,7 @@ void TVisualPropsFile::AddEntries() {
            [&](TColor c) { g.SetSelectionTextColor(c); });
   AddColor("URLColor", [&] { return p.URLColor; }, [&](TColor c) { g.SetURLColor(c); });
   AddBool("URLShow", [&] { return p.URLShow; }, [&](bool b) { g.SetURLShow(b); });
-  AddColor("ScrollColor", [&] { return p.ScrollColor; }, [&](TColor c) { p.ScrollColor = c; });
+  AddColor("ScrollColor", [&] { return p.ScrollColor; }, [&](TColor c) { g.Scroller()->SetScrollColor(c); });
   AddColor("ActiveRowColor", [&] { return g.ActiveRowColor(); }, [&](TColor c) { g.SetActiveRowColor(c); });
   AddBool("ActiveRowShow", [&] { return g.ActiveRowShow(); }, [&](bool b) { g.SetActiveRowShow(b); });
   AddBool("ActiveCellShow", [&] { return p.ActiveCellShow; }, [&](bool b) { g.SetActiveCellShow(b); });

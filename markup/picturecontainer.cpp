@@ -89,7 +89,11 @@ void THTMLPicture::ResetAnimation() {
 void THTMLPicture::Assign(const THTMLPicture* source) {
   empty_ = true;
   image_ = QImage();
+  const bool hadBytes = ByteCount(data_) != 0;
   ResetAnimation();
+  // The frame is back at the first; the bytes about to go are not decoded
+  // again for it (bytes that never decoded would fail the assignment).
+  if (hadBytes && OnFrameChange) OnFrameChange(this);
   data_.Clear();
   if (!source) return;
   data_.Write(source->data_.Memory(), static_cast<std::int64_t>(ByteCount(source->data_)));
@@ -98,14 +102,16 @@ void THTMLPicture::Assign(const THTMLPicture* source) {
   Changed();
 }
 
-// New bytes start a new animation: the frame count and frame of the
-// previous picture say nothing about these.
+// New bytes keep the chosen frame and the animation's clock; their frames
+// are counted again, and an animation without the chosen frame shows its
+// first.
 void THTMLPicture::TakeBytes(TStream& stream) {
   TMemoryStream bytes;
   bytes.CopyFrom(stream, 0);
   data_.Clear();
   data_.Write(bytes.Memory(), bytes.Size());
-  ResetAnimation();
+  frameCount_ = -1;
+  if (IsGIFFile() && frame_ > GetFrameCount()) frame_ = 1;
   empty_ = false;
   try {
     LoadPicture();

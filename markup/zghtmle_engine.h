@@ -60,16 +60,6 @@ struct Results {
   AnsiString& controlType;
 };
 
-// What a font-changing tag found, so that its closing tag restores exactly
-// that (nested tags restore the font of the tag around them).
-struct SavedFont {
-  AnsiString name;
-  int size;
-  TColor color;
-  TColor background;
-  TFontStyles style;
-};
-
 // Formatting in force; each line's drawing pass starts from the state its
 // measuring pass started from, so no flag leaks from one pass to the other.
 struct State {
@@ -93,7 +83,8 @@ struct State {
   TColor backgroundBeforeParagraph = clNone;
   TColor colorBeforeHighlight = clBlack;
   TColor backgroundBeforeHighlight = clNone;
-  std::vector<SavedFont> fonts;      // open FONT tags
+  // The body's colour, or the background a FONT BGCOLOR replaced.
+  TColor backgroundBeforeFont = clNone;
   std::vector<int> rotations;        // rotations the open R tags found
   int rotation = 0;                  // tenths of a degree
   bool inFocusAnchor = false;

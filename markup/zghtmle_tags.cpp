@@ -218,31 +218,29 @@ void Engine::DrawFocusPart(const Line& line, int right) {
 }
 
 void Engine::OpenFont(std::string_view tag, State& state, Pass pass) {
-  state.fonts.push_back({state.fontName, state.fontSize, state.fontColor, state.background, state.fontStyle});
   if (const std::optional<AnsiString> face = Attribute(tag, "FACE", true)) state.fontName = *face;
   if (const std::optional<int> size = FontSize(tag)) state.fontSize = *size;
   if (in_.selected) return;
   if (const std::optional<TColor> color = ColorAttribute(tag, "COLOR")) state.fontColor = *color;
   if (pass == Pass::Second)
-    if (const std::optional<TColor> background = ColorAttribute(tag, "BGCOLOR")) state.background = *background;
+    if (const std::optional<TColor> background = ColorAttribute(tag, "BGCOLOR")) {
+      state.backgroundBeforeFont = state.background;
+      state.background = *background;
+    }
 }
 
+// FONT tags do not nest: the closing tag goes back to the base font, and to
+// the background in force before the last FONT BGCOLOR.
 void Engine::CloseFont(State& state) {
-  // Back to what the matching FONT tag found (the base font outside any).
-  SavedFont found{baseName_, baseSize_, baseColor_, state.background, state.fontStyle};
-  if (!state.fonts.empty()) {
-    found = state.fonts.back();
-    state.fonts.pop_back();
-  }
-  state.fontName = found.name;
-  state.fontSize = found.size;
-  if (!in_.selected) state.fontColor = found.color;
-  state.background = found.background;
+  state.fontName = baseName_;
+  state.fontSize = baseSize_;
+  if (!in_.selected) state.fontColor = baseColor_;
+  state.background = state.backgroundBeforeFont;
 }
 
 void Engine::ApplyBody(std::string_view tag, State& state, Pass pass) {
   if (const std::optional<TColor> color = BodyColor(tag, "BGCOLOR")) {
-    state.background = *color;
+    state.background = state.backgroundBeforeFont = *color;
     if (Drawing(pass)) {
       const std::optional<TColor> to =
           in_.variant == Variant::Label ? BodyColor(tag, "BGCOLORTO") : std::optional<TColor>();

@@ -2,7 +2,9 @@
 // the magnet and dragging by the client area.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QWidget>
 #include <QTemporaryDir>
 #include <fstream>
 #include <pwd.h>
@@ -197,6 +199,34 @@ TEST_F(FormSizeTest, MagnetSnapsToTheWorkAreaEdges) {
   pos.x = w.Left + 5;
   form->Perform(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
   EXPECT_EQ(pos.x, w.Left + 5);
+}
+
+// The window system moves a shown window by itself when the user drags it;
+// the magnet hears of that move and the window goes where it says. Moves
+// in code ask the magnet first.
+TEST_F(FormSizeTest, MagnetSnapsAMoveOfTheWindowItself) {
+  auto form = MakeForm("Moved", [](TFormSize* p) { p->Magnet = true; });
+  const TRect w = TFormSize::WorkArea();
+  form->Show();
+  QWidget* window = form->Widget();
+  window->move(w.Left + 15, w.Top + 100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->pos(), QPoint(w.Left, w.Top + 100));
+  EXPECT_EQ(form->Left(), w.Left);
+  EXPECT_EQ(form->Top(), w.Top + 100);
+
+  window->move(w.Left + 100, w.Top + 120);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Left(), w.Left + 100) << "far from every edge";
+
+  form->SetBounds(w.Left + 100, w.Bottom - 200 - 10, 300, 200);
+  EXPECT_EQ(form->Top(), w.Bottom - 200);
+  EXPECT_EQ(window->pos().y(), w.Bottom - 200);
+
+  PlacementOf(form.get())->Magnet = false;
+  window->move(w.Left + 15, w.Top + 100);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form->Left(), w.Left + 15);
 }
 
 TEST_F(FormSizeTest, DragAnywhereAnswersCaptionInsideTheClientArea) {

@@ -422,8 +422,8 @@ TEST_F(SpinEdit, TimesStepByFieldAndWrapAtMidnight) {
       {"hours up past midnight", "", "23:30:00", 1, Qt::Key_Up, "00:30:00"},
       {"minutes", "", "10:59:00", 3, Qt::Key_Up, "11:00:00"},
       {"seconds", "", "10:00:00", 7, Qt::Key_Down, "09:59:59"},
-      // No seconds shown: the minutes step, not the invisible seconds.
-      {"no second separator", "", "12:30", 4, Qt::Key_Up, "12:31:00"},
+      // Without a second separator the place after the first is the seconds'.
+      {"no second separator", "", "12:30", 4, Qt::Key_Up, "12:30:01"},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -106,6 +106,7 @@ TEST_F(ExtendedSpinEdit, TimesStepByTheirIncrementsAndStopAtMidnight) {
       {"1:00:00", 0, 0, 15, Qt::Key_Up, "1:15:00"},  // no hour step: the minutes step there
       {"1:00:00", 6, 2, 15, Qt::Key_Up, "1:00:01"},
       {"1:00:00", 0, 2, 1, Qt::Key_Down, "1:00:00"},  // stepping down stops at midnight
+      {"1:00", 3, 2, 1, Qt::Key_Up, "1:00:01"},        // no second separator: the seconds step
   };
   edit_->SetSpinType(sptTime);
   for (const TimeCase& c : cases) {
@@ -278,6 +279,20 @@ TEST_F(ExtendedSpinEdit, VersionIsFixed) {
 }
 
 // ---- Look ----
+
+// Alt and the access key of the label's caption focus the editor, from
+// wherever the focus is; a key the caption does not mark does nothing.
+TEST_F(ExtendedSpinEdit, TheLabelsAccessKeyFocusesTheEditor) {
+  edit_->SetLabelCaption("&Value");
+  ASSERT_EQ(edit_->Label()->FocusControl(), edit_);
+  LeaveEditor();
+  harness::PressKey(other_, Qt::Key_X, Qt::AltModifier);
+  harness::ProcessEvents();
+  EXPECT_TRUE(other_->Focused());
+  harness::PressKey(other_, Qt::Key_V, Qt::AltModifier);
+  harness::ProcessEvents();
+  EXPECT_TRUE(edit_->Focused());
+}
 
 TEST_F(ExtendedSpinEdit, TheLabelIsPlacedAroundTheEditor) {
   EXPECT_EQ(edit_->Label(), nullptr);

@@ -2,6 +2,8 @@
 // the undo/redo component.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "framework/forms.h"
 #include "grid/basegrid.h"
 
@@ -72,10 +74,20 @@ TEST_F(BaseGridTest, MergePastTheEdgeIsClippedAndOutsideIsRefused) {
   EXPECT_FALSE(grid->CellRect(7, 9).IsEmpty());
   EXPECT_THROW(grid->MergeCells(8, 0, 2, 2), EDurUzavError);
   EXPECT_THROW(grid->MergeCells(-1, 0, 2, 2), EDurUzavError);
-  EXPECT_THROW(grid->MergeCells(1, 1, 0, 2), EDurUzavError);
   EXPECT_THROW(grid->MergeCells(1, 10, 2, 2), EDurUzavError);
   grid->SplitCells(7, 9);
   EXPECT_EQ(grid->CellSpan(6, 8), (TPoint{0, 0}));
+}
+
+// An area of no cells (a count of 0 or below) merges nothing, wherever it
+// lies, and leaves no cell properties behind.
+TEST_F(BaseGridTest, MergingAnEmptyAreaDoesNothing) {
+  for (const auto& [col, row, cols, rows] : {std::tuple{1, 1, 0, 2}, std::tuple{1, 1, 2, 0}, std::tuple{1, 1, -3, -1},
+                                             std::tuple{-1, 40, 0, 0}}) {
+    EXPECT_NO_THROW(grid->MergeCells(col, row, cols, rows)) << col << "," << row << " " << cols << "x" << rows;
+  }
+  EXPECT_FALSE(grid->HasCellProperties(1, 1));
+  EXPECT_FALSE(grid->HasCellProperties(2, 1));
 }
 
 TEST_F(BaseGridTest, NewPropertiesTakeTheGridDefaultsAndAssignSkipsColorTo) {

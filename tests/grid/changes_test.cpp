@@ -43,6 +43,8 @@ TEST_F(Footer, EventThenNotifiersInOrderThenTheFooter) {
     EXPECT_EQ(sender, &grid);
     log.push_back("event");
   };
+  TGridChangeNotifier plain;  // hears nothing
+  grid.RegisterNotifier(&plain);
   grid.RegisterNotifier(&first);
   grid.RegisterNotifier(&gone);
   grid.RegisterNotifier(&second);

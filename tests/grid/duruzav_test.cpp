@@ -373,6 +373,23 @@ TEST(GridOnForm, IntegralHeightAndAlwaysShownScrollBars) {
   EXPECT_LT(grid.ClientWidth(), grid.Width());
 }
 
+// Inside BeginUpdate the grid takes the height it is given: a layout made in
+// steps is not cut to whole rows half way.
+TEST(GridOnForm, IntegralHeightWaitsForTheEndOfAnUpdate) {
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  grid.SetParent(&form);
+  grid.SetColCount(2);
+  grid.SetIntegralHeight(true);
+  grid.BeginUpdate();
+  ASSERT_TRUE(grid.GetLockFlag());
+  grid.SetBounds(0, 0, 400, 200);
+  EXPECT_EQ(grid.Height(), 200);
+  grid.EndUpdate();
+  grid.SetBounds(0, 0, 400, 200);
+  EXPECT_EQ(grid.Height(), 193);
+}
+
 TEST(GridOnForm, LoadingMovesAlwaysShowEditorIntoNavigation) {
   TForm form(nullptr);
   auto* grid = new TVudUvizidIzed(&form);

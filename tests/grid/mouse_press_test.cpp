@@ -244,6 +244,95 @@ TEST_F(MousePress, FixedCellEditorOpensOnADoubleClickWhenTheCellMayBeEdited) {
   EXPECT_EQ(editor->Row(), 0);
 }
 
+// A header (fixed column) set to be edited on a click opens its editor on a
+// left click away from a sizable border, or on a right click anywhere in it.
+TEST_F(MousePress, FixedCellEditorOpensOnAClickWhereSetSo) {
+  enum Button { kLeft, kRight };
+  const struct {
+    TGridFixedCellEdit rowsEdit, colsEdit;
+    TGridOptions sizing;
+    Button button;
+    int col, row, dx;  // dx: from the cell's left edge, -1 for the middle
+    bool opens;
+  } cases[] = {
+      {fceLeftClick, fceNone, 0, kLeft, 2, 0, -1, true},
+      {fceLeftClick, fceNone, goColSizing, kLeft, 2, 0, -1, true},
+      {fceLeftClick, fceNone, goColSizing, kLeft, 2, 0, 5, true},
+      {fceLeftClick, fceNone, goColSizing, kLeft, 2, 0, 3, false},
+      {fceLeftClick, fceNone, 0, kLeft, 2, 0, 3, true},
+      {fceLeftClick, fceNone, goColSizing, kRight, 2, 0, 3, true},
+      {fceLeftClick, fceNone, 0, kLeft, 2, 3, -1, false},
+      {fceNone, fceLeftClick, 0, kLeft, 0, 3, -1, true},
+      {fceNone, fceLeftClick, 0, kRight, 0, 3, -1, true},
+      {fceNone, fceLeftClick, 0, kLeft, 2, 0, -1, false},
+      {fceRightClick, fceRightClick, 0, kRight, 2, 0, -1, false},
+      {fceDblClick, fceDblClick, 0, kLeft, 2, 0, -1, false},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    grid.MouseActions()->FixedRowsEdit = c.rowsEdit;
+    grid.MouseActions()->FixedColsEdit = c.colsEdit;
+    grid.SetOptions((grid.Options() & ~(goColSizing | goRowSizing)) | c.sizing);
+    grid.SetCellEx(c.col, c.row, "Title");
+    const TRect r = grid.CellRect(c.col, c.row);
+    const TPoint p{c.dx < 0 ? Middle(c.col, c.row).X : r.Left + c.dx, Middle(c.col, c.row).Y};
+    if (c.button == kLeft) Click(p.X, p.Y);
+    else RightClick(p.X, p.Y);
+    TGridTransEdit* editor = FixedEditor();
+    EXPECT_EQ(editor != nullptr, c.opens) << "case " << i;
+    if (editor && c.opens) {
+      EXPECT_EQ(editor->Text(), "Title") << "case " << i;
+      EXPECT_EQ(std::make_pair(editor->Col(), editor->Row()), std::make_pair(c.col, c.row)) << "case " << i;
+    }
+    if (editor) editor->SetVisible(false);
+    ++i;
+  }
+}
+
+// A grid that picks cells for a formula while its editor's text begins
+// with "=".
+class PickingGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  void SetCellSelectMode(bool on) override { cellPicking_ = on; }
+  void CellSelect(int col, int row) override { picked.push_back({row, col}); }
+  std::vector<std::pair<int, int>> picked;  // (row, col)
+};
+
+TEST(MousePressPicking, APressWhilePickingGoesToCellSelectAlone) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 600, 400);
+  PickingGrid grid(&form);
+  grid.SetParent(&form);
+  grid.SetBounds(0, 0, 560, 360);
+  grid.SetColCount(5);
+  grid.SetRowCount(6);
+  std::vector<Cell> clicks;
+  grid.OnClickCell = [&](TObject*, int row, int col) { clicks.push_back({row, col}); };
+  const auto click = [&](int col, int row) {
+    const TRect r = grid.CellRect(col, row);
+    const LPARAM at = MakeLParam((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    grid.Perform(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    grid.Perform(WM_LBUTTONUP, 0, at);
+  };
+  grid.SetCellSelectMode(true);
+  click(3, 4);
+  EXPECT_EQ(grid.picked, (std::vector<Cell>{{4, 3}}));
+  EXPECT_TRUE(clicks.empty());
+  EXPECT_EQ(std::make_pair(grid.Col(), grid.Row()), std::make_pair(1, 1)) << "the current cell stays";
+
+  bool allow = false;
+  grid.OnCanClickCell = [&](TObject*, int, int, bool& a) { a = allow; };
+  click(2, 2);
+  EXPECT_EQ(grid.picked.size(), 1u) << "a refused press picks nothing";
+
+  allow = true;
+  grid.SetCellSelectMode(false);
+  click(2, 2);
+  EXPECT_EQ(grid.picked.size(), 1u);
+  EXPECT_EQ(clicks, (std::vector<Cell>{{2, 2}}));
+}
+
 TEST_F(MousePress, CheckControlOfTheMarkupToggles) {
   grid.SetCellEx(2, 2, R"(<CONTROL TYPE="CHECK" ID="c" VALUE="TRUE" WIDTH="16"> <B>ok</B>)");
   std::vector<AnsiString> told;  // id, type, value before the click

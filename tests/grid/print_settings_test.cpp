@@ -125,13 +125,15 @@ TEST_F(PrintSettingsFile, ValuesOutsideTheirRangeAreNotTaken) {
   EXPECT_EQ(Settings().Font()->Size(), 12);
 }
 
-// A stored font comes back as saved: the style bits replace the font's
-// current style rather than adding to it.
-TEST_F(PrintSettingsFile, FontStyleSetsTheStoredStyle) {
+// The stored style bits are added to the font's current style: loading
+// never takes a style away.
+TEST_F(PrintSettingsFile, FontStyleAddsTheStoredStyle) {
   Settings().Font()->SetStyle(fsBold);
+  Settings().FooterFont()->SetStyle(fsUnderline);
   Store("FontStyle=2\nHeaderFontStyle=15\n");
   grid.LoadPrintSettings(Ini(), "Print");
-  EXPECT_EQ(Settings().Font()->Style(), fsItalic);
+  EXPECT_EQ(Settings().Font()->Style(), fsBold | fsItalic);
+  EXPECT_EQ(Settings().FooterFont()->Style(), fsUnderline) << "no bits stored, none taken away";
   EXPECT_EQ(Settings().HeaderFont()->Style(), fsBold | fsItalic | fsUnderline | fsStrikeOut);
 }
 

@@ -6,6 +6,7 @@
 #include "grid/duruzav.h"
 #include "platform/module.h"
 #include "tests/grid/fakeflatsb.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -56,6 +57,19 @@ TEST_F(FlatBars, ColourAndWidthReachTheFlatBars) {
   scroller.SetScrollWidth(12);
   EXPECT_EQ(flat->props[WSB_PROP_CXVSCROLL], 12);
   EXPECT_EQ(flat->props[WSB_PROP_CYHSCROLL], 12);
+}
+
+TEST_F(FlatBars, ALoadedLookColoursTheFlatBars) {
+  benchtest::TempDir dir;
+  const std::string path = dir.File("look.txt");
+  TVudUvizidIzed saved(&form);
+  saved.Props().ScrollColor = 0x00FF00;
+  saved.SaveVisualProps(path);
+  scroller.SetScrollType(ssFlat);
+  grid.LoadVisualProps(path);
+  EXPECT_EQ(grid.Props().ScrollColor, 0x00FF00);
+  EXPECT_EQ(flat->props[WSB_PROP_VBKGCOLOR], 0x00FF00);
+  EXPECT_EQ(flat->props[WSB_PROP_HBKGCOLOR], 0x00FF00);
 }
 
 TEST_F(FlatBars, ABarWhoseRowsAllShowIsHidden) {

@@ -3,6 +3,8 @@
 // columns merged by list.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "framework/forms.h"
 #include "framework/imglist.h"
 #include "framework/messaging.h"
@@ -21,8 +23,9 @@ TEST(GridLifecycle, TheGridTimerStartsWithTheWindow) {
 }
 
 // The grid follows the form only as far as it keeps a size: a form made
-// smaller than the grid leaves the grid as it is, and the grid grows again
-// by what the form grows past the size it had.
+// smaller than the grid leaves the grid as it is (its width too when only its
+// height would vanish), and the grid grows again by what the form grows past
+// the size it had.
 TEST(GridLifecycle, FollowingTheFormNeverShrinksTheGridToNothing) {
   TForm form(nullptr);
   form.SetBounds(0, 0, 500, 400);
@@ -33,7 +36,7 @@ TEST(GridLifecycle, FollowingTheFormNeverShrinksTheGridToNothing) {
   struct Step {
     int formWidth, formHeight, width, height;
   };
-  for (const Step& s : {Step{150, 150, 300, 200}, Step{600, 450, 400, 250}, Step{550, 100, 350, 250},
+  for (const Step& s : {Step{150, 150, 300, 200}, Step{600, 450, 400, 250}, Step{550, 100, 400, 250},
                         Step{500, 400, 300, 200}, Step{520, 420, 320, 220}}) {
     form.SetBounds(0, 0, s.formWidth, s.formHeight);
     EXPECT_EQ(grid->Width(), s.width) << s.formWidth << "x" << s.formHeight;
@@ -107,6 +110,54 @@ TEST(GridLifecycle, TheStretchColumnFillsTheWidthOnEveryResize) {
   grid.SetBounds(0, 0, 700, 250);
   EXPECT_EQ(WidthOfAllColumns(grid), before);
   EXPECT_EQ(resizes, 3);
+}
+
+TEST(GridLifecycle, SwitchingStretchOnFillsTheWidthAtOnceOnAWindow) {
+  TForm form(nullptr);
+  TVudUvizidIzed loose(&form);
+  loose.ColumnSize()->SetStretch(true);
+  EXPECT_EQ(loose.ColWidths(4), 64) << "no window, nothing to fill";
+
+  TVudUvizidIzed grid(&form);
+  grid.SetParent(&form);
+  grid.SetBounds(0, 0, 500, 250);
+  grid.ColumnSize()->StretchColumn = 2;
+  grid.ColumnSize()->SetStretch(true);
+  EXPECT_EQ(WidthOfAllColumns(grid), grid.ClientWidth() - 1);
+  EXPECT_GT(grid.ColWidths(2), 64);
+  EXPECT_EQ(grid.ColWidths(4), 64);
+}
+
+// The form's own resize handler may throw: the grid has followed the form
+// already, and the throw ends neither the resize nor the stretch after it.
+TEST(GridLifecycle, AThrowingFormResizeHandlerIsSwallowedAndTheColumnStretched) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 500, 400);
+  int calls = 0;
+  form.OnResize = [&](TObject*) {
+    ++calls;
+    throw std::runtime_error("the application's handler failed");
+  };
+  auto* grid = new TVudUvizidIzed(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(0, 0, 400, 250);
+  grid->Props().SizeWithForm = true;
+  EXPECT_NO_THROW(form.SetBounds(0, 0, 560, 420));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(grid->Width(), 460);
+  EXPECT_EQ(grid->Height(), 270);
+
+  // Switched on without stretching (a copied setting), the stretch waits
+  // for the form's next resize, which the grid does not follow.
+  grid->Props().SizeWithForm = false;
+  TColumnSize stretched(nullptr);
+  stretched.SetStretch(true);
+  grid->ColumnSize()->Assign(&stretched);
+  EXPECT_EQ(WidthOfAllColumns(*grid), 5 * 64);
+  EXPECT_NO_THROW(form.SetBounds(0, 0, 580, 420));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(grid->Width(), 460);
+  EXPECT_EQ(WidthOfAllColumns(*grid), grid->ClientWidth() - 1);
 }
 
 TEST(GridLifecycle, ALoadedGridWithBalloonsHasItsToolTip) {

@@ -193,6 +193,33 @@ TEST_F(Scrolling, TheProportionalThumbShowsTheVisibleShare) {
   EXPECT_EQ(info.nPos, 127);
 }
 
+TEST_F(Scrolling, TheColumnCountSetterUpdatesTheProportionalThumb) {
+  grid.Scroller()->SetScrollProportional(true);
+  grid.SetColCountEx(30);
+  TScrollInfo info;
+  info.fMask = SIF_ALL;
+  grid.GetScrollInfo(SB_HORZ, info);
+  const int lw = grid.GridLineWidth();
+  const TProportionalThumb expected = ProportionalThumb(static_cast<float>(grid.ClientWidth() - (lw + 64 + lw)) /
+                                                        static_cast<float>(lw + 29 * (64 + lw)));
+  EXPECT_EQ(info.nMax, expected.nMax);
+  EXPECT_EQ(static_cast<int>(info.nPage), expected.nPage);
+}
+
+TEST_F(Scrolling, ZoomingUpdatesTheProportionalThumb) {
+  grid.Scroller()->SetScrollProportional(true);
+  grid.UpdateVScroller();
+  grid.Zoom(5);
+  TScrollInfo info;
+  info.fMask = SIF_ALL;
+  grid.GetScrollInfo(SB_VERT, info);
+  const int lw = grid.GridLineWidth();
+  const TProportionalThumb expected = ProportionalThumb(static_cast<float>(grid.ClientHeight() - (lw + 26 + lw)) /
+                                                        static_cast<float>(lw + 100 * (26 + lw)));
+  EXPECT_EQ(info.nMax, expected.nMax);
+  EXPECT_EQ(static_cast<int>(info.nPage), expected.nPage);
+}
+
 TEST_F(Scrolling, AProportionalThumbOverAGridThatFitsLeavesTheBarAlone) {
   grid.SetRowCount(5);
   grid.Scroller()->SetScrollProportional(true);

@@ -124,13 +124,18 @@ TEST(HTMLPicture, StepChangesFramesWhenTheirDelaysHaveRunOut) {
   EXPECT_EQ(PixelOf(picture, 0, 0), benchtest::kGifPalette[2]);
 }
 
-TEST(HTMLPicture, NewBytesStartANewAnimation) {
+TEST(HTMLPicture, ALoadKeepsTheChosenFrameWhenTheNewBytesHoldIt) {
   THTMLPicture picture;
   LoadBytes(picture, ThreeFrameGif());
-  picture.SetFrame(3);
+  picture.SetFrame(2);
+  LoadBytes(picture, MakeGif(4, 4, {GifFrame{0, 0, 4, 4, 3, 10}, GifFrame{0, 0, 4, 4, 1, 10}}));
+  EXPECT_EQ(picture.GetFrameCount(), 2);
+  EXPECT_EQ(picture.Frame(), 2);
+  EXPECT_EQ(PixelOf(picture, 1, 1), benchtest::kGifPalette[1]);
+
   LoadBytes(picture, MakeGif(3, 3, {GifFrame{0, 0, 3, 3, 2, 10}}));
   EXPECT_EQ(picture.GetFrameCount(), 1);
-  EXPECT_EQ(picture.Frame(), 1);
+  EXPECT_EQ(picture.Frame(), 1) << "one frame: the first shows";
   EXPECT_EQ(PixelOf(picture, 1, 1), benchtest::kGifPalette[2]);
 }
 
@@ -225,11 +230,18 @@ TEST(HTMLPicture, AssignCopiesTheBytesAndNullEmpties) {
   LoadBytes(source, ThreeFrameGif());
   source.SetFrame(2);
   THTMLPicture copy;
+  int frameChanges = 0;
+  copy.OnFrameChange = [&](TObject*) { ++frameChanges; };
   copy.Assign(&source);
+  EXPECT_EQ(frameChanges, 0) << "no picture held, no frame changed";
   EXPECT_FALSE(copy.GetEmpty());
   EXPECT_EQ(copy.Frame(), 1);
   EXPECT_EQ(copy.Width(), 20);
+  copy.SetFrame(3);
+  frameChanges = 0;
   copy.Assign(nullptr);
+  EXPECT_EQ(frameChanges, 1) << "back at the first frame";
+  EXPECT_EQ(copy.Frame(), 1);
   EXPECT_TRUE(copy.GetEmpty());
   EXPECT_EQ(copy.Width(), 0);
   TMemoryStream saved;

@@ -115,19 +115,34 @@ TEST_F(MarkupEngine, FontTagsSetFaceColourAndSize) {
   EXPECT_EQ(Drew("g").fontSize, 10);
 }
 
-TEST_F(MarkupEngine, NestedFontTagsRestoreTheFontTheyFound) {
+// Formatting is flags, not a stack: a closing FONT goes back to the base
+// font whatever FONT lies around it, and to the background before the last
+// FONT BGCOLOR (the body's colour).
+TEST_F(MarkupEngine, AClosingFontTagReturnsToTheBaseFont) {
   Draw(rec.canvas,
        "<FONT COLOR=\"clRed\" SIZE=\"4\">a<FONT COLOR=\"clBlue\" SIZE=\"1\">b</FONT>c</FONT>d"
        "<B><B>x</B>y");
   EXPECT_EQ(Drew("a").fontColor, clRed);
   EXPECT_EQ(Drew("b").fontColor, clBlue);
   EXPECT_EQ(Drew("b").fontSize, 8);
-  EXPECT_EQ(Drew("c").fontColor, clRed);
-  EXPECT_EQ(Drew("c").fontSize, 14);
+  EXPECT_EQ(Drew("c").fontColor, clBlack);
+  EXPECT_EQ(Drew("c").fontSize, 10);
   EXPECT_EQ(Drew("d").fontColor, clBlack);
   EXPECT_EQ(Drew("d").fontSize, 10);
   // Flags do not nest: one </B> ends bold.
   EXPECT_EQ(Drew("y").fontStyle, 0u);
+
+  rec.calls.clear();
+  Draw(rec.canvas, "<FONT BGCOLOR=\"clRed\">e<FONT BGCOLOR=\"clBlue\">f</FONT>g</FONT>h");
+  EXPECT_EQ(Drew("e").brushColor, clRed);
+  EXPECT_EQ(Drew("f").brushColor, clBlue);
+  EXPECT_EQ(Drew("g").brushColor, clRed) << "the background before the last FONT BGCOLOR";
+  EXPECT_EQ(Drew("h").brushColor, clRed);
+  rec.calls.clear();
+  Draw(rec.canvas, "<BODY BGCOLOR=\"clYellow\"><FONT BGCOLOR=\"clRed\">i</FONT>j<FONT COLOR=\"clRed\">k</FONT>l");
+  EXPECT_EQ(Drew("i").brushColor, clRed);
+  EXPECT_EQ(Drew("j").brushColor, clYellow);
+  EXPECT_EQ(Drew("l").brushColor, clYellow);
 }
 
 TEST_F(MarkupEngine, BreaksEntitiesAndTheEndOfTheText) {
