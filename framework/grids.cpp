@@ -58,6 +58,22 @@ void TCustomGrid::ResizeAxis(TGridAxis& axis, int& fixed, int count, const std::
   }
 }
 
+TCustomGrid::TGeometry TCustomGrid::Geometry() const {
+  return TGeometry{cols_, rows_, fixedCols_, fixedRows_, current_, anchor_, topLeft_};
+}
+
+void TCustomGrid::RestoreGeometry(TGeometry& geometry) {
+  std::swap(cols_, geometry.cols);
+  std::swap(rows_, geometry.rows);
+  fixedCols_ = geometry.fixedCols;
+  fixedRows_ = geometry.fixedRows;
+  current_ = geometry.current;
+  anchor_ = geometry.anchor;
+  topLeft_ = geometry.topLeft;
+  SyncScrollBars();
+  Invalidate();
+}
+
 void TCustomGrid::RowsInserted(int index, int count) {
   rows_.Insert(index, count);
   RowCountChanged();

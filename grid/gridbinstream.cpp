@@ -6,6 +6,7 @@
 
 #include "framework/filer.h"
 #include "grid/duruzav.h"
+#include "grid/duruzav_update.h"
 #include "grid/gridcellio.h"
 #include "grid/gridfileio.h"
 
@@ -48,6 +49,10 @@ std::vector<int> SplitSizes(const AnsiString& text, int count) {
   }
   if (static_cast<int>(sizes.size()) < count) throw EReadError("Invalid property value");
   return sizes;
+}
+
+AnsiString CellsRefusal(const AnsiString& source) {
+  return "Cannot load more cells than the grid can hold from " + source;
 }
 
 }  // namespace
@@ -179,13 +184,15 @@ void TGridBinStream::ReadHeader(TStream& stream, TGridPropIO& header, const Ansi
   }
 }
 
-void TGridBinStream::LoadFromFile(const AnsiString& fileName) {
+void TGridBinStream::LoadFromFile(const AnsiString& fileName) try {
   TMemoryStream stream;
   stream.LoadFromFile(fileName);
   LoadAtPoint(TPoint{0, 0}, stream, fileName);
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(CellsRefusal(fileName));
 }
 
-void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& source) {
+void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& source) try {
   const std::int64_t start = stream.Position();
   Walk walk;
   walk.pt = pt;
@@ -196,22 +203,23 @@ void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& s
     throw EDurUzavError("Cannot read cells from " + source);
   }
   stream.SetPosition(start);
-  if (walk.fullGrid) {
-    const AnsiString refusal = "Cannot load more cells than the grid can hold from " + source;
-    if (!GridCellsFit(grid_, walk.cols, walk.rows, stream.Size() - start)) throw EDurUzavError(refusal);
-    // The cells the stream needs are made before the grid is cleared: a
-    // grid that cannot have them stays as it was.
-    ResizeForLoad(grid_, walk.cols, walk.rows, refusal);
-  }
+  const AnsiString refusal = CellsRefusal(source);
+  if (walk.fullGrid && !GridCellsFit(grid_, walk.cols, walk.rows, stream.Size() - start))
+    throw EDurUzavError(refusal);
   walk.apply = true;
-  grid_.BeginUpdate();
   try {
-    Read(stream, walk);
+    LoadOrUndo(grid_, [&] {
+      // The cells the stream needs are made before the grid is cleared.
+      if (walk.fullGrid) ResizeForLoad(grid_, walk.cols, walk.rows, refusal);
+      const TGridUpdate update(grid_);
+      Read(stream, walk);
+    });
   } catch (...) {
-    grid_.EndUpdate();
+    stream.SetPosition(start);
     throw;
   }
-  grid_.EndUpdate();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(CellsRefusal(source));
 }
 
 namespace {

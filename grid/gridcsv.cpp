@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "grid/duruzav.h"
+#include "grid/duruzav_update.h"
 #include "grid/gridfileio.h"
 #include "gridutil/zgutil.h"
 
@@ -246,7 +247,7 @@ void TGridCsv::Output(const AnsiString& fileName, bool append) {
 
 // ---- Reading ----
 
-void TGridCsv::Input(const AnsiString& fileName, bool insert) {
+void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   const std::optional<std::string> file = ReadWholeFile(fileName);
   if (!file) throw EDurUzavError("Cannot open file " + fileName);
   const std::string_view bytes = WithoutByteOrderMark(*file);
@@ -268,14 +269,25 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
   const long long rows = startRow + shape.records + footers;
   const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
   CheckGridGrowth(grid_, cols, rows, file->size(), fileName);
-  ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), FileGrowthRefusal(fileName));
+  const AnsiString refusal = FileGrowthRefusal(fileName);
+  LoadOrUndo(grid_, [&] {
+    ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+    Store(bytes, separator, startRow, footerRow, shape.records);
+  });
+  grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
+  grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(FileGrowthRefusal(fileName));
+}
 
+void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool footerRow, long long records) {
+  const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   std::vector<AnsiString> footerTexts;
   if (footerRow) {
     footerTexts = grid_.Rows(startRow);
     grid_.NilRow(startRow);
   }
-  grid_.BeginUpdate();
+  const TGridUpdate update(grid_);
   TFileProgress progress(grid_);
   TCsvScanner scanner(bytes, separator, true);
   std::vector<AnsiString> fields;
@@ -293,7 +305,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
       }
       grid_.LoadCell(firstCol + i, row, std::move(field));
     }
-    progress.Report(row - startRow + 1, static_cast<double>(shape.records));
+    progress.Report(row - startRow + 1, static_cast<double>(records));
   }
   if (grid_.FloatingFooter()->FixedLastRow()) {
     const int last = grid_.RowCount() - 1;
@@ -301,7 +313,4 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
     for (int c = 0; c < static_cast<int>(footerTexts.size()) && c < grid_.ColCount(); ++c)
       grid_.SetGridCell(c, last, footerTexts[static_cast<std::size_t>(c)]);
   }
-  grid_.EndUpdate();
-  grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
-  grid_.CellsLoaded();
 }

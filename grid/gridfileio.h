@@ -3,11 +3,14 @@
 // memory, a buffered writer, the percentage reported through OnFileProgress
 // and the bound on how much a file may grow the grid.
 #include <cstddef>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "framework/grids.h"
 #include "framework/sysutils.h"
+#include "grid/basegrid.h"
 
 class TFileStream;
 class TVudUvizidIzed;
@@ -76,6 +79,18 @@ bool GridGrowthFits(const TVudUvizidIzed& grid, long long cols, long long rows, 
 // (GridGrowthFits) a file of fileBytes.
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName);
+
+// Runs a load that is undone when it fails halfway: the grid's cells,
+// counts and sizes go back to what they were, whatever the load raised.
+// What follows the load (CellsChanged, CellsLoaded) comes after, once it is
+// kept. Each load raises running out of memory, here or before, as its
+// refusal (FileGrowthRefusal).
+template <class Load>
+void LoadOrUndo(TStringGrid& grid, Load&& load) {
+  TStringGrid::TUndo undo(grid);
+  load();
+  undo.Commit();
+}
 
 // Gives the grid cols x rows cells for a load. It grows before it cuts, so
 // that when memory runs out (std::bad_alloc) the grid goes back to its

@@ -56,6 +56,10 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+AnsiString LinesRefusal(const AnsiString& fileName) {
+  return "File " + fileName + " has more lines than the grid can hold";
+}
+
 }  // namespace
 
 void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
@@ -92,7 +96,7 @@ int TGridFixedWidth::WrittenWidth(int cellCol) {
   return chars;
 }
 
-void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) {
+void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) try {
   AnsiString content;
   try {
     TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
@@ -106,16 +110,20 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
   const std::int64_t cols = grid_.FixedCols() + fields;
   const std::int64_t rows = std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount());
-  const AnsiString refusal = "File " + fileName + " has more lines than the grid can hold";
+  const AnsiString refusal = LinesRefusal(fileName);
   if (!GridCellsFit(grid_, cols, rows, static_cast<long long>(content.size()))) throw EDurUzavError(refusal);
-  // Every row the lines need is made at once, before any cell changes.
-  ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
-  int row = firstRow;
-  for (std::string_view line : lines) {
-    for (int i = 1; i <= fields && firstCol + i - 1 < grid_.ColCount(); ++i)
-      grid_.LoadCell(firstCol + i - 1, row, Field(line, positions.Items(i - 1), positions.Items(i)));
-    ++row;
-  }
+  LoadOrUndo(grid_, [&] {
+    // Every row the lines need is made at once, before any cell changes.
+    ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+    int row = firstRow;
+    for (std::string_view line : lines) {
+      for (int i = 1; i <= fields && firstCol + i - 1 < grid_.ColCount(); ++i)
+        grid_.LoadCell(firstCol + i - 1, row, Field(line, positions.Items(i - 1), positions.Items(i)));
+      ++row;
+    }
+  });
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(LinesRefusal(fileName));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "framework/streams.h"
 #include "framework/sysutils.h"
@@ -50,7 +51,7 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
   grid_.ExportNotification(esExportDone, -1);
 }
 
-void TGridTextFile::LoadFromFile(const AnsiString& fileName) {
+void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
   std::unique_ptr<TFileStream> file;
   try {
     file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
@@ -61,27 +62,32 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) {
   AnsiString line;
   lines.Next(line);
   const bool withFixed = grid_.ExportFixedCells;
+  std::optional<gridtext::GridSize> size;
   if (!line.empty()) {
-    const auto size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(),
-                                              withFixed ? 0 : grid_.FixedRows());
+    size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(), withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
     gridtext::CheckLoadColumns(size->cols, fileName);
     if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file->Size())))
       throw EDurUzavError(FileGrowthRefusal(fileName));
-    ResizeForLoad(grid_, size->cols, size->rows, FileGrowthRefusal(fileName));
   }
-  TFileProgress progress(grid_);
-  while (lines.Next(line)) {
-    int col = 0, row = 0;
-    if (gridtext::IsWidthLine(line)) {
-      gridtext::ApplyWidthLine(grid_, line);
-      continue;
+  const AnsiString refusal = FileGrowthRefusal(fileName);
+  LoadOrUndo(grid_, [&] {
+    if (size) ResizeForLoad(grid_, size->cols, size->rows, refusal);
+    TFileProgress progress(grid_);
+    while (lines.Next(line)) {
+      int col = 0, row = 0;
+      if (gridtext::IsWidthLine(line)) {
+        gridtext::ApplyWidthLine(grid_, line);
+        continue;
+      }
+      const gridtext::CellFields f = gridtext::SplitCellLine(line);
+      if (!TryStrToInt(f.col, col) || !TryStrToInt(f.row, row)) continue;
+      gridtext::StoreCell(grid_, col, row, f);
+      progress.Report(row, std::max(1, grid_.RowCount() - 1));
     }
-    const gridtext::CellFields f = gridtext::SplitCellLine(line);
-    if (!TryStrToInt(f.col, col) || !TryStrToInt(f.row, row)) continue;
-    gridtext::StoreCell(grid_, col, row, f);
-    progress.Report(row, std::max(1, grid_.RowCount() - 1));
-  }
+  });
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(FileGrowthRefusal(fileName));
 }

@@ -75,9 +75,12 @@ TEST_F(GridTextStream, CellsOutsideTheGridAreDroppedAndBadNumbersRaise) {
     EXPECT_EQ(grid.ColCount(), 2);
     EXPECT_EQ(grid.RowCount(), 2);
   }
-  TStringStream garbled("2,2\r\n0,0,kept\r\nx,1,bad\r\n");
+  // A bad number after good lines: the load is undone, the grid as it was.
+  TStringStream garbled("3,3\r\n0,0,undone\r\nx,1,bad\r\n");
   EXPECT_THROW(grid.LoadFromStream(garbled), EDurUzavError);
-  EXPECT_EQ(grid.GetGridCell(0, 0), "kept");
+  EXPECT_EQ(grid.GetGridCell(0, 0), "");
+  EXPECT_EQ(grid.GetGridCell(1, 1), "in");
+  EXPECT_EQ(grid.ColCount(), 2);
 }
 
 TEST_F(GridTextStream, EscapedCellsAndLinesEndingInLfReadBack) {
