@@ -87,7 +87,9 @@ void TGridBinStream::Save(TStream& stream) {
 void TGridBinStream::SaveToFile(const AnsiString& fileName) {
   TMemoryStream stream;
   Save(stream);
-  stream.SaveToFile(fileName);
+  TBufferedFileWriter file(fileName, false);
+  file.Write(std::string_view(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())));
+  file.Close();
 }
 
 void TGridBinStream::SaveRect(const TRect& r, TStream& stream) {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "framework/streams.h"
+#include "platform/textfile.h"
 #include "grid/duruzav.h"
 
 std::optional<std::string> ReadWholeFile(const AnsiString& fileName) {
@@ -23,36 +24,26 @@ std::optional<std::string> ReadWholeFile(const AnsiString& fileName) {
   return bytes;
 }
 
-TBufferedFileWriter::TBufferedFileWriter(const AnsiString& fileName, bool append) {
-  if (append) {
-    try {
-      file_ = new TFileStream(fileName, fmOpenWrite);
-      file_->Seek(0, soEnd);
-    } catch (const EStreamError&) {
-      file_ = nullptr;
-    }
-  }
-  if (!file_) {
-    try {
-      file_ = new TFileStream(fileName, fmCreate);
-    } catch (const EStreamError&) {
-      throw EDurUzavError("Cannot Create file " + fileName);
-    }
-  }
+TBufferedFileWriter::TBufferedFileWriter(const AnsiString& fileName, bool append, const AnsiString& cannotCreate)
+    : fileName_(fileName), file_(std::make_unique<platform::FileReplacement>()) {
+  if (!file_->Open(fileName, append)) throw EDurUzavError(cannotCreate + fileName + " (" + file_->Reason() + ")");
   buffer_.reserve(kBlock + 4096);
 }
 
-TBufferedFileWriter::~TBufferedFileWriter() { delete file_; }
+TBufferedFileWriter::~TBufferedFileWriter() = default;
+
+void TBufferedFileWriter::WriteFailed() const {
+  throw EDurUzavError("Cannot write file " + fileName_ + " (" + file_->Reason() + ")");
+}
 
 void TBufferedFileWriter::Flush() {
-  file_->WriteBuffer(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+  if (!file_->Write(buffer_)) WriteFailed();
   buffer_.clear();
 }
 
 void TBufferedFileWriter::Close() {
   Flush();
-  delete file_;
-  file_ = nullptr;
+  if (!file_->Commit()) WriteFailed();
 }
 
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}

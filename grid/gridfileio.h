@@ -3,6 +3,7 @@
 // memory, a buffered writer, the percentage reported through OnFileProgress
 // and the bound on how much a file may grow the grid.
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,19 +13,25 @@
 #include "framework/sysutils.h"
 #include "grid/basegrid.h"
 
-class TFileStream;
+namespace platform {
+class FileReplacement;
+}
 class TVudUvizidIzed;
 
 // The file's bytes; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const AnsiString& fileName);
 
-// Collects the text and writes it to the file in large blocks. A file that
-// cannot be created (or, appending, opened and then created) raises
-// EDurUzavError "Cannot Create file " + name; a failed write raises
-// EWriteError.
+// Collects the text and writes it in large blocks to a new file beside the
+// file, which Close flushes to disk and renames over the file: a save that
+// fails, or never reaches Close, leaves the old file byte for byte.
+// Appending, the new file starts with the old one's bytes. A file that
+// cannot be made raises EDurUzavError with the format's words for it
+// (cannotCreate, "Cannot Create file " by default), the file's name and the
+// cause in brackets; a failed write, flush or rename raises "Cannot write
+// file " + name, and the cause, in every format alike.
 class TBufferedFileWriter {
  public:
-  TBufferedFileWriter(const AnsiString& fileName, bool append);
+  TBufferedFileWriter(const AnsiString& fileName, bool append, const AnsiString& cannotCreate = "Cannot Create file ");
   ~TBufferedFileWriter();
   TBufferedFileWriter(const TBufferedFileWriter&) = delete;
   TBufferedFileWriter& operator=(const TBufferedFileWriter&) = delete;
@@ -37,13 +44,15 @@ class TBufferedFileWriter {
     buffer_.push_back(c);
     if (buffer_.size() >= kBlock) Flush();
   }
-  // Writes what is left; the destructor drops it when Close was not reached.
+  // Writes what is left and puts the file in place.
   void Close();
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
   void Flush();
-  TFileStream* file_ = nullptr;
+  [[noreturn]] void WriteFailed() const;
+  AnsiString fileName_;
+  std::unique_ptr<platform::FileReplacement> file_;
   std::string buffer_;
 };
 

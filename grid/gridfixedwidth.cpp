@@ -63,12 +63,7 @@ AnsiString LinesRefusal(const AnsiString& fileName) {
 }  // namespace
 
 void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
-  std::unique_ptr<TFileStream> file;
-  try {
-    file = std::make_unique<TFileStream>(fileName, fmCreate);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot Create file " + fileName);
-  }
+  TBufferedFileWriter file(fileName, false);
   const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
   std::vector<int> cellCols;
   for (int c = grid_.GetSaveStartCol(); c <= grid_.GetSaveEndCol() + extra; ++c) {
@@ -82,9 +77,10 @@ void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
     for (std::size_t i = 0; i < cellCols.size(); ++i)
       line += Fitted(grid_.SaveCell(cellCols[i], r), widths.Items(static_cast<int>(i)));
     line += "\r\n";
-    file->WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+    file.Write(line);
   }
   grid_.ExportNotification(esExportDone, -1);
+  file.Close();
 }
 
 // The characters of the longest text the column puts on a line: all the

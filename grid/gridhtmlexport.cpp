@@ -11,6 +11,7 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "gridutil/zgutil.h"
 #include "markup/zghtmle.h"
 
@@ -202,17 +203,7 @@ AnsiString TGridHtmlExport::SaveToString() {
 
 void TGridHtmlExport::Output(const AnsiString& fileName, bool append) {
   const THTMLSettings& settings = *grid_.HTMLSettings();
-  std::unique_ptr<TFileStream> file;
-  try {
-    if (append && std::ifstream(fileName).good()) {
-      file = std::make_unique<TFileStream>(fileName, fmOpenWrite);
-      file->Seek(0, soEnd);
-    } else {
-      file = std::make_unique<TFileStream>(fileName, fmCreate);
-    }
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot Create file " + fileName);
-  }
+  TBufferedFileWriter file(fileName, append);
   AnsiString out;
   const auto copyFile = [&out](const AnsiString& name) {
     if (name.empty()) return;
@@ -221,8 +212,8 @@ void TGridHtmlExport::Output(const AnsiString& fileName, bool append) {
   copyFile(settings.HeaderFile);
   out += SaveToString() + AnsiString(kLineEnd);
   copyFile(settings.FooterFile);
-  file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
-  file.reset();
+  file.Write(out);
+  file.Close();
   if (settings.AutoPreview) {
     const QString path = QString::fromStdString(std::filesystem::absolute(std::string(fileName)).string());
     Services().OpenUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());

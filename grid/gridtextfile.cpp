@@ -12,7 +12,7 @@
 
 namespace {
 
-void WriteLine(AnsiString& out, const AnsiString& line) {
+void WriteLine(std::string& out, const AnsiString& line) {
   out += line;
   out += "\r\n";
 }
@@ -24,15 +24,10 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
   // The reader adds the fixed columns before the saved ones back.
   gridtext::CheckSaveColumns(static_cast<long long>(grid_.GetSaveStartCol()) + grid_.GetSaveColCount() + extra,
                              fileName);
-  std::unique_ptr<TFileStream> file;
-  try {
-    file = std::make_unique<TFileStream>(fileName, fmCreate);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot Create " + fileName);
-  }
+  TBufferedFileWriter file(fileName, false, "Cannot Create ");
   const int firstCol = grid_.GetSaveStartCol(), lastCol = grid_.GetSaveEndCol() + extra;
   const int firstRow = grid_.GetSaveStartRow(), lastRow = grid_.GetSaveEndRow();
-  AnsiString out;
+  std::string out;
   WriteLine(out, gridtext::SizeLine(grid_.GetSaveColCount() + extra, grid_.GetSaveRowCount()));
   for (int c = firstCol; c <= lastCol; ++c) WriteLine(out, gridtext::WidthLine(c, grid_.GetAllColWidths(c)));
   TFileProgress progress(grid_);
@@ -43,12 +38,13 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
       const AnsiString text = grid_.SaveCell(c, r);
       if (!text.empty()) WriteLine(out, gridtext::CellLine(c, r, text));
     }
-    file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    file.Write(out);
     out.clear();
     progress.Report(r - firstRow, std::max(1, grid_.GetSaveRowCount() - 1));
   }
-  file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+  file.Write(out);
   grid_.ExportNotification(esExportDone, -1);
+  file.Close();
 }
 
 void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {

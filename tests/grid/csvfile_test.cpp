@@ -234,7 +234,8 @@ TEST_F(CsvFiles, AppendAddsToTheFileOrCreatesIt) {
   EXPECT_EQ(Read(File("log.csv")), "a,b\r\na,b\r\n");
   EXPECT_THROW(
       try { grid->SaveToCSV(dir.Path().string()); } catch (const EDurUzavError& e) {
-        EXPECT_EQ(e.Message, "Cannot Create file " + dir.Path().string());
+        EXPECT_EQ(e.Message, "Cannot Create file " + dir.Path().string() +
+                                 " (not a regular file but a folder, pipe or device)");
         throw;
       },
       EDurUzavError);
