@@ -187,8 +187,7 @@ void TGridBinStream::ReadHeader(TStream& stream, TGridPropIO& header, const Ansi
 }
 
 void TGridBinStream::LoadFromFile(const AnsiString& fileName) try {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
+  TStringStream stream(ReadFileForLoad(fileName));
   LoadAtPoint(TPoint{0, 0}, stream, fileName);
 } catch (const std::bad_alloc&) {
   throw EDurUzavError(CellsRefusal(fileName));

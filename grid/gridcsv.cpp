@@ -248,9 +248,8 @@ void TGridCsv::Output(const AnsiString& fileName, bool append) {
 // ---- Reading ----
 
 void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
-  const std::optional<std::string> file = ReadWholeFile(fileName);
-  if (!file) throw EDurUzavError("Cannot open file " + fileName);
-  const std::string_view bytes = WithoutByteOrderMark(*file);
+  const std::string file = ReadFileForLoad(fileName);
+  const std::string_view bytes = WithoutByteOrderMark(file);
   char separator = grid_.Csv().CsvSeparator;
   if (separator == '\0') {
     std::size_t next = 0;
@@ -268,7 +267,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   const int startRow = !insert ? firstRow : footerRow ? grid_.RowCount() - 1 : grid_.RowCount();
   const long long rows = startRow + shape.records + footers;
   const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
-  CheckGridGrowth(grid_, cols, rows, file->size(), fileName);
+  CheckGridGrowth(grid_, cols, rows, file.size(), fileName);
   const AnsiString refusal = FileGrowthRefusal(fileName);
   LoadOrUndo(grid_, [&] {
     ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -13,14 +15,36 @@
 #include "platform/textfile.h"
 #include "grid/duruzav.h"
 
-std::optional<std::string> ReadWholeFile(const AnsiString& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return std::nullopt;
+namespace {
+
+[[noreturn]] void CannotOpen(const AnsiString& fileName, const std::string& cause) {
+  throw EDurUzavError("Cannot open file " + fileName + " (" + cause + ")");
+}
+
+}  // namespace
+
+std::string ReadFileForLoad(const AnsiString& fileName) {
+  int fd = -1;
+  switch (platform::OpenRegularFile(fileName, &fd)) {
+    case platform::RegularFileOpen::kFailed: CannotOpen(fileName, std::strerror(errno));
+    case platform::RegularFileOpen::kNotRegular: CannotOpen(fileName, "not a regular file but a folder, pipe or device");
+    case platform::RegularFileOpen::kOpened: break;
+  }
   std::string bytes;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
-  // A directory opens but cannot be read.
-  if (in.bad()) return std::nullopt;
+  try {
+    char block[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, block, sizeof block);
+      if (got == 0) break;
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) CannotOpen(fileName, std::strerror(errno));
+      bytes.append(block, static_cast<std::size_t>(got));
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
   return bytes;
 }
 

@@ -18,8 +18,11 @@ class FileReplacement;
 }
 class TVudUvizidIzed;
 
-// The file's bytes; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const AnsiString& fileName);
+// The file's bytes for a load, read to its end however its size changes
+// meanwhile. A file that cannot be opened or read (a folder, pipe or device
+// among them) raises EDurUzavError "Cannot open file " + name and the
+// cause in brackets, in every format alike.
+std::string ReadFileForLoad(const AnsiString& fileName);
 
 // Collects the text and writes it in large blocks to a new file beside the
 // file, which Close flushes to disk and renames over the file: a save that

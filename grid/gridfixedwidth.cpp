@@ -93,14 +93,7 @@ int TGridFixedWidth::WrittenWidth(int cellCol) {
 }
 
 void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) try {
-  AnsiString content;
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    content.resize(static_cast<std::size_t>(file.Size()));
-    file.ReadBuffer(content.data(), static_cast<std::int64_t>(content.size()));
-  } catch (const EStreamError&) {
-    throw EDurUzavError("File " + fileName + " not found");
-  }
+  const std::string content = ReadFileForLoad(fileName);
   const std::vector<std::string_view> lines = Lines(content);
   const int fields = std::max(positions.Count() - 1, 0);
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();

@@ -48,13 +48,9 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
 }
 
 void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
-  std::unique_ptr<TFileStream> file;
-  try {
-    file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot open file " + fileName);
-  }
-  gridtext::TLineReader lines(*file);
+  const std::string bytes = ReadFileForLoad(fileName);
+  TStringStream file(bytes);
+  gridtext::TLineReader lines(file);
   AnsiString line;
   lines.Next(line);
   const bool withFixed = grid_.ExportFixedCells;
@@ -63,7 +59,7 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
     size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(), withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
     gridtext::CheckLoadColumns(size->cols, fileName);
-    if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file->Size())))
+    if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file.Size())))
       throw EDurUzavError(FileGrowthRefusal(fileName));
   }
   const AnsiString refusal = FileGrowthRefusal(fileName);
@@ -81,6 +77,10 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
       gridtext::StoreCell(grid_, col, row, f);
       progress.Report(row, std::max(1, grid_.RowCount() - 1));
     }
+    // Every line the writer writes ends in a line break: a file whose last
+    // line lacks one was cut short, and its load is undone.
+    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+      throw EDurUzavError("File contains no data or corrupt file " + fileName + " (it was cut short)");
   });
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();

@@ -272,11 +272,8 @@ class TXmlWalk {
 }  // namespace
 
 void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
-  std::error_code ignored;
-  const std::optional<std::string> bytes =
-      std::filesystem::is_regular_file(fileName, ignored) ? ReadWholeFile(fileName) : std::nullopt;
-  if (!bytes) throw Exception("XML file not found");
-  const TXmlDocument document(*bytes);
+  const std::string bytes = ReadFileForLoad(fileName);
+  const TXmlDocument document(bytes);
   std::vector<TXmlPlacement> placements = TXmlWalk(document, attributeRows, grid_.ExportFixedCells).Run();
 
   const long long fc = grid_.FixedCols(), fr = grid_.FixedRows();
@@ -287,7 +284,7 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
     cols = std::max(cols, p.col + 1);
     rows = std::max(rows, p.row + 1);
   }
-  CheckGridGrowth(grid_, cols, rows, bytes->size(), fileName);
+  CheckGridGrowth(grid_, cols, rows, bytes.size(), fileName);
 
   LoadOrUndo(grid_, [&] {
     grid_.SetColCount(static_cast<int>(fc + 1));

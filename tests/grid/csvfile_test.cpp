@@ -338,7 +338,7 @@ TEST_F(CsvFiles, AFileThatWouldSwampTheGridIsRefusedUntouched) {
 
   EXPECT_THROW(
       try { grid->LoadFromCSV(File("missing.csv")); } catch (const EDurUzavError& e) {
-        EXPECT_EQ(e.Message, "Cannot open file " + File("missing.csv"));
+        EXPECT_EQ(e.Message, "Cannot open file " + File("missing.csv") + " (No such file or directory)");
         throw;
       },
       EDurUzavError);
