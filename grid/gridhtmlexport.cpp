@@ -12,6 +12,7 @@
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
 #include "grid/gridfileio.h"
+#include "grid/xhtmlmarkup.h"
 #include "gridutil/zgutil.h"
 #include "markup/zghtmle.h"
 
@@ -83,7 +84,9 @@ AnsiString TGridHtmlExport::LinkWrapped(const AnsiString& text) const {
 
 AnsiString TGridHtmlExport::DocumentText(const AnsiString& text) const {
   const THTMLSettings& settings = *grid_.HTMLSettings();
-  if (settings.XHTML) return FixMarkup(XmlCharacters(text));
+  // Without conversion a cell's mark-up goes out as mark-up, in XHTML as
+  // well-formed mark-up.
+  if (settings.XHTML) return settings.ConvertSpecialChars ? FixMarkup(XmlCharacters(text)) : WellFormedMarkup(XmlCharacters(text));
   return settings.ConvertSpecialChars ? FixMarkup(text) : text;
 }
 
@@ -194,7 +197,7 @@ AnsiString TGridHtmlExport::SaveToString() {
   }
   out += "<style>" + AnsiString(kLineEnd);
   for (std::size_t i = 0; i < styles_.size(); ++i)
-    out += ".c" + IntToStr(static_cast<int>(i)) + " {" + (settings.XHTML ? DocumentText(styles_[i]) : styles_[i]) + "}" +
+    out += ".c" + IntToStr(static_cast<int>(i)) + " {" + (settings.XHTML ? FixMarkup(XmlCharacters(styles_[i])) : styles_[i]) + "}" +
            AnsiString(kLineEnd);
   out += "</style>" + AnsiString(kLineEnd);
   for (const AnsiString& line : lines) out += line + AnsiString(kLineEnd);
