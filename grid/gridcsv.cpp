@@ -107,8 +107,16 @@ class TCsvScanner {
     }
   }
 
+  // A quote that nothing closes up to the end of the file opens no field
+  // of several lines: the field ends on its line as an unquoted one, its
+  // opening quote dropped, so one stray quote swallows no records. (Only
+  // one such search can run to the end: every later field that starts
+  // with a quote starts a run of them that all closes within itself.)
   void QuotedField(AnsiString* field) {
+    const std::size_t opening = pos_;
+    if (field) field->clear();
     ++pos_;
+    bool closed = false;
     while (pos_ < bytes_.size()) {
       const char c = bytes_[pos_];
       if (c == kQuote) {
@@ -118,6 +126,7 @@ class TCsvScanner {
           continue;
         }
         ++pos_;
+        closed = true;
         break;
       }
       if (c == kCR || c == kLF) {
@@ -127,6 +136,11 @@ class TCsvScanner {
       }
       if (field) field->push_back(c);
       ++pos_;
+    }
+    if (!closed) {
+      pos_ = opening + 1;
+      PlainField(field);
+      return;
     }
     // Whatever follows the closing quote up to the separator is dropped.
     while (pos_ < bytes_.size() && !AtSeparator() && !AtLineEnd()) ++pos_;

@@ -134,6 +134,20 @@ TEST_F(CsvFiles, EmptyFieldsCountButATrailingSeparatorDoesNot) {
   EXPECT_EQ(Row(0), (std::vector<AnsiString>{"1", "", "3"}));
 }
 
+// A quote that nothing closes before the end of the file holds no records
+// together: its field ends on its line, the quote dropped. One that closes
+// later still spans the lines between.
+TEST_F(CsvFiles, AQuoteThatNeverClosesStaysOnItsLine) {
+  grid->SetColCount(1);
+  grid->CsvSeparator = ',';
+  Write(File("stray.csv"), "\"h\r\ni\",x\r\nj,\"k,l\r\nm\r\n");
+  grid->LoadFromCSV(File("stray.csv"));
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"h\r\ni", "x", ""}));
+  EXPECT_EQ(Row(1), (std::vector<AnsiString>{"j", "k", "l"}));
+  EXPECT_EQ(Row(2), (std::vector<AnsiString>{"m", "", ""}));
+}
+
 TEST_F(CsvFiles, MultiLineCellsComeBackWhole) {
   const AnsiString twoLines = "l1\r\nl2";
   Fill({{twoLines, "x"}});
