@@ -492,7 +492,9 @@ class TStringGrid : public TCustomGrid {
 
   // ---- Undoing a bulk change that fails halfway ----
   // Made before the change: keeps the geometry and a copy of the stored
-  // cells (their objects by reference). Commit keeps the change; without it
+  // cells (their objects by reference); parked rows are handed to their
+  // owner first (ParkedCellsLeaving). What a descendant keeps of its own
+  // (its hidden rows' store) is not put back. Commit keeps the change; without it
   // the destructor puts the grid back as it was. Meanwhile no object the
   // grid held at the start may be freed (HeldForUndo tells a descendant
   // that frees objects). One holds a grid at a time: one made while

@@ -485,6 +485,9 @@ std::vector<TObject*> ObjectsOf(const TStringGrid::ColumnCells& cells) {
 
 TStringGrid::TUndo::TUndo(TStringGrid& grid) {
   if (grid.undo_) return;
+  // Parked cells go to their owner's keeping first: put back with the
+  // copy, they would be both there and with the owner.
+  grid.ReleaseParked();
   geometry_ = grid.Geometry();
   cells_ = grid.cells_;
   objects_ = ObjectsOf(cells_);

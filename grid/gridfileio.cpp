@@ -70,6 +70,19 @@ void TBufferedFileWriter::Close() {
   if (!file_->Commit()) WriteFailed();
 }
 
+TLoadUndo::TLoadUndo(TVudUvizidIzed& grid)
+    : grid_(grid), cells_(grid), hiddenRows_(grid.hiddenRows_.Indexes()) {}
+
+TLoadUndo::~TLoadUndo() {
+  if (!committed_ && grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size()))
+    grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
+}
+
+void TLoadUndo::Commit() {
+  committed_ = true;
+  cells_.Commit();
+}
+
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}
 
 void TFileProgress::Report(double done, double total) {

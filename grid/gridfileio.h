@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/grids.h"
 #include "framework/sysutils.h"
@@ -97,9 +98,25 @@ void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows,
 // What follows the load (CellsChanged, CellsLoaded) comes after, once it is
 // kept. Each load raises running out of memory, here or before, as its
 // refusal (FileGrowthRefusal).
+class TLoadUndo {
+ public:
+  explicit TLoadUndo(TVudUvizidIzed& grid);
+  ~TLoadUndo();
+  TLoadUndo(const TLoadUndo&) = delete;
+  TLoadUndo& operator=(const TLoadUndo&) = delete;
+  void Commit();
+
+ private:
+  TVudUvizidIzed& grid_;
+  TStringGrid::TUndo cells_;
+  // The hidden rows' real indexes, which a smaller row count renumbers.
+  std::vector<int> hiddenRows_;
+  bool committed_ = false;
+};
+
 template <class Load>
-void LoadOrUndo(TStringGrid& grid, Load&& load) {
-  TStringGrid::TUndo undo(grid);
+void LoadOrUndo(TVudUvizidIzed& grid, Load&& load) {
+  TLoadUndo undo(grid);
   load();
   undo.Commit();
 }

@@ -189,6 +189,56 @@ TEST_F(LoadFailure, AnAllocationFailingAnywhereInALoadLeavesTheGridAsItWas) {
   }
 }
 
+// Rows hidden before a load that fails stay hidden, and come back where
+// they were with their texts.
+TEST_F(LoadFailure, AFailedLoadKeepsTheHiddenRows) {
+  const std::string csv = Write("rows.csv", "a,b,c,d,e,f\r\ng,h\r\n");
+  // XML loads cut the grid to one body row before they grow it. Qt parses
+  // the document, and cannot carry an exception: only allocations as large
+  // as a column of the grown grid fail, which Qt's never are.
+  constexpr int kXmlRows = 4000;
+  std::string xml = "<list>";
+  for (int r = 0; r < kXmlRows; ++r) xml += "<r><a>x</a></r>";
+  const std::string xmlFile = Write("rows.xml", xml + "</list>");
+  const struct {
+    Format format;
+    std::size_t failing;
+  } formats[] = {
+      {{"CSV", [&] { grid.LoadFromCSV(csv); }}, 1},
+      {{"XML", [&] { grid.LoadFromXML(xmlFile, false); }}, kXmlRows * sizeof(TStringGrid::Cell)},
+  };
+  for (const auto& [format, failing] : formats) {
+    SCOPED_TRACE(format.name);
+    for (bool parked : {true, false}) {
+      for (int point = 1;; ++point) {
+        SCOPED_TRACE("allocation " + std::to_string(point) + (parked ? ", parked" : ""));
+        grid.UnHideRowsAll();
+        SetUp();
+        const GridState whole = State();
+        TIntList rows(0, 0);
+        rows.Add(3);
+        if (parked) grid.HideRowList(rows);
+        else grid.HideRow(3);
+        const GridState before = State();
+        bool refused = false, fired = false;
+        try {
+          allocationfailure::TArmed armed(point, failing);
+          format.load();
+          fired = armed.Fired();
+        } catch (const EDurUzavError&) {
+          refused = true;
+        }
+        if (!refused && !fired) break;
+        if (!refused) continue;
+        ASSERT_TRUE(State() == before);
+        ASSERT_EQ(grid.NumHiddenRows(), 1);
+        grid.UnHideRowsAll();
+        ASSERT_TRUE(State() == whole);
+      }
+    }
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
