@@ -51,6 +51,13 @@ std::vector<int> SplitSizes(const AnsiString& text, int count) {
   return sizes;
 }
 
+// A stream that ends before its records do was cut short; any other fault
+// is named as the reader found it.
+[[noreturn]] void Unreadable(const AnsiString& source, const Exception& e) {
+  const bool cut = e.Message == "Stream read error";
+  throw EDurUzavError("Cannot read cells from " + source + " (" + (cut ? AnsiString("it was cut short") : e.Message) + ")");
+}
+
 AnsiString CellsRefusal(const AnsiString& source) {
   return "Cannot load more cells than the grid can hold from " + source;
 }
@@ -181,8 +188,8 @@ void TGridBinStream::ReadHeader(TStream& stream, TGridPropIO& header, const Ansi
   TReader reader(stream);
   try {
     header.ReadRecord(reader);
-  } catch (const Exception&) {
-    throw EDurUzavError("Cannot read cells from " + source);
+  } catch (const Exception& e) {
+    Unreadable(source, e);
   }
 }
 
@@ -199,9 +206,9 @@ void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& s
   walk.pt = pt;
   try {
     Read(stream, walk);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     stream.SetPosition(start);
-    throw EDurUzavError("Cannot read cells from " + source);
+    Unreadable(source, e);
   }
   stream.SetPosition(start);
   const AnsiString refusal = CellsRefusal(source);
