@@ -2,6 +2,7 @@
 #include "framework/grids.h"
 
 #include <algorithm>
+#include <new>
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
   cols_.Reset(64);
@@ -70,8 +71,13 @@ void TCustomGrid::RestoreGeometry(TGeometry& geometry) {
   current_ = geometry.current;
   anchor_ = geometry.anchor;
   topLeft_ = geometry.topLeft;
-  SyncScrollBars();
-  Invalidate();
+  // An undo runs while an error unwinds: bars and painting that cannot be
+  // had for lack of memory are left to the next change.
+  try {
+    SyncScrollBars();
+    Invalidate();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void TCustomGrid::RowsInserted(int index, int count) {
