@@ -1,6 +1,7 @@
 #include "framework/component.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 void Erase(std::vector<TComponent*>& list, TComponent* c) {
@@ -52,7 +53,14 @@ void TComponent::InsertComponent(TComponent* component) {
   if (component->owner_) component->owner_->RemoveComponent(component);
   components_.push_back(component);
   component->owner_ = this;
-  NotifyAll(component, opInsert);
+  try {
+    NotifyAll(component, opInsert);
+  } catch (...) {
+    // The component is not made: the owner must not keep it.
+    Erase(components_, component);
+    component->owner_ = nullptr;
+    throw;
+  }
 }
 
 void TComponent::RemoveComponent(TComponent* component) {
@@ -64,7 +72,19 @@ void TComponent::RemoveComponent(TComponent* component) {
 
 void TComponent::NotifyAll(TComponent* component, TOperation operation) {
   Notification(component, operation);
-  for (TComponent* c : std::vector<TComponent*>(components_))
+  // Over a copy, since a notification may change the list; a removal, which
+  // a destructor makes, must not fail where memory has run out: then the
+  // list itself is walked.
+  std::vector<TComponent*> others;
+  try {
+    others = components_;
+  } catch (const std::bad_alloc&) {
+    if (operation != opRemove) throw;
+    for (std::size_t i = 0; i < components_.size(); ++i)
+      if (components_[i] != component) components_[i]->Notification(component, operation);
+    return;
+  }
+  for (TComponent* c : others)
     if (c != component) c->Notification(component, operation);
 }
 

@@ -2,6 +2,7 @@
 #include "framework/grids.h"
 
 #include <algorithm>
+#include <new>
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
   cols_.Reset(64);
@@ -55,6 +56,27 @@ void TCustomGrid::ResizeAxis(TGridAxis& axis, int& fixed, int count, const std::
     for (int i = 0; i < static_cast<int>(cut.size()); ++i) axis.SetSize(count + i, cut[static_cast<std::size_t>(i)]);
     fixed = oldFixed;
     throw;
+  }
+}
+
+TCustomGrid::TGeometry TCustomGrid::Geometry() const {
+  return TGeometry{cols_, rows_, fixedCols_, fixedRows_, current_, anchor_, topLeft_};
+}
+
+void TCustomGrid::RestoreGeometry(TGeometry& geometry) {
+  std::swap(cols_, geometry.cols);
+  std::swap(rows_, geometry.rows);
+  fixedCols_ = geometry.fixedCols;
+  fixedRows_ = geometry.fixedRows;
+  current_ = geometry.current;
+  anchor_ = geometry.anchor;
+  topLeft_ = geometry.topLeft;
+  // An undo runs while an error unwinds: bars and painting that cannot be
+  // had for lack of memory are left to the next change.
+  try {
+    SyncScrollBars();
+    Invalidate();
+  } catch (const std::bad_alloc&) {
   }
 }
 

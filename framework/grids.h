@@ -337,6 +337,17 @@ class TCustomGrid : public TCustomControl {
   // rows scroll far enough for the last one to show above them.
   virtual int CoveredBottomHeight() const { return 0; }
 
+  // The sizes, fixed counts, current cell, anchor and scroll position, to go
+  // back to when a bulk change fails halfway.
+  struct TGeometry {
+    TGridAxis cols, rows;
+    int fixedCols = 0, fixedRows = 0;
+    TGridCoord current{}, anchor{}, topLeft{};
+  };
+  TGeometry Geometry() const;
+  // Puts the geometry back; the sizes are moved in, nothing is allocated.
+  void RestoreGeometry(TGeometry& geometry);
+
  private:
   // What follows any change of the row count.
   void RowCountChanged();
@@ -479,6 +490,42 @@ class TStringGrid : public TCustomGrid {
   // Forgets the parked cells; their objects are their owner's.
   void DropParked();
 
+  // ---- Undoing a bulk change that fails halfway ----
+  // Made before the change: keeps the geometry and a copy of the stored
+  // cells (their objects by reference); parked rows are handed to their
+  // owner first (ParkedCellsLeaving). What a descendant keeps of its own
+  // (its hidden rows' store) is not put back. Commit keeps the change; without it
+  // the destructor puts the grid back as it was. Meanwhile no object the
+  // grid held at the start may be freed (HeldForUndo tells a descendant
+  // that frees objects). One holds a grid at a time: one made while
+  // another holds the grid does nothing, the outer one undoes both.
+  class TUndo {
+   public:
+    // Out of memory for the copy, it raises std::bad_alloc with the grid
+    // untouched.
+    explicit TUndo(TStringGrid& grid);
+    ~TUndo();
+    TUndo(const TUndo&) = delete;
+    TUndo& operator=(const TUndo&) = delete;
+    // Keeps the change: the objects only the copy still holds are dropped
+    // (ObjectDropped).
+    void Commit();
+
+   private:
+    friend class TStringGrid;
+    void RollBack();
+    bool Holds(const TObject* object) const;
+    TStringGrid* grid_ = nullptr;
+    TGeometry geometry_;
+    ColumnCells cells_;
+    std::size_t parked_ = 0;
+    bool parkedInPlace_ = false;
+    // The objects of the copy, sorted.
+    std::vector<TObject*> objects_;
+  };
+  // Whether an undo in progress still needs the object: it must stay alive.
+  bool HeldForUndo(const TObject* object) const { return undo_ && undo_->Holds(object); }
+
  protected:
   void DrawCell(int col, int row, TRect rect, TGridDrawState state) override;
   AnsiString GetEditText(int col, int row) override;
@@ -499,6 +546,7 @@ class TStringGrid : public TCustomGrid {
 
  private:
   int reservedCols_ = 0;
+  TUndo* undo_ = nullptr;
   // Every column holds RowCount() shown cells and then parked_ parked ones.
   ColumnCells cells_;
   std::size_t parked_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -174,7 +175,8 @@ void TStringGrid::SizeChanged(int oldColCount, int oldRowCount) {
   cells_.resize(std::min(cells_.size(), storedCols));
   for (auto& column : cells_) ResizeShown(column, rows, parked_);
   for (auto& column : added) cells_.push_back(std::move(column));
-  for (TObject* object : dropped) ObjectDropped(object);
+  for (TObject* object : dropped)
+    if (!HeldForUndo(object)) ObjectDropped(object);
   TCustomGrid::SizeChanged(oldColCount, oldRowCount);
 }
 
@@ -462,4 +464,73 @@ void TStringGrid::TakeParked(ColumnCells& cells) {
 void TStringGrid::DropParked() {
   for (auto& column : cells_) column.resize(column.size() - parked_);
   parked_ = 0;
+}
+
+// ---- Undoing a bulk change ----
+
+namespace {
+
+// The distinct objects the cells hold, sorted.
+std::vector<TObject*> ObjectsOf(const TStringGrid::ColumnCells& cells) {
+  std::vector<TObject*> objects;
+  for (const auto& column : cells)
+    for (const TStringGrid::Cell& cell : column)
+      if (cell.object) objects.push_back(cell.object);
+  std::sort(objects.begin(), objects.end());
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  return objects;
+}
+
+}  // namespace
+
+TStringGrid::TUndo::TUndo(TStringGrid& grid) {
+  if (grid.undo_) return;
+  // Parked cells go to their owner's keeping first: put back with the
+  // copy, they would be both there and with the owner.
+  grid.ReleaseParked();
+  geometry_ = grid.Geometry();
+  cells_ = grid.cells_;
+  objects_ = ObjectsOf(cells_);
+  parked_ = grid.parked_;
+  parkedInPlace_ = grid.parkedInPlace_;
+  grid_ = &grid;
+  grid.undo_ = this;
+}
+
+TStringGrid::TUndo::~TUndo() {
+  if (grid_) RollBack();
+}
+
+bool TStringGrid::TUndo::Holds(const TObject* object) const {
+  return std::binary_search(objects_.begin(), objects_.end(), object);
+}
+
+// Whatever goes wrong in the bookkeeping, an object is rather kept than
+// freed while a cell may hold it.
+void TStringGrid::TUndo::Commit() {
+  if (!grid_) return;
+  TStringGrid& grid = *grid_;
+  grid.undo_ = nullptr;
+  grid_ = nullptr;
+  try {
+    const std::vector<TObject*> kept = ObjectsOf(grid.cells_);
+    for (TObject* object : objects_)
+      if (!std::binary_search(kept.begin(), kept.end(), object)) grid.ObjectDropped(object);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void TStringGrid::TUndo::RollBack() {
+  TStringGrid& grid = *grid_;
+  grid.undo_ = nullptr;
+  grid_ = nullptr;
+  grid.cells_.swap(cells_);
+  grid.parked_ = parked_;
+  grid.parkedInPlace_ = parkedInPlace_;
+  grid.RestoreGeometry(geometry_);
+  try {
+    for (TObject* object : ObjectsOf(cells_))
+      if (!std::binary_search(objects_.begin(), objects_.end(), object)) grid.ObjectDropped(object);
+  } catch (const std::bad_alloc&) {
+  }
 }

@@ -118,14 +118,14 @@ void TBaseGrid::SetCellProperties(int col, int row, TCellProperties* p) {
     delete p;
     throw;
   }
-  if (old && !HeldElsewhere(old, col, row)) delete old;
+  if (old && !HeldElsewhere(old, col, row) && !HeldForUndo(old)) delete old;
 }
 
 void TBaseGrid::ClearPropCell(int col, int row) {
   TObject* old = GetGridObject(col, row);
   if (!old) return;
   SetGridObject(col, row, nullptr);
-  if (!HeldElsewhere(old, col, row)) delete old;
+  if (!HeldElsewhere(old, col, row) && !HeldForUndo(old)) delete old;
 }
 
 // A properties object that CopyRows or CopyCols put in several cells is
@@ -143,7 +143,8 @@ void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
   if (released.empty()) return;
   for (int c = 0; c < StoredColCount(); ++c)
     for (int r = 0; r < RowCount(); ++r) released.erase(GetGridObject(c, r));
-  for (TObject* p : released) delete p;
+  for (TObject* p : released)
+    if (!HeldForUndo(p)) delete p;
 }
 
 void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, ColCount() - 1, row); }

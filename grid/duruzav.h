@@ -1572,6 +1572,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   std::shared_ptr<TGridPrint> print_;  // made when first asked for
   friend class TGridDragDrop;
   friend class TGridDropTarget;
+  friend class TLoadUndo;
   std::unique_ptr<TGridDragDrop> oleDragDrop_;
   // The bar at the right edge of a modified row's column 0 cell.
   void DrawModifiedMarker(const CellPaint& paint);

@@ -1,6 +1,7 @@
 // Update locking of the grid: the counter that holds painting off during a
 // bulk change and the one repaint at its end.
 #include <algorithm>
+#include <new>
 
 #include "framework/forms.h"
 #include "framework/messaging.h"
@@ -36,7 +37,15 @@ void TVudUvizidIzed::ResetUpdate() {
 
 TGridUpdate::TGridUpdate(TVudUvizidIzed& grid) : grid_(grid) { grid_.BeginUpdate(); }
 
-TGridUpdate::~TGridUpdate() { grid_.EndUpdate(); }
+// The lock is always released (EndUpdate counts down first); a repaint that
+// then fails, out of memory, is left to the next paint, since a destructor
+// must not raise.
+TGridUpdate::~TGridUpdate() {
+  try {
+    grid_.EndUpdate();
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 // ---- Window procedure ----
 

@@ -8,25 +8,13 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "gridutil/zgutil.h"
 
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-// Opens the report: appended to an existing file or made new.
-std::unique_ptr<TFileStream> OpenReport(const AnsiString& fileName, bool append) {
-  try {
-    if (append && std::filesystem::exists(fileName)) {
-      auto file = std::make_unique<TFileStream>(fileName, fmOpenWrite);
-      file->Seek(0, soEnd);
-      return file;
-    }
-    return std::make_unique<TFileStream>(fileName, fmCreate);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot create file " + fileName);
-  }
-}
 
 // The text brought to the column's width as the cell aligns it.
 AnsiString Aligned(AnsiString text, int width, TAlignment align) {
@@ -79,7 +67,7 @@ void TGridAsciiExport::Save(const AnsiString& fileName, bool append) {
     stored.push_back(grid_.ExportHiddenColumns ? c : grid_.RemapCol(c));
     widths.push_back(grid_.MaxCharsInCol(stored.back()));
   }
-  const std::unique_ptr<TFileStream> file = OpenReport(fileName, append);
+  TBufferedFileWriter file(fileName, append, "Cannot create file ");
   TExportScope scope(grid_);
   grid_.ExportNotification(esExportStart, -1);
   for (int r = 0; r < grid_.RowCount(); ++r) {
@@ -102,6 +90,7 @@ void TGridAsciiExport::Save(const AnsiString& fileName, bool append) {
     }
     AnsiString out = line + AnsiString(kLineBreak);
     for (const AnsiString& continuation : continuations) out += continuation + AnsiString(kLineBreak);
-    file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    file.Write(out);
   }
+  file.Close();
 }

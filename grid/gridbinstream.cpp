@@ -6,6 +6,7 @@
 
 #include "framework/filer.h"
 #include "grid/duruzav.h"
+#include "grid/duruzav_update.h"
 #include "grid/gridcellio.h"
 #include "grid/gridfileio.h"
 
@@ -50,6 +51,17 @@ std::vector<int> SplitSizes(const AnsiString& text, int count) {
   return sizes;
 }
 
+// A stream that ends before its records do was cut short; any other fault
+// is named as the reader found it.
+[[noreturn]] void Unreadable(const AnsiString& source, const Exception& e) {
+  const bool cut = e.Message == "Stream read error";
+  throw EDurUzavError("Cannot read cells from " + source + " (" + (cut ? AnsiString("it was cut short") : e.Message) + ")");
+}
+
+AnsiString CellsRefusal(const AnsiString& source) {
+  return "Cannot load more cells than the grid can hold from " + source;
+}
+
 }  // namespace
 
 // One pass over a stream: the first only checks, the second places what
@@ -82,7 +94,9 @@ void TGridBinStream::Save(TStream& stream) {
 void TGridBinStream::SaveToFile(const AnsiString& fileName) {
   TMemoryStream stream;
   Save(stream);
-  stream.SaveToFile(fileName);
+  TBufferedFileWriter file(fileName, false);
+  file.Write(std::string_view(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size())));
+  file.Close();
 }
 
 void TGridBinStream::SaveRect(const TRect& r, TStream& stream) {
@@ -174,44 +188,46 @@ void TGridBinStream::ReadHeader(TStream& stream, TGridPropIO& header, const Ansi
   TReader reader(stream);
   try {
     header.ReadRecord(reader);
-  } catch (const Exception&) {
-    throw EDurUzavError("Cannot read cells from " + source);
+  } catch (const Exception& e) {
+    Unreadable(source, e);
   }
 }
 
-void TGridBinStream::LoadFromFile(const AnsiString& fileName) {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
+void TGridBinStream::LoadFromFile(const AnsiString& fileName) try {
+  TStringStream stream(ReadFileForLoad(fileName));
   LoadAtPoint(TPoint{0, 0}, stream, fileName);
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(CellsRefusal(fileName));
 }
 
-void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& source) {
+void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& source) try {
   const std::int64_t start = stream.Position();
   Walk walk;
   walk.pt = pt;
   try {
     Read(stream, walk);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     stream.SetPosition(start);
-    throw EDurUzavError("Cannot read cells from " + source);
+    Unreadable(source, e);
   }
   stream.SetPosition(start);
-  if (walk.fullGrid) {
-    const AnsiString refusal = "Cannot load more cells than the grid can hold from " + source;
-    if (!GridCellsFit(grid_, walk.cols, walk.rows, stream.Size() - start)) throw EDurUzavError(refusal);
-    // The cells the stream needs are made before the grid is cleared: a
-    // grid that cannot have them stays as it was.
-    ResizeForLoad(grid_, walk.cols, walk.rows, refusal);
-  }
+  const AnsiString refusal = CellsRefusal(source);
+  if (walk.fullGrid && !GridCellsFit(grid_, walk.cols, walk.rows, stream.Size() - start))
+    throw EDurUzavError(refusal);
   walk.apply = true;
-  grid_.BeginUpdate();
   try {
-    Read(stream, walk);
+    LoadOrUndo(grid_, [&] {
+      // The cells the stream needs are made before the grid is cleared.
+      if (walk.fullGrid) ResizeForLoad(grid_, walk.cols, walk.rows, refusal);
+      const TGridUpdate update(grid_);
+      Read(stream, walk);
+    });
   } catch (...) {
-    grid_.EndUpdate();
+    stream.SetPosition(start);
     throw;
   }
-  grid_.EndUpdate();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(CellsRefusal(source));
 }
 
 namespace {

@@ -106,11 +106,24 @@ std::vector<std::vector<std::string_view>> PastedLines(std::string_view text) {
   }
 }
 
-// A quoted cell (see PastedLines) loses its quotes, its doubled quotes
-// become one and the byte 0x0B a line break; other fields stay as they are.
+// Whether every double quote of the text is one of a doubled pair.
+bool QuotesDoubled(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    if (i + 1 == text.size() || text[i + 1] != '"') return false;
+    ++i;
+  }
+  return true;
+}
+
+// A quoted cell (see PastedLines), and a field on one line quoted as
+// spreadsheets and CSV quote one (its own quotes doubled), lose their
+// quotes; doubled quotes become one and the byte 0x0B a line break. Other
+// fields stay as they are.
 AnsiString UnquoteField(std::string_view field) {
-  const bool quoted = field.size() >= 2 && field.front() == '"' && field.back() == '"' &&
-                      field.find_first_of("\t\r\n") != std::string_view::npos;
+  const bool enclosed = field.size() >= 2 && field.front() == '"' && field.back() == '"';
+  const bool quoted = enclosed && (field.find_first_of("\t\r\n") != std::string_view::npos ||
+                                   QuotesDoubled(field.substr(1, field.size() - 2)));
   if (!quoted) return AnsiString(field);
   AnsiString value = StringReplace(field.substr(1, field.size() - 2), "\"\"", "\"");
   CSVToLineFeeds(value);
@@ -306,9 +319,8 @@ int TGridClipboard::PasteFunc(int col, int row) {
       return 0;
     }
   }
-  // No text is nothing to paste: not one empty field that a smart fill
-  // would then spread over the selection.
-  if (data.text.empty()) return 0;
+  // An empty text is one empty field: a smart fill then repeats the
+  // selection's first value over it.
   return PasteText(col, row, data.text);
 }
 

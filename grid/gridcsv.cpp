@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "grid/duruzav.h"
+#include "grid/duruzav_update.h"
 #include "grid/gridfileio.h"
 #include "gridutil/zgutil.h"
 
@@ -106,8 +107,16 @@ class TCsvScanner {
     }
   }
 
+  // A quote that nothing closes up to the end of the file opens no field
+  // of several lines: the field ends on its line as an unquoted one, its
+  // opening quote dropped, so one stray quote swallows no records. (Only
+  // one such search can run to the end: every later field that starts
+  // with a quote starts a run of them that all closes within itself.)
   void QuotedField(AnsiString* field) {
+    const std::size_t opening = pos_;
+    if (field) field->clear();
     ++pos_;
+    bool closed = false;
     while (pos_ < bytes_.size()) {
       const char c = bytes_[pos_];
       if (c == kQuote) {
@@ -117,6 +126,7 @@ class TCsvScanner {
           continue;
         }
         ++pos_;
+        closed = true;
         break;
       }
       if (c == kCR || c == kLF) {
@@ -126,6 +136,11 @@ class TCsvScanner {
       }
       if (field) field->push_back(c);
       ++pos_;
+    }
+    if (!closed) {
+      pos_ = opening + 1;
+      PlainField(field);
+      return;
     }
     // Whatever follows the closing quote up to the separator is dropped.
     while (pos_ < bytes_.size() && !AtSeparator() && !AtLineEnd()) ++pos_;
@@ -246,10 +261,9 @@ void TGridCsv::Output(const AnsiString& fileName, bool append) {
 
 // ---- Reading ----
 
-void TGridCsv::Input(const AnsiString& fileName, bool insert) {
-  const std::optional<std::string> file = ReadWholeFile(fileName);
-  if (!file) throw EDurUzavError("Cannot open file " + fileName);
-  const std::string_view bytes = WithoutByteOrderMark(*file);
+void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
+  const std::string file = ReadFileForLoad(fileName);
+  const std::string_view bytes = WithoutByteOrderMark(file);
   char separator = grid_.Csv().CsvSeparator;
   if (separator == '\0') {
     std::size_t next = 0;
@@ -267,15 +281,26 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
   const int startRow = !insert ? firstRow : footerRow ? grid_.RowCount() - 1 : grid_.RowCount();
   const long long rows = startRow + shape.records + footers;
   const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
-  CheckGridGrowth(grid_, cols, rows, file->size(), fileName);
-  ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), FileGrowthRefusal(fileName));
+  CheckGridGrowth(grid_, cols, rows, file.size(), fileName);
+  const AnsiString refusal = FileGrowthRefusal(fileName);
+  LoadOrUndo(grid_, [&] {
+    ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+    Store(bytes, separator, startRow, footerRow, shape.records);
+  });
+  grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
+  grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(FileGrowthRefusal(fileName));
+}
 
+void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool footerRow, long long records) {
+  const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   std::vector<AnsiString> footerTexts;
   if (footerRow) {
     footerTexts = grid_.Rows(startRow);
     grid_.NilRow(startRow);
   }
-  grid_.BeginUpdate();
+  const TGridUpdate update(grid_);
   TFileProgress progress(grid_);
   TCsvScanner scanner(bytes, separator, true);
   std::vector<AnsiString> fields;
@@ -293,7 +318,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
       }
       grid_.LoadCell(firstCol + i, row, std::move(field));
     }
-    progress.Report(row - startRow + 1, static_cast<double>(shape.records));
+    progress.Report(row - startRow + 1, static_cast<double>(records));
   }
   if (grid_.FloatingFooter()->FixedLastRow()) {
     const int last = grid_.RowCount() - 1;
@@ -301,7 +326,4 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) {
     for (int c = 0; c < static_cast<int>(footerTexts.size()) && c < grid_.ColCount(); ++c)
       grid_.SetGridCell(c, last, footerTexts[static_cast<std::size_t>(c)]);
   }
-  grid_.EndUpdate();
-  grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
-  grid_.CellsLoaded();
 }

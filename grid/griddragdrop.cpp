@@ -29,8 +29,8 @@ void ShowAt(TControl& window, TPoint at) {
   window.Show();
 }
 
-bool EndsWithNoCase(const AnsiString& text, const AnsiString& tail) {
-  return text.size() >= tail.size() && SameText(std::string_view(text).substr(text.size() - tail.size()), tail);
+bool HoldsNoCase(const AnsiString& text, const AnsiString& part) {
+  return UpperCase(text).find(UpperCase(part)) != AnsiString::npos;
 }
 
 }  // namespace
@@ -188,8 +188,11 @@ void TGridDropTarget::ScrollTowards(int col, int row) {
     grid_.SetTopRow(grid_.TopRow() - 1);
   else if (row == grid_.TopRow() + grid_.VisibleRowCount())
     grid_.SetTopRow(grid_.TopRow() + 1);
-  // Sideways at most every second step, so a column is not skipped past.
-  if (State().ScrollTick++ % 2 != 0) return;
+  // Sideways at most once a tick of the grid's timer, so that a column is
+  // not skipped past: a step makes the tick count odd until the next tick.
+  int& ticks = grid_.input_.ticks;
+  if (ticks % 2 != 0) return;
+  ++ticks;
   if (col == 0 && grid_.LeftCol() > grid_.FixedCols())
     grid_.SetLeftCol(grid_.LeftCol() - 1);
   else if (col == grid_.LeftCol() + grid_.VisibleColCount())
@@ -279,10 +282,10 @@ void TGridDropTarget::DropFiles(TPoint point, TStrings& files) {
     grid_.OnOleDropFile(&grid_, row, col, name, allow);
   }
   if (!allow) return;
-  // Only a file whose extension says CSV or workbook is read as one.
-  if (EndsWithNoCase(name, ".csv") && AllowDrop(-1, -1, name)) grid_.LoadFromCSV(name);
-  if ((EndsWithNoCase(name, ".xls") || EndsWithNoCase(name, ".xlsx")) && AllowDrop(-1, -1, name))
-    grid_.LoadFromXLS(name);
+  // A name holding ".CSV" in any case is read as CSV, and then one holding
+  // ".XLS" (".xlsx", ".xlsm", ".xlsb" too) as a workbook.
+  if (HoldsNoCase(name, ".CSV") && AllowDrop(-1, -1, name)) grid_.LoadFromCSV(name);
+  if (HoldsNoCase(name, ".XLS") && AllowDrop(-1, -1, name)) grid_.LoadFromXLS(name);
 }
 
 // ---- TGridDropSource ----

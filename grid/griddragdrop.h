@@ -59,8 +59,6 @@ class TGridDragDrop {
   void MoveColumnDragWindow(TPoint cursor);
   // The rows being dragged out of this grid while its own text drag runs.
   std::optional<TGridRect> DragRect;
-  // Counts the drag-over steps; the grid scrolls sideways on every second.
-  int ScrollTick = 0;
 
  private:
   void DragColumn(class TGridDropSource& source, int col);

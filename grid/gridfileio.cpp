@@ -4,55 +4,83 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <new>
 
 #include "framework/streams.h"
+#include "platform/textfile.h"
 #include "grid/duruzav.h"
 
-std::optional<std::string> ReadWholeFile(const AnsiString& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return std::nullopt;
+namespace {
+
+[[noreturn]] void CannotOpen(const AnsiString& fileName, const std::string& cause) {
+  throw EDurUzavError("Cannot open file " + fileName + " (" + cause + ")");
+}
+
+}  // namespace
+
+std::string ReadFileForLoad(const AnsiString& fileName) {
+  int fd = -1;
+  switch (platform::OpenRegularFile(fileName, &fd)) {
+    case platform::RegularFileOpen::kFailed: CannotOpen(fileName, std::strerror(errno));
+    case platform::RegularFileOpen::kNotRegular: CannotOpen(fileName, "not a regular file but a folder, pipe or device");
+    case platform::RegularFileOpen::kOpened: break;
+  }
   std::string bytes;
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
-  // A directory opens but cannot be read.
-  if (in.bad()) return std::nullopt;
+  try {
+    char block[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, block, sizeof block);
+      if (got == 0) break;
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) CannotOpen(fileName, std::strerror(errno));
+      bytes.append(block, static_cast<std::size_t>(got));
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
   return bytes;
 }
 
-TBufferedFileWriter::TBufferedFileWriter(const AnsiString& fileName, bool append) {
-  if (append) {
-    try {
-      file_ = new TFileStream(fileName, fmOpenWrite);
-      file_->Seek(0, soEnd);
-    } catch (const EStreamError&) {
-      file_ = nullptr;
-    }
-  }
-  if (!file_) {
-    try {
-      file_ = new TFileStream(fileName, fmCreate);
-    } catch (const EStreamError&) {
-      throw EDurUzavError("Cannot Create file " + fileName);
-    }
-  }
+TBufferedFileWriter::TBufferedFileWriter(const AnsiString& fileName, bool append, const AnsiString& cannotCreate)
+    : fileName_(fileName), file_(std::make_unique<platform::FileReplacement>()) {
+  if (!file_->Open(fileName, append)) throw EDurUzavError(cannotCreate + fileName + " (" + file_->Reason() + ")");
   buffer_.reserve(kBlock + 4096);
 }
 
-TBufferedFileWriter::~TBufferedFileWriter() { delete file_; }
+TBufferedFileWriter::~TBufferedFileWriter() = default;
+
+void TBufferedFileWriter::WriteFailed() const {
+  throw EDurUzavError("Cannot write file " + fileName_ + " (" + file_->Reason() + ")");
+}
 
 void TBufferedFileWriter::Flush() {
-  file_->WriteBuffer(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+  if (!file_->Write(buffer_)) WriteFailed();
   buffer_.clear();
 }
 
 void TBufferedFileWriter::Close() {
   Flush();
-  delete file_;
-  file_ = nullptr;
+  if (!file_->Commit()) WriteFailed();
+}
+
+TLoadUndo::TLoadUndo(TVudUvizidIzed& grid)
+    : grid_(grid), cells_(grid), hiddenRows_(grid.hiddenRows_.Indexes()) {}
+
+TLoadUndo::~TLoadUndo() {
+  if (!committed_ && grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size()))
+    grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
+}
+
+void TLoadUndo::Commit() {
+  committed_ = true;
+  cells_.Commit();
 }
 
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}

@@ -3,25 +3,39 @@
 // memory, a buffered writer, the percentage reported through OnFileProgress
 // and the bound on how much a file may grow the grid.
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "framework/grids.h"
 #include "framework/sysutils.h"
+#include "grid/basegrid.h"
 
-class TFileStream;
+namespace platform {
+class FileReplacement;
+}
 class TVudUvizidIzed;
 
-// The file's bytes; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const AnsiString& fileName);
+// The file's bytes for a load, read to its end however its size changes
+// meanwhile. A file that cannot be opened or read (a folder, pipe or device
+// among them) raises EDurUzavError "Cannot open file " + name and the
+// cause in brackets, in every format alike.
+std::string ReadFileForLoad(const AnsiString& fileName);
 
-// Collects the text and writes it to the file in large blocks. A file that
-// cannot be created (or, appending, opened and then created) raises
-// EDurUzavError "Cannot Create file " + name; a failed write raises
-// EWriteError.
+// Collects the text and writes it in large blocks to a new file beside the
+// file, which Close flushes to disk and renames over the file: a save that
+// fails, or never reaches Close, leaves the old file byte for byte.
+// Appending, the new file starts with the old one's bytes. A file that
+// cannot be made raises EDurUzavError with the format's words for it
+// (cannotCreate, "Cannot Create file " by default), the file's name and the
+// cause in brackets; a failed write, flush or rename raises "Cannot write
+// file " + name, and the cause, in every format alike.
 class TBufferedFileWriter {
  public:
-  TBufferedFileWriter(const AnsiString& fileName, bool append);
+  TBufferedFileWriter(const AnsiString& fileName, bool append, const AnsiString& cannotCreate = "Cannot Create file ");
   ~TBufferedFileWriter();
   TBufferedFileWriter(const TBufferedFileWriter&) = delete;
   TBufferedFileWriter& operator=(const TBufferedFileWriter&) = delete;
@@ -34,13 +48,15 @@ class TBufferedFileWriter {
     buffer_.push_back(c);
     if (buffer_.size() >= kBlock) Flush();
   }
-  // Writes what is left; the destructor drops it when Close was not reached.
+  // Writes what is left and puts the file in place.
   void Close();
 
  private:
   static constexpr std::size_t kBlock = 1 << 20;
   void Flush();
-  TFileStream* file_ = nullptr;
+  [[noreturn]] void WriteFailed() const;
+  AnsiString fileName_;
+  std::unique_ptr<platform::FileReplacement> file_;
   std::string buffer_;
 };
 
@@ -76,6 +92,34 @@ bool GridGrowthFits(const TVudUvizidIzed& grid, long long cols, long long rows, 
 // (GridGrowthFits) a file of fileBytes.
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName);
+
+// Runs a load that is undone when it fails halfway: the grid's cells,
+// counts and sizes go back to what they were, whatever the load raised.
+// What follows the load (CellsChanged, CellsLoaded) comes after, once it is
+// kept. Each load raises running out of memory, here or before, as its
+// refusal (FileGrowthRefusal).
+class TLoadUndo {
+ public:
+  explicit TLoadUndo(TVudUvizidIzed& grid);
+  ~TLoadUndo();
+  TLoadUndo(const TLoadUndo&) = delete;
+  TLoadUndo& operator=(const TLoadUndo&) = delete;
+  void Commit();
+
+ private:
+  TVudUvizidIzed& grid_;
+  TStringGrid::TUndo cells_;
+  // The hidden rows' real indexes, which a smaller row count renumbers.
+  std::vector<int> hiddenRows_;
+  bool committed_ = false;
+};
+
+template <class Load>
+void LoadOrUndo(TVudUvizidIzed& grid, Load&& load) {
+  TLoadUndo undo(grid);
+  load();
+  undo.Commit();
+}
 
 // Gives the grid cols x rows cells for a load. It grows before it cuts, so
 // that when memory runs out (std::bad_alloc) the grid goes back to its

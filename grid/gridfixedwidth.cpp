@@ -56,15 +56,14 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+AnsiString LinesRefusal(const AnsiString& fileName) {
+  return "File " + fileName + " has more lines than the grid can hold";
+}
+
 }  // namespace
 
 void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
-  std::unique_ptr<TFileStream> file;
-  try {
-    file = std::make_unique<TFileStream>(fileName, fmCreate);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot Create file " + fileName);
-  }
+  TBufferedFileWriter file(fileName, false);
   const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
   std::vector<int> cellCols;
   for (int c = grid_.GetSaveStartCol(); c <= grid_.GetSaveEndCol() + extra; ++c) {
@@ -78,9 +77,10 @@ void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
     for (std::size_t i = 0; i < cellCols.size(); ++i)
       line += Fitted(grid_.SaveCell(cellCols[i], r), widths.Items(static_cast<int>(i)));
     line += "\r\n";
-    file->WriteBuffer(line.data(), static_cast<std::int64_t>(line.size()));
+    file.Write(line);
   }
   grid_.ExportNotification(esExportDone, -1);
+  file.Close();
 }
 
 // The characters of the longest text the column puts on a line: all the
@@ -92,30 +92,27 @@ int TGridFixedWidth::WrittenWidth(int cellCol) {
   return chars;
 }
 
-void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) {
-  AnsiString content;
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    content.resize(static_cast<std::size_t>(file.Size()));
-    file.ReadBuffer(content.data(), static_cast<std::int64_t>(content.size()));
-  } catch (const EStreamError&) {
-    throw EDurUzavError("File " + fileName + " not found");
-  }
+void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) try {
+  const std::string content = ReadFileForLoad(fileName);
   const std::vector<std::string_view> lines = Lines(content);
   const int fields = std::max(positions.Count() - 1, 0);
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
   const std::int64_t cols = grid_.FixedCols() + fields;
   const std::int64_t rows = std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount());
-  const AnsiString refusal = "File " + fileName + " has more lines than the grid can hold";
+  const AnsiString refusal = LinesRefusal(fileName);
   if (!GridCellsFit(grid_, cols, rows, static_cast<long long>(content.size()))) throw EDurUzavError(refusal);
-  // Every row the lines need is made at once, before any cell changes.
-  ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
-  int row = firstRow;
-  for (std::string_view line : lines) {
-    for (int i = 1; i <= fields && firstCol + i - 1 < grid_.ColCount(); ++i)
-      grid_.LoadCell(firstCol + i - 1, row, Field(line, positions.Items(i - 1), positions.Items(i)));
-    ++row;
-  }
+  LoadOrUndo(grid_, [&] {
+    // Every row the lines need is made at once, before any cell changes.
+    ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+    int row = firstRow;
+    for (std::string_view line : lines) {
+      for (int i = 1; i <= fields && firstCol + i - 1 < grid_.ColCount(); ++i)
+        grid_.LoadCell(firstCol + i - 1, row, Field(line, positions.Items(i - 1), positions.Items(i)));
+      ++row;
+    }
+  });
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(LinesRefusal(fileName));
 }

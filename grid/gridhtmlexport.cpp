@@ -11,6 +11,8 @@
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
+#include "grid/xhtmlmarkup.h"
 #include "gridutil/zgutil.h"
 #include "markup/zghtmle.h"
 
@@ -82,7 +84,9 @@ AnsiString TGridHtmlExport::LinkWrapped(const AnsiString& text) const {
 
 AnsiString TGridHtmlExport::DocumentText(const AnsiString& text) const {
   const THTMLSettings& settings = *grid_.HTMLSettings();
-  if (settings.XHTML) return FixMarkup(XmlCharacters(text));
+  // Without conversion a cell's mark-up goes out as mark-up, in XHTML as
+  // well-formed mark-up.
+  if (settings.XHTML) return settings.ConvertSpecialChars ? FixMarkup(XmlCharacters(text)) : WellFormedMarkup(XmlCharacters(text));
   return settings.ConvertSpecialChars ? FixMarkup(text) : text;
 }
 
@@ -193,7 +197,7 @@ AnsiString TGridHtmlExport::SaveToString() {
   }
   out += "<style>" + AnsiString(kLineEnd);
   for (std::size_t i = 0; i < styles_.size(); ++i)
-    out += ".c" + IntToStr(static_cast<int>(i)) + " {" + (settings.XHTML ? DocumentText(styles_[i]) : styles_[i]) + "}" +
+    out += ".c" + IntToStr(static_cast<int>(i)) + " {" + (settings.XHTML ? FixMarkup(XmlCharacters(styles_[i])) : styles_[i]) + "}" +
            AnsiString(kLineEnd);
   out += "</style>" + AnsiString(kLineEnd);
   for (const AnsiString& line : lines) out += line + AnsiString(kLineEnd);
@@ -202,17 +206,7 @@ AnsiString TGridHtmlExport::SaveToString() {
 
 void TGridHtmlExport::Output(const AnsiString& fileName, bool append) {
   const THTMLSettings& settings = *grid_.HTMLSettings();
-  std::unique_ptr<TFileStream> file;
-  try {
-    if (append && std::ifstream(fileName).good()) {
-      file = std::make_unique<TFileStream>(fileName, fmOpenWrite);
-      file->Seek(0, soEnd);
-    } else {
-      file = std::make_unique<TFileStream>(fileName, fmCreate);
-    }
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot Create file " + fileName);
-  }
+  TBufferedFileWriter file(fileName, append);
   AnsiString out;
   const auto copyFile = [&out](const AnsiString& name) {
     if (name.empty()) return;
@@ -221,8 +215,8 @@ void TGridHtmlExport::Output(const AnsiString& fileName, bool append) {
   copyFile(settings.HeaderFile);
   out += SaveToString() + AnsiString(kLineEnd);
   copyFile(settings.FooterFile);
-  file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
-  file.reset();
+  file.Write(out);
+  file.Close();
   if (settings.AutoPreview) {
     const QString path = QString::fromStdString(std::filesystem::absolute(std::string(fileName)).string());
     Services().OpenUrl(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "framework/streams.h"
 #include "framework/sysutils.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-void WriteLine(AnsiString& out, const AnsiString& line) {
+void WriteLine(std::string& out, const AnsiString& line) {
   out += line;
   out += "\r\n";
 }
@@ -23,15 +24,10 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
   // The reader adds the fixed columns before the saved ones back.
   gridtext::CheckSaveColumns(static_cast<long long>(grid_.GetSaveStartCol()) + grid_.GetSaveColCount() + extra,
                              fileName);
-  std::unique_ptr<TFileStream> file;
-  try {
-    file = std::make_unique<TFileStream>(fileName, fmCreate);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot Create " + fileName);
-  }
+  TBufferedFileWriter file(fileName, false, "Cannot Create ");
   const int firstCol = grid_.GetSaveStartCol(), lastCol = grid_.GetSaveEndCol() + extra;
   const int firstRow = grid_.GetSaveStartRow(), lastRow = grid_.GetSaveEndRow();
-  AnsiString out;
+  std::string out;
   WriteLine(out, gridtext::SizeLine(grid_.GetSaveColCount() + extra, grid_.GetSaveRowCount()));
   for (int c = firstCol; c <= lastCol; ++c) WriteLine(out, gridtext::WidthLine(c, grid_.GetAllColWidths(c)));
   TFileProgress progress(grid_);
@@ -42,46 +38,52 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
       const AnsiString text = grid_.SaveCell(c, r);
       if (!text.empty()) WriteLine(out, gridtext::CellLine(c, r, text));
     }
-    file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+    file.Write(out);
     out.clear();
     progress.Report(r - firstRow, std::max(1, grid_.GetSaveRowCount() - 1));
   }
-  file->WriteBuffer(out.data(), static_cast<std::int64_t>(out.size()));
+  file.Write(out);
   grid_.ExportNotification(esExportDone, -1);
+  file.Close();
 }
 
-void TGridTextFile::LoadFromFile(const AnsiString& fileName) {
-  std::unique_ptr<TFileStream> file;
-  try {
-    file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
-  } catch (const EStreamError&) {
-    throw EDurUzavError("Cannot open file " + fileName);
-  }
-  gridtext::TLineReader lines(*file);
+void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
+  const std::string bytes = ReadFileForLoad(fileName);
+  TStringStream file(bytes);
+  gridtext::TLineReader lines(file);
   AnsiString line;
   lines.Next(line);
   const bool withFixed = grid_.ExportFixedCells;
+  std::optional<gridtext::GridSize> size;
   if (!line.empty()) {
-    const auto size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(),
-                                              withFixed ? 0 : grid_.FixedRows());
+    size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(), withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
     gridtext::CheckLoadColumns(size->cols, fileName);
-    if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file->Size())))
+    if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file.Size())))
       throw EDurUzavError(FileGrowthRefusal(fileName));
-    ResizeForLoad(grid_, size->cols, size->rows, FileGrowthRefusal(fileName));
   }
-  TFileProgress progress(grid_);
-  while (lines.Next(line)) {
-    int col = 0, row = 0;
-    if (gridtext::IsWidthLine(line)) {
-      gridtext::ApplyWidthLine(grid_, line);
-      continue;
+  const AnsiString refusal = FileGrowthRefusal(fileName);
+  LoadOrUndo(grid_, [&] {
+    if (size) ResizeForLoad(grid_, size->cols, size->rows, refusal);
+    TFileProgress progress(grid_);
+    while (lines.Next(line)) {
+      int col = 0, row = 0;
+      if (gridtext::IsWidthLine(line)) {
+        gridtext::ApplyWidthLine(grid_, line);
+        continue;
+      }
+      const gridtext::CellFields f = gridtext::SplitCellLine(line);
+      if (!TryStrToInt(f.col, col) || !TryStrToInt(f.row, row)) continue;
+      gridtext::StoreCell(grid_, col, row, f);
+      progress.Report(row, std::max(1, grid_.RowCount() - 1));
     }
-    const gridtext::CellFields f = gridtext::SplitCellLine(line);
-    if (!TryStrToInt(f.col, col) || !TryStrToInt(f.row, row)) continue;
-    gridtext::StoreCell(grid_, col, row, f);
-    progress.Report(row, std::max(1, grid_.RowCount() - 1));
-  }
+    // Every line the writer writes ends in a line break: a file whose last
+    // line lacks one was cut short, and its load is undone.
+    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+      throw EDurUzavError("File contains no data or corrupt file " + fileName + " (it was cut short)");
+  });
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(FileGrowthRefusal(fileName));
 }

@@ -1,5 +1,7 @@
 #include "grid/gridtextstream.h"
 
+#include <optional>
+
 #include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
@@ -7,6 +9,8 @@
 #include "grid/gridtextlines.h"
 
 namespace {
+
+constexpr const char* kStreamRefusal = "Cannot load more cells than the grid can hold from stream";
 
 void WriteLine(TStream& stream, const AnsiString& line) {
   const AnsiString bytes = line + "\r\n";
@@ -61,20 +65,22 @@ void TGridTextStream::Save(TStream& stream) {
   grid_.ExportNotification(esExportDone, -1);
 }
 
-void TGridTextStream::Load(TStream& stream) {
+void TGridTextStream::Load(TStream& stream) try {
   const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(stream.Size() - stream.Position(), 0));
   gridtext::TLineReader lines(stream);
   try {
     AnsiString line;
+    std::optional<gridtext::GridSize> size;
     if (lines.Next(line) && !line.empty()) {
-      const auto size = gridtext::ParseSizeLine(line, grid_.GetSaveStartCol(), grid_.GetSaveStartRow());
+      size = gridtext::ParseSizeLine(line, grid_.GetSaveStartCol(), grid_.GetSaveStartRow());
       if (!size) throw EDurUzavError("Invalid size line in grid stream " + gridtext::QuotedExcerpt(line));
       gridtext::CheckLoadColumns(size->cols, "stream");
-      const AnsiString refusal = "Cannot load more cells than the grid can hold from stream";
-      if (!GridGrowthFits(grid_, size->cols, size->rows, bytes)) throw EDurUzavError(refusal);
-      ResizeForLoad(grid_, size->cols, size->rows, refusal);
+      if (!GridGrowthFits(grid_, size->cols, size->rows, bytes)) throw EDurUzavError(kStreamRefusal);
     }
-    ReadGridLines(grid_, lines);
+    LoadOrUndo(grid_, [&] {
+      if (size) ResizeForLoad(grid_, size->cols, size->rows, kStreamRefusal);
+      ReadGridLines(grid_, lines);
+    });
   } catch (...) {
     lines.Finish();
     throw;
@@ -82,4 +88,6 @@ void TGridTextStream::Load(TStream& stream) {
   lines.Finish();
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(kStreamRefusal);
 }

@@ -271,12 +271,9 @@ class TXmlWalk {
 
 }  // namespace
 
-void TGridXml::Load(const AnsiString& fileName, bool attributeRows) {
-  std::error_code ignored;
-  const std::optional<std::string> bytes =
-      std::filesystem::is_regular_file(fileName, ignored) ? ReadWholeFile(fileName) : std::nullopt;
-  if (!bytes) throw Exception("XML file not found");
-  const TXmlDocument document(*bytes);
+void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
+  const std::string bytes = ReadFileForLoad(fileName);
+  const TXmlDocument document(bytes);
   std::vector<TXmlPlacement> placements = TXmlWalk(document, attributeRows, grid_.ExportFixedCells).Run();
 
   const long long fc = grid_.FixedCols(), fr = grid_.FixedRows();
@@ -287,18 +284,22 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) {
     cols = std::max(cols, p.col + 1);
     rows = std::max(rows, p.row + 1);
   }
-  CheckGridGrowth(grid_, cols, rows, bytes->size(), fileName);
+  CheckGridGrowth(grid_, cols, rows, bytes.size(), fileName);
 
-  grid_.SetColCount(static_cast<int>(fc + 1));
-  grid_.SetRowCount(static_cast<int>(fr + 1));
-  grid_.SetColCount(static_cast<int>(cols));
-  grid_.SetRowCount(static_cast<int>(rows));
-  for (TXmlPlacement& p : placements) {
-    const int col = static_cast<int>(p.col), row = static_cast<int>(p.row);
-    // A row before the first (an attribute row that never started) is no
-    // cell of the grid.
-    if (row < 0) continue;
-    if (p.caption && !grid_.GetCellEx(col, 0).empty()) continue;
-    grid_.LoadCell(col, row, std::move(p.text));
-  }
+  LoadOrUndo(grid_, [&] {
+    grid_.SetColCount(static_cast<int>(fc + 1));
+    grid_.SetRowCount(static_cast<int>(fr + 1));
+    grid_.SetColCount(static_cast<int>(cols));
+    grid_.SetRowCount(static_cast<int>(rows));
+    for (TXmlPlacement& p : placements) {
+      const int col = static_cast<int>(p.col), row = static_cast<int>(p.row);
+      // A row before the first (an attribute row that never started) is no
+      // cell of the grid.
+      if (row < 0) continue;
+      if (p.caption && !grid_.GetCellEx(col, 0).empty()) continue;
+      grid_.LoadCell(col, row, std::move(p.text));
+    }
+  });
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(FileGrowthRefusal(fileName));
 }

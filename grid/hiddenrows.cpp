@@ -279,6 +279,10 @@ void THiddenRows::Shift(int fromReal, int delta) {
   for (int i = CountBelow(fromReal); i < Count(); ++i) SetIdx(i, idx_[i] + delta);
 }
 
+void THiddenRows::RestoreIndexes(const std::vector<int>& indexes) {
+  for (int k = 0; k < Count() && k < static_cast<int>(indexes.size()); ++k) SetIdx(k, indexes[static_cast<std::size_t>(k)]);
+}
+
 void THiddenRows::RowsRemoved(int displayRow, int count) {
   for (int k = 0; k < Count(); ++k) {
     const int shownBefore = idx_[k] - k;

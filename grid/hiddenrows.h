@@ -74,6 +74,10 @@ class THiddenRows {
   // Renumbers after count shown rows from display row displayRow on were
   // taken out: an item loses one for each of them that lay before it.
   void RowsRemoved(int displayRow, int count);
+  // The real indexes of the items, and back (as many as there are items):
+  // what a change of the grid that fails halfway puts back.
+  const std::vector<int>& Indexes() const { return idx_; }
+  void RestoreIndexes(const std::vector<int>& indexes);
 
  private:
   // The items are kept as arrays rather than one record per row, so that a

@@ -228,10 +228,10 @@ void TVisualPropsFile::Apply(const AnsiString& text) {
 }
 
 void TVisualPropsFile::Save(const AnsiString& fileName) const {
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (!file) throw Exception("Cannot Create " + fileName);
-  file << ToText();
-  if (!file.flush()) throw Exception("Cannot Create " + fileName);
+  platform::FileReplacement file;
+  if (!file.Open(fileName, false)) throw Exception("Cannot Create " + fileName + " (" + file.Reason() + ")");
+  if (!file.Write(ToText()) || !file.Commit())
+    throw Exception("Cannot write file " + fileName + " (" + file.Reason() + ")");
 }
 
 void TVisualPropsFile::Load(const AnsiString& fileName) {

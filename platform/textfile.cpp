@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/lasterror.h"
@@ -140,6 +141,27 @@ bool ReadBounded(int fd, std::string* contents) {
   }
 }
 
+// Copies the file's bytes to fd; false with errno telling why when either
+// side fails.
+bool CopyFileTo(const std::string& path, int fd) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || !WriteAll(fd, std::string_view(buffer, static_cast<std::size_t>(got)))) {
+      const int error = errno;
+      ::close(in);
+      errno = error;
+      return false;
+    }
+  }
+  ::close(in);
+  return true;
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view text) {
@@ -228,40 +250,66 @@ std::string UnusableFileReason(std::uint32_t error) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view contents) {
-  const std::string target = ResolveLink(path);
+  FileReplacement replacement;
+  return replacement.Open(path, false) && replacement.Write(contents) && replacement.Commit();
+}
+
+FileReplacement::~FileReplacement() { Discard(); }
+
+void FileReplacement::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool FileReplacement::Fail(int error) {
+  Discard();
+  SetLastErrorFromErrno(error);
+  reason_ = std::strerror(error);
+  return false;
+}
+
+bool FileReplacement::Open(const std::string& path, bool keepContents) {
+  Discard();
+  target_ = ResolveLink(path);
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
   // A rename over a pipe or device would put a regular file in its place.
   if (exists && !S_ISREG(old.st_mode)) {
     SetLastError(kErrorNotRegularFile);
+    reason_ = "not a regular file but a folder, pipe or device";
     return false;
   }
   // The rename below could replace a file that may not be written: a file
   // made read-only keeps its content, as Windows keeps it.
-  if (exists && ((old.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)) {
-    SetLastError(kErrorAccessDenied);
-    return false;
-  }
-  std::string temporary;
-  int fd = CreateTemporaryBeside(target, &temporary);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno);
-    return false;
+  if (exists && ((old.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)) return Fail(EACCES);
+  fd_ = CreateTemporaryBeside(target_, &temporary_);
+  if (fd_ < 0) {
+    const int error = errno;
+    temporary_.clear();
+    return Fail(error);
   }
   // A file replaced keeps its mode; a new one has the mode it was made with.
-  bool ok = (!exists || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, contents) && ::fsync(fd) == 0;
-  int error = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    SetLastErrorFromErrno(error);
-    return false;
-  }
-  SyncDirectory(DirectoryOf(target));
+  if (exists && ::fchmod(fd_, old.st_mode & 07777) != 0) return Fail(errno);
+  if (exists && keepContents && !CopyFileTo(target_, fd_)) return Fail(errno);
+  return true;
+}
+
+bool FileReplacement::Write(std::string_view data) {
+  if (fd_ < 0) return Fail(EBADF);
+  return WriteAll(fd_, data) || Fail(errno);
+}
+
+bool FileReplacement::Commit() {
+  if (fd_ < 0) return Fail(EBADF);
+  if (::fsync(fd_) != 0) return Fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail(errno);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Fail(errno);
+  temporary_.clear();
+  SyncDirectory(DirectoryOf(target_));
   return true;
 }
 

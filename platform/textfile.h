@@ -66,6 +66,36 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view contents);
 // file runs, so none of them belongs to a save in progress.
 bool SaveSettingsFile(const std::string& path, std::string_view contents);
 
+// The same replacement written in parts, for files too large to build in
+// memory first: Open makes the temporary file (with the old file's bytes
+// first when keepContents is set, to append to them), Write adds to it and
+// Commit flushes it to disk and renames it over the file. Until Commit
+// succeeds the file stays as it was; the temporary file goes with the
+// object. A failing call returns false, sets the last-error value and
+// leaves the system's reason in Reason().
+class FileReplacement {
+ public:
+  FileReplacement() = default;
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  bool Open(const std::string& path, bool keepContents);
+  bool Write(std::string_view data);
+  bool Commit();
+  // Why the last call failed, in the system's words ("No space left on
+  // device"); for a file that may not be replaced, what it is.
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  bool Fail(int error);
+  void Discard();
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::string reason_;
+};
+
 // Creates a directory and its parents.
 bool MakeDirectories(const std::string& path);
 

@@ -1,5 +1,5 @@
 // The grid text file reader on any file: it loads or refuses with the
-// grid's error and the grid as it was, never asks for more cells than the
+// grid's error (a file cut inside its last line among them) and the grid as it was, never asks for more cells than the
 // grid may hold, reports progress of 0 to 100 only, and what it loaded is
 // saved and read back unchanged.
 #include <vector>
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loaded.grid.LoadFromFile(file.Path());
   } catch (const EDurUzavError& e) {
     FUZZ_CHECK(e.Message == "File contains no data or corrupt file " + file.Path() ||
+               e.Message == "File contains no data or corrupt file " + file.Path() + " (it was cut short)" ||
                e.Message == "Cannot load more than 32768 columns from " + file.Path() ||
                e.Message == "Cannot load more cells than the grid can hold from file " + file.Path());
     FUZZ_CHECK(loaded.Unchanged());

@@ -329,6 +329,10 @@ TEST(BinStream, DamagedStreamsAreRefusedWithTheGridUnchanged) {
       ADD_FAILURE() << "accepted";
     } catch (const EDurUzavError& e) {
       EXPECT_NE(std::string(e.Message).find(file), std::string::npos) << e.Message;
+      // A stream cut inside a record says so.
+      if (what.rfind("cut at ", 0) == 0) {
+        EXPECT_NE(std::string(e.Message).find(" (it was cut short)"), std::string::npos) << e.Message;
+      }
     }
     EXPECT_EQ(AllTexts(g.b), before);
     EXPECT_EQ(g.b.ColCount(), 4);

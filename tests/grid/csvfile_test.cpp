@@ -134,6 +134,20 @@ TEST_F(CsvFiles, EmptyFieldsCountButATrailingSeparatorDoesNot) {
   EXPECT_EQ(Row(0), (std::vector<AnsiString>{"1", "", "3"}));
 }
 
+// A quote that nothing closes before the end of the file holds no records
+// together: its field ends on its line, the quote dropped. One that closes
+// later still spans the lines between.
+TEST_F(CsvFiles, AQuoteThatNeverClosesStaysOnItsLine) {
+  grid->SetColCount(1);
+  grid->CsvSeparator = ',';
+  Write(File("stray.csv"), "\"h\r\ni\",x\r\nj,\"k,l\r\nm\r\n");
+  grid->LoadFromCSV(File("stray.csv"));
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"h\r\ni", "x", ""}));
+  EXPECT_EQ(Row(1), (std::vector<AnsiString>{"j", "k", "l"}));
+  EXPECT_EQ(Row(2), (std::vector<AnsiString>{"m", "", ""}));
+}
+
 TEST_F(CsvFiles, MultiLineCellsComeBackWhole) {
   const AnsiString twoLines = "l1\r\nl2";
   Fill({{twoLines, "x"}});
@@ -234,7 +248,8 @@ TEST_F(CsvFiles, AppendAddsToTheFileOrCreatesIt) {
   EXPECT_EQ(Read(File("log.csv")), "a,b\r\na,b\r\n");
   EXPECT_THROW(
       try { grid->SaveToCSV(dir.Path().string()); } catch (const EDurUzavError& e) {
-        EXPECT_EQ(e.Message, "Cannot Create file " + dir.Path().string());
+        EXPECT_EQ(e.Message, "Cannot Create file " + dir.Path().string() +
+                                 " (not a regular file but a folder, pipe or device)");
         throw;
       },
       EDurUzavError);
@@ -337,7 +352,7 @@ TEST_F(CsvFiles, AFileThatWouldSwampTheGridIsRefusedUntouched) {
 
   EXPECT_THROW(
       try { grid->LoadFromCSV(File("missing.csv")); } catch (const EDurUzavError& e) {
-        EXPECT_EQ(e.Message, "Cannot open file " + File("missing.csv"));
+        EXPECT_EQ(e.Message, "Cannot open file " + File("missing.csv") + " (No such file or directory)");
         throw;
       },
       EDurUzavError);

@@ -16,6 +16,7 @@
 #include "framework/testing/scripteddrag.h"
 #include "grid/arrowwindow.h"
 #include "grid/duruzav.h"
+#include "grid/duruzav_input.h"
 #include "grid/griddragdrop.h"
 #include "grid/popupbutton.h"
 #include "tests/grid/fakeoffice.h"
@@ -460,6 +461,36 @@ TEST_F(GridDragDrop, DraggingOverTheHeaderScrollsUpOneRowPerMove) {
   EXPECT_EQ(b.TopRow(), 7);
 }
 
+// Sideways the grid scrolls at most one column a tick of its timer, however
+// many moves come meanwhile.
+TEST_F(GridDragDrop, DraggingOverTheFixedColumnScrollsLeftOnceATick) {
+  b.SetColCount(40);
+  b.SetLeftCol(10);
+  b.SetTopRow(b.FixedRows());
+  const std::shared_ptr<IDropTarget> target = RegisteredDropTarget(&b);
+  ASSERT_NE(target, nullptr);
+  auto data = std::make_shared<TMemoryDataObject>();
+  data->Add(CF_TEXT, GlobalFromBytes(std::string("x", 2)));
+  const TPoint fixed = b.ClientToScreen(Middle(b, 0, 2));
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(data, MK_LBUTTON, fixed, &effect);
+  const auto moves = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      effect = DROPEFFECT_COPY;
+      target->DragOver(MK_LBUTTON, fixed, &effect);
+    }
+  };
+  moves(3);
+  EXPECT_EQ(b.LeftCol(), 9);
+  b.Perform(WM_TIMER, TGridInputState::kGridTimer, 0);
+  moves(3);
+  EXPECT_EQ(b.LeftCol(), 8);
+  b.Perform(WM_TIMER, TGridInputState::kGridTimer, 0);
+  moves(3);
+  EXPECT_EQ(b.LeftCol(), 7);
+  target->DragLeave();
+}
+
 class GridFileDrop : public GridDragDrop {
  protected:
   std::string Write(const std::string& name) {
@@ -470,9 +501,11 @@ class GridFileDrop : public GridDragDrop {
   const benchtest::TempDir folder{"grid-file-drop"};
 };
 
+// A name holding ".csv" anywhere, in any case, is read as CSV.
 TEST_F(GridFileDrop, OnlyOneFileNamedCsvLoads) {
   const std::string csv = Write("dropped.Csv");
-  const std::string other = Write("dropped.csv.txt");
+  const std::string inside = Write("dropped.csv.txt");
+  const std::string other = Write("dropped.txt");
   struct Case {
     const char* name;
     std::vector<AnsiString> files;
@@ -484,8 +517,10 @@ TEST_F(GridFileDrop, OnlyOneFileNamedCsvLoads) {
       {"not CSV", {other}, false},
       {"one CSV file refused by OnOleDrop", {csv}, false, true},
       {"one CSV file", {csv}, true},
+      {".CSV inside the name", {inside}, true},
   };
   for (const Case& k : cases) {
+    b.SetGridCell(0, 0, "");
     b.OnOleDrop = [&](TObject*, int, int, const AnsiString&, bool& allow) { allow = !k.refused; };
     const HGLOBAL list = DropFilesBlock(k.files);
     DropOn(b, 1, 1, {{CF_HDROP, std::string(list->bytes.begin(), list->bytes.end())}});
@@ -497,7 +532,7 @@ TEST_F(GridFileDrop, OneWorkbookLoadsItsActiveSheet) {
   auto office = std::make_shared<TFakeOffice>();
   TFakeWorkbook book;
   book.Sheets[0].Values = {{TAutomationValue{TAutomationValue::avText, "sheet", 0}}};
-  for (const char* name : {"book.xls", "BOOK.XLSX", "book.xls.txt"}) office->BookFiles[name] = book;
+  for (const char* name : {"book.xls", "BOOK.XLSX", "book.xlsm", "book.xlsb", "book.txt"}) office->BookFiles[name] = book;
   SetOfficeAutomation(office);
   struct Case {
     const char* name;
@@ -508,11 +543,13 @@ TEST_F(GridFileDrop, OneWorkbookLoadsItsActiveSheet) {
   };
   const Case cases[] = {
       {"two workbooks", {"book.xls", "book.xls"}, false},
-      {"not a workbook", {"book.xls.txt"}, false},
+      {"not a workbook", {"book.txt"}, false},
       {"refused by OnOleDrop", {"book.xls"}, false, true},
       {"refused by OnOleDropFile", {"book.xls"}, false, false, true},
       {"one workbook", {"book.xls"}, true},
       {"one workbook, upper case", {"BOOK.XLSX"}, true},
+      {"a workbook with macros", {"book.xlsm"}, true},
+      {"a binary workbook", {"book.xlsb"}, true},
   };
   for (const Case& k : cases) {
     b.SetColCount(5);
@@ -533,7 +570,7 @@ TEST_F(GridFileDrop, OneWorkbookLoadsItsActiveSheet) {
       EXPECT_EQ(asked[0], "-1,-1 " + k.files[0]) << k.name;
     }
   }
-  EXPECT_EQ(office->Count("OpenWorkbook"), 2);
+  EXPECT_EQ(office->Count("OpenWorkbook"), 4);
   SetOfficeAutomation(nullptr);
 }
 

@@ -118,10 +118,11 @@ TEST_F(Clipboard, LinesEndAtAnyLineBreakButNotInsideAQuotedCell) {
       {"CR", "a\tb\rc\td", 4, {"a", "c", ""}, {"b", "d", ""}},
       {"mixed", "a\r\nc\nx\ry", 4, {"a", "c", "x"}, {"", "", ""}},
       {"quoted lines", "\"l1\nl2\"\tb\nc\t\"m1\r\nm2\tm3\"\n", 5, {"l1\nl2", "c", ""}, {"b", "m1\r\nm2\tm3", ""}},
-      {"quotes on one line", "\"a\"\t\"b\nc", 3, {"\"a\"", "c", ""}, {"\"b", "", ""}},
+      {"quotes on one line", "\"a\"\t\"b\nc", 3, {"a", "c", ""}, {"\"b", "", ""}},
+      {"a quoted field with a doubled quote", "\"x\"\"y\"\t\"a\"b\"", 2, {"x\"y", "", ""}, {"\"a\"b\"", "", ""}},
       {"a quote that never closes", "\"a\nb\tc\n", 4, {"\"a", "b", ""}, {"", "c", ""}},
       {"quoted TAB", "\"a\tb\"\tc", 2, {"a\tb", "", ""}, {"c", "", ""}},
-      {"doubled quotes", "\"say \"\"hi\"\"\tx\"\t\"\"\"q\"\"\"", 2, {"say \"hi\"\tx", "", ""}, {"\"\"\"q\"\"\"", "", ""}},
+      {"doubled quotes", "\"say \"\"hi\"\"\tx\"\t\"\"\"q\"\"\"", 2, {"say \"hi\"\tx", "", ""}, {"\"q\"", "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,14 +188,15 @@ TEST_F(Clipboard, SmartFillContinuesSeries) {
   }
 }
 
-TEST_F(Clipboard, EmptyClipboardOverASelectionChangesNothing) {
+// An empty text is one empty field: the smart fill repeats the top-left value.
+TEST_F(Clipboard, EmptyClipboardOverASelectionRepeatsItsFirstValue) {
   b.Navigation()->AllowSmartClipboard = true;
   b.SetGridCell(1, 1, "top");
-  b.SetGridCell(1, 2, "keep");
+  b.SetGridCell(1, 2, "over");
   services->clipboard = "";
   Select(b, 1, 1, 1, 3);
   b.PasteSelectionFromClipboard();
-  EXPECT_EQ(Column(b, 1, 1, 3), (std::vector<std::string>{"top", "keep", ""}));
+  EXPECT_EQ(Column(b, 1, 1, 3), (std::vector<std::string>{"top", "top", "top"}));
 }
 
 TEST_F(Clipboard, PrivateCopyCarriesPropertiesToAnotherGrid) {

@@ -190,6 +190,37 @@ TEST_F(HtmlExport, XhtmlStaysWellFormedWhateverTheCellsHold) {
   EXPECT_NE(grid.SaveToHTMLString().find(">fish & chips<"), AnsiString::npos);
 }
 
+// Unconverted, a cell's mark-up goes out as mark-up: in XHTML made
+// well-formed, its tags still tags.
+TEST_F(HtmlExport, XhtmlWritesACellsMarkUpAsWellFormedMarkUp) {
+  Fill();
+  const struct {
+    const char* cell;
+    const char* written;
+  } cases[] = {
+      {"<b>bold</b> and <I>italic</I>", "<b>bold</b> and <i>italic</i>"},
+      {"one<br>two<BR/>three", "one<br/>two<br/>three"},
+      {"<font color=red size='2' face=\"A&B\">x</font>", "<font color=\"red\" size=\"2\" face=\"A&amp;B\">x</font>"},
+      {"<u>open <b>nested</u> after", "<u>open <b>nested</b></u> after"},
+      {"stray </i> end, 1 < 2 & 3 > 2", "stray  end, 1 &lt; 2 &amp; 3 &gt; 2"},
+      {"&nbsp;&amp;&#65;&bogus;", "&#160;&amp;&#65;&amp;bogus;"},
+      {"<p align=center>left open", "<p align=\"center\">left open</p>"},
+      {"<td nowrap>bare</td>", "<td nowrap=\"nowrap\">bare</td>"},
+  };
+  THTMLSettings& settings = *grid.HTMLSettings();
+  settings.XHTML = true;
+  settings.ConvertSpecialChars = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    grid.SetGridCell(1, 1, c.cell);
+    const std::string path = Path("markup.xhtml");
+    grid.SaveToHTML(path);
+    const std::string xhtml = Read(path);
+    EXPECT_EQ(XmllintComplaints(path), "") << xhtml;
+    EXPECT_NE(xhtml.find(std::string(">") + c.written + "<"), std::string::npos) << xhtml;
+  }
+}
+
 TEST_F(HtmlExport, HeaderAndFooterFilesFrameTheTable) {
   Fill();
   grid.HTMLSettings()->HeaderFile = Write("head.html", "<html>\n<body>\n");

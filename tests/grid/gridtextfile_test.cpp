@@ -162,6 +162,27 @@ TEST_F(GridTextFile, WithoutFixedCellsTheBodyGoesBackToTheSamePlaces) {
   EXPECT_EQ(grid.GetGridCell(0, 0), "");
 }
 
+// A saved file cut inside a line says so, and its load is undone.
+TEST_F(GridTextFile, AFileCutShortIsRefusedAndTheLoadUndone) {
+  Size(3, 3);
+  grid.SetGridCell(1, 1, "first");
+  grid.SetGridCell(2, 2, "second");
+  const std::string whole = Path("whole.txt");
+  grid.SaveToFile(whole);
+  const std::string bytes = Read(whole);
+  const std::string cut = Write("cut.txt", bytes.substr(0, bytes.size() - 4));
+  Size(2, 2);
+  grid.SetGridCell(1, 1, "kept");
+  try {
+    grid.LoadFromFile(cut);
+    ADD_FAILURE() << "loaded";
+  } catch (const EDurUzavError& e) {
+    EXPECT_EQ(e.Message, "File contains no data or corrupt file " + cut + " (it was cut short)");
+  }
+  EXPECT_EQ(grid.ColCount(), 2);
+  EXPECT_EQ(grid.GetGridCell(1, 1), "kept");
+}
+
 TEST_F(GridTextFile, ABadSizeLineNamesTheFileAndLeavesTheGridAsItWas) {
   const std::string corrupt = "File contains no data or corrupt file ";
   const std::string tooWide = "Cannot load more than 32768 columns from ";

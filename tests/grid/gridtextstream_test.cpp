@@ -1,6 +1,8 @@
 // The grid's text lines on a stream, and fixed-width text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "framework/streams.h"
 #include "grid/gridtextlines.h"
 #include "grid/gridtextstream.h"
@@ -75,9 +77,12 @@ TEST_F(GridTextStream, CellsOutsideTheGridAreDroppedAndBadNumbersRaise) {
     EXPECT_EQ(grid.ColCount(), 2);
     EXPECT_EQ(grid.RowCount(), 2);
   }
-  TStringStream garbled("2,2\r\n0,0,kept\r\nx,1,bad\r\n");
+  // A bad number after good lines: the load is undone, the grid as it was.
+  TStringStream garbled("3,3\r\n0,0,undone\r\nx,1,bad\r\n");
   EXPECT_THROW(grid.LoadFromStream(garbled), EDurUzavError);
-  EXPECT_EQ(grid.GetGridCell(0, 0), "kept");
+  EXPECT_EQ(grid.GetGridCell(0, 0), "");
+  EXPECT_EQ(grid.GetGridCell(1, 1), "in");
+  EXPECT_EQ(grid.ColCount(), 2);
 }
 
 TEST_F(GridTextStream, EscapedCellsAndLinesEndingInLfReadBack) {
@@ -203,8 +208,19 @@ TEST_F(FixedWidth, FieldsAreTrimmedAndGoBelowTheFixedRowWithRowsAdded) {
     grid.LoadFromFixed(Path("missing.txt"), List({1, 2}));
     ADD_FAILURE() << "no error";
   } catch (const EDurUzavError& e) {
-    EXPECT_EQ(e.Message, "File " + Path("missing.txt") + " not found");
+    EXPECT_EQ(e.Message, "Cannot open file " + Path("missing.txt") + " (No such file or directory)");
   }
+}
+
+// A file whose size says more than it holds by the time it is read, as a
+// file that shrinks meanwhile: the system's list of processors online
+// claims a page and holds a line.
+TEST_F(FixedWidth, AFileHoldingLessThanItsSizeLoadsWhatItHolds) {
+  const char* shrunk = "/sys/devices/system/cpu/online";
+  std::error_code ignored;
+  if (std::filesystem::file_size(shrunk, ignored) <= 64) GTEST_SKIP() << "no such file here";
+  grid.LoadFromFixed(shrunk, List({1, 64}));
+  EXPECT_FALSE(grid.GetGridCell(grid.GetSaveStartCol(), grid.GetSaveStartRow()).empty());
 }
 
 }  // namespace

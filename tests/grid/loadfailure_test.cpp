@@ -53,6 +53,9 @@ struct LoadFailure : ::testing::Test, textfiletesting::GridWithFolder {
     const std::string csv = Write("load.csv", std::string(14, ',') + std::string(static_cast<std::size_t>(rows), '\n'));
     const std::string text = Write("load.txt", textFile);
     const std::string fixed = Write("load.fix", std::string(static_cast<std::size_t>(rows), '\n'));
+    std::string xml = "<list>";
+    for (int r = 0; r < rows; ++r) xml += "<r><a>x</a><b>y</b></r>";
+    const std::string xmlFile = Write("load.xml", xml + "</list>");
     return {
         {"CSV", [=, this] { grid.LoadFromCSV(csv); }},
         {"grid text file", [=, this] { grid.LoadFromFile(text); }},
@@ -61,6 +64,7 @@ struct LoadFailure : ::testing::Test, textfiletesting::GridWithFolder {
            TStringStream stream(textFile);
            grid.LoadFromStream(stream);
          }},
+        {"XML", [=, this] { grid.LoadFromXML(xmlFile, false); }},
         {"fixed width",
          [=, this] {
            TIntList positions(0, 0);
@@ -99,6 +103,139 @@ TEST_F(LoadFailure, AResizeThatRunsOutOfMemoryLeavesTheGridAsItWas) {
     }
     EXPECT_TRUE(armed.Fired());
     EXPECT_TRUE(State() == before);
+  }
+}
+
+// 200 rows of 6 texts, in each format the grid reads, into the 4 x 4 grid:
+// one allocation fails, at each point of the load in turn. Every failure is
+// refused in the grid's own words with the grid as it was and its painting
+// unlocked; once no allocation is left to fail, the load succeeds.
+TEST_F(LoadFailure, AnAllocationFailingAnywhereInALoadLeavesTheGridAsItWas) {
+  constexpr int kCols = 6, kRows = 200;
+  std::string csv, gridText = std::to_string(kCols) + "," + std::to_string(kRows) + "\r\n", fixed;
+  TIntList positions(0, 0);
+  for (int c = 0; c <= kCols; ++c) positions.Add(1 + 8 * c);
+  TForm sourceForm(nullptr);
+  TVudUvizidIzed source(&sourceForm);
+  source.SetColCount(kCols);
+  source.SetRowCount(kRows);
+  source.SetFixedCols(0);
+  source.SetFixedRows(0);
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      const std::string text = "t" + std::to_string(c) + "." + std::to_string(r);
+      source.SetGridCell(c, r, text);
+      csv += (c ? "," : "") + text;
+      gridText += std::to_string(c + 1) + "," + std::to_string(r + 1) + "," + text + "\r\n";
+      fixed += text + std::string(8 - text.size(), ' ');
+    }
+    csv += "\r\n";
+    fixed += "\r\n";
+  }
+  source.ExportFixedCells = true;
+  source.SaveToBinFile(Path("texts.bin"));
+  const std::string bin = Path("texts.bin"), csvPath = Write("texts.csv", csv),
+                    textPath = Write("texts.txt", gridText), fixedPath = Write("texts.fix", fixed);
+  TStringStream stream(gridText);
+  // XML is left out: its reader parses with Qt, whose code cannot carry an
+  // exception; an allocation failing inside it ends the process, as Qt ends
+  // it on running out of memory anywhere. Its load is refused where the
+  // grid grows (above).
+  const std::vector<Format> formats = {
+      {"binary stream", [&] { grid.LoadFromBinFile(bin); }},
+      {"CSV", [&] { grid.LoadFromCSV(csvPath); }},
+      {"grid text file", [&] { grid.LoadFromFile(textPath); }},
+      {"text stream",
+       [&] {
+         stream.SetPosition(0);
+         grid.LoadFromStream(stream);
+       }},
+      {"fixed width", [&] { grid.LoadFromFixed(fixedPath, positions); }},
+  };
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.name);
+    const GridState before = State();
+    format.load();
+    const GridState loaded = State();
+    ASSERT_GE(loaded.rows, kRows);
+    SetUp();
+    int point = 1;
+    for (;; ++point) {
+      SCOPED_TRACE("allocation " + std::to_string(point));
+      bool refused = false, fired = false;
+      try {
+        allocationfailure::TArmed armed(point, 1);
+        format.load();
+        fired = armed.Fired();
+      } catch (const EDurUzavError& e) {
+        EXPECT_NE(e.Message.find("than the grid can hold"), AnsiString::npos) << e.Message;
+        refused = true;
+      } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "a bare std::bad_alloc";
+        refused = true;
+      }
+      EXPECT_FALSE(grid.GetLockFlag());
+      if (refused) {
+        ASSERT_TRUE(State() == before);
+        continue;
+      }
+      // A load that got over the failure is whole.
+      ASSERT_TRUE(State() == loaded);
+      if (!fired) break;
+      SetUp();
+    }
+    EXPECT_GT(point, 20);
+    SetUp();
+  }
+}
+
+// Rows hidden before a load that fails stay hidden, and come back where
+// they were with their texts.
+TEST_F(LoadFailure, AFailedLoadKeepsTheHiddenRows) {
+  const std::string csv = Write("rows.csv", "a,b,c,d,e,f\r\ng,h\r\n");
+  // XML loads cut the grid to one body row before they grow it. Qt parses
+  // the document, and cannot carry an exception: only allocations as large
+  // as a column of the grown grid fail, which Qt's never are.
+  constexpr int kXmlRows = 4000;
+  std::string xml = "<list>";
+  for (int r = 0; r < kXmlRows; ++r) xml += "<r><a>x</a></r>";
+  const std::string xmlFile = Write("rows.xml", xml + "</list>");
+  const struct {
+    Format format;
+    std::size_t failing;
+  } formats[] = {
+      {{"CSV", [&] { grid.LoadFromCSV(csv); }}, 1},
+      {{"XML", [&] { grid.LoadFromXML(xmlFile, false); }}, kXmlRows * sizeof(TStringGrid::Cell)},
+  };
+  for (const auto& [format, failing] : formats) {
+    SCOPED_TRACE(format.name);
+    for (bool parked : {true, false}) {
+      for (int point = 1;; ++point) {
+        SCOPED_TRACE("allocation " + std::to_string(point) + (parked ? ", parked" : ""));
+        grid.UnHideRowsAll();
+        SetUp();
+        const GridState whole = State();
+        TIntList rows(0, 0);
+        rows.Add(3);
+        if (parked) grid.HideRowList(rows);
+        else grid.HideRow(3);
+        const GridState before = State();
+        bool refused = false, fired = false;
+        try {
+          allocationfailure::TArmed armed(point, failing);
+          format.load();
+          fired = armed.Fired();
+        } catch (const EDurUzavError&) {
+          refused = true;
+        }
+        if (!refused && !fired) break;
+        if (!refused) continue;
+        ASSERT_TRUE(State() == before);
+        ASSERT_EQ(grid.NumHiddenRows(), 1);
+        grid.UnHideRowsAll();
+        ASSERT_TRUE(State() == whole);
+      }
+    }
   }
 }
 

@@ -205,8 +205,9 @@ TEST_F(XmlFiles, TheTreeFillsConsecutiveCells) {
 
 TEST_F(XmlFiles, BadDocumentsAreRefusedBeforeTheGridChanges) {
   Fill({{"keep", "me"}});
-  EXPECT_EQ(LoadError(File("missing.xml")), "XML file not found");
-  EXPECT_EQ(LoadError(dir.Path().string()), "XML file not found");
+  EXPECT_EQ(LoadError(File("missing.xml")), "Cannot open file " + File("missing.xml") + " (No such file or directory)");
+  EXPECT_EQ(LoadError(dir.Path().string()),
+            "Cannot open file " + dir.Path().string() + " (not a regular file but a folder, pipe or device)");
   Write(File("broken.xml"), "<list>\n<rec><a>1</a></rec>\n<rec><a>2</b></rec>\n</list>\n");
   EXPECT_EQ(LoadError(File("broken.xml")).rfind("XMLDOM Parsing error ", 0), 0u);
   EXPECT_NE(LoadError(File("broken.xml")).find(" on line 3"), std::string::npos);
