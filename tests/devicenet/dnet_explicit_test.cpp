@@ -37,9 +37,11 @@ class ExplicitTest : public DnetBench {
     std::uint16_t length = sizeof reply;
     platform::SetLastError(0);
     result = DNET(ExplicitService)(card, kNode, kUnknownService, 1, 1, requestLength, request.data(), &length, reply);
+    // From the request on: an answer to the master's own start-up requests
+    // may still be on its way when the log is cleared.
     std::vector<sim::CanFrame> frames;
     for (const sim::CanFrame& frame : bus.Log().Frames()) {
-      if (frame.id == kRequestId || frame.id == kResponseId) frames.push_back(frame);
+      if (frame.id == kRequestId || (frame.id == kResponseId && !frames.empty())) frames.push_back(frame);
     }
     return frames;
   }
@@ -96,6 +98,28 @@ TEST_F(ExplicitTest, TypedValuesTakeTheNodesBytesAtExactlyTheirSize) {
   EXPECT_EQ(DNET(GetAttribute_UINT)(card, kNode, 1, 1, 6, &word), 0);  // 4 bytes answered
   double wide = 0;
   EXPECT_EQ(DNET(GetAttribute_DOUBLE)(card, kNode, 1, 1, 6, &wide), 0);
+}
+
+// The product name "Flashwright Node" comes as first, middle and last
+// fragment; the middle one carried twice is acknowledged twice and kept once.
+TEST_F(ExplicitTest, ARepeatedResponseFragmentIsAcknowledgedAgainAndKeptOnce) {
+  Start();
+  bus.AddFault(sim::Fault::Duplicate(
+      [](const sim::CanFrame& frame, sim::PeerId) {
+        return frame.id == kResponseId && frame.dlc >= 2 && (frame.data[0] & 0x80) != 0 && frame.data[1] == 0x41;
+      },
+      std::chrono::milliseconds(0), 1));
+  bus.Log().Clear();
+  std::uint8_t name[64] = {};
+  std::uint16_t length = sizeof name;
+  ASSERT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 7, &length, name), 1) << std::hex << platform::GetLastError();
+  EXPECT_EQ(length, 17);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Flashwright Node");
+  std::size_t acknowledgements = 0;
+  for (const sim::CanFrame& frame : bus.Log().Frames()) {
+    if (frame.id == kRequestId && frame.dlc == 3 && frame.data[1] == 0xC1) ++acknowledgements;
+  }
+  EXPECT_EQ(acknowledgements, 2u) << bus.Log().Dump();
 }
 
 // A reset carries up to 254 bytes after class and instance, as any explicit
