@@ -227,6 +227,12 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
   return 1;
 }
 
+// A missing length or data pointer is refused before anything is sent.
+int RefuseArguments(std::int32_t iface) {
+  if (FindInterface(iface) != nullptr) platform::SetLastError(platform::kErrorInvalidParameter);
+  return 0;
+}
+
 // The unsigned type of a value's size, for its bit pattern.
 template <typename T>
 using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
@@ -234,6 +240,7 @@ using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
 
 template <typename T>
 int TypedUpload(std::int32_t handle, std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, T* value) {
+  if (value == nullptr) return RefuseArguments(handle);
   std::vector<std::uint8_t> bytes;
   if (RunTransfer(handle, node, SdoTransfer{SdoDirection::kUpload, index, subIndex, 4, {}}, &bytes) == 0) return 0;
   if (bytes.size() != sizeof(T)) {
@@ -416,12 +423,14 @@ int RefuseBlockTransfer(std::int32_t iface) {
   return 0;
 }
 
+
 }  // namespace
 
 extern "C" {
 
 int SDO_Upload(std::int32_t iface, std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, std::uint32_t* len,
                std::uint8_t* data) {
+  if (len == nullptr || (data == nullptr && *len > 0)) return RefuseArguments(iface);
   std::vector<std::uint8_t> bytes;
   if (RunTransfer(iface, node, SdoTransfer{SdoDirection::kUpload, index, subIndex, *len, {}}, &bytes) == 0) return 0;
   std::copy(bytes.begin(), bytes.end(), data);
@@ -431,6 +440,7 @@ int SDO_Upload(std::int32_t iface, std::uint8_t node, std::uint16_t index, std::
 
 int SDO_Download(std::int32_t iface, std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, std::uint32_t len,
                  const std::uint8_t* data) {
+  if (data == nullptr && len > 0) return RefuseArguments(iface);
   if (len == 0) {
     // No command byte describes an empty download; refuse it rather than
     // send a reserved one.

@@ -379,14 +379,14 @@ int UCMM_CloseConnection(std::int32_t card, std::int32_t mac, std::uint16_t inst
   });
 }
 
+// The Reset service through the explicit request path: the data follow class
+// and instance as any request's do.
 int Reset(std::int32_t card, std::int32_t mac, std::int32_t cls, std::int32_t instance, std::uint16_t length,
           const std::uint8_t* data) {
-  if (length > 252 || (data == nullptr && length > 0)) return 0;
-  std::uint8_t body[254] = {static_cast<std::uint8_t>(cls), static_cast<std::uint8_t>(instance)};
-  if (length > 0) std::memcpy(body + 2, data, length);
   std::uint8_t reply[256];
   std::uint16_t replyLength = sizeof reply;
-  return Explicit(card, mac, dncn::kServiceReset, std::span(body, length + 2u), &replyLength, reply);
+  return ExplicitService(card, mac, dncn::kServiceReset, static_cast<std::uint8_t>(cls),
+                         static_cast<std::uint8_t>(instance), length, data, &replyLength, reply);
 }
 
 int ExplicitService(std::int32_t card, std::int32_t mac, std::uint8_t service, std::uint8_t objectClass,
