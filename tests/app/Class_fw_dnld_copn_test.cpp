@@ -155,6 +155,21 @@ TEST_F(CopnDownloaderTest, ANodeDroppingOffMidDownloadFailsThePass) {
   EXPECT_FALSE(passes->DownloadPassed()) << std::hex << passes->DownloadStatus();
 }
 
+// The node table holds 255 characters of a text; a node whose name is longer
+// is listed with the start of it.
+TEST_F(CopnDownloaderTest, ANameLongerThanTheTableHoldsIsListedWithItsStart) {
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += static_cast<char>('A' + i % 26);
+  AddSlave(5, name);
+  AddSlave(9, std::string(255, 'x'));
+  TCOPN_Downloader downloader;
+  auto poller = Online(downloader, 5);
+  ASSERT_TRUE(Eventually([&] { return downloader.PresentWord(9) != 0; }));
+  EXPECT_EQ(downloader.GetProductNameText(5), name.substr(0, 255));
+  EXPECT_EQ(downloader.GetProductNameText(9), std::string(255, 'x'));
+  EXPECT_EQ(downloader.GetSerialNumberText(5), "4101");
+}
+
 TEST_F(CopnDownloaderTest, DecliningOrMissingTheLibraryLeavesTheNetworkAlone) {
   AddSlave(5);
   {
