@@ -224,8 +224,11 @@ int TDNet_Downloader::WriteSectorChecksum(std::uint8_t sector) {
   return after == sum ? 1 : 0;
 }
 
+// Every entry of the node table has its number, though only MAC IDs 0 to 63
+// can ever be present; the identity texts exist for those only.
 std::string TDNet_Downloader::GetNodeText(int node) {
-  return binding_.Loaded() && IsNode(node) ? Format("%lu", static_cast<unsigned long>(node)) : std::string();
+  const bool inTable = node >= 0 && static_cast<std::size_t>(node) < kNodeEntries;
+  return binding_.Loaded() && inTable ? Format("%lu", static_cast<unsigned long>(node)) : std::string();
 }
 
 std::string TDNet_Downloader::GetSerialNumberText(int node) {

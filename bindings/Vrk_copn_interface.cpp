@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "canopen/copnapi.h"
+#include "platform/lasterror.h"
 
 // Every name the binding looks up, in lookup order. Names that VRK_COPN does
 // not offer stay unbound; nothing calls them.
@@ -32,6 +34,9 @@ static_assert(std::size(kEntryNames) == static_cast<std::size_t>(Entry::Count));
 static_assert(std::size(kEntryNames) == 71);
 
 constexpr std::size_t kTextCapacity = 256;
+// Room for a text that does not fit the record: as much as one transfer
+// brings within its time.
+constexpr std::size_t kLongTextCapacity = 4096;
 
 }  // namespace
 
@@ -182,11 +187,18 @@ int TVRK_COPN_Interface::ReadIdentity(std::uint8_t node) {
     read.ValidBits |= CopnNodeIdentity::kErrorRegister;
   }
   const auto readText = [&](std::uint16_t index, char* field, std::uint32_t bit) {
-    std::uint8_t received[kTextCapacity];
-    std::uint32_t length = sizeof received;
-    if (SDO_Upload(node, index, 0, &length, received) == 0) return;
+    std::vector<std::uint8_t> received(kTextCapacity);
+    std::uint32_t length = kTextCapacity;
+    if (SDO_Upload(node, index, 0, &length, received.data()) == 0) {
+      // A text longer than the record holds is refused by the library for
+      // the buffer's sake; asked again with room for it, its start is kept.
+      if (platform::GetLastError() != kCopnErrorBuffer) return;
+      received.resize(kLongTextCapacity);
+      length = kLongTextCapacity;
+      if (SDO_Upload(node, index, 0, &length, received.data()) == 0) return;
+    }
     length = std::min<std::uint32_t>(length, kTextCapacity - 1);
-    std::memcpy(field, received, length);
+    std::memcpy(field, received.data(), length);
     field[length] = '\0';
     read.ValidBits |= bit;
   };

@@ -155,6 +155,46 @@ TEST_F(CopnDownloaderTest, ANodeDroppingOffMidDownloadFailsThePass) {
   EXPECT_FALSE(passes->DownloadPassed()) << std::hex << passes->DownloadStatus();
 }
 
+// The node table holds 255 characters of a text; a node whose name is longer
+// is listed with the start of it.
+TEST_F(CopnDownloaderTest, ANameLongerThanTheTableHoldsIsListedWithItsStart) {
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += static_cast<char>('A' + i % 26);
+  AddSlave(5, name);
+  AddSlave(9, std::string(255, 'x'));
+  TCOPN_Downloader downloader;
+  auto poller = Online(downloader, 5);
+  ASSERT_TRUE(Eventually([&] { return downloader.PresentWord(9) != 0; }));
+  EXPECT_EQ(downloader.GetProductNameText(5), name.substr(0, 255));
+  EXPECT_EQ(downloader.GetProductNameText(9), std::string(255, 'x'));
+  EXPECT_EQ(downloader.GetSerialNumberText(5), "4101");
+}
+
+// Only what the node answered is marked read; the rest keeps what it held.
+TEST_F(CopnDownloaderTest, TheIdentityMarksOnlyTheValuesTheNodeAnswered) {
+  sim::CanopenSlave& node = AddSlave(5);
+  TCOPN_Downloader downloader;
+  auto poller = Online(downloader, 5);
+  EXPECT_EQ(downloader.Binding().Identity(5).ValidBits, 0x1FFu);
+
+  sim::CanopenSlaveFaults faults;
+  faults.absentObjects = {0x1001, 0x1008, 0x1009, 0x100A};
+  faults.absentSubIndices = {{0x1018, 1}, {0x1018, 3}, {0x1018, 4}};
+  node.SetFaults(faults);
+  ASSERT_EQ(downloader.Binding().ReadIdentity(5), 1);
+  const CopnNodeIdentity identity = downloader.Binding().Identity(5);
+  EXPECT_EQ(identity.ValidBits, 0x41u);
+  EXPECT_EQ(identity.ProductCode, 0x1FE2u);
+  EXPECT_STREQ(identity.DeviceName, "Flashwright CANopen Node");
+  EXPECT_EQ(identity.SerialNumber, 0x1005u);
+
+  faults.absentObjects = {0x1000};
+  node.SetFaults(faults);
+  EXPECT_EQ(downloader.Binding().ReadIdentity(5), 0);
+  EXPECT_EQ(downloader.Binding().Identity(5).ValidBits, 0u);
+  EXPECT_EQ(downloader.GetDeviceTypeText(5), "0x00000191");
+}
+
 TEST_F(CopnDownloaderTest, DecliningOrMissingTheLibraryLeavesTheNetworkAlone) {
   AddSlave(5);
   {

@@ -83,7 +83,10 @@ TEST_F(DnetDownloaderTest, FindsNodesAndRunsTheWholeUpdateOfOne) {
   EXPECT_EQ(downloader.GetSerialNumberText(9), std::to_string(0x00A00009));
   EXPECT_EQ(downloader.GetProductNameText(9), "Second Node");
   EXPECT_EQ(downloader.GetProductNameText(5), "Flashwright Node");
-  EXPECT_EQ(downloader.GetNodeText(64), "") << "no MAC beyond 63";
+  // The table's entries past MAC ID 63 have their numbers but no identity.
+  EXPECT_EQ(downloader.GetNodeText(100), "100");
+  EXPECT_EQ(downloader.GetSerialNumberText(100), "");
+  EXPECT_EQ(downloader.GetNodeText(128), "");
   EXPECT_EQ(downloader.GetBaudRateText(), "125k");
   // The version window's lines: every level of the stack, then the revisions.
   const std::vector<std::string> versions = versioninfo::Lines(&downloader.Binding());
