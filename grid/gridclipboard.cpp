@@ -336,6 +336,10 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   std::size_t widest = 0;
   for (std::size_t i = 0; i < lineCount; ++i) widest = std::max(widest, lines[i].size());
   CheckPasteGrowth(col, row, widest, lineCount);
+  // The columns grow once for the widest line: growing them cell by cell
+  // made a wide line cost the square of its width.
+  const long long wanted = col + static_cast<long long>(widest);
+  if (nav.AllowClipboardColGrow && wanted > grid_.ColCount()) grid_.SetColCount(static_cast<int>(wanted));
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
   int r = row;
@@ -344,7 +348,6 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
     const std::vector<std::string_view>& fields = lines[i];
     int c = col;
     for (std::size_t j = 0; j < fields.size(); ++j, ++c, ++count) {
-      if (c >= grid_.ColCount() && nav.AllowClipboardColGrow) grid_.SetColCount(c + 1);
       const bool rest = i == last && j + 1 == fields.size() && fields[j].empty();
       if (rest || c >= grid_.ColCount() || r >= grid_.RowCount() || !Writable(c, r)) continue;
       AnsiString value = UnquoteField(fields[j]);
