@@ -15,7 +15,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@
 namespace {
 
 using perf::Clock;
+using perf::ProcessSeconds;
 using perf::SecondsSince;
 using perf::Best;
 using perf::kRounds;
@@ -67,14 +67,6 @@ struct PythonTimes {
   double read = 0;
   double write = 0;
 };
-
-// Processor time of the whole process, for the paste cases: a paste runs
-// on the window thread alone, so its wall time hides no threads.
-double ProcessSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Python reads `source` with csv.reader into a list of rows and writes the
 // rows to `target` with csv.writer, each the best of kRounds.
