@@ -114,6 +114,11 @@ TEST_F(CellGraphics, ExtentsByKind) {
 
   grid.AddCheckBox(1, 1, false, false);
   EXPECT_EQ(grid.GetCellGraphicSize(1, 1).X, 15);
+  // Filling the cell on screen, a check box prints at its own size.
+  grid.GetCellGraphic(1, 1)->CellHAlign = haFull;
+  grid.GetCellGraphic(1, 1)->CellVAlign = vaFull;
+  EXPECT_EQ(grid.GetCellGraphicSize(1, 1), TPoint(80, 30));
+  EXPECT_EQ(grid.GetPrintGraphicSize(1, 1, 80, 30, 1), TPoint(15, 15));
 
   TStringList items;
   items.Add("a");
