@@ -8,7 +8,8 @@
 // The row check boxes show the row's own flag, kept by real row under
 // RowSelectPersistent.
 TCellGraphic* TGridCellGraphics::GetCellGraphic(int col, int row) {
-  if (col < 0 || row < 0 || col >= grid_.ColCount() || row >= grid_.RowCount()) return nullptr;
+  // By real column: hidden columns leave real indexes up to TotalColCount.
+  if (col < 0 || row < 0 || col >= grid_.TotalColCount() || row >= grid_.RowCount()) return nullptr;
   if (col == 0 && grid_.mouseActions_.HotmailRowSelect()) {
     grid_.rowCheckGraphic_.CellType = ctRowCheckBox;
     grid_.rowCheckGraphic_.CellTransparent = grid_.FlatControls();

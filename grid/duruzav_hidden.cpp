@@ -165,8 +165,11 @@ void TVudUvizidIzed::UnHideColumns(int fromReal, int toReal) {
     if (!IsHiddenColumn(c)) continue;
     --hiddenColCount_;
     columnVisible_[c] = true;
-    SetReservedCols(hiddenColCount_);
+    // The shown columns take the stored column over before the room kept
+    // for hidden ones shrinks: the other way round, the last stored column
+    // (the last real one) would be dropped with its cells.
     SetColCount(ColCount() + 1);
+    SetReservedCols(hiddenColCount_);
     const int display = RemapColInv(c);
     for (int d = ColCount() - 1; d > display; --d) SetColWidths(d, ColWidths(d - 1));
     SetColWidths(display, hiddenColWidths_[c]);

@@ -307,3 +307,24 @@ TEST_F(CellGraphics, ImageKindsNeedTheGridImages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Graphics are kept by real column: with a column hidden, the last real
+// columns (shown at display columns below ColCount) keep theirs.
+TEST_F(CellGraphics, TheLastRealColumnsKeepTheirGraphicsWhileAColumnIsHidden) {
+  grid.SetColCount(5);
+  grid.AddCheckBox(4, 1, true, false);
+  ASSERT_EQ(grid.GetCellType(4, 1), ctCheckBox);
+  grid.HideColumn(1);
+  ASSERT_EQ(grid.ColCount(), 4);
+  EXPECT_EQ(grid.GetCellType(4, 1), ctCheckBox);
+  EXPECT_TRUE(grid.HasCheckBox(4, 1));
+  bool checked = false;
+  EXPECT_TRUE(grid.GetCheckBoxState(4, 1, checked));
+  EXPECT_TRUE(checked);
+  grid.UnHideColumn(1);
+  EXPECT_EQ(grid.GetCellType(4, 1), ctCheckBox);
+}
+
+}  // namespace

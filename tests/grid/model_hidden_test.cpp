@@ -251,6 +251,30 @@ TEST(HiddenColumns, AHiddenColumnKeepsItsCellsAndItsWidth) {
   EXPECT_EQ(g.grid.ColWidths(2), 30);
 }
 
+// Showing hidden columns again, one at a time or all at once, keeps every
+// real column's cells, the last ones included.
+TEST(HiddenColumns, ShowingColumnsAgainKeepsEveryColumnsCells) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all at once" : "one at a time");
+    GridOnForm g;
+    g.grid.SetRowCount(3);
+    for (int c = 0; c < 5; ++c) g.grid.SetGridCell(c, 1, "c" + std::to_string(c));
+    g.grid.GetCellProperties(4, 2)->FontSize = 7;
+    g.grid.HideColumn(1);
+    g.grid.HideColumn(3);
+    if (all) {
+      g.grid.UnHideColumnsAll();
+    } else {
+      g.grid.UnHideColumn(3);
+      g.grid.UnHideColumn(1);
+    }
+    ASSERT_EQ(g.grid.ColCount(), 5);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(g.grid.GetGridCell(c, 1), "c" + std::to_string(c));
+    ASSERT_TRUE(g.grid.HasCellProperties(4, 2));
+    EXPECT_EQ(g.grid.GetCellProperties(4, 2)->FontSize, 7);
+  }
+}
+
 struct CountedProperties : TCellProperties {
   using TCellProperties::TCellProperties;
   ~CountedProperties() override { ++freed; }
