@@ -740,9 +740,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetActiveCellShow(bool show);
   void SetActiveCellColor(TColor color);
   void SetActiveCellColorTo(TColor color);
-  // Repaints only while URLs are shown.
+  // Color and URLFull repaint only while URLs are shown.
   void SetURLColor(TColor color);
   void SetURLShow(bool show);
+  void SetURLFull(bool full);
   void SetLook(TGridLook look);
   // Repaint when the value changed.
   void SetSelectionColor(TColor color);

@@ -396,6 +396,7 @@ TEST_F(PanelsTest, FooterSettingsRepaintThePanelAtOnce) {
       {"Color", [] {}, [&] { footer.SetColor(clYellow); }},
       {"CustomTemplate", [] {}, [&] { footer.SetCustomTemplate("<#1>"); }},
       {"Column", [&] { footer.SetFooterStyle(fsColumnPreview), footer.SetColumn(1); }, [&] { footer.SetColumn(2); }},
+      {"grid Look", [] {}, [&] { grid->SetLook(glSoft); }},
       {"grid Color", [] {}, [&] { grid->SetColor(clRed); }},
   };
   // The panel's paints are counted apart from any screen grab, which would
