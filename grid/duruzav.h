@@ -1375,7 +1375,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TCursor loadedCursor_ = crDefault;
 
   // ---- Row and column model ----
-  static constexpr int kHideableCols = 512;
+  // Columns 0 to 512 may be hidden: one visibility flag each.
+  static constexpr int kHideableCols = 513;
   // Moves rows first.. into the order a sort found: row first+i takes the
   // row order[i], and the cross-reference list and tracked row follow.
   void ApplyRowOrder(int first, const std::vector<int>& order);

@@ -275,6 +275,30 @@ TEST(HiddenColumns, ShowingColumnsAgainKeepsEveryColumnsCells) {
   }
 }
 
+// Every column up to 512 can be hidden and shown again; past it none.
+TEST(HiddenColumns, ColumnsUpTo512CanBeHidden) {
+  GridOnForm g;
+  g.grid.SetColCount(520);
+  g.grid.SetGridCell(512, 1, "last hideable");
+  g.grid.HideColumn(512);
+  EXPECT_EQ(g.grid.ColCount(), 519);
+  EXPECT_TRUE(g.grid.IsHiddenColumn(512));
+  EXPECT_EQ(g.grid.RemapCol(512), 513);
+  g.grid.HideColumn(513);
+  EXPECT_EQ(g.grid.ColCount(), 519) << "column 513 has no flag to hide it by";
+  g.grid.UnHideColumn(512);
+  EXPECT_EQ(g.grid.ColCount(), 520);
+  EXPECT_EQ(g.grid.GetGridCell(512, 1), "last hideable");
+  // Past the hideable columns the shown ones keep their distance to the
+  // real ones.
+  g.grid.HideColumn(5);
+  for (const int display : {4, 5, 511, 512, 518}) {
+    const int real = display < 5 ? display : display + 1;
+    EXPECT_EQ(g.grid.RemapCol(display), real) << display;
+    EXPECT_EQ(g.grid.RemapColInv(real), display) << real;
+  }
+}
+
 struct CountedProperties : TCellProperties {
   using TCellProperties::TCellProperties;
   ~CountedProperties() override { ++freed; }
