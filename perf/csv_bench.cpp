@@ -3,10 +3,10 @@
 // reading the same file into lists and writing those rows back (target:
 // faster than Python both ways). Python's file must come out byte for byte
 // the same as the grid's, and the grid must read back what it wrote.
-// `csv_bench paste` pastes one line of TAB-separated cells into a fresh grid
-// against LoadFromCSV of the same text with TAB as separator, at widths of
-// 4,096 to 65,537 cells (or those given), in processor and in wall time
-// (target: at most 2 at every width).
+// `csv_bench paste` pastes one line of TAB-separated cells into a fresh grid,
+// then as many lines of one cell, against LoadFromCSV of the same text with
+// TAB as separator, at 4,096 to 65,537 cells (or the counts given), in
+// processor and in wall time (target: at most 2 at every size).
 // Usage: csv_bench [rows] | csv_bench paste [widths...]
 #include <algorithm>
 #include <chrono>
@@ -143,42 +143,50 @@ Spent TimeOnFreshGrids(TForm& form, Run run, Check check) {
   return best;
 }
 
+// The text of `count` cells, in one line (TAB-separated) or one a line.
+std::string PastedCells(int count, bool oneLine) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? (oneLine ? "\t" : "\r\n") : "") + std::string("cell ") + std::to_string(i);
+  return text;
+}
+
 void BenchPaste(const std::vector<int>& widths) {
   BenchClipboard clipboard;
   InstallServices(&clipboard);
   benchtest::TempDir dir("flashwright-paste-bench");
-  const std::string file = dir.File("line.csv");
+  const std::string file = dir.File("cells.csv");
   // A grid on a shown form, as a user pastes into one.
   TForm form(nullptr);
   form.SetBounds(0, 0, 800, 600);
   form.Show();
-  for (const int width : widths) {
-    std::string line;
-    for (int c = 0; c < width; ++c) line += (c ? "\t" : "") + std::string("cell ") + std::to_string(c);
-    std::ofstream(file, std::ios::binary) << line << "\r\n";
-    const auto check = [&](TVudUvizidIzed& grid) {
-      const int first = grid.FixedCols();
-      if (grid.ColCount() < first + width || grid.GetCellEx(first + width - 1, grid.FixedRows()) !=
-                                                   "cell " + std::to_string(width - 1)) {
-        std::fprintf(stderr, "the %d cells did not all arrive (%d columns, last \"%s\")\n", width, grid.ColCount(),
-                     grid.GetCellEx(grid.ColCount() - 1, grid.FixedRows()).c_str());
-        std::exit(1);
-      }
-    };
-    const Spent load = TimeOnFreshGrids(form, [&](TVudUvizidIzed& grid) { grid.LoadFromCSV(file); }, check);
-    const Spent paste = TimeOnFreshGrids(
-        form,
-        [&](TVudUvizidIzed& grid) {
-          clipboard.data = TClipboardData{line, {}, {}};
-          grid.SetCol(grid.FixedCols());
-          grid.SetRow(grid.FixedRows());
-          grid.PasteSelectionFromClipboard();
-        },
-        check);
-    std::printf("paste %6d cells  processor %7.3f s  csv load %7.3f s  ratio %5.2f   wall %7.3f s  csv load %7.3f s  "
-                "ratio %5.2f   (target at most 2)\n",
-                width, paste.processor, load.processor, paste.processor / load.processor, paste.wall, load.wall,
-                paste.wall / load.wall);
+  for (const bool oneLine : {true, false}) {
+    for (const int count : widths) {
+      const std::string text = PastedCells(count, oneLine);
+      std::ofstream(file, std::ios::binary) << text << "\r\n";
+      const auto check = [&](TVudUvizidIzed& grid) {
+        const int lastCol = grid.FixedCols() + (oneLine ? count - 1 : 0);
+        const int lastRow = grid.FixedRows() + (oneLine ? 0 : count - 1);
+        if (lastCol >= grid.ColCount() || lastRow >= grid.RowCount() ||
+            grid.GetCellEx(lastCol, lastRow) != "cell " + std::to_string(count - 1)) {
+          std::fprintf(stderr, "the %d cells did not all arrive\n", count);
+          std::exit(1);
+        }
+      };
+      const Spent load = TimeOnFreshGrids(form, [&](TVudUvizidIzed& grid) { grid.LoadFromCSV(file); }, check);
+      const Spent paste = TimeOnFreshGrids(
+          form,
+          [&](TVudUvizidIzed& grid) {
+            clipboard.data = TClipboardData{text, {}, {}};
+            grid.SetCol(grid.FixedCols());
+            grid.SetRow(grid.FixedRows());
+            grid.PasteSelectionFromClipboard();
+          },
+          check);
+      std::printf("paste %6d cells in %-5s processor %7.3f s  csv load %7.3f s  ratio %5.2f   wall %7.3f s  csv load "
+                  "%7.3f s  ratio %5.2f   (target at most 2)\n",
+                  count, oneLine ? "a row" : "lines", paste.processor, load.processor, paste.processor / load.processor,
+                  paste.wall, load.wall, paste.wall / load.wall);
+    }
   }
   InstallServices(nullptr);
 }
