@@ -95,6 +95,12 @@ void TGridAxis::EraseFlagged(const std::vector<char>& leaving) {
 }
 
 void TGridAxis::InsertAt(const std::vector<int>& positions, const std::vector<int>& sizes) {
+  // Every entry of the default size, before and after: where they go does
+  // not matter (rows a filter put back, as a rule).
+  if (nonDefault_ == 0 && std::all_of(sizes.begin(), sizes.end(), [this](int s) { return s == defaultSize_; })) {
+    sizes_.resize(sizes_.size() + positions.size(), defaultSize_);
+    return;
+  }
   std::size_t old = sizes_.size(), k = positions.size();
   sizes_.resize(old + k);
   // From the back, so that no entry is overwritten before it has moved.

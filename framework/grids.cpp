@@ -329,9 +329,11 @@ static int FirstShowing(const TGridAxis& axis, int index, int fixed, int first, 
   return std::min(std::max(first, axis.FirstReaching(end - room)), index);
 }
 
+// A row is brought clear of the panels over the grid's bottom, as far as
+// the scroll bar reaches.
 void TCustomGrid::ScrollToCell(int col, int row) {
   MoveTopLeft(FirstShowing(cols_, col, fixedCols_, LeftCol(), ClientWidth()),
-              FirstShowing(rows_, row, fixedRows_, TopRow(), ClientHeight()));
+              FirstShowing(rows_, row, fixedRows_, TopRow(), ClientHeight() - CoveredBottomHeight()));
 }
 
 static int ScalePosition(int offset, int range) {

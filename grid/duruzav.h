@@ -740,9 +740,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetActiveCellShow(bool show);
   void SetActiveCellColor(TColor color);
   void SetActiveCellColorTo(TColor color);
-  // Repaints only while URLs are shown.
+  // Color and URLFull repaint only while URLs are shown.
   void SetURLColor(TColor color);
   void SetURLShow(bool show);
+  void SetURLFull(bool full);
   void SetLook(TGridLook look);
   // Repaint when the value changed.
   void SetSelectionColor(TColor color);
@@ -1379,7 +1380,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TCursor loadedCursor_ = crDefault;
 
   // ---- Row and column model ----
-  static constexpr int kHideableCols = 512;
+  // Columns 0 to 512 may be hidden: one visibility flag each.
+  static constexpr int kHideableCols = 513;
   // Moves rows first.. into the order a sort found: row first+i takes the
   // row order[i], and the cross-reference list and tracked row follow.
   void ApplyRowOrder(int first, const std::vector<int>& order);

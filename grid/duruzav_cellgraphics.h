@@ -121,5 +121,9 @@ class TGridCellGraphics {
   void RemoveCheckBox(int col, int row);
 
  private:
+  // The room the graphic's kind takes, before haFull and vaFull fill the
+  // cell with it.
+  TPoint KindGraphicSize(const TCellGraphic& graphic, int col, int row);
+
   TVudUvizidIzed& grid_;
 };

@@ -8,7 +8,8 @@
 // The row check boxes show the row's own flag, kept by real row under
 // RowSelectPersistent.
 TCellGraphic* TGridCellGraphics::GetCellGraphic(int col, int row) {
-  if (col < 0 || row < 0 || col >= grid_.ColCount() || row >= grid_.RowCount()) return nullptr;
+  // By real column: hidden columns leave real indexes up to TotalColCount.
+  if (col < 0 || row < 0 || col >= grid_.TotalColCount() || row >= grid_.RowCount()) return nullptr;
   if (col == 0 && grid_.mouseActions_.HotmailRowSelect()) {
     grid_.rowCheckGraphic_.CellType = ctRowCheckBox;
     grid_.rowCheckGraphic_.CellTransparent = grid_.FlatControls();
@@ -91,6 +92,15 @@ bool BesideTextV(const TCellGraphic& g) { return g.CellVAlign == vaUnderText || 
 TPoint TGridCellGraphics::GetCellGraphicSize(int col, int row) {
   const TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return {0, 0};
+  TPoint size = KindGraphicSize(*g, col, row);
+  const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
+  if (g->CellHAlign == haFull) size.X = r.Right - r.Left;
+  if (g->CellVAlign == vaFull) size.Y = r.Bottom - r.Top;
+  return size;
+}
+
+TPoint TGridCellGraphics::KindGraphicSize(const TCellGraphic& graphic, int col, int row) {
+  const TCellGraphic* g = &graphic;
   const bool empty = grid_.GetCellEx(col, row).empty();
   const bool sideH = BesideTextH(*g) || empty;
   const bool sideV = BesideTextV(*g) || empty;
@@ -147,9 +157,6 @@ TPoint TGridCellGraphics::GetCellGraphicSize(int col, int row) {
     default:
       break;
   }
-  const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
-  if (g->CellHAlign == haFull) size.X = r.Right - r.Left;
-  if (g->CellVAlign == vaFull) size.Y = r.Bottom - r.Top;
   return size;
 }
 
@@ -178,16 +185,10 @@ TPoint TGridCellGraphics::GetPrintGraphicSize(int col, int row, int width, int h
       return {g->ButtonWidth(), g->ButtonHeight()};
     case ctProgressPie:
       return {0, 0};
-    default: {
-      // The other kinds measure as on screen, without the full-cell step.
-      const TCellHAlign hAlign = g->CellHAlign;
-      const TCellVAlign vAlign = g->CellVAlign;
-      TPoint size = GetCellGraphicSize(col, row);
-      const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
-      if (hAlign == haFull && size.X == r.Right - r.Left) size.X = 0;
-      if (vAlign == vaFull && size.Y == r.Bottom - r.Top) size.Y = 0;
-      return size;
-    }
+    default:
+      // The other kinds measure as on screen; a printed graphic keeps its
+      // own size where the screen fills the cell with it.
+      return KindGraphicSize(*g, col, row);
   }
 }
 

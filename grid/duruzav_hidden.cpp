@@ -14,20 +14,23 @@ int TVudUvizidIzed::RemapRowInv(int displayRow) const {
   return displayRow < 0 ? -1 : hiddenRows_.RealOfDisplay(displayRow);
 }
 
+// Every hidden column lies below kHideableCols: past them the shown
+// columns follow the real ones at the distance of the hidden count.
 int TVudUvizidIzed::RemapCol(int displayCol) const {
-  if (displayCol >= kHideableCols || hiddenColCount_ == 0) return displayCol;
+  if (displayCol < 0 || hiddenColCount_ == 0) return displayCol;
   int shown = 0;
   for (int c = 0; c < kHideableCols; ++c) {
     if (!columnVisible_[c]) continue;
     if (shown == displayCol) return c;
     ++shown;
   }
-  return 0;
+  return kHideableCols + displayCol - shown;
 }
 
 int TVudUvizidIzed::RemapColInv(int realCol) const {
-  if (realCol >= kHideableCols || hiddenColCount_ == 0) return realCol;
-  return realCol - static_cast<int>(std::count(columnVisible_.begin(), columnVisible_.begin() + std::max(realCol, 0), false));
+  if (realCol < 0 || hiddenColCount_ == 0) return realCol;
+  const auto end = columnVisible_.begin() + std::min(realCol, kHideableCols);
+  return realCol - static_cast<int>(std::count(columnVisible_.begin(), end, false));
 }
 
 TStringList* TVudUvizidIzed::HiddenRow(int realRow) const { return hiddenRows_.Find(realRow); }

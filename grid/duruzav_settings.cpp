@@ -410,6 +410,13 @@ void TVudUvizidIzed::SetLook(TGridLook look) {
   if (settings_.Look == look) return;
   settings_.Look = look;
   Invalidate();
+  // The footer panel draws its cells in the grid's look.
+  if (!(ComponentState() & csLoading)) floatingFooter_.Invalidate();
+}
+
+void TVudUvizidIzed::SetURLFull(bool full) {
+  settings_.URLFull = full;
+  if (settings_.URLShow) Invalidate();
 }
 
 void TVudUvizidIzed::ModifiedChanged(TObject*) { InvalidateCol(0); }

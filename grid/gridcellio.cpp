@@ -1,8 +1,12 @@
 #include "grid/gridcellio.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "framework/streams.h"
@@ -186,7 +190,29 @@ std::string GraphicBytes(const TGraphic& graphic) {
   return stream.DataString();
 }
 
+// Pictures are saved as bitmaps and icons, a bit a pixel at the least, so a
+// picture that unpacks to more pixels than its bytes could carry is forged:
+// a few bytes of a compressed bitmap would make every load fill hundreds of
+// megabytes. Pictures up to a megapixel pass whatever their bytes.
+constexpr std::int64_t kPixelsAnyPicture = std::int64_t{1} << 20;
+constexpr std::int64_t kPixelsPerByte = 8;
+
+void CheckPictureSize(const std::string& bytes) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  // A size the header does not tell is left to the decoder's own limits.
+  const QSize size = reader.size();
+  if (!size.isValid()) return;
+  const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+  if (pixels > std::max(kPixelsAnyPicture, kPixelsPerByte * static_cast<std::int64_t>(bytes.size())))
+    throw EReadError("Picture larger than its data");
+}
+
 void LoadGraphicBytes(TGraphic& graphic, const std::string& bytes) {
+  CheckPictureSize(bytes);
   TStringStream stream(bytes);
   graphic.LoadFromStream(stream);
 }

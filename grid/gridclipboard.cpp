@@ -348,6 +348,15 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   std::size_t widest = 0;
   for (std::size_t i = 0; i < lineCount; ++i) widest = std::max(widest, lines[i].size());
   CheckPasteGrowth(col, row, widest, lineCount);
+  // The grid grows once for the widest line and the last one: growing it
+  // cell by cell and line by line made a large paste cost the square of
+  // its width. The rows stop above a footer row.
+  const long long wantedCols = col + static_cast<long long>(widest);
+  if (nav.AllowClipboardColGrow && wantedCols > grid_.ColCount()) grid_.SetColCount(static_cast<int>(wantedCols));
+  const int footer = grid_.FloatingFooter()->FixedLastRow() ? 1 : 0;
+  const long long wantedRows = row + static_cast<long long>(lineCount) + footer;
+  if (nav.AllowClipboardRowGrow && lineCount > 1 && wantedRows > grid_.RowCount())
+    grid_.SetRowCountEx(static_cast<int>(wantedRows));
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
   int r = row;
@@ -356,7 +365,6 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
     const std::vector<std::string_view>& fields = lines[i];
     int c = col;
     for (std::size_t j = 0; j < fields.size(); ++j, ++c, ++count) {
-      if (c >= grid_.ColCount() && nav.AllowClipboardColGrow) grid_.SetColCount(c + 1);
       const bool rest = i == last && j + 1 == fields.size() && fields[j].empty();
       if (rest || c >= grid_.ColCount() || r >= grid_.RowCount() || !Writable(c, r)) continue;
       AnsiString value = UnquoteField(fields[j]);
@@ -370,11 +378,7 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
       }
       if (allow) grid_.PasteInCell(c, r, value);
     }
-    if (i + 1 < lineCount) {
-      ++r;
-      const int limit = grid_.FloatingFooter()->FixedLastRow() ? grid_.RowCount() - 1 : grid_.RowCount();
-      if (r == limit && nav.AllowClipboardRowGrow) grid_.SetRowCountEx(grid_.RowCount() + 1);
-    }
+    if (i + 1 < lineCount) ++r;
   }
   TGridRect block{col, row, col + static_cast<int>(widest) - 1, row + static_cast<int>(lineCount) - 1};
   const TGridTransferState& state = grid_.TransferState();

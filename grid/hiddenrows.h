@@ -11,6 +11,22 @@
 // change or more rows are hidden that way. A row's own list of texts and
 // objects (its TGridItem) is made the first time it is asked for, and holds
 // them from then on.
+//
+// Why three ways, where one would be easier to follow: each of the other
+// two fails where it is used.
+// - Parked in the grid's columns: a filter on a fresh grid swaps cells
+//   within memory the grid already has. Columns of the store's own are
+//   fresh memory, and its first touch (a page fault per page) costs more
+//   than the move itself: moved there at once, the first filter of 100,000
+//   and 1,000,000 rows on a cheap condition took 4.2 to 4.8 times its
+//   matcher, parked 2.2 to 2.9 (the target is 3).
+// - The store's own columns: the parked cells sit behind the grid's shown
+//   rows in an order only the swaps that made it can undo, so they hold one
+//   block alone and cannot follow columns moved, inserted or removed; rows
+//   hidden a second time, or a change of columns, move them out.
+// - Row by row: callers read and change a hidden row as one list of texts
+//   and objects (Items); a list for every row at once would be an object
+//   per row, so the lists are made for the rows asked for alone.
 #include <memory>
 #include <utility>
 #include <vector>

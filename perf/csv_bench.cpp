@@ -3,7 +3,11 @@
 // reading the same file into lists and writing those rows back (target:
 // faster than Python both ways). Python's file must come out byte for byte
 // the same as the grid's, and the grid must read back what it wrote.
-// Usage: csv_bench [rows]
+// `csv_bench paste` pastes one line of TAB-separated cells into a fresh grid,
+// then as many lines of one cell, against LoadFromCSV of the same text with
+// TAB as separator, at 4,096 to 65,537 cells (or the counts given), in
+// processor and in wall time (target: at most 2 at every size).
+// Usage: csv_bench [rows] | csv_bench paste [widths...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,9 +16,11 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "framework/application.h"
 #include "framework/forms.h"
+#include "framework/services.h"
 #include "grid/duruzav.h"
 #include "perf/benchtiming.h"
 #include "tests/support/scratch.h"
@@ -22,6 +28,7 @@
 namespace {
 
 using perf::Clock;
+using perf::ProcessSeconds;
 using perf::SecondsSince;
 using perf::Best;
 using perf::kRounds;
@@ -92,12 +99,112 @@ void Report(const char* what, double seconds, double baseline) {
               seconds / baseline);
 }
 
+// A clipboard of the process's own: the paste reads what the bench put.
+class BenchClipboard : public TServices {
+ public:
+  TClipboardData data;
+  int MessageBox(const AnsiString&, const AnsiString&, unsigned) override { return IDOK; }
+  bool FileDialog(const TFileDialogRequest&, std::vector<AnsiString>&) override { return false; }
+  bool OpenUrl(const AnsiString&) override { return false; }
+  AnsiString ClipboardText() override { return data.text; }
+  void SetClipboardText(const AnsiString& text) override { data = TClipboardData{text, {}, {}}; }
+  void SetClipboardData(const TClipboardData& d) override { data = d; }
+  TClipboardData ClipboardData() override { return data; }
+  void Beep() override {}
+  void SetScreenCursor(TCursor) override {}
+};
+
+struct Spent {
+  double processor = 1e300;
+  double wall = 1e300;
+};
+
+// The best processor and wall times of kRounds runs of `run` on a fresh
+// grid; `check` looks at the grid afterwards, untimed.
+template <class Run, class Check>
+Spent TimeOnFreshGrids(TForm& form, Run run, Check check) {
+  Spent best;
+  for (int i = 0; i < kRounds; ++i) {
+    TVudUvizidIzed grid(&form);
+    grid.SetParent(&form);
+    grid.SetBounds(0, 0, 780, 580);
+    grid.SetOptions(grid.Options() | goEditing);
+    grid.Csv().CsvSeparator = '\t';
+    // Both start at the first column: the file where the grid loads it, the
+    // paste at the current cell.
+    grid.ExportFixedCells = false;
+    const auto start = Clock::now();
+    const double processorStart = ProcessSeconds();
+    run(grid);
+    best.processor = std::min(best.processor, ProcessSeconds() - processorStart);
+    best.wall = std::min(best.wall, SecondsSince(start));
+    check(grid);
+  }
+  return best;
+}
+
+// The text of `count` cells, in one line (TAB-separated) or one a line.
+std::string PastedCells(int count, bool oneLine) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += (i ? (oneLine ? "\t" : "\r\n") : "") + std::string("cell ") + std::to_string(i);
+  return text;
+}
+
+void BenchPaste(const std::vector<int>& widths) {
+  BenchClipboard clipboard;
+  InstallServices(&clipboard);
+  benchtest::TempDir dir("flashwright-paste-bench");
+  const std::string file = dir.File("cells.csv");
+  // A grid on a shown form, as a user pastes into one.
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 800, 600);
+  form.Show();
+  for (const bool oneLine : {true, false}) {
+    for (const int count : widths) {
+      const std::string text = PastedCells(count, oneLine);
+      std::ofstream(file, std::ios::binary) << text << "\r\n";
+      const auto check = [&](TVudUvizidIzed& grid) {
+        const int lastCol = grid.FixedCols() + (oneLine ? count - 1 : 0);
+        const int lastRow = grid.FixedRows() + (oneLine ? 0 : count - 1);
+        if (lastCol >= grid.ColCount() || lastRow >= grid.RowCount() ||
+            grid.GetCellEx(lastCol, lastRow) != "cell " + std::to_string(count - 1)) {
+          std::fprintf(stderr, "the %d cells did not all arrive\n", count);
+          std::exit(1);
+        }
+      };
+      const Spent load = TimeOnFreshGrids(form, [&](TVudUvizidIzed& grid) { grid.LoadFromCSV(file); }, check);
+      const Spent paste = TimeOnFreshGrids(
+          form,
+          [&](TVudUvizidIzed& grid) {
+            clipboard.data = TClipboardData{text, {}, {}};
+            grid.SetCol(grid.FixedCols());
+            grid.SetRow(grid.FixedRows());
+            grid.PasteSelectionFromClipboard();
+          },
+          check);
+      std::printf("paste %6d cells in %-5s processor %7.3f s  csv load %7.3f s  ratio %5.2f   wall %7.3f s  csv load "
+                  "%7.3f s  ratio %5.2f   (target at most 2)\n",
+                  count, oneLine ? "a row" : "lines", paste.processor, load.processor, paste.processor / load.processor,
+                  paste.wall, load.wall, paste.wall / load.wall);
+    }
+  }
+  InstallServices(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000'000;
   Application->Initialize(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "paste") {
+    std::vector<int> widths;
+    for (int i = 2; i < argc; ++i) widths.push_back(std::max(1, std::atoi(argv[i])));
+    if (widths.empty()) widths = {4'096, 8'192, 16'384, 32'768, 65'537};
+    BenchPaste(widths);
+    Application->Shutdown();
+    return 0;
+  }
+  const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000'000;
   benchtest::TempDir dir("flashwright-csv-bench");
   const std::string ours = dir.File("grid.csv"), theirs = dir.File("python.csv");
   {

@@ -8,8 +8,8 @@
 //    (a literal prefix, hiding half), against a plain loop of MatchStrEx
 //    over the same texts (target: at most 3 times, for the first round on a
 //    fresh grid as well as the best), and switching the filter off again,
-//    against a plain pass over the rows (target: at most 2 times); time per
-//    row printed;
+//    against a plain pass over the rows (target: at most 2 times, in wall
+//    time and in processor time of all threads); time per row printed;
 //  - grouping 100,000 rows into 1,000 groups with summary rows and their
 //    sums, against sorting the same rows.
 #include <QCollator>
@@ -31,6 +31,7 @@
 namespace {
 
 using perf::Clock;
+using perf::ProcessSeconds;
 using perf::SecondsSince;
 using perf::Best;
 using perf::kRounds;
@@ -132,16 +133,34 @@ void BenchTextSort(TForm& form) {
          baseline, "(target within 1.5)");
 }
 
+// Wall and processor seconds of one piece of work.
+struct Spent {
+  double wall = 1e300;
+  double processor = 1e300;
+  void KeepLeast(const Spent& other) {
+    wall = std::min(wall, other.wall);
+    processor = std::min(processor, other.processor);
+  }
+};
+
+template <class Work>
+Spent Measure(Work work) {
+  const auto start = Clock::now();
+  const double processorStart = ProcessSeconds();
+  work();
+  return {SecondsSince(start), ProcessSeconds() - processorStart};
+}
+
 // A plain pass over the rows: every stored cell's text looked at once, the
 // least that any work on all rows costs.
-double PlainPass(const TVudUvizidIzed& grid) {
-  const auto start = Clock::now();
+Spent PlainPass(const TVudUvizidIzed& grid) {
   std::size_t characters = 0;
-  for (int r = 0; r < grid.RowCount(); ++r)
-    for (int c = 0; c < grid.StoredColCount(); ++c) characters += grid.CellText(c, r).size();
-  const double seconds = SecondsSince(start);
+  const Spent spent = Measure([&] {
+    for (int r = 0; r < grid.RowCount(); ++r)
+      for (int c = 0; c < grid.StoredColCount(); ++c) characters += grid.CellText(c, r).size();
+  });
   if (characters == 0) std::fprintf(stderr, "the grid is empty\n");
-  return seconds;
+  return spent;
 }
 
 // A filter condition and the texts of the column it looks at.
@@ -169,11 +188,13 @@ void BenchFilter(TForm& form, int rows, const FilterCase& filterCase) {
 
   TVudUvizidIzed grid(&form);
   Fill(grid, texts, kFilterCols);
-  const double plainPass = Best([&] { return PlainPass(grid); });
+  Spent plainPass;
+  for (int round = 0; round < kRounds; ++round) plainPass.KeepLeast(PlainPass(grid));
   TFilterData* condition = grid.Filter()->Add();
   condition->Column = 1;
   condition->Condition = pattern;
-  double on = 1e300, off = 1e300, firstOn = 0;
+  double on = 1e300, firstOn = 0;
+  Spent off;
   for (int round = 0; round < kRounds; ++round) {
     auto start = Clock::now();
     grid.SetFilterActive(true);
@@ -181,9 +202,7 @@ void BenchFilter(TForm& form, int rows, const FilterCase& filterCase) {
     if (round == 0) firstOn = seconds;
     on = std::min(on, seconds);
     const int shown = grid.RowCount() - 1;
-    start = Clock::now();
-    grid.SetFilterActive(false);
-    off = std::min(off, SecondsSince(start));
+    off.KeepLeast(Measure([&] { grid.SetFilterActive(false); }));
     if (shown != passing || grid.RowCount() != rows + 1) std::fprintf(stderr, "the filter hid the wrong rows\n");
   }
   std::printf("filter on  %-8s %7d rows (%d hidden): %6.0f ns per row   matcher loop %6.0f ns per row   ratio %.2f"
@@ -194,7 +213,11 @@ void BenchFilter(TForm& form, int rows, const FilterCase& filterCase) {
               pattern, rows, firstOn * 1e9 / rows, matcherLoop * 1e9 / rows, firstOn / matcherLoop);
   std::printf("filter off %-8s %7d rows:              %6.0f ns per row   plain pass   %6.0f ns per row   ratio %.2f"
               "   (target at most 2)\n",
-              pattern, rows, off * 1e9 / rows, plainPass * 1e9 / rows, off / plainPass);
+              pattern, rows, off.wall * 1e9 / rows, plainPass.wall * 1e9 / rows, off.wall / plainPass.wall);
+  std::printf("filter off %-8s %7d rows, processor:   %6.0f ns per row   plain pass   %6.0f ns per row   ratio %.2f"
+              "   (target at most 2)\n",
+              pattern, rows, off.processor * 1e9 / rows, plainPass.processor * 1e9 / rows,
+              off.processor / plainPass.processor);
 }
 
 void BenchGrouping(TForm& form) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "framework/filer.h"
@@ -276,7 +278,57 @@ struct Forge {
     writer.WriteListEnd();
     writer.WriteListEnd();  // a trailing byte, as a reader ignores
   }
+  // A record of the class whose properties `write` writes.
+  void Record(const char* className, const std::function<void(TWriter&)>& write) {
+    writer.WriteSignature();
+    writer.WriteStr(className);
+    writer.WriteStr("");
+    write(writer);
+    writer.WriteListEnd();
+    writer.WriteListEnd();
+  }
+  // Cell (1, 1) of a 2 x 2 grid with a bitmap of these bytes.
+  void BitmapCell(const std::string& bitmap) {
+    Header(2, 2, true, "5,5", "5,5");
+    Record("TGridCellIO", [](TWriter& w) {
+      w.WritePropName("Col");
+      w.WriteInteger(1);
+      w.WritePropName("Row");
+      w.WriteInteger(1);
+      w.WritePropName("HasProp");
+      w.WriteBoolean(true);
+    });
+    Record("TGridCellPropIO", [](TWriter& w) {
+      w.WritePropName("HasGraphic");
+      w.WriteBoolean(true);
+    });
+    Record("TGridGraphicIO", [](TWriter& w) {
+      w.WritePropName("CellGraphic.CellType");
+      w.WriteIdent("ctBitmap");
+    });
+    Record("TGridBMPIO", [&](TWriter& w) {
+      w.WritePropName("Bitmap.Data");
+      w.WriteBinary(bitmap);
+    });
+  }
 };
+
+// A run-length compressed bitmap of width x height pixels of one colour, in
+// a few dozen bytes.
+std::string CompressedBitmap(int width, int height) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i));
+  };
+  const std::uint32_t dataOffset = 14 + 40 + 8;
+  bytes += "BM";
+  put(dataOffset + 2, 4), put(0, 4), put(dataOffset, 4);
+  put(40, 4), put(static_cast<std::uint32_t>(width), 4), put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2), put(8, 2), put(1, 4), put(2, 4), put(2835, 4), put(2835, 4), put(2, 4), put(0, 4);
+  put(0x00FF0000, 4), put(0x000000FF, 4);
+  bytes += std::string("\0\1", 2);  // the end of the bitmap
+  return bytes;
+}
 
 TEST(BinStream, DamagedStreamsAreRefusedWithTheGridUnchanged) {
   Grids g;
@@ -310,6 +362,9 @@ TEST(BinStream, DamagedStreamsAreRefusedWithTheGridUnchanged) {
     f.Cell(1, 1, "x", "Colour");
   }));
   damaged.emplace_back("not a record", "just some text, no cells");
+  // 16 million pixels from 64 bytes: every load would fill 64 MB.
+  damaged.emplace_back("a picture far larger than its bytes",
+                       forged([](Forge& f) { f.BitmapCell(CompressedBitmap(4000, 4000)); }));
   // 10^10 cells: far more than memory holds, in a few hundred kilobytes.
   damaged.emplace_back("more cells than memory holds", forged([](Forge& f) {
     AnsiString sizes = "1";
@@ -352,6 +407,24 @@ TEST(BinStream, PlacedCellsOutsideTheGridAreLeftOut) {
   EXPECT_EQ(g.b.GetGridCell(3, 3), "in");
   EXPECT_EQ(g.b.GetCellProperties(3, 3)->FontSize, 3);
   EXPECT_EQ(g.b.ColCount(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The bound on pictures leaves those a stream may hold: a compressed one of
+// a megapixel and less loads.
+TEST(BinStream, ACompressedPictureOfAMegapixelLoads) {
+  Grids g;
+  Forge f;
+  f.BitmapCell(CompressedBitmap(1024, 1024));
+  f.stream.SetPosition(0);
+  g.b.LoadFromBinStream(f.stream);
+  const TCellGraphic* graphic = g.b.GetCellGraphic(1, 1);
+  ASSERT_NE(graphic, nullptr);
+  ASSERT_NE(graphic->Bitmap(), nullptr);
+  EXPECT_EQ(graphic->Bitmap()->Width(), 1024);
 }
 
 }  // namespace

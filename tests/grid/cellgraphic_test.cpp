@@ -114,6 +114,11 @@ TEST_F(CellGraphics, ExtentsByKind) {
 
   grid.AddCheckBox(1, 1, false, false);
   EXPECT_EQ(grid.GetCellGraphicSize(1, 1).X, 15);
+  // Filling the cell on screen, a check box prints at its own size.
+  grid.GetCellGraphic(1, 1)->CellHAlign = haFull;
+  grid.GetCellGraphic(1, 1)->CellVAlign = vaFull;
+  EXPECT_EQ(grid.GetCellGraphicSize(1, 1), TPoint(80, 30));
+  EXPECT_EQ(grid.GetPrintGraphicSize(1, 1, 80, 30, 1), TPoint(15, 15));
 
   TStringList items;
   items.Add("a");
@@ -299,6 +304,27 @@ TEST_F(CellGraphics, ImageKindsNeedTheGridImages) {
   grid.GetCellImages(1, 3)->Add(4);
   EXPECT_TRUE(grid.RemoveMultiImage(1, 3));
   grid.SetImages(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Graphics are kept by real column: with a column hidden, the last real
+// columns (shown at display columns below ColCount) keep theirs.
+TEST_F(CellGraphics, TheLastRealColumnsKeepTheirGraphicsWhileAColumnIsHidden) {
+  grid.SetColCount(5);
+  grid.AddCheckBox(4, 1, true, false);
+  ASSERT_EQ(grid.GetCellType(4, 1), ctCheckBox);
+  grid.HideColumn(1);
+  ASSERT_EQ(grid.ColCount(), 4);
+  EXPECT_EQ(grid.GetCellType(4, 1), ctCheckBox);
+  EXPECT_TRUE(grid.HasCheckBox(4, 1));
+  bool checked = false;
+  EXPECT_TRUE(grid.GetCheckBoxState(4, 1, checked));
+  EXPECT_TRUE(checked);
+  grid.UnHideColumn(1);
+  EXPECT_EQ(grid.GetCellType(4, 1), ctCheckBox);
 }
 
 }  // namespace

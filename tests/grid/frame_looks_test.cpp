@@ -137,3 +137,28 @@ TEST_F(FrameLooks, ComboCellsShowTheirButtonWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Showing links whole or without their protocol repaints the grid, while
+// links are shown at all.
+TEST_F(FrameLooks, URLFullRepaintsOnlyWhileLinksAreShown) {
+  int paints = 0;
+  const TWndMethod inherited = grid->WindowProc;
+  grid->WindowProc = [&paints, inherited](TMessage& m) {
+    if (m.Msg == WM_PAINT) ++paints;
+    inherited(m);
+  };
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "links shown" : "links not shown");
+    grid->SetURLShow(shown);
+    grid->Update();
+    paints = 0;
+    grid->SetURLFull(!grid->Props().URLFull);
+    grid->Update();
+    EXPECT_EQ(paints, shown ? 1 : 0);
+  }
+  grid->WindowProc = inherited;
+}
+
+}  // namespace

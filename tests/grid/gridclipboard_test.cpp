@@ -164,6 +164,36 @@ TEST_F(Clipboard, PasteGrowsColumnsOnlyWhenAllowed) {
   EXPECT_EQ(b.GetGridCell(4, 2), "a");
 }
 
+// Rows grow for the lines below the grid and stop above a footer row,
+// which stays the last row; one line never grows the grid.
+TEST_F(Clipboard, PasteGrowsRowsOnlyWhenAllowedAndKeepsTheFooterLast) {
+  const struct {
+    const char* name;
+    bool footer, allowed;
+    int row;
+    const char* clip;
+    int rows;
+    std::vector<std::string> column;  // column 1 from row 4 on
+  } cases[] = {
+      {"plain", false, true, 4, "a\nb\nc", 7, {"a", "b", "c"}},
+      {"under a footer", true, true, 4, "a\nb\nc", 8, {"a", "b", "c", ""}},
+      {"not allowed", false, false, 4, "a\nb\nc", 6, {"a", "b"}},
+      {"one line at the footer", true, true, 5, "a", 6, {"", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NotedGrid g{&form};
+    g.SetColCount(5);
+    g.SetRowCount(6);
+    g.SetOptions(g.Options() | goEditing);
+    g.Navigation()->AllowClipboardRowGrow = c.allowed;
+    g.FloatingFooter()->SetVisible(c.footer);
+    g.PasteText(1, c.row, c.clip);
+    EXPECT_EQ(g.RowCount(), c.rows);
+    EXPECT_EQ(Column(g, 1, 4, g.RowCount() - 1), c.column);
+  }
+}
+
 TEST_F(Clipboard, SmartFillContinuesSeries) {
   b.Navigation()->AllowSmartClipboard = true;
   const struct {

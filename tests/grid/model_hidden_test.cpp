@@ -263,6 +263,54 @@ TEST(HiddenColumns, ShowingOneOfSeveralHiddenColumnsKeepsTheLastColumnsCells) {
   EXPECT_EQ(g.grid.GetColors(4, 1), clYellow);
 }
 
+// Showing hidden columns again, one at a time or all at once, keeps every
+// real column's cells, the last ones included.
+TEST(HiddenColumns, ShowingColumnsAgainKeepsEveryColumnsCells) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all at once" : "one at a time");
+    GridOnForm g;
+    g.grid.SetRowCount(3);
+    for (int c = 0; c < 5; ++c) g.grid.SetGridCell(c, 1, "c" + std::to_string(c));
+    g.grid.GetCellProperties(4, 2)->FontSize = 7;
+    g.grid.HideColumn(1);
+    g.grid.HideColumn(3);
+    if (all) {
+      g.grid.UnHideColumnsAll();
+    } else {
+      g.grid.UnHideColumn(3);
+      g.grid.UnHideColumn(1);
+    }
+    ASSERT_EQ(g.grid.ColCount(), 5);
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(g.grid.GetGridCell(c, 1), "c" + std::to_string(c));
+    ASSERT_TRUE(g.grid.HasCellProperties(4, 2));
+    EXPECT_EQ(g.grid.GetCellProperties(4, 2)->FontSize, 7);
+  }
+}
+
+// Every column up to 512 can be hidden and shown again; past it none.
+TEST(HiddenColumns, ColumnsUpTo512CanBeHidden) {
+  GridOnForm g;
+  g.grid.SetColCount(520);
+  g.grid.SetGridCell(512, 1, "last hideable");
+  g.grid.HideColumn(512);
+  EXPECT_EQ(g.grid.ColCount(), 519);
+  EXPECT_TRUE(g.grid.IsHiddenColumn(512));
+  EXPECT_EQ(g.grid.RemapCol(512), 513);
+  g.grid.HideColumn(513);
+  EXPECT_EQ(g.grid.ColCount(), 519) << "column 513 has no flag to hide it by";
+  g.grid.UnHideColumn(512);
+  EXPECT_EQ(g.grid.ColCount(), 520);
+  EXPECT_EQ(g.grid.GetGridCell(512, 1), "last hideable");
+  // Past the hideable columns the shown ones keep their distance to the
+  // real ones.
+  g.grid.HideColumn(5);
+  for (const int display : {4, 5, 511, 512, 518}) {
+    const int real = display < 5 ? display : display + 1;
+    EXPECT_EQ(g.grid.RemapCol(display), real) << display;
+    EXPECT_EQ(g.grid.RemapColInv(real), display) << real;
+  }
+}
+
 struct CountedProperties : TCellProperties {
   using TCellProperties::TCellProperties;
   ~CountedProperties() override { ++freed; }

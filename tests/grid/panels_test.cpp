@@ -396,6 +396,7 @@ TEST_F(PanelsTest, FooterSettingsRepaintThePanelAtOnce) {
       {"Color", [] {}, [&] { footer.SetColor(clYellow); }},
       {"CustomTemplate", [] {}, [&] { footer.SetCustomTemplate("<#1>"); }},
       {"Column", [&] { footer.SetFooterStyle(fsColumnPreview), footer.SetColumn(1); }, [&] { footer.SetColumn(2); }},
+      {"grid Look", [] {}, [&] { grid->SetLook(glSoft); }},
       {"grid Color", [] {}, [&] { grid->SetColor(clRed); }},
   };
   // The panel's paints are counted apart from any screen grab, which would
@@ -441,6 +442,43 @@ TEST_F(PanelsTest, TheControlLookChoosesTheSearchButtonsLook) {
     }
     EXPECT_EQ(next->AutoThemeAdapt(), c.themed);
     EXPECT_EQ(grid->SearchFooter()->AutoThemeAdapt(), c.themed);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The keys scroll the current row clear of the panels, as the scroll bar
+// does: Ctrl+End to the last row, and Down row by row from the top.
+TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
+  grid->SetRowCount(60);
+  const int last = grid->RowCount() - 1;
+  const struct {
+    const char* name;
+    bool footer, search;
+  } panels[] = {{"footer panel", true, false}, {"footer panel and search bar", true, true}, {"search bar", false, true}};
+  grid->FloatingFooter()->SetFooterStyle(fsColumnPreview);
+  for (const auto& panel : panels) {
+    SCOPED_TRACE(panel.name);
+    grid->FloatingFooter()->SetVisible(panel.footer);
+    grid->SearchFooter()->SetVisible(panel.search);
+    harness::ProcessEvents();
+    const int panelTop = grid->ClientHeight() - grid->SearchPanelHeight() - grid->FooterPanelHeight();
+    grid->SetTopRow(1);
+    grid->SetRow(1);
+    harness::PressKey(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), last);
+    EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop);
+    grid->SetTopRow(1);
+    grid->SetRow(1);
+    for (int row = 2; row <= last; ++row) {
+      harness::PressKey(grid, Qt::Key_Down);
+      ASSERT_EQ(grid->Row(), row);
+      const TRect cell = grid->CellRect(1, row);
+      ASSERT_GT(cell.Bottom, 0) << "row " << row;
+      ASSERT_LE(cell.Bottom, panelTop) << "row " << row;
+    }
   }
 }
 
