@@ -2,6 +2,8 @@
 // text kinds and the cell graphics, read back from the grid's pixels.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -100,6 +102,50 @@ TEST_F(CellDrawing, EachUserBorderDrawsWithItsOwnPen) {
   EXPECT_TRUE(colours(midX, r.Bottom - 1, 0, -1).count(clBlue)) << "bottom";
   EXPECT_TRUE(colours(r.Right - 1, midY, -1, 0).count(clBlack)) << "right keeps the border pen's colour";
   EXPECT_FALSE(colours(r.Right - 1, midY, -1, 0).count(clRed));
+}
+
+// Group headers are underlined and summaries ruled off above in the
+// grouping's pens, which the application's border event starts from.
+TEST_F(CellDrawing, GroupHeaderAndSummaryLinesSetTheBorderBeforeTheEvent) {
+  const char* kinds[] = {"A", "A", "B"};
+  for (int i = 0; i < 3; ++i) {
+    grid->SetCellEx(1, i + 1, "x" + std::to_string(i));
+    grid->SetCellEx(2, i + 1, kinds[i]);
+  }
+  TGrouping& grouping = *grid->Grouping();
+  grouping.Summary = true;
+  grouping.HeaderUnderline = true;
+  grouping.HeaderLineColor = clRed;
+  grouping.HeaderLineWidth = 3;
+  grouping.SummaryLine = true;
+  grouping.SummaryLineColor = clLime;
+  grouping.SummaryLineWidth = 1;
+  grid->Group(2);
+  ASSERT_TRUE(grid->IsNode(1));
+  int summary = 2;
+  while (summary < grid->RowCount() && !grid->IsSummary(summary)) ++summary;
+  ASSERT_LT(summary, grid->RowCount());
+  struct Seen { TCellBorders borders; TColor color; int width; };
+  std::map<std::pair<int, int>, Seen> seen;
+  grid->OnGetCellBorder = [&](TObject*, int row, int col, TPen* pen, TCellBorders& borders) {
+    seen[{col, row}] = {borders, pen->Color(), pen->Width()};
+  };
+  grid->Repaint();
+  const struct { int col, row; TCellBorders borders; TColor color; int width; } cases[] = {
+      {1, 1, cbBottom, clRed, 3}, {2, 1, cbBottom, clRed, 3}, {1, summary, cbTop, clLime, 1}};
+  for (const auto& c : cases) {
+    const Seen& s = seen[{c.col, c.row}];
+    EXPECT_EQ(s.borders, c.borders) << c.col << "," << c.row;
+    EXPECT_EQ(s.color, c.color) << c.col << "," << c.row;
+    EXPECT_EQ(s.width, c.width) << c.col << "," << c.row;
+  }
+  EXPECT_EQ(seen[std::make_pair(0, 1)].borders, 0u) << "the node column keeps no line";
+  EXPECT_EQ(seen[std::make_pair(1, 2)].borders, 0u) << "a plain row keeps no line";
+  const TRect header = grid->CellRect(1, 1);
+  std::set<TColor> bottom;
+  for (int y = header.Bottom - 4; y < header.Bottom; ++y)
+    bottom.insert(harness::PixelAt(grid->BackingImage(), header.Left + header.Width() / 2, y));
+  EXPECT_TRUE(bottom.count(clRed)) << "the underline is drawn";
 }
 
 TEST_F(CellDrawing, FormattedCellsUseTheFormatOfTheEventAndFallBackToTheText) {
