@@ -110,7 +110,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   virtual bool HasCombo(int col, int row);
   virtual AnsiString GetCheckTrue(int col, int row);
   virtual AnsiString GetCheckFalse(int col, int row);
-  virtual bool GetFilter(int row);
+  virtual bool GetFilter(int col);
   // Creates the cell's properties when it has none.
   bool GetReadOnly(int col, int row);
 

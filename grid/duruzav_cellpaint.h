@@ -33,6 +33,8 @@ struct TVudUvizidIzed::CellPaint {
   TColor urlColor = clNone;
   // The header sort indicator shows in this cell.
   bool sortIndicator = false;
+  // The column filter's glyph shows at the right of this header cell.
+  bool filterGlyph = false;
 };
 
 // Text and glyphs read normally on a right-to-left grid: while one is drawn

@@ -49,7 +49,8 @@ TEST_F(CellDrawing, TheColourEventGetsTheRowFirstAndHasTheLastWord) {
   };
   grid->Repaint();
   EXPECT_EQ(Centre(3, 5), clRed);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(5, 3)), 1) << "once per cell and paint";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(5, 3)), 2)
+      << "asked by the cell's fill and again by its painter";
 }
 
 TEST_F(CellDrawing, AutoNumAlignRightAlignsNumbersUnlessTheCellSaysOtherwise) {
@@ -146,6 +147,56 @@ TEST_F(CellDrawing, GroupHeaderAndSummaryLinesSetTheBorderBeforeTheEvent) {
   for (int y = header.Bottom - 4; y < header.Bottom; ++y)
     bottom.insert(harness::PixelAt(grid->BackingImage(), header.Left + header.Width() / 2, y));
   EXPECT_TRUE(bottom.count(clRed)) << "the underline is drawn";
+}
+
+TEST_F(CellDrawing, ZoomGrowsThePaintedText) {
+  grid->SetCellEx(1, 1, "WWW");
+  grid->Font()->SetName("DejaVu Sans");  // a face of every size
+  grid->Repaint();
+  const int plain = InkIn(1, 1);
+  grid->Zoom(4);
+  grid->Repaint();
+  const int zoomed = InkIn(1, 1);
+  EXPECT_GT(zoomed, plain * 5 / 4);
+  grid->Zoom(-8);
+  grid->Repaint();
+  EXPECT_LT(InkIn(1, 1), plain);
+}
+
+// A grid whose second column is filtered.
+class FilteredGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  bool GetFilter(int col) override { return col == 2; }
+};
+
+// The filtered column's header shows the funnel at its right, and its
+// text keeps clear of it.
+TEST_F(CellDrawing, AFilteredColumnsHeaderShowsTheFunnelBesideItsText) {
+  delete grid;
+  grid = new FilteredGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(0, 0, 460, 360);
+  grid->SetColCount(4);
+  grid->SetRowCount(4);
+  auto strip = [&](int col) {
+    const TRect r = grid->CellRect(col, 0);
+    std::vector<TColor> pixels;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Right - 16; x < r.Right; ++x) pixels.push_back(harness::PixelAt(grid->BackingImage(), x, y));
+    return pixels;
+  };
+  grid->Repaint();
+  const std::vector<TColor> funnel = strip(2);
+  EXPECT_NE(funnel, strip(3)) << "the funnel shows";
+  EXPECT_EQ(std::count(funnel.begin(), funnel.end(), clGray) > 0, true);
+  for (int col : {2, 3}) {
+    grid->SetCellEx(col, 0, "WWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid->SetAlignments(col, 0, taRightJustify);
+  }
+  grid->Repaint();
+  EXPECT_EQ(strip(2), funnel) << "the text stops short of the funnel";
+  EXPECT_GT(InkIn(grid->CellRect(2, 0)), 0);
 }
 
 TEST_F(CellDrawing, FormattedCellsUseTheFormatOfTheEventAndFallBackToTheText) {
