@@ -157,6 +157,8 @@ class TGridMouse {
   void RightRelease(TShiftState shift, int x, int y);
   // Opens the editor of fixed cells over (col, row), a display column.
   void StartFixedEdit(int col, int row);
+  // A cell button held down by a press comes up without clicking.
+  void FocusLost();
 
   // The anchor or form control of a cell's mark-up under a client point,
   // the mark-up laid out as the cell's text is drawn; false when the point
