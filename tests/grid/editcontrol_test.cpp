@@ -139,6 +139,19 @@ TEST_F(EditControlTest, AClickLetsNoTypedValueSkipItsValidation) {
   EXPECT_EQ(validated, std::vector<AnsiString>{"8"});
 }
 
+// The cell under an open control is framed in the grid lines' colour, as
+// under the text editor.
+TEST_F(EditControlTest, TheCellUnderAControlIsFramedInTheGridLineColour) {
+  grid->SetGridLineColor(clRed);
+  const TRect r = grid->CellRect(1, 1);
+  Open(edSpinEdit, "5");
+  grid->Repaint();
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
+  grid->HideInplaceEdit();
+  grid->Repaint();
+  EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
+}
+
 TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   Open(edUnitEditBtn, "12mm");
   TGridUnitEditBtn* unit = Controls().unitEditBtn;
