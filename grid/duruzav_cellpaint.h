@@ -27,6 +27,9 @@ struct TVudUvizidIzed::CellPaint {
   bool showText = true;
   TCellHAlign grHA = haLeft;
   TCellVAlign grVA = vaTop;
+  // The colour the frame filled the cell with (the selection's over a
+  // selected cell): transparent glyphs lie on it.
+  TColor fillColor = clNone;
   TColor savedBrush = clNone;
   TColor savedFont = clNone;
   int textW = 0;

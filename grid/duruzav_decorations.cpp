@@ -406,7 +406,7 @@ void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool dis
   if ((paint.state & gdSelected) && grid_.settings_.ShowSelection)
     canvas->Font()->SetColor(grid_.settings_.SelectionTextColor);
   const AnsiString cellText = grid_.GetCellEx(paint.realCol, paint.row);
-  const TColor background = paint.savedBrush;
+  const TColor background = canvas->Brush()->Color();
   TPen savedPen;
   savedPen.Assign(*canvas->Pen());
   int advance = 0;

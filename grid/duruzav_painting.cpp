@@ -23,6 +23,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   if (settings_.Multilinecells) singleLineFlag_ = 0;
   const int realCol = RemapCol(col);
   CellPaint paint{canvas, col, realCol, row, rect, state};
+  paint.fillColor = canvas->Brush()->Color();
   paint.fixed = IsFixed(col, row) || col < FixedCols() || row < FixedRows();
   // The frame filled the cell in selection colours; the painter starts
   // again from the cell's own, which the text step and the drawing events
@@ -50,7 +51,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
     const int y = settings_.VAlignment == vtaCenter   ? paint.r.Top + (h - rowIndicator_.Height()) / 2
                   : settings_.VAlignment == vtaBottom ? paint.r.Bottom - rowIndicator_.Height()
                                                       : paint.r.Top;
-    DrawBitmapTransp(canvas, &rowIndicator_, canvas->Brush()->Color(), Bounds(paint.r.Left + 2, y, 0, 0));
+    DrawBitmapTransp(canvas, &rowIndicator_, paint.fillColor, Bounds(paint.r.Left + 2, y, 0, 0));
     paint.r.Left += rowIndicator_.Width() + 2;
   }
   painter_->DrawListViewHeader(paint);
@@ -72,7 +73,10 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   painter_->DrawFixedEdges(paint);
   painter_->DrawFixedRightColLines(paint);
   painter_->DrawTreeLines(paint);
-  if (paint.graphic) painter_->DrawCellGraphic(paint, paint.r);
+  if (paint.graphic) {
+    canvas->Brush()->SetColor(paint.fillColor);
+    painter_->DrawCellGraphic(paint, paint.r);
+  }
 
   if (OnDrawCell) {
     const TRect inner{paint.r.Left + 1, paint.r.Top + 1, paint.r.Right - GridLineWidth(),

@@ -121,6 +121,33 @@ TEST_F(ControlStyles, EachStyleDrawsItsOwnCheckBox) {
   EXPECT_EQ(theme.drawn[0].rect.Width(), grid->ControlLook()->CheckSize());
 }
 
+// Around a glyph the cell shows what its background shows: the selection
+// colour over a selected cell, not the cell's own colour.
+TEST_F(ControlStyles, GlyphsLieOnTheSelectionOfASelectedCell) {
+  TStringList items;
+  items.Add("");
+  grid->SetSelectionColor(clYellow);
+  for (TControlStyle style : {csWinXP, csRUD, csGlyph}) {
+    SCOPED_TRACE(style);
+    grid->ControlLook()->SetControlStyle(style);
+    grid->ControlLook()->SetCheckedGlyph(Solid(clAqua));
+    grid->ControlLook()->SetRadioOffGlyph(Solid(clAqua));
+    grid->AddCheckBox(1, 1, true, false);
+    grid->AddRadio(1, 2, 0, -1, &items);
+    TBitmap* bitmap = const_cast<TBitmap*>(&Solid(clAqua));
+    grid->AddBitmap(2, 1, bitmap, true, haLeft, vaTop);
+    for (auto [col, row] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}}) grid->SetColors(col, row, clLime);
+    grid->SetSelection({1, 1, 2, 2});
+    grid->SetCol(3), grid->SetRow(3);
+    grid->SetSelection({1, 1, 2, 2});
+    grid->Repaint();
+    for (auto [col, row] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}}) {
+      EXPECT_TRUE(Shows(col, row, clYellow)) << col << "," << row;
+      EXPECT_FALSE(Shows(col, row, clLime)) << col << "," << row;
+    }
+  }
+}
+
 TEST_F(ControlStyles, ThemedCheckBoxesAndRadioItemsNeedVisualStyles) {
   TStringList items;
   items.Add("");
