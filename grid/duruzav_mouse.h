@@ -66,6 +66,8 @@ struct TGridMouseState {
   TPoint controlButtonCell{-1, -1};
   bool oleDragPending = false;
   bool deselectOnRelease = false;
+  // A plain press started a new disjunct selection; until the release the
+  // painter shows the range dragged from it selected.
   bool clearOnRelease = false;
   bool selectionResizing = false;
   TGridRect selectionAtPress{};
