@@ -1139,6 +1139,13 @@ bool DrawFrameControl(HDC canvas, TRect* rect, unsigned kind, unsigned state) {
       c.Pen()->SetColor(clBtnShadow);
       c.Brush()->SetColor(face);
       c.Ellipse(box);
+      // The three-dimensional one is sunk: a dark ring inside the shadow.
+      if (!flat) {
+        c.Brush()->SetStyle(bsClear);
+        c.Pen()->SetColor(cl3DDkShadow);
+        c.Ellipse(box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1);
+        c.Brush()->SetStyle(bsSolid);
+      }
       if (state & DFCS_CHECKED) {
         c.Brush()->SetColor(inactive ? clGrayText : clWindowText);
         c.Pen()->SetColor(inactive ? clGrayText : clWindowText);

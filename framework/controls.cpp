@@ -174,6 +174,12 @@ TControl* FindControl(QWidget* widget) {
   return bridge ? bridge->Control() : nullptr;
 }
 
+TWinControl* WindowFromPoint(TPoint screen) {
+  for (QWidget* w = QApplication::widgetAt(QPoint(screen.X, screen.Y)); w; w = w->parentWidget())
+    if (auto* control = dynamic_cast<TWinControl*>(FindControl(w))) return control;
+  return nullptr;
+}
+
 // ---- TControl ----
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {

@@ -392,6 +392,9 @@ class TGraphicControl : public TCustomControl {
 // The control whose events the widget carries (its own widget or an inner
 // one), or null.
 TControl* FindControl(QWidget* widget);
+// The windowed control whose window shows at the screen point (the
+// innermost one), null where no window of ours shows.
+TWinControl* WindowFromPoint(TPoint screen);
 
 // Qt cursor shape for a framework cursor.
 int QtCursorShape(TCursor cursor);

@@ -110,7 +110,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   virtual bool HasCombo(int col, int row);
   virtual AnsiString GetCheckTrue(int col, int row);
   virtual AnsiString GetCheckFalse(int col, int row);
-  virtual bool GetFilter(int row);
+  virtual bool GetFilter(int col);
   // Creates the cell's properties when it has none.
   bool GetReadOnly(int col, int row);
 
@@ -381,6 +381,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   bool SelectCell(int col, int row) override;
   // Validates the cell when the grid gets the focus back.
   void DoEnter() override;
+  // The focus passing while an edit control hides (its validation may ask
+  // the user) is no exit from the grid.
+  void DoExit() override;
+  // A click starts the validation of its cell afresh, unless an editor is
+  // open on it.
+  void Click() override;
   void KeyDown(unsigned short& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   // Typed characters: clipboard short-cuts swallowed, editing started on
@@ -388,6 +394,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void WMChar(TMessage& message);
   // With AlwaysEdit the editor opens when the grid gets the focus.
   void WMSetFocus(TMessage& message);
+  // A cell button held down by a press comes up when the focus goes.
+  void WMKillFocus(TMessage& message);
   // A new grid colour shows in the floating footer's unused part too.
   void CMColorChanged(TMessage& message);
   // The footer and search panels lie over the client's bottom.

@@ -203,9 +203,9 @@ TPoint TVudUvizidIzed::GetCellTextSize(int col, int row, bool wrapInColumn) {
     return {r.Right - r.Left + 2 * XYOffset.X, r.Bottom - r.Top};
   }
   if (kind == ttRTF) {
-    // Wrapped in the cell's width as the cell shows it, or on one line for
-    // the width it would take.
-    const bool wrap = wrapInColumn && WordWrap();
+    // As the cell shows it: wrapped in the cell's width under the grid's
+    // WordWrap, else on one line for the width it would take.
+    const bool wrap = WordWrap();
     const TSize size = MeasureRichText(canvas, text, wrap ? cell.Right - cell.Left : 0);
     return {size.cx + 2 * XYOffset.X, size.cy + 2 * XYOffset.Y};
   }

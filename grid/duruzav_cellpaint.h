@@ -27,12 +27,17 @@ struct TVudUvizidIzed::CellPaint {
   bool showText = true;
   TCellHAlign grHA = haLeft;
   TCellVAlign grVA = vaTop;
+  // The colour the frame filled the cell with (the selection's over a
+  // selected cell): transparent glyphs lie on it.
+  TColor fillColor = clNone;
   TColor savedBrush = clNone;
   TColor savedFont = clNone;
   int textW = 0;
   TColor urlColor = clNone;
   // The header sort indicator shows in this cell.
   bool sortIndicator = false;
+  // The column filter's glyph shows at the right of this header cell.
+  bool filterGlyph = false;
 };
 
 // Text and glyphs read normally on a right-to-left grid: while one is drawn

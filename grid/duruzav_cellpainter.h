@@ -30,6 +30,7 @@ class TGridCellPainter {
   void DrawCheckGlyph(const TRect& g, bool checked, bool enabled);
   void DrawRadioGroup(CellPaint& paint, const TRect& r, bool disabled);
   void DrawProgressCell(CellPaint& paint, TRect r);
+  void DrawButtonCell(CellPaint& paint, const TRect& place);
   void DrawFilePicture(CellPaint& paint, const TRect& place);
   void DrawRotatedText(CellPaint& paint, TRect r);
   // The cell's integer for a painter: nullopt (reported once) when the

@@ -38,7 +38,10 @@ AnsiString TVudUvizidIzed::GetEditText(int col, int row) {
   if (auto* editor = dynamic_cast<TZurInplaceEdit*>(InplaceEditor()))
     editor->SetVAlign(GetCellAlignment(realCol, row).HAlign == taRightJustify);
   const TPoint base = BaseCell(realCol, row);
-  return GetGridCell(base.X, base.Y);
+  const AnsiString text = GetGridCell(base.X, base.Y);
+  // The editor shows what the cell reads, not its mark-up, unless the
+  // application edits the tags themselves.
+  return settings_.EditWithTags ? text : StripCellMarkup(text);
 }
 
 void TVudUvizidIzed::SetEditText(int col, int row, const AnsiString& value) { SetCellEx(RemapCol(col), row, value); }

@@ -3,10 +3,12 @@
 // progress bar and pie, range indicator, comment mark, rotated text).
 #include <QPainter>
 #include <cmath>
+#include <string>
 
 #include "framework/imglist.h"
 #include "framework/resources.h"
 #include "framework/sysutils.h"
+#include "framework/theme.h"
 #include "grid/duruzav_cellpaint.h"
 #include "gridutil/zgutil.h"
 
@@ -169,25 +171,9 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
       }
       break;
     case ctButton:
-    case ctBitButton: {
-      const unsigned offset = static_cast<unsigned>(place.Left - paint.r.Left) & 0xFFFF;
-      g->CellValue = static_cast<double>(offset | (static_cast<unsigned>(place.Top - paint.r.Top) << 16));
-      const bool enabled = CellEnabled(paint.realCol, paint.row);
-      unsigned state = DFCS_BUTTONPUSH | (g->CellBoolean ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE);
-      TRect face = place;
-      DrawFrameControl(canvas, &face, DFC_BUTTON, state);
-      InflateRect(face, g->CellBoolean ? -3 : -2, g->CellBoolean ? -3 : -2);
-      if (TBitmap* glyph = g->Glyph(); glyph && !glyph->Empty()) {
-        DrawBitmapTransp(canvas, glyph, clBtnFace, face);
-        face.Left += glyph->Width() + 2;
-      }
-      canvas->Brush()->SetStyle(bsClear);
-      canvas->Font()->SetColor(enabled ? clBtnText : clGrayText);
-      canvas->DrawText(g->CellText, face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-      canvas->Brush()->SetStyle(bsSolid);
-      canvas->Brush()->SetColor(background);
+    case ctBitButton:
+      DrawButtonCell(paint, place);
       break;
-    }
     case ctPicture:
       if (const TPicture* p = g->Picture(); p && p->Graphic()) {
         if (static_cast<TStretchMode>(g->CellAngle) == noStretch) canvas->Draw(place.Left, place.Top, p->Graphic());
@@ -231,10 +217,21 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
   }
 }
 
-// A progress cell whose text is no number draws an empty bar.
+// A progress cell whose text is no number draws an empty bar. The themed
+// bar always runs from 0 to 100.
 void TGridCellPainter::DrawProgressCell(CellPaint& paint, TRect r) {
   const TCellGraphic* g = paint.graphic;
   const int position = PaintedInteger(paint.realCol, paint.row).value_or(0);
+  const TControlLook& look = grid_.controlLook_;
+  const bool xpStyle = look.ControlStyle() == csWinXP || look.ControlStyle() == csTheme;
+  if (xpStyle && grid_.themedLook_ && look.ProgressXP()) {
+    InflateRect(r, -look.ProgressMarginX(), -look.ProgressMarginY());
+    DrawThemePart(&grid_, kThemeProgress, *paint.canvas, PP_BAR, 1, r);
+    InflateRect(r, -2, -2);
+    const int filled = static_cast<int>(std::lround(position * (r.Right - r.Left) / 100.0));
+    DrawThemePart(&grid_, kThemeProgress, *paint.canvas, PP_CHUNK, 1, {r.Left, r.Top, r.Left + filled, r.Bottom});
+    return;
+  }
   InflateRect(r, -2, -2);
   const TColor bar = ColorToRGB(g->FirstColor());
   const TColor rest = ColorToRGB(g->SecondColor());
@@ -243,6 +240,43 @@ void TGridCellPainter::DrawProgressCell(CellPaint& paint, TRect r) {
   DrawProgressLin(paint.canvas, r, bar, barText, rest, restText, position, grid_.controlLook_.ProgressMarginX(),
                   grid_.controlLook_.ProgressMarginY(), g->CellErrFrom, g->CellErrLen, g->CellText,
                   grid_.controlLook_.ProgressBorderColor, false);
+}
+
+// A push button with its caption (and glyph); a pressed one sinks. Themed
+// buttons come from the visual style, and without one only the caption
+// shows.
+void TGridCellPainter::DrawButtonCell(CellPaint& paint, const TRect& place) {
+  TCellGraphic* g = paint.graphic;
+  TCanvas* canvas = paint.canvas;
+  const TControlLook& look = grid_.controlLook_;
+  const unsigned offset = static_cast<unsigned>(place.Left - paint.r.Left) & 0xFFFF;
+  g->CellValue = static_cast<double>(offset | (static_cast<unsigned>(place.Top - paint.r.Top) << 16));
+  const TColor background = canvas->Brush()->Color();
+  canvas->Brush()->SetColor(clBtnFace);
+  const bool enabled = look.NoDisabledButtonLook() || CellEnabled(paint.realCol, paint.row);
+  const bool pressed = g->CellBoolean;
+  const int inset = pressed ? 3 : 2;
+  TRect face = place;
+  if (grid_.themedLook_) {
+    if (ThemeService().IsThemeActive()) {
+      const int state = !enabled ? PBS_DISABLED : pressed ? PBS_PRESSED : PBS_NORMAL;
+      DrawThemePart(&grid_, kThemeButton, *canvas, BP_PUSHBUTTON, state, face);
+      InflateRect(face, -inset, -inset);
+    }
+  } else {
+    DrawFrameControl(canvas, &face, DFC_BUTTON,
+                     DFCS_BUTTONPUSH | (look.FlatButton() ? DFCS_FLAT : 0) | (pressed ? DFCS_PUSHED : 0));
+    InflateRect(face, -inset, -inset);
+  }
+  if (TBitmap* glyph = g->Glyph(); glyph && !glyph->Empty()) {
+    DrawBitmapTransp(canvas, glyph, clBtnFace, face);
+    face.Left += glyph->Width() + 2;
+  }
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->Font()->SetColor(enabled ? clBtnText : clGrayText);
+  canvas->DrawText(g->CellText, face, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+  canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(background);
 }
 
 // The file is read on every paint; one that cannot be read leaves the cell
@@ -257,21 +291,105 @@ void TGridCellPainter::DrawFilePicture(CellPaint& paint, const TRect& place) {
   }
 }
 
+namespace {
+
+// One of a look's four built-in bitmaps: checked, unchecked, then the two
+// disabled, numbered on from `first`.
+AnsiString LookBitmap(const char* prefix, int first, bool checked, bool enabled) {
+  const int n = first + (checked ? 0 : 1) + (enabled ? 0 : 2);
+  return prefix + AnsiString(n < 10 ? "0" : "") + std::to_string(n);
+}
+
+int ThemeCheckState(bool checked, bool enabled) {
+  if (checked) return enabled ? CBS_CHECKEDNORMAL : CBS_CHECKEDDISABLED;
+  return enabled ? CBS_UNCHECKEDNORMAL : CBS_UNCHECKEDDISABLED;
+}
+
+void Line(TCanvas* canvas, TColor color, int x1, int y1, int x2, int y2) {
+  canvas->Pen()->SetColor(color);
+  canvas->MoveTo(x1, y1);
+  canvas->LineTo(x2, y2);
+}
+
+// A raised box in the button face with a tick of two pixels' weight.
+void DrawBorlandCheck(TCanvas* canvas, TRect g, bool checked, bool enabled, TColor tickColor, int checkSize) {
+  canvas->Brush()->SetColor(enabled ? clBtnFace : clBtnShadow);
+  canvas->Pen()->SetColor(clBtnFace);
+  canvas->Rectangle(g);
+  Line(canvas, clBtnHighlight, g.Left, g.Bottom - 1, g.Left, g.Top);
+  canvas->LineTo(g.Right - 1, g.Top);
+  Line(canvas, clBtnShadow, g.Right - 1, g.Top, g.Right - 1, g.Bottom - 1);
+  canvas->LineTo(g.Left, g.Bottom - 1);
+  if (!checked) return;
+  const TColor tick = enabled ? tickColor : clGray;
+  g.Top -= 1;
+  g.Bottom -= 1;
+  Line(canvas, tick, g.Left + 2, g.Top + checkSize / 2 + 1, g.Left + 2, g.Bottom - 1);
+  Line(canvas, tick, g.Left + 3, g.Top + checkSize / 2, g.Left + 3, g.Bottom - 2);
+  Line(canvas, tick, g.Left + 2, g.Bottom - 1, g.Right - 2, g.Top + 3);
+  Line(canvas, tick, g.Left + 3, g.Bottom - 1, g.Right - 1, g.Top + 3);
+}
+
+// A diamond in the button face, sunk when checked, with a dot diamond.
+void DrawBorlandRadio(TCanvas* canvas, int x, int y, bool checked, TColor dotColor) {
+  canvas->Brush()->SetColor(clBtnFace);
+  canvas->Pen()->SetColor(clBtnFace);
+  canvas->Polygon({{x + 2, y + 8}, {x + 8, y + 2}, {x + 14, y + 8}, {x + 8, y + 14}});
+  const TColor upperLeft = checked ? clGray : clWhite, lowerRight = checked ? clWhite : clGray;
+  Line(canvas, upperLeft, x + 2, y + 8, x + 8, y + 2);
+  canvas->LineTo(x + 14, y + 8);
+  Line(canvas, lowerRight, x + 14, y + 8, x + 8, y + 14);
+  canvas->LineTo(x + 2, y + 8);
+  if (!checked) return;
+  canvas->Brush()->SetColor(dotColor);
+  canvas->Pen()->SetColor(dotColor);
+  canvas->Polygon({{x + 6, y + 8}, {x + 8, y + 6}, {x + 10, y + 8}, {x + 8, y + 10}});
+}
+
+// Draws the glyph transparent at (x, y) when it has pixels.
+void DrawUserGlyph(TCanvas* canvas, TBitmap* glyph, TColor background, int x, int y) {
+  if (glyph && !glyph->Empty()) DrawBitmapTransp(canvas, glyph, background, Bounds(x, y, 0, 0));
+}
+
+}  // namespace
+
+// Each ControlStyle has a look of its own; the brush and pen come back as
+// they were, since the text step and the events read them after.
 void TGridCellPainter::DrawCheckGlyph(const TRect& glyph, bool checked, bool enabled) {
   TCanvas* canvas = grid_.Canvas();
-  TRect g = glyph;
-  const TUnmirroredOutput unmirrored(grid_, g);
-  if (grid_.controlLook_.CheckAlwaysActive) enabled = true;
-  if (grid_.FlatControls()) {
-    const int size = grid_.controlLook_.CheckSize();
-    TRect box = Bounds(g.Left + (g.Right - g.Left - size) / 2, g.Top + (g.Bottom - g.Top - size) / 2, size, size);
-    DrawFrameControl(canvas, &box, DFC_BUTTON,
-                     DFCS_BUTTONCHECK | DFCS_FLAT | (checked ? DFCS_CHECKED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+  TControlLook& look = grid_.controlLook_;
+  const TControlStyle style = look.ControlStyle();
+  if (look.NoDisabledCheckRadioLook() || look.CheckAlwaysActive) enabled = true;
+  const int size = look.CheckSize();
+  const TColor background = canvas->Brush()->Color();
+  if (style == csTheme) {
+    if (grid_.themedLook_)
+      DrawThemePart(&grid_, kThemeButton, *canvas, BP_CHECKBOX, ThemeCheckState(checked, enabled),
+                    Bounds(glyph.Left, glyph.Top, size, size));
     return;
   }
-  static const char* const kNames[] = {"ZGCHK05", "ZGCHK06", "ZGCHK07", "ZGCHK08"};
-  const int index = (checked ? 0 : 1) + (enabled ? 0 : 2);
-  DrawResourceBitmap(canvas, kNames[index], canvas->Brush()->Color(), g.Left, g.Top);
+  TRect g = glyph;
+  const TUnmirroredOutput unmirrored(grid_, g);
+  TPen savedPen;
+  savedPen.Assign(*canvas->Pen());
+  switch (style) {
+    case csClassic:
+    case csFlat: {
+      TRect box = Bounds(g.Left + (g.Right - g.Left - size) / 2, g.Top + (g.Bottom - g.Top - size) / 2, size, size);
+      DrawFrameControl(canvas, &box, DFC_BUTTON,
+                       DFCS_BUTTONCHECK | (style == csFlat ? DFCS_FLAT : 0) | (checked ? DFCS_CHECKED : 0) |
+                           (enabled ? 0 : DFCS_INACTIVE));
+      break;
+    }
+    case csRUD: DrawResourceBitmap(canvas, LookBitmap("ZGCHK", 1, checked, enabled), background, g.Left, g.Top); break;
+    case csGlyph:
+      DrawUserGlyph(canvas, checked ? look.CheckedGlyph() : look.UnCheckedGlyph(), background, g.Left, g.Top);
+      break;
+    case csBorland: DrawBorlandCheck(canvas, g, checked, enabled, look.Color(), size); break;
+    default: DrawResourceBitmap(canvas, LookBitmap("ZGCHK", 5, checked, enabled), background, g.Left, g.Top); break;
+  }
+  canvas->Pen()->Assign(savedPen);
+  canvas->Brush()->SetColor(background);
 }
 
 void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool disabled) {
@@ -279,18 +397,25 @@ void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool dis
   const TCellGraphic* g = paint.graphic;
   const TStringList* captions = g->RadioStrings();
   if (!captions) return;
-  if (grid_.controlLook_.RadioAlwaysActive) disabled = false;
-  const bool flat = grid_.FlatControls();
-  const int itemSize = flat ? grid_.controlLook_.RadioSize() : 16;
-  const int lineHeight = flat ? canvas->TextHeight("gh") : std::max(16, canvas->TextHeight("gh"));
+  TControlLook& look = grid_.controlLook_;
+  const TControlStyle style = look.ControlStyle();
+  if (look.NoDisabledCheckRadioLook() || look.RadioAlwaysActive) disabled = false;
+  const bool framed = style == csClassic || style == csFlat;
+  const int itemSize = framed ? look.RadioSize() : 16;
+  const int lineHeight = framed ? canvas->TextHeight("gh") : std::max(16, canvas->TextHeight("gh"));
+  if ((paint.state & gdSelected) && grid_.settings_.ShowSelection)
+    canvas->Font()->SetColor(grid_.settings_.SelectionTextColor);
   const AnsiString cellText = grid_.GetCellEx(paint.realCol, paint.row);
-  canvas->Brush()->SetStyle(bsClear);
+  const TColor background = canvas->Brush()->Color();
+  TPen savedPen;
+  savedPen.Assign(*canvas->Pen());
   int advance = 0;
   for (int i = 0; i < captions->Count(); ++i) {
     const AnsiString caption = captions->Strings(i);
     const bool checked = i == g->CellIndex || (g->CellIndex == -1 && caption == cellText);
+    const bool horizontal = g->CellBoolean;
     int x, y;
-    if (g->CellBoolean) {
+    if (horizontal) {
       x = r.Left + 2 + advance + i * itemSize;
       y = r.Top + (r.Bottom - r.Top - itemSize) / 2;
       advance += canvas->TextWidth(caption);
@@ -298,19 +423,42 @@ void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool dis
       x = caption.empty() ? r.Left + (r.Right - r.Left - itemSize) / 2 : r.Left + 2;
       y = r.Top + 2 + i * lineHeight;
     }
-    if (flat) {
-      TRect item = Bounds(x, y, itemSize + 2, itemSize + 2);
-      DrawFrameControl(canvas, &item, DFC_BUTTON,
-                       DFCS_BUTTONRADIO | DFCS_FLAT | (checked ? DFCS_CHECKED : 0) | (disabled ? DFCS_INACTIVE : 0));
-      canvas->TextOut(x + itemSize + (g->CellBoolean ? 0 : 4), y - 2, caption);
-    } else {
-      static const char* const kNames[] = {"ZGRAD05", "ZGRAD06", "ZGRAD07", "ZGRAD08"};
-      const int index = (checked ? 0 : 1) + (disabled ? 2 : 0);
-      DrawResourceBitmap(canvas, kNames[index], paint.savedBrush, x, y);
-      canvas->TextOut(x + 16, y + 1, caption);
+    TPoint text{x + 16, y + 1};
+    switch (style) {
+      case csClassic:
+      case csFlat: {
+        const int side = style == csFlat ? itemSize + 2 : itemSize;
+        TRect item = Bounds(x, y, side, side);
+        DrawFrameControl(canvas, &item, DFC_BUTTON,
+                         DFCS_BUTTONRADIO | (style == csFlat ? DFCS_FLAT : 0) | (checked ? DFCS_CHECKED : 0) |
+                             (disabled ? DFCS_INACTIVE : 0));
+        text = {x + itemSize + (horizontal ? 0 : 4), y - 2};
+        break;
+      }
+      case csWinXP:
+      case csRUD:
+        DrawResourceBitmap(canvas, LookBitmap("ZGRAD", style == csRUD ? 1 : 5, checked, !disabled), background, x, y);
+        break;
+      case csGlyph:
+        DrawUserGlyph(canvas, checked ? look.RadioOnGlyph() : look.RadioOffGlyph(), background, x, y);
+        break;
+      case csBorland:
+        DrawBorlandRadio(canvas, x, y, checked, look.Color());
+        text = {x + (horizontal ? 16 : 18), y - 2};
+        break;
+      case csTheme:
+        if (grid_.themedLook_)
+          DrawThemePart(&grid_, kThemeButton, *canvas, BP_RADIOBUTTON, ThemeCheckState(checked, !disabled),
+                        Bounds(x, y, 16, 16));
+        text = {x + (horizontal ? 16 : 18), y - 2};
+        break;
     }
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->TextOut(text.X, text.Y, caption);
   }
   canvas->Brush()->SetStyle(bsSolid);
+  canvas->Brush()->SetColor(background);
+  canvas->Pen()->Assign(savedPen);
 }
 
 // Turned text is drawn upright into an image of its own that is then

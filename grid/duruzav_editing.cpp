@@ -101,7 +101,23 @@ void TVudUvizidIzed::DoEnter() {
   InitValidate(Col(), Row());
 }
 
+void TVudUvizidIzed::DoExit() {
+  if (editControls_ && editControls_->hiding) return;
+  TBaseGrid::DoExit();
+}
+
+// An editor still open on the cell keeps its pending validation: what was
+// typed into it is validated when it closes, not let through by a click.
+void TVudUvizidIzed::Click() {
+  TBaseGrid::Click();
+  if (EditorMode() || (editControls_ && editControls_->controlShown)) return;
+  editState_.editPending = false;
+  InitValidate(Col(), Row());
+}
+
 void TVudUvizidIzed::WMSetFocus(TMessage& message) {
+  // The focus an edit link gives back while it closes its editor.
+  if (editorHooks_.linkReturningFocus) return;
   TBaseGrid::WndProc(message);
   if (HasCheckBox(Col(), Row())) return;
   // Back from the rich-text editor: its edit ends.
@@ -114,6 +130,15 @@ void TVudUvizidIzed::WMSetFocus(TMessage& message) {
       (InplaceEditor() || (!mouseActions_.DirectEdit && HasCombo(Col(), Row()))))
     ShowInplaceEdit();
   if ((RowCount() == 1 && settings_.FixedRowAlways) || (ColCount() == 1 && settings_.FixedColAlways)) HideSelection();
+}
+
+void TVudUvizidIzed::WMKillFocus(TMessage& message) {
+  if (editControls_ && editControls_->hiding) {
+    message.Result = 1;
+    return;
+  }
+  TBaseGrid::WndProc(message);
+  TGridMouse(*this).FocusLost();
 }
 
 // ---- Typed characters ----

@@ -20,9 +20,10 @@ void TVudUvizidIzed::Paint() {
   // mirrors it as a whole.
   SetGridOrientation(UseRightToLeftAlignment());
   TBaseGrid::Paint();
-  if (EditorMode()) {
-    // The editor covers the cell but not its lines: they are drawn again
-    // around it in the colour the lines have.
+  if (EditorMode() || (editControls_ && editControls_->controlShown)) {
+    // An editor (the text editor or one of the controls) covers the cell
+    // but not its lines: they are drawn again around it in the colour the
+    // lines have.
     const bool lines = Options() & (goVertLine | goHorzLine);
     canvas->Pen()->SetColor(lines && GridLineWidth() >= 1 ? GridLineColor() : Color());
     canvas->Brush()->SetStyle(bsClear);

@@ -66,6 +66,8 @@ struct TGridMouseState {
   TPoint controlButtonCell{-1, -1};
   bool oleDragPending = false;
   bool deselectOnRelease = false;
+  // A plain press started a new disjunct selection; until the release the
+  // painter shows the range dragged from it selected.
   bool clearOnRelease = false;
   bool selectionResizing = false;
   TGridRect selectionAtPress{};
@@ -157,6 +159,8 @@ class TGridMouse {
   void RightRelease(TShiftState shift, int x, int y);
   // Opens the editor of fixed cells over (col, row), a display column.
   void StartFixedEdit(int col, int row);
+  // A cell button held down by a press comes up without clicking.
+  void FocusLost();
 
   // The anchor or form control of a cell's mark-up under a client point,
   // the mark-up laid out as the cell's text is drawn; false when the point

@@ -137,6 +137,14 @@ void TGridMouse::LiftCellButton(TGridCoord hit) {
   ReleaseCapture();
 }
 
+void TGridMouse::FocusLost() {
+  const TPoint button = s_.pressedButton;
+  if (button.X < 0 || button.Y < 0) return;
+  grid_.PushButton(button.X, button.Y, false);
+  s_.pressedButton = {-1, -1};
+  if (GetCapture() == &grid_) ReleaseCapture();
+}
+
 // The press left the selection for a drag that did not start: the release
 // makes the selection the press would have made.
 bool TGridMouse::EndOleDragPending(TShiftState shift, TGridCoord hit) {

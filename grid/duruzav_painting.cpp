@@ -14,22 +14,24 @@ namespace {
 unsigned HorizontalFlag(TAlignment a) { return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT; }
 unsigned VerticalFlag(TVAlignment a) { return a == vtaCenter ? DT_VCENTER : a == vtaBottom ? DT_BOTTOM : DT_TOP; }
 
+// The column filter's funnel at the right of a header cell.
+constexpr int kFilterGlyphWidth = 16;
+
 }  // namespace
 
 void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState state) {
   if (settings_.Multilinecells) singleLineFlag_ = 0;
   const int realCol = RemapCol(col);
   CellPaint paint{canvas, col, realCol, row, rect, state};
+  paint.fillColor = canvas->Brush()->Color();
   paint.fixed = IsFixed(col, row) || col < FixedCols() || row < FixedRows();
-  // The frame has already asked the appearance of the cell (its colours
-  // are on the canvas, its state in `state`): asking again would fire the
-  // colour event twice per cell.
+  // The frame filled the cell in selection colours; the painter starts
+  // again from the cell's own, which the text step and the drawing events
+  // see, and applies the selection itself where it shows.
   paint.wordWrap = WordWrap();
-  if (const TCellProperties* p = PropsAt(realCol, row)) paint.wordWrap = p->WordWrap();
-  GetCellWordWrap(realCol, row, paint.wordWrap);
-  const TCellAlignment alignment = GetCellAlignment(realCol, row);
-  paint.hAlign = alignment.HAlign;
-  paint.vAlign = alignment.VAlign;
+  TColor colorTo = clNone;
+  GetVisualProperties(col, row, paint.state, false, false, true, canvas->Brush(), colorTo, canvas->Font(), paint.hAlign,
+                      paint.vAlign, paint.wordWrap);
   paint.graphic = GetGraphicDetails(realCol, row, paint.grW, paint.grH, paint.showText, paint.grHA, paint.grVA);
   if (realCol == 0 && HasNodes()) {
     if (const TCellProperties* p = PropsAt(0, row)) paint.grW = p->NodeLevel * 12 + 4;
@@ -37,6 +39,8 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   const bool focused = paint.state & gdFocused;
   if ((paint.state & gdSelected) && !focused && settings_.SelectionColor == clNone)
     canvas->Brush()->SetColor(clHighlight);
+  // Zooming scales the text with the cells; a font never shrinks away.
+  canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + zoomLevel_));
   paint.savedBrush = canvas->Brush()->Color();
   paint.savedFont = canvas->Font()->Color();
   painter_->DrawFixedGradient(paint);
@@ -47,7 +51,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
     const int y = settings_.VAlignment == vtaCenter   ? paint.r.Top + (h - rowIndicator_.Height()) / 2
                   : settings_.VAlignment == vtaBottom ? paint.r.Bottom - rowIndicator_.Height()
                                                       : paint.r.Top;
-    DrawBitmapTransp(canvas, &rowIndicator_, canvas->Brush()->Color(), Bounds(paint.r.Left + 2, y, 0, 0));
+    DrawBitmapTransp(canvas, &rowIndicator_, paint.fillColor, Bounds(paint.r.Left + 2, y, 0, 0));
     paint.r.Left += rowIndicator_.Width() + 2;
   }
   painter_->DrawListViewHeader(paint);
@@ -69,7 +73,10 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   painter_->DrawFixedEdges(paint);
   painter_->DrawFixedRightColLines(paint);
   painter_->DrawTreeLines(paint);
-  if (paint.graphic) painter_->DrawCellGraphic(paint, paint.r);
+  if (paint.graphic) {
+    canvas->Brush()->SetColor(paint.fillColor);
+    painter_->DrawCellGraphic(paint, paint.r);
+  }
 
   if (OnDrawCell) {
     const TRect inner{paint.r.Left + 1, paint.r.Top + 1, paint.r.Right - GridLineWidth(),
@@ -115,6 +122,10 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
   bool isPassword = false;
   grid_.GetCellPassword(paint.realCol, paint.row, isPassword);
   if (isPassword) StringToPassword(text, grid_.passwordChar_);
+  paint.filterGlyph = paint.row == 0 && grid_.GetFilter(paint.realCol);
+  if (paint.filterGlyph)
+    DrawBitmapResourceTransp(canvas, grid_.FixedColor(), Bounds(paint.r.Right - kFilterGlyphWidth, paint.r.Top, 0, 0),
+                             "ZGFILT");
   UnselectOutsideDisjunct(paint);
 
   DrawCellBackground(paint, r);
@@ -142,6 +153,7 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
 
   switch (kind) {
     case ttHTML: {
+      if (paint.filterGlyph) r.Right -= kFilterGlyphWidth + 2;
       r.Left -= 1;
       r.Right -= sortRoom;
       canvas->Brush()->SetStyle(bsClear);
@@ -201,6 +213,9 @@ bool TGridCellPainter::HeldByRowSelect(const CellPaint& paint) const {
 // event again.
 void TGridCellPainter::UnselectOutsideDisjunct(CellPaint& paint) {
   if (paint.col < grid_.FixedCols() || paint.row < grid_.FixedRows()) return;
+  // While a plain press starts a new selection the range being dragged
+  // shows selected.
+  if (grid_.mouse_.clearOnRelease) return;
   const bool rowOut = grid_.mouseActions_.DisjunctRowSelect() && !grid_.GetRowSelect(grid_.DisjunctRow(paint.row));
   const bool colOut = grid_.mouseActions_.DisjunctColSelect() && !grid_.GetColSelect(paint.col);
   if (!rowOut && !colOut) return;
@@ -214,7 +229,8 @@ void TGridCellPainter::UnselectOutsideDisjunct(CellPaint& paint) {
 // Right of the text, within the cell less room for the glyph; beside a
 // graphic on the left, after it.
 int TGridCellPainter::PlainSortIndicatorX(const CellPaint& paint, const AnsiString& text) {
-  const TRect& cell = paint.r;
+  TRect cell = paint.r;
+  if (paint.filterGlyph) cell.Right -= kFilterGlyphWidth;
   const int width = cell.Right - cell.Left;
   const int w = std::max(0, std::min(paint.canvas->TextWidth(text), width - 16));
   const bool graphicLeft = paint.graphic && (paint.grHA == haLeft ||
@@ -241,6 +257,7 @@ void TGridCellPainter::DrawPlainText(CellPaint& paint, AnsiString text, TRect& r
     if (paint.hAlign == taLeftJustify) r.Right -= kSortMargin;
     else r.Left += kSortMargin + (paint.hAlign == taCenter ? 10 : 0);
   }
+  if (paint.filterGlyph) r.Right -= kFilterGlyphWidth;
   unsigned flags = DT_EDITCONTROL;
   if (LinesInText(text, grid_.settings_.Multilinecells) == 1 && !paint.wordWrap) {
     const auto lineBreak = text.find_first_of("\r\n");

@@ -29,8 +29,19 @@ void TVudUvizidIzed::GetCellPrintColor(int col, int row, TGridDrawState state, T
   if (OnGetCellPrintColor) OnGetCellPrintColor(this, row, col, state, brush, font);
 }
 
-// Group header and summary lines join here with the grouping services.
+// Group headers are underlined and summaries ruled off above, right of the
+// node column; the application has the last word.
 void TVudUvizidIzed::GetCellBorder(int col, int row, TPen* pen, TCellBorders& borders) {
+  if (col >= 1 && grouping_.HeaderUnderline && IsNode(row)) {
+    borders = cbBottom;
+    pen->SetColor(grouping_.HeaderLineColor);
+    pen->SetWidth(grouping_.HeaderLineWidth);
+  }
+  if (col >= 1 && grouping_.SummaryLine && IsSummary(row)) {
+    borders = cbTop;
+    pen->SetColor(grouping_.SummaryLineColor);
+    pen->SetWidth(grouping_.SummaryLineWidth);
+  }
   if (OnGetCellBorder) OnGetCellBorder(this, row, col, pen, borders);
 }
 

@@ -52,10 +52,14 @@ bool TVudUvizidIzed::ValidateChange(int c, int r, const AnsiString& newValue) {
   navigation_.AdvanceOnEnter = advanceOnEnter;
   v.pendingValue = value;
   if (valid) {
-    SetCellEx(c, r, value);
+    SetCellEx(c, r, value);  // a merged area's cell writes its base cell
+  } else if (value != newValue) {
+    ReopenAfterInvalid([&] { SetCellEx(c, r, value); });
   } else {
-    const AnsiString kept = value != newValue ? value : v.startText;
-    ReopenAfterInvalid([&] { SetCellEx(c, r, kept); });
+    const bool leftSideways = Col() != v.validateCol;
+    ReopenAfterInvalid([&] { SetCellEx(c, r, v.startText); });
+    // The editor shows the text put back, not what was typed.
+    if (leftSideways && InplaceEditor()) InplaceEditor()->Invalidate();
   }
   v.startText = GetGridCell(c, r);
   return valid;

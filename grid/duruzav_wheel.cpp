@@ -200,10 +200,12 @@ void TGridInput::GridTimerTick() {
   }
 }
 
-// The body cell under the mouse becomes the current cell.
+// The body cell under the mouse becomes the current cell; not through a
+// window lying over the grid.
 void TGridInput::HoverToCursorCell() {
-  const TPoint p = g_.ScreenToClient(GetCursorPos());
-  if (!g_.Visible() || !g_.ClientRect().Contains(p)) return;
+  const TPoint screen = GetCursorPos();
+  const TPoint p = g_.ScreenToClient(screen);
+  if (!g_.Visible() || !g_.ClientRect().Contains(p) || WindowFromPoint(screen) != &g_) return;
   int col = -1, row = -1;
   g_.MouseToCell(p.X, p.Y, col, row);
   if (col < g_.FixedCols() || col >= g_.ColCount() || row < g_.FixedRows() || row >= g_.RowCount()) return;

@@ -77,7 +77,7 @@ void TEditLink::EditKeyDown(TObject* /*sender*/, unsigned short& key, TShiftStat
   if (!grid_ || !KeyLeavesEditor(key)) return;
   TVudUvizidIzed* grid = grid_;
   if (key == VK_ESCAPE) SetEditorValue(grid->EditorHooks()->linkStartText);
-  if (focusChanging_ && grid->CanFocus()) grid->SetFocus();
+  if (focusChanging_) grid->EditorHooks()->ReturnFocusToGrid();
   // Hides the editing control, clears the grid's editor-shown state and
   // selects the current cell again.
   grid->HideInplaceEdit();
@@ -95,7 +95,7 @@ void TEditLink::PassKeyToGrid(unsigned short& key, TShiftState shift) {
   TVudUvizidIzed* grid = grid_;
   if (key == VK_TAB || (key >= VK_LEFT && key <= VK_DOWN)) grid->KeyDown(key, shift);
   if (TWinControl* editor = GetEditControl()) editor->SetEnabled(false);
-  if (focusChanging_ && grid_ && grid_->CanFocus()) grid_->SetFocus();
+  if (focusChanging_ && grid_) grid_->EditorHooks()->ReturnFocusToGrid();
 }
 
 // ---- Placing and focusing the editor ----
@@ -120,8 +120,8 @@ void TEditLink::SetFocus(bool value) {
   }
   TVudUvizidIzed* grid = grid_;
   grid->EditorHooks()->Hook(editor, [grid](TMessage& message) { grid->SubclassProc(message); });
-  TWinControl* target = value ? editor : grid;
-  if (target->CanFocus()) target->SetFocus();
+  if (!value) grid->EditorHooks()->ReturnFocusToGrid();
+  else if (editor->CanFocus()) editor->SetFocus();
 }
 
 void TEditLink::RestoreWinProc() {

@@ -33,6 +33,18 @@ void TGridEditorHooks::SetLink(TEditLink* link) {
   if (link_) FreeNotification(link_);
 }
 
+void TGridEditorHooks::ReturnFocusToGrid() {
+  if (!grid_->CanFocus()) return;
+  linkReturningFocus = true;
+  try {
+    grid_->SetFocus();
+  } catch (...) {
+    linkReturningFocus = false;
+    throw;
+  }
+  linkReturningFocus = false;
+}
+
 void TGridEditorHooks::Hook(TWinControl* control, TWndMethod proc) {
   if (!control) return;
   if (control != hooked_) {

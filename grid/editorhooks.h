@@ -24,6 +24,11 @@ class TGridEditorHooks : public TComponent {
   AnsiString linkStartText;
   // Set when the focus left a popup editor form.
   bool popupFormLeft = false;
+  // Set while the link gives the focus back to the grid itself: the grid
+  // takes it without opening an editor.
+  bool linkReturningFocus = false;
+  // Focuses the grid with linkReturningFocus set.
+  void ReturnFocusToGrid();
 
   // Gives the control `proc` as its window procedure and keeps the one it
   // had; hooking the hooked control again keeps the first one kept, so the

@@ -13,14 +13,25 @@ void Clear(TCanvas& c, int w, int h, TColor color) {
   c.FillRect({0, 0, w, h});
 }
 
-// A check box: a framed white (grey when disabled) square with a tick.
-TResourcePainter CheckBox(bool checked, bool enabled) {
+// The faces of the two bitmap looks: the XP one white with black marks,
+// the soft (RUD) one pale blue with navy marks; both grey when disabled.
+struct BitmapLook {
+  TColor face, mark;
+};
+constexpr BitmapLook kXPLook{clWhite, clBlack};
+constexpr BitmapLook kSoftLook{TColor{0xF7E7D6}, clNavy};
+
+// A check box: a framed square in the face colour with a tick, on the
+// transparent colour.
+TResourcePainter CheckBox(bool checked, bool enabled, BitmapLook look) {
   return [=](TCanvas& c, int w, int h) {
-    Clear(c, w, h, enabled ? clWhite : clSilver);
+    Clear(c, w, h, clFuchsia);
+    c.Brush()->SetColor(enabled ? look.face : clSilver);
+    c.FillRect({1, 1, w - 1, h - 1});
     c.Brush()->SetColor(clGray);
     c.FrameRect({1, 1, w - 1, h - 1});
     if (!checked) return;
-    c.Pen()->SetColor(enabled ? clBlack : clGray);
+    c.Pen()->SetColor(enabled ? look.mark : clGray);
     c.Pen()->SetWidth(2);
     c.MoveTo(w / 4, h / 2);
     c.LineTo(w * 2 / 5, h * 3 / 4);
@@ -29,15 +40,16 @@ TResourcePainter CheckBox(bool checked, bool enabled) {
 }
 
 // A radio item: a circle on the transparent colour with a dot when checked.
-TResourcePainter Radio(bool checked, bool enabled) {
+TResourcePainter Radio(bool checked, bool enabled, BitmapLook look) {
   return [=](TCanvas& c, int w, int h) {
     Clear(c, w, h, clFuchsia);
     c.Pen()->SetColor(clGray);
-    c.Brush()->SetColor(enabled ? clWhite : clSilver);
+    c.Brush()->SetColor(enabled ? look.face : clSilver);
     c.Ellipse(1, 1, w - 1, h - 1);
     if (!checked) return;
-    c.Pen()->SetColor(enabled ? clBlack : clGray);
-    c.Brush()->SetColor(enabled ? clBlack : clGray);
+    const TColor mark = enabled ? look.mark : clGray;
+    c.Pen()->SetColor(mark);
+    c.Brush()->SetColor(mark);
     c.Ellipse(w / 2 - 2, h / 2 - 2, w / 2 + 3, h / 2 + 3);
   };
 }
@@ -191,15 +203,16 @@ struct Registrar {
 }  // namespace
 
 void RegisterGridResources() {
-  // Checked, unchecked; enabled, then disabled: large (20 x 20) first,
-  // then the small (16 x 16) style.
+  // Checked, unchecked; enabled, then disabled: the soft look (its check
+  // boxes 20 x 20) first, then the XP look (16 x 16).
   for (int style = 0; style < 2; ++style) {
     const int checkSize = style == 0 ? 20 : 16;
+    const BitmapLook look = style == 0 ? kSoftLook : kXPLook;
     for (int i = 0; i < 4; ++i) {
       const bool checked = i % 2 == 0, enabled = i < 2;
       const int n = style * 4 + i + 1;
-      RegisterBitmapResource(Numbered("ZGCHK", n), checkSize, checkSize, CheckBox(checked, enabled));
-      RegisterBitmapResource(Numbered("ZGRAD", n), 16, 16, Radio(checked, enabled));
+      RegisterBitmapResource(Numbered("ZGCHK", n), checkSize, checkSize, CheckBox(checked, enabled, look));
+      RegisterBitmapResource(Numbered("ZGRAD", n), 16, 16, Radio(checked, enabled, look));
     }
   }
   RegisterBitmapResource("ZGLEAFCLOSE", 16, 16, Node(false));

@@ -182,13 +182,30 @@ TEST_F(CellAccess, TextSizeReadsTheEditorOfTheEditedCell) {
 }
 
 TEST_F(CellAccess, RichTextMeasuresItsTextNotItsSource) {
+  grid->SetWordWrap(false);
   grid->SetCellEx(1, 1, "{\\rtf1\\ansi Hello}");
   grid->SetCellEx(1, 2, "Hello");
   const TPoint rich = grid->GetCellTextSize(1, 1, false), plain = grid->GetCellTextSize(1, 2, false);
   EXPECT_NEAR(rich.X, plain.X, 4);
   EXPECT_NEAR(rich.Y, plain.Y, 6);
-  EXPECT_EQ(grid->GetCellTextSize(1, 1, true).X, grid->CellRect(1, 1).Width() + 2 * grid->XYOffset.X)
-      << "wrapped in the cell";
+}
+
+// Rich text is measured as the cell shows it: wrapped in the cell's width
+// under the grid's WordWrap, whether the caller measures in the column or
+// not.
+TEST_F(CellAccess, RichTextWrapsInTheCellUnderWordWrap) {
+  grid->SetCellEx(1, 1, "{\\rtf1\\ansi one two three four five six seven eight nine ten}");
+  const int cellWidth = grid->CellRect(1, 1).Width();
+  for (bool wrapInColumn : {false, true}) {
+    SCOPED_TRACE(wrapInColumn);
+    grid->SetWordWrap(true);
+    const TPoint wrapped = grid->GetCellTextSize(1, 1, wrapInColumn);
+    EXPECT_EQ(wrapped.X, cellWidth + 2 * grid->XYOffset.X);
+    grid->SetWordWrap(false);
+    const TPoint line = grid->GetCellTextSize(1, 1, wrapInColumn);
+    EXPECT_GT(line.X, 2 * cellWidth);
+    EXPECT_GT(wrapped.Y, line.Y) << "more lines";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // text kinds and the cell graphics, read back from the grid's pixels.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,7 +49,8 @@ TEST_F(CellDrawing, TheColourEventGetsTheRowFirstAndHasTheLastWord) {
   };
   grid->Repaint();
   EXPECT_EQ(Centre(3, 5), clRed);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(5, 3)), 1) << "once per cell and paint";
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::make_pair(5, 3)), 2)
+      << "asked by the cell's fill and again by its painter";
 }
 
 TEST_F(CellDrawing, AutoNumAlignRightAlignsNumbersUnlessTheCellSaysOtherwise) {
@@ -100,6 +103,100 @@ TEST_F(CellDrawing, EachUserBorderDrawsWithItsOwnPen) {
   EXPECT_TRUE(colours(midX, r.Bottom - 1, 0, -1).count(clBlue)) << "bottom";
   EXPECT_TRUE(colours(r.Right - 1, midY, -1, 0).count(clBlack)) << "right keeps the border pen's colour";
   EXPECT_FALSE(colours(r.Right - 1, midY, -1, 0).count(clRed));
+}
+
+// Group headers are underlined and summaries ruled off above in the
+// grouping's pens, which the application's border event starts from.
+TEST_F(CellDrawing, GroupHeaderAndSummaryLinesSetTheBorderBeforeTheEvent) {
+  const char* kinds[] = {"A", "A", "B"};
+  for (int i = 0; i < 3; ++i) {
+    grid->SetCellEx(1, i + 1, "x" + std::to_string(i));
+    grid->SetCellEx(2, i + 1, kinds[i]);
+  }
+  TGrouping& grouping = *grid->Grouping();
+  grouping.Summary = true;
+  grouping.HeaderUnderline = true;
+  grouping.HeaderLineColor = clRed;
+  grouping.HeaderLineWidth = 3;
+  grouping.SummaryLine = true;
+  grouping.SummaryLineColor = clLime;
+  grouping.SummaryLineWidth = 1;
+  grid->Group(2);
+  ASSERT_TRUE(grid->IsNode(1));
+  int summary = 2;
+  while (summary < grid->RowCount() && !grid->IsSummary(summary)) ++summary;
+  ASSERT_LT(summary, grid->RowCount());
+  struct Seen { TCellBorders borders; TColor color; int width; };
+  std::map<std::pair<int, int>, Seen> seen;
+  grid->OnGetCellBorder = [&](TObject*, int row, int col, TPen* pen, TCellBorders& borders) {
+    seen[{col, row}] = {borders, pen->Color(), pen->Width()};
+  };
+  grid->Repaint();
+  const struct { int col, row; TCellBorders borders; TColor color; int width; } cases[] = {
+      {1, 1, cbBottom, clRed, 3}, {2, 1, cbBottom, clRed, 3}, {1, summary, cbTop, clLime, 1}};
+  for (const auto& c : cases) {
+    const Seen& s = seen[{c.col, c.row}];
+    EXPECT_EQ(s.borders, c.borders) << c.col << "," << c.row;
+    EXPECT_EQ(s.color, c.color) << c.col << "," << c.row;
+    EXPECT_EQ(s.width, c.width) << c.col << "," << c.row;
+  }
+  EXPECT_EQ(seen[std::make_pair(0, 1)].borders, 0u) << "the node column keeps no line";
+  EXPECT_EQ(seen[std::make_pair(1, 2)].borders, 0u) << "a plain row keeps no line";
+  const TRect header = grid->CellRect(1, 1);
+  std::set<TColor> bottom;
+  for (int y = header.Bottom - 4; y < header.Bottom; ++y)
+    bottom.insert(harness::PixelAt(grid->BackingImage(), header.Left + header.Width() / 2, y));
+  EXPECT_TRUE(bottom.count(clRed)) << "the underline is drawn";
+}
+
+TEST_F(CellDrawing, ZoomGrowsThePaintedText) {
+  grid->SetCellEx(1, 1, "WWW");
+  grid->Font()->SetName("DejaVu Sans");  // a face of every size
+  grid->Repaint();
+  const int plain = InkIn(1, 1);
+  grid->Zoom(4);
+  grid->Repaint();
+  const int zoomed = InkIn(1, 1);
+  EXPECT_GT(zoomed, plain * 5 / 4);
+  grid->Zoom(-8);
+  grid->Repaint();
+  EXPECT_LT(InkIn(1, 1), plain);
+}
+
+// A grid whose second column is filtered.
+class FilteredGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  bool GetFilter(int col) override { return col == 2; }
+};
+
+// The filtered column's header shows the funnel at its right, and its
+// text keeps clear of it.
+TEST_F(CellDrawing, AFilteredColumnsHeaderShowsTheFunnelBesideItsText) {
+  delete grid;
+  grid = new FilteredGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(0, 0, 460, 360);
+  grid->SetColCount(4);
+  grid->SetRowCount(4);
+  auto strip = [&](int col) {
+    const TRect r = grid->CellRect(col, 0);
+    std::vector<TColor> pixels;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Right - 16; x < r.Right; ++x) pixels.push_back(harness::PixelAt(grid->BackingImage(), x, y));
+    return pixels;
+  };
+  grid->Repaint();
+  const std::vector<TColor> funnel = strip(2);
+  EXPECT_NE(funnel, strip(3)) << "the funnel shows";
+  EXPECT_EQ(std::count(funnel.begin(), funnel.end(), clGray) > 0, true);
+  for (int col : {2, 3}) {
+    grid->SetCellEx(col, 0, "WWWWWWWWWWWWWWWWWWWWWWWWWW");
+    grid->SetAlignments(col, 0, taRightJustify);
+  }
+  grid->Repaint();
+  EXPECT_EQ(strip(2), funnel) << "the text stops short of the funnel";
+  EXPECT_GT(InkIn(grid->CellRect(2, 0)), 0);
 }
 
 TEST_F(CellDrawing, FormattedCellsUseTheFormatOfTheEventAndFallBackToTheText) {

@@ -67,4 +67,19 @@ TEST_F(TextEditorTest, FocusLeavingForAnotherWindowValidatesAndKeepsTheLookup) {
   EXPECT_GE(done, 1);
 }
 
+// The editor opens on what the cell reads; the tags stay for an application
+// that edits them.
+TEST_F(TextEditorTest, EditorOpensOnTheTextWithoutTagsUnlessEditWithTags) {
+  grid->SetCellEx(1, 1, "<B>bold</B> text");
+  TZurInplaceEdit* editor = OpenEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Text(), "bold text");
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetCellEx(1, 1), "<B>bold</B> text") << "leaving unchanged keeps the tags";
+  grid->Props().EditWithTags = true;
+  editor = OpenEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Text(), "<B>bold</B> text");
+}
+
 }  // namespace

@@ -104,6 +104,54 @@ TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "keep") << "a check box cell is only hidden";
 }
 
+// The control's validation may take the focus away (to ask the user):
+// while the control hides, that is no exit from the grid and no loss of
+// its focus; afterwards both are.
+TEST_F(EditControlTest, HidingAControlIsNoExitFromTheGrid) {
+  int exits = 0;
+  grid->OnExit = [&](TObject*) { ++exits; };
+  LRESULT killed = -1;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) {
+    grid->Perform(CM_EXIT);
+    killed = grid->Perform(WM_KILLFOCUS);
+  };
+  Open(edSpinEdit, "5");
+  Controls().spin->SetValue(8);
+  exits = 0;
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetCellEx(1, 1), "8");
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(killed, 1);
+  grid->Perform(CM_EXIT);
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(grid->Perform(WM_KILLFOCUS), 0);
+}
+
+// A click on the grid while a control is open leaves what was typed into
+// it to be validated when it closes.
+TEST_F(EditControlTest, AClickLetsNoTypedValueSkipItsValidation) {
+  std::vector<AnsiString> validated;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString& value, bool&) { validated.push_back(value); };
+  Open(edSpinEdit, "5");
+  Controls().spin->SetValue(8);
+  static_cast<TControl*>(grid)->Click();  // as a mouse-up on the grid does
+  grid->HideInplaceEdit();
+  EXPECT_EQ(validated, std::vector<AnsiString>{"8"});
+}
+
+// The cell under an open control is framed in the grid lines' colour, as
+// under the text editor.
+TEST_F(EditControlTest, TheCellUnderAControlIsFramedInTheGridLineColour) {
+  grid->SetGridLineColor(clRed);
+  const TRect r = grid->CellRect(1, 1);
+  Open(edSpinEdit, "5");
+  grid->Repaint();
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
+  grid->HideInplaceEdit();
+  grid->Repaint();
+  EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
+}
+
 TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   Open(edUnitEditBtn, "12mm");
   TGridUnitEditBtn* unit = Controls().unitEditBtn;

@@ -312,6 +312,34 @@ TEST_F(EditLinkTest, EnterAdvancesToTheNextCell) {
   EXPECT_EQ(grid->Row(), 1);
 }
 
+// The link gives the focus back to the grid as its editor closes: that is
+// no reason for an always-editing grid to open the editor again.
+TEST_F(EditLinkTest, TheFocusTheLinkGivesBackOpensNoEditor) {
+  grid->OnGetEditorType = [](TObject*, int col, int, TEditorType& type) {
+    if (col == 1) type = edCustom;
+  };
+  // The grid's text editor has been made on another cell.
+  grid->SetCol(2), grid->SetRow(2);
+  grid->ShowInplaceEdit();
+  grid->HideInplaceEdit();
+  ASSERT_NE(grid->InplaceEditor(), nullptr);
+  grid->Navigation()->AlwaysEdit = true;
+  link->SetFocusChanging(true);
+  int opened = 0;
+  grid->OnGetEditorProp = [&](TObject*, int, int, TEditLink*) { ++opened; };
+  grid->SetCol(1), grid->SetRow(1);
+  grid->ShowEditLink(1, 1, 0);
+  harness::ProcessEvents();
+  ASSERT_TRUE(link->edit->Focused());
+  opened = 0;
+  unsigned short key = VK_ESCAPE;
+  link->EditKeyDown(link->edit, key, 0);
+  harness::ProcessEvents();
+  EXPECT_TRUE(grid->Focused());
+  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(link->edit->Visible());
+}
+
 class TransEditTest : public EditLinkTest {
  protected:
   TransEditTest() {

@@ -46,6 +46,8 @@ TEST_F(HiddenColumnPainting, PaintEventsAndCellQueriesUseTheRealColumn) {
   grid->Repaint();
   std::sort(drawn.begin(), drawn.end());
   std::sort(coloured.begin(), coloured.end());
+  // The colours are asked by the cell's fill and again by its painter.
+  coloured.erase(std::unique(coloured.begin(), coloured.end()), coloured.end());
   EXPECT_EQ(drawn, (std::vector<int>{0, 1, 3, 4}));
   EXPECT_EQ(coloured, (std::vector<int>{0, 1, 3, 4}));
 }

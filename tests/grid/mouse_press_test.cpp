@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/messaging.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
 #include "grid/transedit.h"
@@ -185,6 +186,24 @@ TEST_F(MousePress, CellButtonIsPushedWhileDownAndClicksOnRelease) {
   Release(p.X, p.Y);
   EXPECT_FALSE(grid.GetCellGraphic(2, 3)->CellBoolean);
   EXPECT_EQ(buttonClicks, (std::vector<Cell>{{2, 3}}));
+}
+
+// The focus going elsewhere while the button is down lifts it; the release
+// then clicks nothing.
+TEST_F(MousePress, CellButtonComesUpWhenTheFocusGoes) {
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.AddButton(2, 3, 40, 16, "Go", haCenter, vaCenter);
+  int buttonClicks = 0;
+  grid.OnButtonClick = [&](TObject*, int, int) { ++buttonClicks; };
+  const TRect button = grid.ButtonRect(2, 3);
+  const TPoint p{(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+  Press(p.X, p.Y);
+  ASSERT_TRUE(grid.GetCellGraphic(2, 3)->CellBoolean);
+  grid.Perform(WM_KILLFOCUS);
+  EXPECT_FALSE(grid.GetCellGraphic(2, 3)->CellBoolean);
+  EXPECT_NE(GetCapture(), &grid);
+  Release(p.X, p.Y);
+  EXPECT_EQ(buttonClicks, 0);
 }
 
 // Only web and mail addresses reach the desktop; other anchor texts are the

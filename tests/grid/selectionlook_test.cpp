@@ -1,5 +1,8 @@
 // How the disjunct selections of rows, columns and single cells show on
 // screen, against the range selection, read back from the grid's pixels.
+#include <map>
+
+#include "framework/messages.h"
 #include "gridscreen.h"
 
 namespace {
@@ -74,6 +77,66 @@ TEST_F(SelectionLook, TextOfARangeCellOutsideTheDisjunctRowsKeepsTheFontColour) 
   };
   EXPECT_TRUE(red(2, 3)) << "a held row";
   EXPECT_FALSE(red(2, 2)) << "in the range, but not held";
+}
+
+// The painter starts from the cell's own colours: the drawing events see
+// them, and the focused cell keeps its font colour unless the focused cell
+// is to show selected.
+TEST_F(SelectionLook, DrawingEventsAndTheFocusedCellSeeTheCellsOwnColours) {
+  form.Show();
+  grid->SetFocus();
+  harness::ProcessEvents();
+  ASSERT_TRUE(grid->Focused());
+  grid->SetSelectionTextColor(clFuchsia);
+  grid->SetOptions(grid->Options() & ~goDrawFocusSelected);
+  grid->SetSelection({1, 1, 2, 2});  // the current cell is (2, 2)
+  grid->SetColors(1, 1, clLime);
+  grid->SetFontColors(2, 2, clRed);
+  grid->SetCellEx(2, 2, "WWWW");
+  std::map<std::pair<int, int>, TColor> brushes;
+  grid->OnDrawCell = [&](TObject*, int col, int row, TRect, TGridDrawState) {
+    brushes[{col, row}] = grid->Canvas()->Brush()->Color();
+  };
+  auto ink = [&](int col, int row, TColor color) {
+    const TRect r = grid->CellRect(col, row);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
+    return false;
+  };
+  grid->Repaint();
+  EXPECT_EQ(brushes[std::make_pair(1, 1)], clLime) << "a selected cell's own colour";
+  EXPECT_TRUE(Selected(1, 1)) << "while it shows selected";
+  EXPECT_TRUE(ink(2, 2, clRed)) << "the focused cell's text keeps its colour";
+  EXPECT_FALSE(ink(2, 2, clFuchsia));
+
+  grid->SetOptions(grid->Options() | goDrawFocusSelected);
+  grid->Repaint();
+  EXPECT_TRUE(ink(2, 2, clFuchsia)) << "shown selected, in the selection's text colour";
+  EXPECT_FALSE(ink(2, 2, clRed));
+}
+
+// A plain press under disjunct row selection starts a new selection: the
+// range dragged from it shows selected before the button comes up.
+TEST_F(SelectionLook, ARangeDraggedUnderDisjunctRowSelectShowsSelectedWhileDragging) {
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  grid->SetOptions(grid->Options() | goRangeSelect);
+  grid->SetSelectionTextColor(clRed);
+  grid->SetCellEx(2, 3, "WWWW");
+  auto middle = [&](int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    return MakeLParam((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, middle(2, 2));
+  grid->Perform(WM_MOUSEMOVE, MK_LBUTTON, middle(2, 4));
+  grid->Repaint();
+  EXPECT_TRUE(Selected(2, 3));
+  bool redText = false;
+  const TRect r = grid->CellRect(2, 3);
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) redText |= harness::PixelAt(grid->BackingImage(), x, y) == clRed;
+  EXPECT_TRUE(redText) << "the text in the selection's colour";
+  grid->Perform(WM_LBUTTONUP, 0, middle(2, 4));
 }
 
 TEST_F(SelectionLook, TheCurrentCellOutsideTheCellListKeepsTheGridLook) {

@@ -151,9 +151,9 @@ TEST_F(NodeTableTest, DraggingAColumnBorderResizesTheColumn) {
 TEST_F(NodeTableTest, MergedAreaPaintsOncePerPaint) {
   std::map<std::pair<int, int>, int> painted;
   grid->OnGetCellColor = [&](TObject*, int row, int col, TGridDrawState, TBrush* brush, TFont*) {
-    ++painted[{row, col}];
     if (row == 5 && col == 2) brush->SetColor(clRed);
   };
+  grid->OnDrawCell = [&](TObject*, int col, int row, TRect, TGridDrawState) { ++painted[{row, col}]; };
   grid->MergeCells(2, 5, 2, 2);
   grid->SetCellEx(3, 6, "merged");
   grid->Repaint();

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "framework/extracontrols.h"
 #include "framework/forms.h"
 #include "framework/messaging.h"
 #include "framework/resources.h"
@@ -186,6 +187,25 @@ TEST_F(WheelTest, HoveringMakesTheCellUnderTheMouseCurrentButNotAFixedOne) {
   EXPECT_EQ(Current(), (TGridCoord{2, 3}));
   const TRect fixed = grid->CellRect(0, 5);
   SetCursorPos(grid->ClientToScreen({fixed.Left + 3, fixed.Top + 3}));
+  grid->Perform(WM_TIMER, TGridInputState::kGridTimer);
+  EXPECT_EQ(Current(), (TGridCoord{2, 3}));
+}
+
+// The mouse over a window lying on the grid is not over the grid.
+TEST_F(WheelTest, HoveringLooksThroughNoOtherWindow) {
+  grid->Props().Hovering = true;
+  const TRect cell = grid->CellRect(2, 3);
+  auto* cover = new TPanel(&form);
+  cover->SetParent(&form);
+  const TPoint corner = form.ScreenToClient(grid->ClientToScreen({cell.Left, cell.Top}));
+  cover->SetBounds(corner.X, corner.Y, cell.Width(), cell.Height());
+  cover->BringToFront();
+  harness::ProcessEvents();
+  SetCursorPos(grid->ClientToScreen({cell.Left + 3, cell.Top + 3}));
+  grid->Perform(WM_TIMER, TGridInputState::kGridTimer);
+  EXPECT_EQ(Current(), (TGridCoord{1, 1}));
+  cover->Hide();
+  harness::ProcessEvents();
   grid->Perform(WM_TIMER, TGridInputState::kGridTimer);
   EXPECT_EQ(Current(), (TGridCoord{2, 3}));
 }
