@@ -1,7 +1,6 @@
 #include "grid/visualprops.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <map>
 
@@ -227,11 +226,10 @@ void TVisualPropsFile::Apply(const AnsiString& text) {
   }
 }
 
+// The new file replaces the old one only once it is written whole: a save
+// that fails leaves the look that was kept before.
 void TVisualPropsFile::Save(const AnsiString& fileName) const {
-  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-  if (!file) throw Exception("Cannot Create " + fileName);
-  file << ToText();
-  if (!file.flush()) throw Exception("Cannot Create " + fileName);
+  if (!platform::ReplaceFileAtomically(fileName, ToText())) throw Exception("Cannot Create " + fileName);
 }
 
 void TVisualPropsFile::Load(const AnsiString& fileName) {
