@@ -248,6 +248,12 @@ void TFlatComboOf<TComboBase>::WndProc(TMessage& m) {
     case CM_ENABLEDCHANGED:
       if (flat_) EnabledChanging();
       break;
+    case CN_COMMAND: {
+      TComboBase::WndProc(m);
+      const unsigned code = HiWord(static_cast<LPARAM>(m.WParam));
+      if (code == CBN_DROPDOWN || code == CBN_CLOSEUP) DrawBorders();
+      return;
+    }
     case CM_ENTER: case CM_EXIT: case WM_SIZE: case CM_COLORCHANGED:
       TComboBase::WndProc(m);
       DrawBorders();

@@ -4,10 +4,11 @@
 // character handling they share.
 //
 // Qt's widgets hold UTF-16 text and are never re-created, so what the
-// controls need of a Unicode window comes down to three things here: their
+// controls need of a Unicode window comes down to four things here: their
 // text read and written as WideString (setting the same text again notifies
-// nobody), character messages that carry the whole UTF-16 code unit, and an
-// input method's result entered character by character through them.
+// nobody), the window-text messages answered with that text converted,
+// character messages that carry the whole UTF-16 code unit, and an input
+// method's result entered character by character through them.
 #include "controls/zgcombo.h"
 #include "controls/zgedit.h"
 #include "controls/zguni_strings.h"
@@ -40,6 +41,11 @@ void HideWideChar(TMessage& message);
 // word.
 void RestoreWideChar(TMessage& message);
 bool IsWindowTextMessage(unsigned msg);
+// Answers WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH that the program
+// performs on the control with its 8-bit (UTF-8) text, converted to and from
+// the control's wide text. WM_GETTEXT fills at most WParam bytes, the
+// terminating zero included, with whole characters only.
+void HandleWindowTextMessage(TWinControl* control, TMessage& message);
 // An input method's committed text goes to the control as one WM_CHAR per
 // character, in order; what its handlers let through reaches the widget in
 // place of the original event. True when the event was such a commit.
@@ -60,6 +66,10 @@ class TWideControl : public TBase, public TWideTextWindow {
  protected:
   bool WideCharMessages() const override { return true; }
   void WndProc(TMessage& message) override {
+    if (IsWindowTextMessage(message.Msg)) {
+      HandleWindowTextMessage(this, message);
+      return;
+    }
     if (message.Msg == WM_CHAR) HideWideChar(message);
     TBase::WndProc(message);
   }

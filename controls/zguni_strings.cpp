@@ -68,6 +68,25 @@ WideString ReadQuotedItem(const WideString& text, std::size_t& pos) {
   return item;
 }
 
+// Turkish and Azeri, whose dotted and dotless i are two letters each with
+// its own capital (by the primary language of a locale identifier).
+bool TurkicLanguage(LCID language) {
+  constexpr LCID kPrimaryMask = 0x3FF, kTurkish = 0x1F, kAzeri = 0x2C;
+  const LCID primary = language & kPrimaryMask;
+  return primary == kTurkish || primary == kAzeri;
+}
+
+// A text with case folded away, under Unicode's rules or, for a Turkic
+// language, with I the capital of the dotless i and the dotted capital
+// that of i.
+QString CaseFolded(QString text, bool turkic) {
+  if (turkic) {
+    text.replace(QChar(u'I'), QChar(u'\u0131'));
+    text.replace(QChar(u'\u0130'), QChar(u'i'));
+  }
+  return text.toCaseFolded();
+}
+
 bool AtEnd(const WideString& text, std::size_t pos) { return pos >= text.size() || text[pos] == 0; }
 
 void SkipBlanks(const WideString& text, std::size_t& pos) {
@@ -166,8 +185,8 @@ bool TWideStrings::Equals(const TWideStrings& other) const {
 }
 
 bool TWideStrings::SameText(const WideString& a, const WideString& b) const {
-  const QString qa = QString::fromStdU16String(a), qb = QString::fromStdU16String(b);
-  return qa.compare(qb, Qt::CaseInsensitive) == 0;
+  const bool turkic = TurkicLanguage(language_);
+  return CaseFolded(QString::fromStdU16String(a), turkic) == CaseFolded(QString::fromStdU16String(b), turkic);
 }
 
 int TWideStrings::IndexOf(const WideString& s) const {

@@ -102,7 +102,9 @@ class TWideStrings : public TPersistent {
   TStrings* AnsiStrings() const { return ansiStrings_.get(); }
   void SetAnsiStrings(const TStrings& source) { ansiStrings_->Assign(source); }
 
-  // Whether two strings are equal ignoring case, under this list's language.
+  // Whether two strings are equal ignoring case, under this list's language
+  // (Unicode case folding; in Turkish and Azeri the dotted and dotless i
+  // keep apart).
   bool SameText(const WideString& a, const WideString& b) const;
 
  private:

@@ -2,6 +2,7 @@
 // controls.
 #include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <algorithm>
 
 #include "controls/zguni.h"
 
@@ -44,6 +45,44 @@ void RestoreWideChar(TMessage& m) {
 
 bool IsWindowTextMessage(unsigned msg) {
   return msg == WM_SETTEXT || msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH;
+}
+
+namespace {
+
+// The length of text cut to at most room bytes without splitting a
+// character.
+std::size_t WholeCharactersIn(const AnsiString& text, std::size_t room) {
+  if (text.size() <= room) return text.size();
+  std::size_t length = room;
+  while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+  return length;
+}
+
+}  // namespace
+
+void HandleWindowTextMessage(TWinControl* control, TMessage& m) {
+  switch (m.Msg) {
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(m.LParam);
+      SetWideWindowText(control, Utf8ToWide(text ? text : ""));
+      m.Result = 1;
+      return;
+    }
+    case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(WideToUtf8(GetWideWindowText(control)).size()); return;
+    case WM_GETTEXT: {
+      char* buffer = reinterpret_cast<char*>(m.LParam);
+      const std::size_t size = static_cast<std::size_t>(m.WParam);
+      m.Result = 0;
+      if (!buffer || size == 0) return;
+      const AnsiString text = WideToUtf8(GetWideWindowText(control));
+      const std::size_t length = WholeCharactersIn(text, size - 1);
+      std::copy_n(text.data(), length, buffer);
+      buffer[length] = '\0';
+      m.Result = static_cast<LRESULT>(length);
+      return;
+    }
+    default: return;
+  }
 }
 
 bool InsertImeResult(TWinControl* control, QObject* source, QEvent* event) {

@@ -167,3 +167,14 @@ class TZozEzedEdit : public TZurSpinEdit {
   TColor focusColor_ = clWindow;
   QWidget* decorations_ = nullptr;
 };
+
+namespace zozezed {
+
+// The extended spin editor with its edit mask in use (EditMask, from the
+// mask edit); the spin family's own of that name is on TZurSpinEdit.
+class TVavUvurSpinEdit : public TZozEzedEdit {
+ public:
+  using TZozEzedEdit::TZozEzedEdit;
+};
+
+}  // namespace zozezed

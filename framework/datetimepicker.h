@@ -21,9 +21,7 @@ inline constexpr int DTN_CLOSEUP = -753;
 inline constexpr unsigned GDT_VALID = 0;
 inline constexpr unsigned GDT_NONE = 1;
 
-// The control notifications come back to the control itself under this
-// base (CN_NOTIFY), after its parent has had WM_NOTIFY.
-inline constexpr unsigned CN_BASE = 0xBC00;
+// WM_NOTIFY as it comes back to the control itself.
 inline constexpr unsigned CN_NOTIFY = CN_BASE + WM_NOTIFY;
 
 // What WM_NOTIFY and CN_NOTIFY carry in LParam.

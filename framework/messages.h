@@ -123,7 +123,14 @@ inline constexpr unsigned DLGC_WANTCHARS = 0x0080;
 inline constexpr unsigned EN_CHANGE = 0x0300;
 inline constexpr unsigned CBN_SELCHANGE = 1;
 inline constexpr unsigned CBN_EDITCHANGE = 5;
+inline constexpr unsigned CBN_DROPDOWN = 7;
 inline constexpr unsigned CBN_CLOSEUP = 8;
+
+// The control notifications come back to the control itself under this
+// base after its parent has had them: CN_COMMAND carries what WM_COMMAND
+// carried, CN_NOTIFY what WM_NOTIFY carried.
+inline constexpr unsigned CN_BASE = 0xBC00;
+inline constexpr unsigned CN_COMMAND = CN_BASE + WM_COMMAND;
 
 // Mouse key flags of WParam.
 inline constexpr unsigned MK_LBUTTON = 0x0001;

@@ -520,6 +520,7 @@ class ComboWidget : public QComboBox {
       if (owner_->OnDropDown) owner_->OnDropDown(owner_);
     });
     QComboBox::showPopup();
+    Reflect(CBN_DROPDOWN);
   }
   void hidePopup() override {
     QComboBox::hidePopup();
@@ -527,9 +528,16 @@ class ComboWidget : public QComboBox {
       if (owner_->OnCloseUp) owner_->OnCloseUp(owner_);
       NotifyParent(owner_, CBN_CLOSEUP);
     });
+    Reflect(CBN_CLOSEUP);
   }
 
  private:
+  // The list's showing and hiding come back to the combo itself, which may
+  // draw its button by them.
+  void Reflect(unsigned code) {
+    Application->Guard(owner_, [&] { owner_->Perform(CN_COMMAND, static_cast<WPARAM>(code) << 16, 0); });
+  }
+
   TComboBox* owner_;
 };
 

@@ -55,7 +55,7 @@ TVudUvizidIzed::TVudUvizidIzed(TComponent* owner)
   settings_.ScrollWidth = SystemScrollBarWidth();
   input_.wheelScrollLines = QApplication::wheelScrollLines();
   showModified_.OnChange = [this](TObject* sender) { ModifiedChanged(sender); };
-  if (!(ComponentState() & csDesigning)) editControls_ = std::make_unique<TGridEditControls>(this);
+  if (!(ComponentState() & csDesigning)) editControls_ = std::make_unique<TGridEditControls>(this, themedLook_);
 }
 
 TVudUvizidIzed::~TVudUvizidIzed() {

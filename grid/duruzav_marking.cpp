@@ -16,9 +16,11 @@ const AnsiString kMarkTag = "e";
 
 // ---- Ranges ----
 
+// Without the fixed border: a header row or column the grid always keeps
+// counts even while the framework's count is none.
 TGridRect TVudUvizidIzed::StandardRange(bool includeFixed) const {
   if (includeFixed) return {0, 0, ColCount() - 1, RowCount() - 1};
-  return {FixedCols(), FixedRows(), ColCount() - 1 - settings_.FixedRightCols,
+  return {GetFixedColsEx(), GetFixedRowsEx(), ColCount() - 1 - settings_.FixedRightCols,
           RowCount() - 1 - settings_.FixedFooters};
 }
 

@@ -24,7 +24,7 @@ TEditor* CreateEditor(TVudUvizidIzed* grid) {
 
 }  // namespace
 
-TGridEditControls::TGridEditControls(TVudUvizidIzed* grid)
+TGridEditControls::TGridEditControls(TVudUvizidIzed* grid, bool themed)
     : combo(CreateEditor<TGridCombo>(grid)),
       spin(CreateEditor<TGridSpin>(grid)),
       uniEdit(CreateEditor<TGridUniEdit>(grid)),
@@ -38,6 +38,11 @@ TGridEditControls::TGridEditControls(TVudUvizidIzed* grid)
       button(CreateEditor<TGridButton>(grid)),
       richEdit(CreateEditor<TZurRichEdit>(grid)),
       richMeasure(CreateEditor<TZurRichEdit>(grid)) {
+  combo->SetIsWinXP(themed);
+  spin->SetIsWinXP(themed);
+  uniEditBtn->SetIsWinXP(themed);
+  uniCombo->SetIsWinXP(themed);
+  editBtn->SetIsWinXP(themed);
   spin->SetBorderStyle(bsNone);
   uniEdit->LineEdit()->setFrame(false);
   uniMemo->TextEdit()->setFrameShape(QFrame::NoFrame);

@@ -21,7 +21,9 @@ class TGridButton;
 class TZurRichEdit;
 
 struct TGridEditControls {
-  explicit TGridEditControls(TVudUvizidIzed* grid);
+  // themed: visual styles were active as the grid was made; the editors
+  // with arrows or buttons then draw them themed.
+  TGridEditControls(TVudUvizidIzed* grid, bool themed);
   TGridEditControls(const TGridEditControls&) = delete;
   TGridEditControls& operator=(const TGridEditControls&) = delete;
   // Frees the controls while the grid is still whole; from then on they

@@ -1,7 +1,6 @@
 #include "grid/visualprops.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <map>
 
@@ -227,6 +226,8 @@ void TVisualPropsFile::Apply(const AnsiString& text) {
   }
 }
 
+// The new file replaces the old one only once it is written whole: a save
+// that fails leaves the look that was kept before.
 void TVisualPropsFile::Save(const AnsiString& fileName) const {
   platform::FileReplacement file;
   if (!file.Open(fileName, false)) throw Exception("Cannot Create " + fileName + " (" + file.Reason() + ")");

@@ -24,7 +24,8 @@ class TVisualPropsFile {
 
   AnsiString ToText() const;
   void Apply(const AnsiString& text);
-  // Exception "Cannot Create " + file name when the file cannot be written.
+  // Exception "Cannot Create " + file name, leaving the file as it was,
+  // when it cannot be written whole.
   void Save(const AnsiString& fileName) const;
   // Exception "Cannot open file " + file name, changing nothing, when it
   // cannot be read.

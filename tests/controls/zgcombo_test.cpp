@@ -137,4 +137,30 @@ TEST(UniFlatCombo, SharesTheFlatSettingsAndDrawsItsButtonInEveryState) {
   EXPECT_EQ(harness::PixelAt(harness::Grab(&combo), 0, 0), kParentColor);
 }
 
+// Dropping the list down and closing it come back to the combo itself,
+// which redraws its button: pressed while the list shows, raised again
+// after.
+TEST(UniFlatCombo, TheButtonLooksPressedWhileTheListIsDown) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  form.SetColor(kParentColor);
+  TZurUniComboBox combo(&form);
+  combo.SetParent(&form);
+  combo.SetBounds(10, 10, 150, 22);
+  combo.Items()->Add(u"\u4e00");
+  form.Show();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(combo.Widget(), &enter);
+  harness::ProcessEvents();
+  // The top-left corner of the button's edge.
+  const auto edge = [&] { return harness::PixelAt(harness::Grab(&combo), combo.Width() - combo.ButtonWidth(), 2); };
+  const TColor raised = edge();
+  combo.SetDroppedDown(true);
+  harness::ProcessEvents();
+  EXPECT_NE(edge(), raised) << "pressed while the list is down";
+  combo.SetDroppedDown(false);
+  harness::ProcessEvents();
+  EXPECT_EQ(edge(), raised);
+}
+
 }  // namespace

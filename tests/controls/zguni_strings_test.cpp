@@ -130,6 +130,21 @@ TEST(WideStrings, SearchIgnoresCaseButEqualityDoesNot) {
   EXPECT_FALSE(a.Equals(ListOf({u"abc"})));
 }
 
+// The list's language decides what ignoring case means: in Turkish the
+// capital of i is the dotted one, and I is the capital of the dotless one.
+TEST(WideStrings, SearchFollowsTheCaseRulesOfTheListsLanguage) {
+  TVectorWideStrings list = ListOf({u"i", u"\u0131", u"k=1", u"\u0131k=2"});
+  EXPECT_EQ(list.IndexOf(u"I"), 0);
+  EXPECT_EQ(list.IndexOf(u"\u0130"), -1);
+  EXPECT_EQ(list.Values(u"IK"), u"");
+  constexpr LCID kTurkish = 0x041F;
+  list.SetLanguage(kTurkish);
+  EXPECT_EQ(list.IndexOf(u"I"), 1);
+  EXPECT_EQ(list.IndexOf(u"\u0130"), 0);
+  EXPECT_EQ(list.Values(u"IK"), u"2");
+  EXPECT_EQ(list.Values(u"K"), u"1");
+}
+
 TEST(WideStrings, MovingItemsKeepsTheirObjectsAndNestsUpdates) {
   TObject one, two;
   TVectorWideStrings list;

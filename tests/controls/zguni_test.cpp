@@ -116,6 +116,31 @@ TEST_F(UniEditFamily, TextOutsideTheCodePageRoundTripsAndNotifiesOncePerChange) 
   EXPECT_EQ(button.Text(), kOutsideCodePage);
 }
 
+// The window-text messages carry the program's 8-bit (UTF-8) text and
+// reach the wide text converted; a short buffer gets whole characters.
+TEST_F(UniEditFamily, WindowTextMessagesReachTheWideText) {
+  const AnsiString text = WideToUtf8(u"Gr\u00fc\u00dfe");
+  for (TWinControl* control : Controls()) {
+    const AnsiString name = typeid(*control).name();
+    EXPECT_EQ(CountTextChanges(*control, [&] {
+                EXPECT_EQ(control->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())), 1) << name;
+              }),
+              1)
+        << name;
+    EXPECT_EQ(GetWideWindowText(control), u"Gr\u00fc\u00dfe") << name;
+    EXPECT_EQ(control->Perform(WM_GETTEXTLENGTH), static_cast<LRESULT>(text.size())) << name;
+    char buffer[16] = "xxxxxxxxxxxxxxx";
+    EXPECT_EQ(control->Perform(WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer)),
+              static_cast<LRESULT>(text.size()))
+        << name;
+    EXPECT_EQ(AnsiString(buffer), text) << name;
+    // Room for "Gr" and half the u-umlaut: the half is left out.
+    EXPECT_EQ(control->Perform(WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 2) << name;
+    EXPECT_EQ(AnsiString(buffer), "Gr") << name;
+    EXPECT_EQ(control->Perform(WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 0) << name;
+  }
+}
+
 TEST_F(UniEditFamily, TypedCharactersArriveWholeWhileHandlersSeeOneByte) {
   for (TWinControl* control : Controls()) {
     const AnsiString name = typeid(*control).name();

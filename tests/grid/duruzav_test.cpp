@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/forms.h"
+#include "framework/testing/recordingtheme.h"
 #include "grid/duruzav.h"
+#include "grid/gridcombo.h"
+#include "grid/grideditors.h"
+#include "grid/gridunieditors.h"
 #include "grid/zurrichedit.h"
 
 namespace {
@@ -64,6 +68,26 @@ TEST(GridDefaults, ATransparentWindowLetsTheMouseThrough) {
   EXPECT_TRUE(grid.Widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
   EXPECT_TRUE(grid.EditControls().richMeasure->Widget()->testAttribute(Qt::WA_TransparentForMouseEvents))
       << "the rich text the grid measures and paints with";
+}
+
+// The editors with arrows or buttons draw them themed when visual styles
+// were active as the grid was made; the unit editor keeps its classic look.
+TEST(GridDefaults, EditorsTakeTheThemedLookTheGridWasMadeWith) {
+  for (const bool active : {false, true}) {
+    TRecordingThemeService themes;
+    themes.active = active;
+    InstallThemeService(&themes);
+    TForm form(nullptr);
+    TVudUvizidIzed grid(&form);
+    InstallThemeService(nullptr);
+    const TGridEditControls& editors = grid.EditControls();
+    EXPECT_EQ(editors.spin->IsWinXP(), active);
+    EXPECT_EQ(editors.combo->IsWinXP(), active);
+    EXPECT_EQ(editors.uniCombo->IsWinXP(), active);
+    EXPECT_EQ(editors.editBtn->IsWinXP(), active);
+    EXPECT_EQ(editors.uniEditBtn->IsWinXP(), active);
+    EXPECT_FALSE(editors.unitEditBtn->IsWinXP());
+  }
 }
 
 TEST(GridSettings, SettingsObjectsStartAtTheirDefaults) {

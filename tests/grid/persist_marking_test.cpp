@@ -56,6 +56,20 @@ TEST(Marking, GridRangeWithoutTheFixedBorderLeavesAllFourStrips) {
   EXPECT_EQ(g.grid.GetCellEx(0, 0), "a<e>b</e>");
 }
 
+// A grid that keeps its header row and column always counts one of each even
+// when the framework's counts have dropped to none: the ranges leave them.
+TEST(Marking, TheAlwaysKeptHeaderRowAndColumnAreFixedForTheRanges) {
+  Cells g;
+  g.Fill(3, 3, "ab");
+  g.grid.Props().FixedRowAlways = true;
+  g.grid.Props().FixedColAlways = true;
+  g.grid.SetFixedRows(0);
+  g.grid.SetFixedCols(0);
+  g.grid.HilightInGrid(false, false, "a");
+  EXPECT_EQ(g.Row(0), (std::vector<std::string>{"ab", "ab", "ab"}));
+  EXPECT_EQ(g.Row(1), (std::vector<std::string>{"ab", "<hi>a</hi>b", "<hi>a</hi>b"}));
+}
+
 TEST(Marking, UnmarkTakesErrorMarksOfAnyCaseAndLeavesHighlights) {
   Cells g;
   g.Fill(2, 2, "<E>x</E><hi>y</hi><e>z</e>");

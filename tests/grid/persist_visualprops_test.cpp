@@ -1,5 +1,8 @@
 // The grid's look written to and read from its key=value text file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -161,6 +164,22 @@ TEST(VisualProps, FilesThatCannotBeOpenedOrCreatedRaiseAndChangeNothing) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message, "Cannot Create " + folder + " (not a regular file but a folder, pipe or device)");
   }
+}
+
+// A save that cannot be written to its end (the disk full; here the
+// process's file size limit) leaves the file it would have replaced.
+TEST(VisualProps, ASaveThatFailsHalfwayLeavesTheOldFile) {
+  LookFile f;
+  f.Write("Color=clRed\r\n");
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit small{64, limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(f.grid.SaveVisualProps(f.path), Exception);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(Lines(f.path), std::vector<std::string>{"Color=clRed"});
 }
 
 TEST(ColorNames, ConstantsByNameOthersAsHexAndAllFormsReadBack) {
