@@ -4,7 +4,9 @@
 // window comes back after a restart.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -54,7 +56,87 @@ class RealDisplay : public ::testing::Test {
   void TearDown() override { std::remove("FORM.INI"); }
 
   static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+  static bool HasXdotool() { return !harness::RunServed("sh", {"-c", "command -v xdotool"}).isEmpty(); }
+
+  // Types the keys (xdotool's names) into the active window while the window
+  // thread serves its events; true when xdotool succeeded.
+  static bool Keys(const QStringList& keys) {
+    const QStringList script{"-c", "xdotool key --delay 40 \"$@\" && echo done", "xdotool"};
+    return harness::RunServed("sh", script + keys) == "done\n";
+  }
+
+  // Settles the window and waits until it is the active one, where keys go.
+  static bool Activated(QWidget* window) {
+    if (!Settle(window)) return false;
+    window->activateWindow();
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+      harness::ProcessEvents();
+      if (window->isActiveWindow()) return true;
+    }
+    return false;
+  }
+
+  // The title of the menu open now; empty when none is.
+  static QString OpenMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr ? menu->title() : QString();
+  }
+
+  template <typename Done>
+  static bool Eventually(Done done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      harness::ProcessEvents();
+      if (done()) return true;
+    }
+    return done();
+  }
 };
+
+TEST_F(RealDisplay, TheMenusAreReachedFromTheKeyboard) {
+  if (!HasXdotool()) GTEST_SKIP() << "needs xdotool";
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  ASSERT_TRUE(Activated(app.window->Widget()));
+  int configurations = 0, versions = 0;
+  app.window->Configuration2->OnClick = [&](TObject*) { ++configurations; };
+  app.window->VersionInfo1->OnClick = [&](TObject*) { ++versions; };
+  app.window->VudUvizidIzed_NodesOnline->SetFocus();
+
+  // F10 opens the first menu; the arrow keys and Enter choose in it.
+  ASSERT_TRUE(Keys({"F10"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Network"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Down", "Return"}));
+  EXPECT_TRUE(Eventually([&] { return configurations == 1; }));
+  EXPECT_TRUE(Eventually([] { return OpenMenu().isEmpty(); }));
+
+  // Alt alone does the same; Right goes on to "Help".
+  ASSERT_TRUE(Keys({"Alt_L"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Network"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Right"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Help"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Up", "Return"}));
+  EXPECT_TRUE(Eventually([&] { return versions == 1; }));
+
+  // Escape closes a menu opened by mistake, choosing nothing; Alt held for
+  // another key opens none.
+  ASSERT_TRUE(Keys({"F10"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Network"; }));
+  ASSERT_TRUE(Keys({"Escape", "Escape"}));
+  EXPECT_TRUE(Eventually([] { return OpenMenu().isEmpty(); }));
+  ASSERT_TRUE(Keys({"alt+x"}));
+  harness::ProcessEvents();
+  EXPECT_TRUE(OpenMenu().isEmpty());
+  EXPECT_EQ(configurations, 1);
+  EXPECT_EQ(versions, 1);
+
+  // A caption's '&' gives its menu Alt+letter (no caption of the window has one).
+  app.window->Help1->SetCaption("&Help");
+  ASSERT_TRUE(Keys({"alt+h"}));
+  EXPECT_TRUE(Eventually([] { return OpenMenu() == "&Help"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Escape"}));
+}
 
 TEST_F(RealDisplay, WindowsOpenWithTheirTitleBarsOnTheScreenAndComeBackWhereTheyWere) {
   const std::string settings = windowtest::SettingsStore::DeviceNet();
