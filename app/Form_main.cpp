@@ -108,8 +108,11 @@ void TForm_FW_Download_Main::BuildNodeTable() {
   VudUvizidIzed_NodesOnline->SetFixedCols(0);
   VudUvizidIzed_NodesOnline->SetDefaultRowHeight(21);
   VudUvizidIzed_NodesOnline->SetOptions(kNodeTableOptions);
-  // Whole rows are selected: Home and End go to the first and last row.
+  // Whole rows are selected: Home and End go to the first and last row (End
+  // then on to the last node).
   VudUvizidIzed_NodesOnline->Navigation()->HomeEndKey = heFirstLastRow;
+  VudUvizidIzed_NodesOnline->OnSelectCell = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineSelectCell);
+  VudUvizidIzed_NodesOnline->OnKeyDown = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineKeyDown);
   VudUvizidIzed_NodesOnline->OnClickCell = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineClickCell);
   VudUvizidIzed_NodesOnline->OnDblClickCell =
       Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineDblClickCell);
@@ -385,6 +388,30 @@ void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineClickCell(TObject*, int AR
 
 void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineDblClickCell(TObject*, int ARow, int) {
   if (RowHoldsPresentNode(ARow)) OpenDownloadWindow(static_cast<int>(RowNode(ARow)));
+}
+
+void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineSelectCell(TObject* Sender, int, int ARow, bool&) {
+  VudUvizidIzed_NodesOnlineClickCell(Sender, ARow, 0);
+}
+
+int TForm_FW_Download_Main::LastNodeRow() const {
+  int last = 1;
+  for (int row = 1; row <= static_cast<int>(rowToNode_.size()); ++row) {
+    if (RowNode(row) != kNoNode) last = row;
+  }
+  return last;
+}
+
+void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineKeyDown(TObject*, unsigned short& Key, TShiftState) {
+  TVudUvizidIzed* grid = VudUvizidIzed_NodesOnline;
+  if (Key == VK_END) {
+    // The rows below the nodes are empty: the nodes stay in view.
+    const int last = LastNodeRow();
+    grid->SetRowEx(last);
+    grid->SetTopRow(std::max(grid->FixedRows(), last - grid->VisibleRowCount() + 1));
+  } else if (Key == VK_RETURN) {
+    Button_DownloadFirmwareClick(grid);
+  }
 }
 
 void TForm_FW_Download_Main::Button_DownloadFirmwareClick(TObject*) {

@@ -105,6 +105,42 @@ TEST_F(DnetWindowTest, ShowsTheBenchNodesAndUpdatesOneOfThem) {
       << services().fileRequests.back().initialDir;
 }
 
+// The node table from the keyboard: End goes to the last node, not to the
+// empty rows below it; an empty row chosen with the arrows cannot be opened,
+// as a click on it cannot; Enter opens the node of the row.
+TEST_F(DnetWindowTest, TheKeyboardMovesOverTheNodesAndEnterOpensOne) {
+  AddSlave(Slave(5));
+  AddSlave(Slave(9));
+  app->GoOnline({5, 9});
+  TVudUvizidIzed* table = window->VudUvizidIzed_NodesOnline;
+  table->SetFocus();
+  harness::ProcessEvents();
+  for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ControlModifier}) {
+    table->SetRowEx(1);
+    harness::PressKey(table, Qt::Key_End, modifiers);
+    EXPECT_EQ(table->GetRowEx(), 2);
+    EXPECT_EQ(table->TopRow(), 1) << "both nodes stay in view";
+    EXPECT_TRUE(window->Button_DownloadFirmware->Enabled());
+  }
+  harness::PressKey(table, Qt::Key_Down);
+  EXPECT_EQ(table->GetRowEx(), 3);
+  EXPECT_FALSE(window->Button_DownloadFirmware->Enabled());
+  harness::PressKey(table, Qt::Key_Return);
+  EXPECT_EQ(window->DownloadWindow(), nullptr) << "an empty row opens nothing";
+  harness::PressKey(table, Qt::Key_Up);
+  EXPECT_TRUE(window->Button_DownloadFirmware->Enabled());
+
+  AnsiString openedFor;
+  harness::WhenIdle([&] {
+    if (TForm_FW_Download* sectors = window->DownloadWindow(); sectors != nullptr && sectors->Modal()) {
+      openedFor = sectors->StaticText_NodeNumber->Caption();
+      sectors->SetModalResult(mrCancel);
+    }
+  });
+  harness::PressKey(table, Qt::Key_Return);
+  EXPECT_EQ(openedFor, "9");
+}
+
 // A node started in its application, among nodes set up alike as on the
 // bench: from the mode switch on, the Standard table shows the node's sectors
 // behind every question and message of the update, not only once the update
