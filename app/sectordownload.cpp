@@ -1,6 +1,8 @@
 #include "app/sectordownload.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +48,11 @@ std::string WithCause(const char* message, const std::string& cause) {
 }
 
 std::string FieldText(const char* field, std::size_t capacity) { return std::string(field, strnlen(field, capacity)); }
+
+// "Password Not Accepted" with what was asked and why it was not accepted.
+void NotAccepted(const std::string& cause) {
+  prompt::Tell("Password Not Accepted\r\n" + cause, "Warning", prompt::kIconWarning, prompt::Owner::None);
+}
 
 // A system question without an owner window, as the update steps ask it.
 bool AskWarning(const std::string& text) {
@@ -110,10 +117,22 @@ void TSectorDownload::ClearSectorGrid() {
   }
 }
 
-std::uint32_t TSectorDownload::ParsePassword(const std::string& text) {
-  unsigned long value = 0;
-  if (std::sscanf(text.c_str(), "%lx", &value) != 1) return 0;
+std::optional<std::uint32_t> TSectorDownload::ParsePassword(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(begin, &end, 16);
+  if (end == begin) return 0;
+  // A minus sign wraps the number round: "-1" is no password either.
+  if (errno == ERANGE || value > 0xFFFFFFFFull || text.find('-') < static_cast<std::size_t>(end - begin)) {
+    return std::nullopt;
+  }
   return static_cast<std::uint32_t>(value);
+}
+
+std::string TSectorDownload::PasswordName() const {
+  return downloader_ != nullptr && downloader_->Mode() == kModeQx24x ? "upgrade-mode confirmation code"
+                                                                      : "download-mode password";
 }
 
 int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
@@ -133,14 +152,22 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
                   "Node Application Firmware!\r\nMake sure the Node is in a safe state!\r\nEnter download mode?\r\n")) {
     return 0;
   }
+  const std::optional<std::uint32_t> password = ParsePassword(passwordText);
+  if (!password) {
+    NotAccepted("The password typed is longer than the " + PasswordName() + ", which has at most 8 hexadecimal digits.");
+    return 0;
+  }
   int entered = 0;
   {
     prompt::BusyCursor busy;
-    entered = downloader_->SetDownloadMode(1, ParsePassword(passwordText));
+    entered = downloader_->SetDownloadMode(1, *password);
   }
   if (entered == 0) {
     if (TellLossFirst()) return 0;
-    prompt::Tell("Password Not Accepted\r\n", "Warning", prompt::kIconWarning, prompt::Owner::None);
+    const std::string refusedBy = downloader_->Mode() == kModeQx24x
+                                      ? std::string("The module")
+                                      : "Node " + std::to_string(downloader_->NodeNumber());
+    NotAccepted(refusedBy + " refused the " + PasswordName() + ": check it and type it again.");
     return 0;
   }
   return entered;

@@ -57,8 +57,10 @@ class TSectorDownload {
   // Showing the window for a node: nothing of the previous node stays.
   void Reset();
 
-  // The password field's text read as hexadecimal; 0 when empty or unreadable.
-  static std::uint32_t ParsePassword(const std::string& text);
+  // The password field's text read as hexadecimal; 0 when empty or unreadable,
+  // none when its number does not fit the 32 bits of a password (its tail is
+  // never taken for one).
+  static std::optional<std::uint32_t> ParsePassword(const std::string& text);
   // Non-zero when the node is in download mode afterwards.
   int EnterDownloadMode(const std::string& passwordText);
   int EraseSectorAndRefresh(std::uint8_t sector);
@@ -104,6 +106,9 @@ class TSectorDownload {
   int EraseAndRefresh(std::uint8_t sector, int attempts);
   int EraseUnderProgress(std::uint8_t sector, int attempts);
   void Invalidate();
+  // The password the node asks for to enter its download mode, as the
+  // messages name it.
+  std::string PasswordName() const;
   // The node's boot sector into the window's; false when it could not be read.
   bool ReadBootSector();
   enum class ChecksumAnswer { Valid, Invalid, NoQuery, Failed };

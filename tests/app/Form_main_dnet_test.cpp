@@ -198,7 +198,8 @@ TEST_F(DnetWindowTest, FailedUpdatesEndInTheirMessageAndLeaveTheWindowUsable) {
     std::string message;
   };
   const Case cases[] = {
-      {"wrong password", "1", goodFile, false, "Password Not Accepted\r\n"},
+      {"wrong password", "1", goodFile, false,
+       "Password Not Accepted\r\nNode 5 refused the download-mode password: check it and type it again."},
       {"malformed HEX file", kPasswordText, badFile, false,
        "Download Error\r\nLine 2 of " + badFile + ": the line does not start with \":\"."},
       {"Cancel in the progress window", kPasswordText, largeFile, true, "Download Error\r\nCancelled."},

@@ -211,9 +211,17 @@ TEST_F(SectorTableTest, ShowingTheWindowForAnotherNodeKeepsNothingOfThePrevious)
   EXPECT_EQ(sequence.Rows(Table::Advanced)[1], TSectorDownload::Row{}) << "not even a sector number";
   EXPECT_EQ(sequence.Rows(Table::Standard).size(), 1u);
   EXPECT_EQ(sequence.Description(0).Name[0], '\0');
-  EXPECT_EQ(TSectorDownload::ParsePassword(""), 0u);
-  EXPECT_EQ(TSectorDownload::ParsePassword("1234abcd"), 0x1234ABCDu);
-  EXPECT_EQ(TSectorDownload::ParsePassword("zz"), 0u);
+}
+
+// The password field holds a 32-bit number: a longer one is no password,
+// and never matches by its last eight digits.
+TEST(Password, IsReadAsA32BitHexadecimalNumber) {
+  using P = std::optional<std::uint32_t>;
+  const std::pair<const char*, P> cases[] = {
+      {"", 0u},           {"zz", 0u},          {"1234abcd", 0x1234ABCDu}, {"0024F0C0DE", 0x24F0C0DEu},
+      {"FFFFFFFF", 0xFFFFFFFFu}, {"aa24F0C0DE", std::nullopt}, {"100000000", std::nullopt},
+      {"-1", std::nullopt}, {"FFFFFFFFFFFFFFFFFFFFFFFF", std::nullopt}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(TSectorDownload::ParsePassword(text), expected) << text;
 }
 
 // A node that does not answer the download-mode query at first, as one just
@@ -344,10 +352,21 @@ TEST_F(StandardUpdateTest, FlashesSectorTwoAndRestartsTheNode) {
 }
 
 TEST_F(StandardUpdateTest, FailuresEndInTheirMessageNeverInSuccess) {
-  // A wrong password: no erase.
+  // A wrong password: no erase. The message names the password asked for.
   EXPECT_FALSE(sequence.StandardUpdate("1"));
-  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Password Not Accepted\r\n"});
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{"Password Not Accepted\r\nNode 5 refused the download-mode password: "
+                                     "check it and type it again."});
   EXPECT_EQ(view.dialogs, 0);
+  // The right password behind two more digits is none: nothing is sent.
+  prompts.Clear();
+  const std::size_t restarts = node->Restarts();
+  EXPECT_FALSE(sequence.StandardUpdate("aa1234ABCD"));
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{"Password Not Accepted\r\nThe password typed is longer than the "
+                                     "download-mode password, which has at most 8 hexadecimal digits."});
+  EXPECT_EQ(node->Restarts(), restarts);
+  EXPECT_EQ(node->Mode(), sim::FlashMode::Application);
 
   // Cancelling the open dialog: no message at all.
   EXPECT_FALSE(sequence.StandardUpdate("1234ABCD"));
