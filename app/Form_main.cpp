@@ -19,6 +19,12 @@ const char* const kDeviceNetHeader[kNodeColumns] = {"Node",     "Vendor ID",    
                                                     "Revision", "Serial Number", "Product Name"};
 const char* const kCANopenHeader[kNodeColumns] = {"Node ID",  "Vendor ID",     "Device Type", "Product Code",
                                                   "Revision", "Serial Number", "Device Name"};
+// The window's make-up at its designed size.
+constexpr int kMargin = 8;
+constexpr int kGroupWidth = 644;
+constexpr int kTableTop = 126;
+constexpr int kTableHeight = 300;
+constexpr int kButtonRowTop = 436;
 constexpr TGridOptions kNodeTableOptions =
     goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect;
 
@@ -59,6 +65,18 @@ TForm_FW_Download_Main::TForm_FW_Download_Main(TComponent* owner) : TForm(owner)
 
   OnShow = Method(this, &TForm_FW_Download_Main::FormShow);
   OnClose = Method(this, &TForm_FW_Download_Main::FormClose);
+  designedClient_ = {ClientWidth(), ClientHeight()};
+  OnResize = Method(this, &TForm_FW_Download_Main::FormResize);
+}
+
+void TForm_FW_Download_Main::FormResize(TObject*) {
+  const int narrower = std::min(ClientWidth() - designedClient_.X, 0);
+  const int lower = std::min(ClientHeight() - designedClient_.Y, 0);
+  GroupBox_Interface->SetWidth(kGroupWidth + narrower);
+  VudUvizidIzed_NodesOnline->SetBounds(kMargin, kTableTop, kGroupWidth + narrower, std::max(kTableHeight + lower, 0));
+  for (TButton* button : {Button_NetworkStart, Button_NetworkStop, Button_Browse, Button_DownloadFirmware}) {
+    button->SetTop(kButtonRowTop + lower);
+  }
 }
 
 TForm_FW_Download_Main::~TForm_FW_Download_Main() {
@@ -77,7 +95,7 @@ TStaticText* TForm_FW_Download_Main::AddText(const AnsiString& caption, int left
 void TForm_FW_Download_Main::BuildInterfaceGroup() {
   GroupBox_Interface = new TGroupBox(this);
   GroupBox_Interface->SetParent(this);
-  GroupBox_Interface->SetBounds(8, 8, 644, 110);
+  GroupBox_Interface->SetBounds(kMargin, kMargin, kGroupWidth, 110);
 
   Image_Interface = new TImage(this);
   Image_Interface->SetParent(GroupBox_Interface);
@@ -101,7 +119,7 @@ void TForm_FW_Download_Main::BuildInterfaceGroup() {
 void TForm_FW_Download_Main::BuildNodeTable() {
   VudUvizidIzed_NodesOnline = new TVudUvizidIzed(this);
   VudUvizidIzed_NodesOnline->SetParent(this);
-  VudUvizidIzed_NodesOnline->SetBounds(8, 126, 644, 300);
+  VudUvizidIzed_NodesOnline->SetBounds(kMargin, kTableTop, kGroupWidth, kTableHeight);
   VudUvizidIzed_NodesOnline->SetColCount(kNodeColumns);
   VudUvizidIzed_NodesOnline->SetRowCountEx(kNodeRows + 1);
   VudUvizidIzed_NodesOnline->SetFixedRows(1);
@@ -140,8 +158,8 @@ void TForm_FW_Download_Main::BuildButtons() {
     spec.button->SetHeight(25);
     spec.button->OnClick = Method(this, spec.onClick);
   }
-  windowfit::PlaceButtonRow({Button_NetworkStart, Button_NetworkStop, Button_Browse, Button_DownloadFirmware}, 8, 436,
-                            8);
+  windowfit::PlaceButtonRow({Button_NetworkStart, Button_NetworkStop, Button_Browse, Button_DownloadFirmware}, kMargin,
+                            kButtonRowTop, kMargin);
 }
 
 void TForm_FW_Download_Main::BuildMenus() {

@@ -68,6 +68,9 @@ class TForm_FW_Download_Main : public TForm {
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // A screen too small for the window makes it smaller: the node table and
+  // the interface group give up the room, the buttons stay below the table.
+  void FormResize(TObject* Sender);
   void Button_NetworkStartClick(TObject* Sender);
   void Button_NetworkStopClick(TObject* Sender);
   void Button_BrowseClick(TObject* Sender);
@@ -127,6 +130,8 @@ class TForm_FW_Download_Main : public TForm {
   std::array<std::uint32_t, TFlashwright::kNodeEntries> rowToNode_{};
   // The interface vanished and the window is still to go offline.
   bool interfaceLost_ = false;
+  // The client area the controls were laid out for.
+  TPoint designedClient_;
   // Calls queued for later hold only a weak reference to it.
   std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };

@@ -16,6 +16,10 @@
 
 namespace {
 
+// Room for a window's frame that is not known yet: borders and a title bar.
+constexpr int kUnknownFrameWidth = 16;
+constexpr int kUnknownFrameHeight = 40;
+
 // Depth-first search of the visible, enabled buttons of a form.
 TButton* FindButton(const TWinControl* parent, bool wantDefault) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
@@ -146,6 +150,10 @@ void TForm::ApplyWindowFlags() {
     if (framed && (borderIcons_ & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
   }
   Widget()->setWindowFlags(flags);
+  ApplySizeLimits();
+}
+
+void TForm::ApplySizeLimits() {
   const bool fixed = borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow;
   if (fixed) {
     Widget()->setFixedSize(Width(), Height());
@@ -183,8 +191,21 @@ void TForm::KeepOnScreen() {
   // The frame around the window, once a window manager has told it (after
   // the first show); until then the window's own size stands for it.
   const QRect frame = Widget()->frameGeometry(), inner = Widget()->geometry();
-  const long long width = Width() + std::max(frame.width() - inner.width(), 0);
-  const long long height = Height() + std::max(frame.height() - inner.height(), 0);
+  const int frameWidth = std::max(frame.width() - inner.width(), 0);
+  const int frameHeight = std::max(frame.height() - inner.height(), 0);
+  // Until the window manager has framed the window, room is kept for a
+  // frame: a window as large as the work area would be taken for a
+  // full-screen one and shown without its title bar.
+  const bool framed = frameWidth != 0 || frameHeight != 0;
+  const int fittingWidth = std::min(Width(), area.width() - (framed ? frameWidth : kUnknownFrameWidth));
+  const int fittingHeight = std::min(Height(), area.height() - (framed ? frameHeight : kUnknownFrameHeight));
+  if (fittingWidth != Width() || fittingHeight != Height()) {
+    SetBounds(Left(), Top(), std::max(fittingWidth, 1), std::max(fittingHeight, 1));
+    ApplySizeLimits();
+    LayoutMenu();
+  }
+  const long long width = Width() + frameWidth;
+  const long long height = Height() + frameHeight;
   long long left = Left(), top = Top();
   if (left + width > area.x() + area.width()) left = area.x() + area.width() - width;
   if (top + height > area.y() + area.height()) top = area.y() + area.height() - height;
@@ -402,6 +423,15 @@ bool TForm::HandleQtEvent(QObject* source, QEvent* event) {
       case QEvent::Resize:
         LayoutMenu();
         break;
+      case QEvent::Move: {
+        const bool handled = TWinControl::HandleQtEvent(source, event);
+        // The window manager has framed the window: its frame fits too.
+        if (!framedFit_ && Visible() && Widget()->frameGeometry() != Widget()->geometry()) {
+          framedFit_ = true;
+          KeepOnScreen();
+        }
+        return handled;
+      }
       default: break;
     }
   }

@@ -105,10 +105,14 @@ class TForm : public TWinControl {
 
  private:
   void ApplyWindowFlags();
+  // A window of fixed size is held at its size.
+  void ApplySizeLimits();
   void PlaceOnFirstShow();
-  // A window is never shown with its title bar off the screen: its frame
-  // is moved into the screen's work area (a larger one keeps its top-left
-  // corner there).
+  // A window is never shown with its title bar off the screen, nor larger
+  // than the screen's work area: a larger one is made smaller (its controls
+  // follow in its OnResize), and its frame is moved into the work area.
+  // Run before the first show, and again once the window manager has told
+  // the frame's size.
   void KeepOnScreen();
   void LayoutMenu();
   void CloseModal();
@@ -122,6 +126,7 @@ class TForm : public TWinControl {
   bool keyPreview_ = false;
   bool created_ = false;
   bool placed_ = false;
+  bool framedFit_ = false;
   TModalResult modalResult_ = mrNone;
   QEventLoop* modalLoop_ = nullptr;
   TCloseAction modalCloseAction_ = caHide;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -175,6 +176,62 @@ TEST_F(RealDisplay, WindowsOpenWithTheirTitleBarsOnTheScreenAndComeBackWhereThey
   windowtest::MainWindowDriver again(TForm_FW_Download_Main::kDeviceNet, settings);
   ASSERT_TRUE(Settle(again.window->Widget()));
   EXPECT_EQ(again.window->Widget()->frameGeometry().topLeft(), mainFrame);
+}
+
+// The rows of the image that hold ink (pixels much darker than the
+// background at its top left corner): the height of the text drawn in it.
+int InkHeight(const QImage& image) {
+  const QColor background = image.pixelColor(0, 0);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (background.lightness() - image.pixelColor(x, y).lightness() > 120) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// At any scale of the screen (the app_real_display_scaled run doubles it) the
+// text of the windows grows with it, glyphs and all, and the main window
+// opens whole inside the work area. With FLASHWRIGHT_SCREENSHOTS naming a
+// folder, the main window is saved there for a person to look at.
+TEST_F(RealDisplay, TextScalesWithTheScreenAndTheWindowFitsTheWorkArea) {
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  QWidget* main = app.window->Widget();
+  Settle(main);
+  // The size the window asks for leaves room for its frame in the work area.
+  EXPECT_LT(main->maximumSize().width(), WorkArea().width());
+  EXPECT_LT(main->maximumSize().height(), WorkArea().height());
+  // And framed, it lies inside; a window manager may still choose to show
+  // a window of most of the screen's height full screen (the test's one
+  // does on a scaled screen), which is its own choice.
+  const bool fullScreen = main->windowHandle()->windowStates() & Qt::WindowFullScreen ||
+                          main->frameGeometry() == main->screen()->geometry();
+  if (!fullScreen) {
+    EXPECT_TRUE(WorkArea().contains(main->frameGeometry()))
+        << "frame " << main->frameGeometry().width() << "x" << main->frameGeometry().height() << "+"
+        << main->frameGeometry().x() << "+" << main->frameGeometry().y() << " in a work area of "
+        << WorkArea().width() << "x" << WorkArea().height();
+  }
+
+  const qreal scale = main->devicePixelRatioF();
+  // Capital letters and ascenders stand about 0.7 of the font's pixel height.
+  const int fontPixels = -app.window->Button_NetworkStart->Font()->Height();
+  for (TControl* control : std::initializer_list<TControl*>{app.window->Button_NetworkStart, app.window->StaticText3}) {
+    const QImage shot = control->Widget()->grab().toImage();
+    EXPECT_GE(InkHeight(shot), 0.6 * fontPixels * scale) << "glyphs drawn at another scale than the screen's";
+  }
+  QMenuBar* bar = app.window->Menu()->MenuBar();
+  EXPECT_GE(InkHeight(bar->grab().toImage()), 0.6 * fontPixels * scale) << "the menu bar";
+
+  if (const char* folder = std::getenv("FLASHWRIGHT_SCREENSHOTS")) {
+    const QString path = QString("%1/main-window-scale-%2.png").arg(folder).arg(scale);
+    EXPECT_TRUE(main->grab().save(path, "PNG"));
+  }
 }
 
 }  // namespace
