@@ -225,6 +225,8 @@ int TCOPN_Downloader::GoOnline() {
 
 void TCOPN_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "Error"); }
 
+std::string TCOPN_Downloader::InterfaceCheck() { return InterfaceCheckText(binding_); }
+
 int TCOPN_Downloader::GoOffline() {
   binding_.SetOnline(0);
   const int result = binding_.CloseCard();

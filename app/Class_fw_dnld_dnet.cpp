@@ -303,6 +303,8 @@ int TDNet_Downloader::GoOnline() {
 
 void TDNet_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "ERROR"); }
 
+std::string TDNet_Downloader::InterfaceCheck() { return InterfaceCheckText(binding_); }
+
 int TDNet_Downloader::GoOffline() {
   binding_.StopScan();
   binding_.SetOnline(0);

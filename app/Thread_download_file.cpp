@@ -98,8 +98,9 @@ TDownloadVerdict TDownloadPasses::Verdict() const {
   // A Cancel that came after the last report, even after the passes, still
   // stops what follows them: the user was told the download was cancelled.
   // Only an image that landed first stays: the Cancel came too late for it.
-  if (cancelRequested_.load() && !landed_) return {false, false, "Cancelled.", true, std::nullopt, cleared_};
-  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_, cleared_};
+  const bool written = bytesConfirmed_ != 0;
+  if (cancelRequested_.load() && !landed_) return {false, false, "Cancelled.", true, std::nullopt, cleared_, written};
+  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_, cleared_, written};
 }
 
 void TDownloadPasses::RunPass(bool (TDownloadPasses::*step)()) {
@@ -158,6 +159,7 @@ bool TDownloadPasses::DownloadRecord() {
                                      data + offset) == 0) {
       return TransferFailed("Writing", address + offset);
     }
+    bytesConfirmed_ += chunkSize_;
   }
   // The closing piece is handed on even when it is empty; the back-ends
   // answer an empty write themselves.
@@ -165,6 +167,7 @@ bool TDownloadPasses::DownloadRecord() {
                                    data + offset) == 0) {
     return TransferFailed("Writing", address + offset);
   }
+  bytesConfirmed_ += length - offset;
   bytesWritten_ += length;
   return true;
 }

@@ -41,6 +41,8 @@ struct TDownloadVerdict {
   // The sector holds nothing of a download that did not land: nothing was
   // written, or the job's cleanup cleared it again.
   bool cleared = true;
+  // The node confirmed at least one write of the file's data.
+  bool written = false;
 };
 
 // The steps of one file download, in their order; the progress display
@@ -131,6 +133,8 @@ class TDownloadPasses {
   std::uint32_t chunkSize_;
   std::uint32_t reportCounter_ = 0;
   std::uint64_t bytesWritten_ = 0;
+  // Bytes of the file the node took, whole records or not.
+  std::uint64_t bytesConfirmed_ = 0;
   PassEnd passEnd_ = PassEnd::None;
   bool verifyMismatch_ = false;
   bool writesAttempted_ = false;

@@ -302,13 +302,13 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
   job.cleanup = [this, sector] { return downloader_->InterfaceGone() ? 0 : downloader_->EraseSector(sector); };
   const TDownloadVerdict verdict = view_.RunDownload(job);
   if (!verdict.prepared) {
-    Report("Could Not Erase Sector!", "Error");
+    ReportStepFailed("Could Not Erase Sector!", "Error");
     return 0;
   }
   if (!verdict.downloadPassed || !verdict.verifyPassed) {
     return DownloadFailed(sector, verdict.cleared,
                           {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause, "Warning",
-                           verdict.failedAt});
+                           verdict.failedAt, verdict.written});
   }
   if (result == 0) return DownloadFailed(sector, verdict.cleared, {"Could Not Write Checksum", "", "Error"});
   if (!invalid.empty()) return DownloadFailed(sector, verdict.cleared, {"Download Error", invalid, "Warning"});
@@ -335,12 +335,17 @@ int TSectorDownload::DownloadFailed(std::uint8_t sector, bool cleared, const Fai
   }
   std::string cause = failure.cause;
   if (lost && failure.failedAt) {
-    cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt));
+    cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt)) +
+            CheckLine();
   }
   std::string message = WithCause(failure.title, cause);
   const std::string name = "\r\nSector " + std::to_string(sector);
   if (!cleared) {
-    message += name + (lost ? " holds part of the file." : " could not be erased again: it holds part of the file.");
+    // Only what the node confirmed is known to be there; the piece that
+    // failed may have reached the flash in part.
+    const char* holds = failure.written ? "it holds part of the file."
+                                        : "no write of the file was confirmed, but it may hold part of the first.";
+    message += name + (lost ? " was erased before the download; " : " could not be erased again: ") + holds;
   }
   // The node starts from its boot sector: with that one erased or damaged it
   // has nothing to start, which the user must know before resetting it.
@@ -379,6 +384,16 @@ void TSectorDownload::Report(const std::string& message, const char* caption) {
   prompt::Tell(message, caption);
 }
 
+std::string TSectorDownload::CheckLine() const {
+  const std::string check = downloader_->InterfaceCheck();
+  return check.empty() ? check : "\r\n" + check;
+}
+
+void TSectorDownload::ReportStepFailed(const char* title, const char* caption) {
+  const bool lost = downloader_ != nullptr && downloader_->InterfaceGone();
+  Report(lost ? std::string(title) + "\r\nThe interface was lost." + CheckLine() : std::string(title), caption);
+}
+
 // On DeviceNet and CANopen the verify pass compares nothing, and the sum the
 // node stores is the program's own, computed from what it meant to write:
 // only the node can tell whether its flash holds the image. A back-end
@@ -414,19 +429,19 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   if (!ChooseDownloadFile(kStandardSector, reader)) return false;
   // A failed erase is tried once more after a pause.
   if (EraseAndRefresh(kStandardSector, 2) == 0) {
-    Report("Could Not Erase Sector!", "Error");
+    ReportStepFailed("Could Not Erase Sector!", "Error");
     return false;
   }
   if (EraseAndDownloadFile(kStandardSector, reader) == 0) return false;
   if (downloader_->SetBootSector(kStandardSector) == 0) {
-    Report("Cannot Make Sector Active!", "Warning");
+    ReportStepFailed("Cannot Make Sector Active!", "Warning");
     return false;
   }
   // The table marks the new boot sector before the user decides to start it.
   if (ReadBootSector()) view_.SectorTablesChanged();
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
   if (downloader_->ResetNode() == 0) {
-    Report("Cannot Execute New Firmware!", "Warning");
+    ReportStepFailed("Cannot Execute New Firmware!", "Warning");
     return false;
   }
   return true;
@@ -448,7 +463,7 @@ void TSectorDownload::EraseSector(std::uint8_t sector) {
   if (EraseSectorAndRefresh(sector) != 0) {
     prompt::Tell("Sector Erased!", "Success");
   } else {
-    Report("Could Not Erase Sector!", "Error");
+    ReportStepFailed("Could Not Erase Sector!", "Error");
   }
 }
 
@@ -478,7 +493,7 @@ void TSectorDownload::MakeBootSector(std::uint8_t sector) {
     return;
   }
   if (!AskCaution("Make current sector the Boot Sector?")) return;
-  if (downloader_->SetBootSector(sector) == 0) Report("Cannot Make Sector Active!", "Warning");
+  if (downloader_->SetBootSector(sector) == 0) ReportStepFailed("Cannot Make Sector Active!", "Warning");
   RefreshSectorGrid();
 }
 
@@ -506,7 +521,7 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     // The user chose a lasting start; a node that did not take it is told,
     // not started as if it had.
     if (answer == prompt::kAnswerYes && downloader_->SetBootSector(sector) == 0) {
-      Report("Cannot Make Sector Active!", "Warning");
+      ReportStepFailed("Cannot Make Sector Active!", "Warning");
       return false;
     }
   }

@@ -141,6 +141,8 @@ class TSectorDownload {
     const char* caption;
     // The address of the node transfer that failed, when one did.
     std::optional<std::uint32_t> failedAt = std::nullopt;
+    // The node confirmed some of the file's data.
+    bool written = true;
   };
   // Ends a download that did not bring the whole file into the sector under
   // a confirmed checksum (`cleared`: the sector holds nothing of it): the
@@ -156,6 +158,11 @@ class TSectorDownload {
   bool TellLossFirst();
   // Shows a failure's message, after the lost interface's.
   void Report(const std::string& message, const char* caption);
+  // A step that failed: through a lost interface, the loss is its cause.
+  void ReportStepFailed(const char* title, const char* caption);
+  // The interface and what to check, on a line of its own; empty when the
+  // downloader names none.
+  std::string CheckLine() const;
   // Fills the sector's record, status and texts; false when its description
   // could not be read.
   void ReadSector(std::uint8_t sector, Row& texts);

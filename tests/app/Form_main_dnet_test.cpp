@@ -427,8 +427,9 @@ TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
   app->ExpectLossToldFirst(windowtest::kQx240OnCom1Lost);
   const std::vector<std::string> texts = windowtest::Texts(services());
-  EXPECT_TRUE(std::ranges::any_of(
-      texts, [](const std::string& text) { return text.ends_with("\r\nSector 2 holds part of the file."); }))
+  EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) {
+    return text.ends_with("\r\nSector 2 was erased before the download; it holds part of the file.");
+  }))
       << app->AllTexts();
 }
 

@@ -224,6 +224,68 @@ TEST(Password, IsReadAsA32BitHexadecimalNumber) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(TSectorDownload::ParsePassword(text), expected) << text;
 }
 
+// A module whose link goes at a chosen write (its cable pulled): the
+// messages say what is known of the sector and name the port to check.
+class ModuleLostAtAWrite : public ScriptedNode {
+ public:
+  int GetDownloadMode(int* on) override {
+    *on = 1;
+    return 1;
+  }
+  int EraseSector(std::uint8_t) override { return gone ? 0 : 1; }
+  int WriteMemory(std::uint8_t, std::uint32_t, std::uint16_t, const std::uint8_t*) override {
+    if (writes++ < lostAtWrite && !gone) return 1;
+    Lose();
+    return 0;
+  }
+  void Lose() {
+    gone = true;
+    NoteInterfaceLost();
+  }
+  int SetBootSector(std::uint8_t) override { return gone ? 0 : 1; }
+  std::string InterfaceCheck() override { return "VRK QX24X on COM2: check that it is connected to COM2."; }
+
+  int writes = 0;
+  int lostAtWrite = 0;
+  bool gone = false;
+};
+
+TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
+  ScriptedPrompt prompts;
+  SynchronousView view;
+  apptest::TempDir dir;
+  view.file = dir.File("image.hex");
+  apptest::WriteHexFile(view.file, apptest::Image(256), 32);
+  const std::string check = "\r\nVRK QX24X on COM2: check that it is connected to COM2.";
+  for (const int lostAt : {0, 4}) {
+    ModuleLostAtAWrite module;
+    module.SetMode(kModeQx24x);
+    module.boot = 1;
+    module.lostAtWrite = lostAt;
+    TSectorDownload sequence(view);
+    sequence.SetDownloader(&module);
+    prompts.Clear();
+    EXPECT_FALSE(sequence.StandardUpdate("24F0C0DE"));
+    const char* sector = lostAt == 0 ? "\r\nSector 2 was erased before the download; no write of the file was "
+                                       "confirmed, but it may hold part of the first."
+                                     : "\r\nSector 2 was erased before the download; it holds part of the file.";
+    EXPECT_EQ(prompts.Messages(),
+              std::vector<std::string>{"Download Error\r\nThe interface was lost at address 0x" +
+                                       std::string(lostAt == 0 ? "000000" : "000040") + "." + check + sector});
+  }
+  // The boot sector cannot be switched through a link already lost.
+  ModuleLostAtAWrite module;
+  module.Lose();
+  module.SetMode(kModeQx24x);
+  TSectorDownload sequence(view);
+  sequence.SetDownloader(&module);
+  sequence.RefreshSectorGrid();
+  prompts.Clear();
+  sequence.MakeBootSector(1);
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{"Cannot Make Sector Active!\r\nThe interface was lost." + check});
+}
+
 // A node that does not answer the download-mode query at first, as one just
 // restarted: it is asked again for a while, and only a node that never
 // answers ends the step, with its message.
