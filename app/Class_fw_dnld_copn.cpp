@@ -192,6 +192,7 @@ void TCOPN_Downloader::UndoGoOnline() {
 }
 
 int TCOPN_Downloader::GoOnline() {
+  if (RefusedUnconfigured("Error")) return 0;
   if (!prompt::AskYes(kGoOnlineWarning, "CAUTION")) return 0;
   {
     prompt::BusyCursor busy;

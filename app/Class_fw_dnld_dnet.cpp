@@ -268,6 +268,7 @@ void TDNet_Downloader::UndoGoOnline() {
 }
 
 int TDNet_Downloader::GoOnline() {
+  if (RefusedUnconfigured("ERROR")) return 0;
   if (!prompt::AskYes(kGoOnlineWarning, "Warning", prompt::kIconWarning, prompt::Owner::None)) return 0;
   {
     prompt::BusyCursor busy;

@@ -9,6 +9,10 @@
 // One line naming the interface and what to check.
 std::string InterfaceCause(const InterfaceConfiguration& record);
 
+// The record names an interface to open: a port, a card, a board or an
+// access point.
+bool InterfaceConfigured(const InterfaceConfiguration& record);
+
 // The line for the program's network library that could not be loaded.
 std::string LibraryCause(const char* libraryName);
 
