@@ -603,7 +603,10 @@ void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
     return;
   }
   std::uint32_t size = 0;
-  texts[1] = downloader_->GetSectorSize(sector, &size) != 0 ? Format("%06X", static_cast<unsigned>(size)) : "<unknown>";
+  // The size in bytes, as the messages give it, whichever way the node reports it.
+  texts[1] = downloader_->GetSectorSize(sector, &size) != 0
+                 ? Format("%06llX", static_cast<unsigned long long>(SectorCapacity(size)))
+                 : "<unknown>";
   if (unfinished_[sector]) {
     // Part of a download that could not be erased again: damaged, whatever
     // the node says of it.

@@ -139,8 +139,8 @@ TEST_F(SectorTableTest, ShowsEachSectorWithItsStateAndColours) {
   ASSERT_EQ(advanced.size(), 5u);
   ASSERT_EQ(standard.size(), 4u);
   EXPECT_EQ(advanced[0][7], "Revision");
-  EXPECT_EQ(advanced[1], (TSectorDownload::Row{"0", "02FFFF", "<ok>", "App", "", "", "", "1.2"}));
-  EXPECT_EQ(advanced[2], (TSectorDownload::Row{"1", "02FFFF", "<empty>", "", "", "", "", ""}));
+  EXPECT_EQ(advanced[1], (TSectorDownload::Row{"0", "030000", "<ok>", "App", "", "", "", "1.2"}));
+  EXPECT_EQ(advanced[2], (TSectorDownload::Row{"1", "030000", "<empty>", "", "", "", "", ""}));
   EXPECT_EQ(advanced[4][2], "<checksum error>");
   EXPECT_EQ(standard[1], advanced[2]) << "the standard table starts at sector 1";
 
@@ -686,11 +686,11 @@ TYPED_TEST(NetworkSectorDownloadTest, TheAdvancedCycleErasesDownloadsBootsAndExe
 
   sequence.EraseSector(2);
   EXPECT_EQ(sequence.Status(2), TSectorDownload::kEmpty);
-  EXPECT_EQ(sequence.Rows(Table::Advanced)[3], (TSectorDownload::Row{"2", "02FFFF", "<empty>", "", "", "", "", ""}));
+  EXPECT_EQ(sequence.Rows(Table::Advanced)[3], (TSectorDownload::Row{"2", "030000", "<empty>", "", "", "", "", ""}));
 
   sequence.DownloadSector(2);
   EXPECT_EQ(sequence.Rows(Table::Advanced)[3],
-            (TSectorDownload::Row{"2", "02FFFF", "<ok>", "Fresh", "Advanced cycle image", "Dec 10 2026", "19:30:00",
+            (TSectorDownload::Row{"2", "030000", "<ok>", "Fresh", "Advanced cycle image", "Dec 10 2026", "19:30:00",
                                   "2.3"}));
   expectAllGood();
   sequence.MakeBootSector(2);
@@ -710,7 +710,7 @@ TYPED_TEST(NetworkSectorDownloadTest, AnImageThatFillsASectorExactlyIsTakenAndOn
   constexpr std::uint8_t kSector = 3;
   auto& sequence = this->sequence;
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
-  EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1][1], "00FFFF");
+  EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1][1], "010000");
   sequence.EraseSector(kSector);
   const std::vector<std::uint8_t> full = apptest::Image(0x10000, 11);
   this->view.file = this->HexFile(full, "full.hex");
@@ -748,7 +748,7 @@ TYPED_TEST(NetworkSectorDownloadTest, ACancelledDownloadLeavesTheSectorEmpty) {
 
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
   EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1],
-            (TSectorDownload::Row{"1", "02FFFF", "<empty>", "", "", "", "", ""}));
+            (TSectorDownload::Row{"1", "030000", "<empty>", "", "", "", "", ""}));
   sequence.MakeBootSector(kSector);
   EXPECT_FALSE(sequence.ExecuteSector(kSector));
   const std::vector<std::string> messages = this->prompts.Messages();
