@@ -438,7 +438,11 @@ void TForm_FW_Download_Main::Button_DownloadFirmwareClick(TObject*) {
 }
 
 int TForm_FW_Download_Main::OpenDownloadWindow(int node) {
-  if (downloadWindow_ == nullptr) Application->CreateForm(downloadWindow_);
+  if (downloadWindow_ == nullptr) {
+    Application->CreateForm(downloadWindow_);
+    // It stays above this window, and the task bar shows this one for both.
+    downloadWindow_->SetPopupParent(this);
+  }
   downloadWindow_->SetDownloader(downloader_.get());
   if (downloader_) downloader_->SetNodeNumber(static_cast<std::uint16_t>(node));
   EndBrowse();

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "framework/menus.h"
@@ -105,6 +106,24 @@ void TForm::Notification(TComponent* component, TOperation operation) {
     menu_ = nullptr;
     LayoutMenu();
   }
+  if (operation == opRemove && component == popupParent_) popupParent_ = nullptr;
+}
+
+void TForm::SetPopupParent(TForm* parent) {
+  if (parent == this) parent = nullptr;
+  if (popupParent_ == parent) return;
+  if (popupParent_) popupParent_->RemoveFreeNotification(this);
+  popupParent_ = parent;
+  if (parent) parent->FreeNotification(this);
+  if (!Visible()) ApplyWindowFlags();
+}
+
+void TForm::ApplyPopupParent() {
+  QWindow* parent = popupParent_ && popupParent_->Visible() ? popupParent_->Widget()->windowHandle() : nullptr;
+  if (parent == nullptr && Widget()->windowHandle() == nullptr) return;
+  // Told before the window is first mapped.
+  Widget()->winId();
+  Widget()->windowHandle()->setTransientParent(parent);
 }
 
 void TForm::SetIcon(const TIcon& icon) {
@@ -142,6 +161,9 @@ void TForm::ApplyWindowFlags() {
     case bsToolWindow: case bsSizeToolWin: flags = Qt::Tool; break;
     default: break;
   }
+  // A window with a popup parent is a dialog of it to the window system:
+  // only such a window is kept above its parent and off the task bar.
+  if (popupParent_ != nullptr && flags == Qt::Window) flags = Qt::Dialog;
   if (borderStyle_ != bsNone) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (borderIcons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -225,6 +247,7 @@ void TForm::SetVisible(bool visible) {
     // not shows of the form.
     DoShow();
     ApplyWindowFlags();
+    ApplyPopupParent();
     LayoutMenu();
     ApplyGeometry();
     if (windowState_ == wsMinimized) Widget()->showMinimized();

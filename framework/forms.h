@@ -61,6 +61,11 @@ class TForm : public TWinControl {
   void SetKeyPreview(bool on) { keyPreview_ = on; }
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* control);
+  // The window this one belongs to: it is shown as that window's transient
+  // child, always above it and without a task-bar entry of its own (set
+  // while the window is hidden; it applies from its next show).
+  TForm* PopupParent() const { return popupParent_; }
+  void SetPopupParent(TForm* parent);
 
   void SetVisible(bool visible) override;
   // Shows the form modally and returns its ModalResult once that is set
@@ -105,6 +110,8 @@ class TForm : public TWinControl {
 
  private:
   void ApplyWindowFlags();
+  // The window system hears of the popup parent once the window exists.
+  void ApplyPopupParent();
   // A window of fixed size is held at its size.
   void ApplySizeLimits();
   void PlaceOnFirstShow();
@@ -123,6 +130,7 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   TWindowState windowState_ = wsNormal;
   TMainMenu* menu_ = nullptr;
+  TForm* popupParent_ = nullptr;
   bool keyPreview_ = false;
   bool created_ = false;
   bool placed_ = false;

@@ -234,4 +234,58 @@ TEST_F(RealDisplay, TextScalesWithTheScreenAndTheWindowFitsTheWorkArea) {
   }
 }
 
+// What the X server holds of a window's property, as xprop prints it.
+QString XProperty(WId window, const char* property) {
+  return QString::fromUtf8(harness::RunServed("xprop", {"-id", QString::number(window), property})).trimmed();
+}
+
+// The share of a window's pixels that the screen shows as the window draws
+// them: near 1 when no other window lies over it.
+double ShareShownOnScreen(QWidget* window) {
+  harness::ProcessEvents();
+  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  const QImage screen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+  if (own.size() != screen.size() || own.isNull()) return 0;
+  long same = 0;
+  for (int y = 0; y < own.height(); ++y) {
+    for (int x = 0; x < own.width(); ++x) same += own.pixel(x, y) == screen.pixel(x, y);
+  }
+  return static_cast<double>(same) / (static_cast<double>(own.width()) * own.height());
+}
+
+// The sector download window belongs to the main window: the window manager
+// keeps it above the main window, even when the main window is activated
+// (its close box clicked in the middle of a download), and the task bar
+// shows the main window's entry for both.
+TEST_F(RealDisplay, TheSectorWindowStaysAboveTheMainWindowAsItsTransientChild) {
+  if (!HasXdotool() || harness::RunServed("sh", {"-c", "command -v xprop"}).isEmpty()) GTEST_SKIP() << "needs xprop";
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  QWidget* main = app.window->Widget();
+  ASSERT_TRUE(Settle(main));
+  const WId mainId = main->winId();
+  QString transientFor, windowType;
+  double shownOnTop = 0;
+  harness::WhenIdle([&] {
+    TForm_FW_Download* sectors = app.window->DownloadWindow();
+    ASSERT_NE(sectors, nullptr);
+    EXPECT_TRUE(Settle(sectors->Widget()));
+    const WId sectorsId = sectors->Widget()->winId();
+    transientFor = XProperty(sectorsId, "WM_TRANSIENT_FOR");
+    windowType = XProperty(sectorsId, "_NET_WM_WINDOW_TYPE");
+    // The user goes to the main window (its close box, its title bar).
+    harness::RunServed("xdotool", {"windowactivate", QString::number(mainId)});
+    Settle(sectors->Widget());
+    shownOnTop = ShareShownOnScreen(sectors->Widget());
+    sectors->SetModalResult(mrCancel);
+  });
+  app.window->OpenDownloadWindow(5);
+  EXPECT_TRUE(transientFor.endsWith(QString("0x%1").arg(mainId, 0, 16))) << transientFor.toStdString();
+  EXPECT_TRUE(windowType.contains("_NET_WM_WINDOW_TYPE_DIALOG")) << windowType.toStdString();
+  EXPECT_GT(shownOnTop, 0.95) << "the main window covers the sector window";
+}
+
 }  // namespace
