@@ -134,6 +134,7 @@ TEST_F(DnetWindowTest, TheKeyboardMovesOverTheNodesAndEnterOpensOne) {
   harness::WhenIdle([&] {
     if (TForm_FW_Download* sectors = window->DownloadWindow(); sectors != nullptr && sectors->Modal()) {
       openedFor = sectors->StaticText_NodeNumber->Caption();
+      EXPECT_EQ(sectors->Caption(), "Flashwright - Node 9") << "the title tells it from the main window";
       sectors->SetModalResult(mrCancel);
     }
   });

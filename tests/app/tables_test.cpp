@@ -128,6 +128,9 @@ TEST(Tables, TheCurrentRowKeepsTheBootSectorsColourSeen) {
   const TColor selected = CellColour(grid, image, 2, 1);
   EXPECT_EQ(CellColour(grid, image, 2, kBootRow), clLime);
   EXPECT_NE(selected, CellColour(grid, image, 2, 4)) << "the current row stands out";
+  EXPECT_EQ(ColorToRGB(window.Panel_CurrentSelection->Color()), selected) << "the legend shows the row's colour";
+  // The Standard tab marks the sector its update writes.
+  EXPECT_EQ(window.VudUvizidIzed_Standard->GetRowEx(), 2);
   grid->SetRowEx(kBootRow);
   harness::ProcessEvents();
   image = harness::Grab(grid);
