@@ -487,12 +487,13 @@ void TSectorDownload::MakeBootSector(std::uint8_t sector) {
     prompt::Tell("Sector Empty.\r\n Cannot make current sector the Boot Sector!", "Error");
     return;
   }
-  // The node would start from a sector whose image it holds damaged.
-  if (status_[sector] == kChecksumError) {
-    prompt::Tell("Cannot Make Sector Active!\r\nChecksum Error!", "Error");
-    return;
-  }
-  if (!AskCaution("Make current sector the Boot Sector?")) return;
+  // The node would start from a sector whose image it holds damaged: the
+  // question says so, and the user decides.
+  const std::string damaged =
+      status_[sector] == kChecksumError
+          ? "Sector " + std::to_string(sector) + " failed its checksum: the node may not start from it.\r\n"
+          : "";
+  if (!AskCaution(damaged + "Make current sector the Boot Sector?")) return;
   if (downloader_->SetBootSector(sector) == 0) ReportStepFailed("Cannot Make Sector Active!", "Warning");
   RefreshSectorGrid();
 }

@@ -188,7 +188,6 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
       {[&] { sequence.ExecuteSector(1); }, "Sector Empty!\r\n Cannot make execute an empty sector!"},
       {[&] { sequence.MakeBootSector(1); }, "Sector Empty.\r\n Cannot make current sector the Boot Sector!"},
       {[&] { sequence.DownloadSector(2); }, "Sector Not Empty...\r\n\r\nErase Sector First!"},
-      {[&] { sequence.MakeBootSector(3); }, "Cannot Make Sector Active!\r\nChecksum Error!"},
       {[&] { EXPECT_FALSE(sequence.ExecuteSector(4)) << "not started when it could not be made boot"; },
        "Cannot Make Sector Active!"},
   };
@@ -199,6 +198,21 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
     EXPECT_EQ(prompts.Messages().back(), c.message);
   }
   EXPECT_EQ(view.dialogs, 0);
+}
+
+// A sector with a checksum error may still be made the boot sector: the
+// question says that it failed its checksum.
+TEST_F(SectorTableTest, MakeBootSectorOnADamagedSectorAsksSayingSo) {
+  node.sectors[3].checksumGood = false;
+  sequence.RefreshSectorGrid();
+  prompts.Answer(prompt::kAnswerYes);
+  sequence.MakeBootSector(3);
+  const auto boxes = prompts.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            "Sector 3 failed its checksum: the node may not start from it.\r\nMake current sector the Boot Sector?");
+  EXPECT_EQ(boxes[0].caption, "Caution");
+  EXPECT_EQ(boxes[1].text, "Cannot Make Sector Active!") << "the scripted node refuses it";
 }
 
 TEST_F(SectorTableTest, ShowingTheWindowForAnotherNodeKeepsNothingOfThePrevious) {
@@ -786,12 +800,14 @@ TYPED_TEST(NetworkSectorDownloadTest, ASectorLeftPartlyWrittenIsHeldDamagedUntil
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
   EXPECT_EQ(sequence.Status(kSector), TSectorDownload::kChecksumError);
   EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1][2], "<checksum error>");
+  // Make Boot Sector asks, saying the sector failed its checksum; No keeps
+  // the boot sector.
+  this->prompts.Answer(prompt::kAnswerNo);
   sequence.MakeBootSector(kSector);
+  EXPECT_EQ(this->prompts.Boxes().back().text,
+            "Sector 1 failed its checksum: the node may not start from it.\r\nMake current sector the Boot Sector?");
   EXPECT_FALSE(sequence.ExecuteSector(kSector));
-  const std::vector<std::string> messages = this->prompts.Messages();
-  ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages[messages.size() - 2], "Cannot Make Sector Active!\r\nChecksum Error!");
-  EXPECT_EQ(messages.back(), "Cannot Execute Sector!\r\nChecksum Error!");
+  EXPECT_EQ(this->prompts.Messages().back(), "Cannot Execute Sector!\r\nChecksum Error!");
   EXPECT_NE(this->node->Flash().BootSector(), kSector);
 
   sequence.EraseSector(kSector);
