@@ -301,6 +301,7 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
   // Through a lost interface nothing can be erased.
   job.cleanup = [this, sector] { return downloader_->InterfaceGone() ? 0 : downloader_->EraseSector(sector); };
   const TDownloadVerdict verdict = view_.RunDownload(job);
+  cancelledAfterWrite_ = verdict.cancelledAfterWrite;
   if (!verdict.prepared) {
     ReportStepFailed("Could Not Erase Sector!", "Error");
     return 0;
@@ -433,6 +434,13 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
     return false;
   }
   if (EraseAndDownloadFile(kStandardSector, reader) == 0) return false;
+  // A Cancel during the verify kept the verified image; the update ends there.
+  if (cancelledAfterWrite_) {
+    prompt::Tell("Update Cancelled\r\nSector 2 holds the new firmware, verified under its checksum; it was not made "
+                 "the boot sector.",
+                 "Information");
+    return false;
+  }
   if (downloader_->SetBootSector(kStandardSector) == 0) {
     ReportStepFailed("Cannot Make Sector Active!", "Warning");
     return false;

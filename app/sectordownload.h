@@ -176,6 +176,8 @@ class TSectorDownload {
   std::array<bool, kMaxSectors> unfinished_{};
   std::uint8_t bootSector_ = 0;
   bool valid_ = false;
+  // The last download was cancelled during its verify, its image kept.
+  bool cancelledAfterWrite_ = false;
   std::vector<Row> advanced_;
   std::vector<Row> standard_;
 };
