@@ -352,6 +352,8 @@ bool TForm_FW_Download::ChooseHexFile(std::string& path) {
 TDownloadVerdict TForm_FW_Download::RunDownload(const TDownloadJob& job) {
   // The progress window belongs to this window's owner, as the window itself does.
   auto* progress = new TForm_DownloadProgress(Owner());
+  // An erase alone is no download; its window says what it shows.
+  if (job.reader == nullptr) progress->SetCaption("Erase Progress");
   progress->AfterConstruction();
   TDownloadVerdict verdict;
   {

@@ -203,29 +203,42 @@ void TForm::PlaceOnFirstShow() {
   }
 }
 
-void TForm::KeepOnScreen() {
-  if (windowState_ != wsNormal) return;
-  const QPoint origin(Left(), Top());
-  QScreen* screen = QGuiApplication::screenAt(origin);
+std::optional<QRect> TForm::WorkArea() const {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(Left(), Top()));
   if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  // The frame around the window, once a window manager has told it (after
-  // the first show); until then the window's own size stands for it.
+  if (!screen) return std::nullopt;
+  return screen->availableGeometry();
+}
+
+QSize TForm::FrameExtent() const {
   const QRect frame = Widget()->frameGeometry(), inner = Widget()->geometry();
-  const int frameWidth = std::max(frame.width() - inner.width(), 0);
-  const int frameHeight = std::max(frame.height() - inner.height(), 0);
+  return {std::max(frame.width() - inner.width(), 0), std::max(frame.height() - inner.height(), 0)};
+}
+
+void TForm::FitToWorkArea() {
+  const std::optional<QRect> area = WorkArea();
+  if (windowState_ != wsNormal || !area) return;
   // Until the window manager has framed the window, room is kept for a
   // frame: a window as large as the work area would be taken for a
   // full-screen one and shown without its title bar.
-  const bool framed = frameWidth != 0 || frameHeight != 0;
-  const int fittingWidth = std::min(Width(), area.width() - (framed ? frameWidth : kUnknownFrameWidth));
-  const int fittingHeight = std::min(Height(), area.height() - (framed ? frameHeight : kUnknownFrameHeight));
-  if (fittingWidth != Width() || fittingHeight != Height()) {
-    SetBounds(Left(), Top(), std::max(fittingWidth, 1), std::max(fittingHeight, 1));
-    ApplySizeLimits();
-    LayoutMenu();
-  }
+  QSize frame = FrameExtent();
+  if (frame.isNull()) frame = QSize(kUnknownFrameWidth, kUnknownFrameHeight);
+  const int fittingWidth = std::min(Width(), area->width() - frame.width());
+  const int fittingHeight = std::min(Height(), area->height() - frame.height());
+  if (fittingWidth == Width() && fittingHeight == Height()) return;
+  SetBounds(Left(), Top(), std::max(fittingWidth, 1), std::max(fittingHeight, 1));
+  ApplySizeLimits();
+  LayoutMenu();
+}
+
+void TForm::KeepOnScreen() {
+  FitToWorkArea();
+  const std::optional<QRect> found = WorkArea();
+  if (windowState_ != wsNormal || !found) return;
+  const QRect area = *found;
+  // The frame around the window, once a window manager has told it (after
+  // the first show); until then the window's own size stands for it.
+  const int frameWidth = FrameExtent().width(), frameHeight = FrameExtent().height();
   const long long width = Width() + frameWidth;
   const long long height = Height() + frameHeight;
   long long left = Left(), top = Top();
@@ -449,9 +462,9 @@ bool TForm::HandleQtEvent(QObject* source, QEvent* event) {
       case QEvent::Move: {
         const bool handled = TWinControl::HandleQtEvent(source, event);
         // The window manager has framed the window: its frame fits too.
-        if (!framedFit_ && Visible() && Widget()->frameGeometry() != Widget()->geometry()) {
+        if (!framedFit_ && Visible() && !FrameExtent().isNull()) {
           framedFit_ = true;
-          KeepOnScreen();
+          FitToWorkArea();
         }
         return handled;
       }

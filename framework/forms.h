@@ -1,6 +1,9 @@
 #pragma once
 // Forms (top-level windows) and the screen.
+#include <QRect>
+#include <QSize>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "framework/application.h"
@@ -118,9 +121,13 @@ class TForm : public TWinControl {
   // A window is never shown with its title bar off the screen, nor larger
   // than the screen's work area: a larger one is made smaller (its controls
   // follow in its OnResize), and its frame is moved into the work area.
-  // Run before the first show, and again once the window manager has told
-  // the frame's size.
   void KeepOnScreen();
+  // The size part of it; run again once the window manager has told the
+  // frame's size.
+  void FitToWorkArea();
+  std::optional<QRect> WorkArea() const;
+  // The frame's width and height beyond the window's; null until known.
+  QSize FrameExtent() const;
   void LayoutMenu();
   void CloseModal();
 

@@ -429,7 +429,10 @@ TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
   app->ExpectLossToldFirst(windowtest::kQx240OnCom1Lost);
   const std::vector<std::string> texts = windowtest::Texts(services());
   EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) {
-    return text.ends_with("\r\nSector 2 was erased before the download; it holds part of the file.");
+    // What the sector holds depends on whether the node had confirmed a write.
+    return text.ends_with("\r\nSector 2 was erased before the download; it holds part of the file.") ||
+           text.ends_with("\r\nSector 2 was erased before the download; no write of the file was confirmed, but it "
+                          "may hold part of the first.");
   }))
       << app->AllTexts();
 }
@@ -457,11 +460,12 @@ TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
   sim::DeviceNetSlave& node = AddSlave(Slave(5));
   app->GoOnline({5});
   const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
-  std::string sectorAtFirstErase;
+  std::string sectorAtFirstErase, firstEraseCaption;
   bool erasingAfterCancel = false;
   app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
-    WhenProgressNames(TDownloadStep::Erase, [&](TForm_DownloadProgress&) {
+    WhenProgressNames(TDownloadStep::Erase, [&](TForm_DownloadProgress& progress) {
       sectorAtFirstErase = sectors.VudUvizidIzed_Standard->GetCellEx(2, 2);
+      firstEraseCaption = progress.Caption();
     });
     WhenProgressNames(TDownloadStep::Write, [&](TForm_DownloadProgress& progress) {
       harness::PressKey(&progress, Qt::Key_Escape);
@@ -472,6 +476,7 @@ TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
     app->UpgradeFirmware(sectors, kPasswordText, large);
   });
   EXPECT_EQ(sectorAtFirstErase, "<ok>") << "the first erase ran without the progress window";
+  EXPECT_EQ(firstEraseCaption, "Erase Progress") << "an erase alone is no download";
   EXPECT_TRUE(erasingAfterCancel) << "the erase after the Cancel ran without the progress window";
   EXPECT_TRUE(Shown(services(), "Download Error\r\nCancelled.")) << app->AllTexts();
   EXPECT_TRUE(std::ranges::all_of(node.Flash().Image(kSector), [](std::uint8_t b) { return b == 0xFF; }));
