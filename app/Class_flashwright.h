@@ -136,6 +136,9 @@ class TFlashwright {
   void ForgetInterfaceLost();
   // Tells the user of the lost interface as going online without it would.
   virtual void ReportInterfaceLost() {}
+  // One line naming the interface of the settings and what to check, as
+  // the messages of a lost interface give it; empty when there is none.
+  virtual std::string InterfaceCheck() { return {}; }
 
  protected:
   using NodeWords = std::array<std::atomic<std::uint32_t>, kNodeEntries>;

@@ -192,6 +192,7 @@ void TCOPN_Downloader::UndoGoOnline() {
 }
 
 int TCOPN_Downloader::GoOnline() {
+  if (RefusedUnconfigured("Error")) return 0;
   if (!prompt::AskYes(kGoOnlineWarning, "CAUTION")) return 0;
   {
     prompt::BusyCursor busy;
@@ -224,6 +225,8 @@ int TCOPN_Downloader::GoOnline() {
 }
 
 void TCOPN_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "Error"); }
+
+std::string TCOPN_Downloader::InterfaceCheck() { return InterfaceCheckText(binding_); }
 
 int TCOPN_Downloader::GoOffline() {
   binding_.SetOnline(0);

@@ -42,6 +42,7 @@ class TCOPN_Downloader : public TNetworkDownloader<TVRK_COPN_Interface, TVRK_COP
   int VersionInformationWindow() override;
   int PollNodeChanges(int* changed) override;
   void ReportInterfaceLost() override;
+  std::string InterfaceCheck() override;
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override;
   int ResetNode() override;
 

@@ -271,6 +271,7 @@ void TDNet_Downloader::UndoGoOnline() {
 }
 
 int TDNet_Downloader::GoOnline() {
+  if (RefusedUnconfigured("ERROR")) return 0;
   if (!prompt::AskYes(kGoOnlineWarning, "Warning", prompt::kIconWarning, prompt::Owner::None)) return 0;
   {
     prompt::BusyCursor busy;
@@ -305,6 +306,8 @@ int TDNet_Downloader::GoOnline() {
 }
 
 void TDNet_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "ERROR"); }
+
+std::string TDNet_Downloader::InterfaceCheck() { return InterfaceCheckText(binding_); }
 
 int TDNet_Downloader::GoOffline() {
   binding_.StopScan();

@@ -46,6 +46,7 @@ class TDNet_Downloader : public TNetworkDownloader<TVRK_DNET_Interface, TVRK_DNE
   int ConfigurationWindow() override;
   int PollNodeChanges(int* changed) override;
   void ReportInterfaceLost() override;
+  std::string InterfaceCheck() override;
   int ResetNode() override;
 
   // Bit 0: the browse put the MAC on the scanlist (the allocation choice

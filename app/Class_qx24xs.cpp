@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "app/interfacecause.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 
@@ -445,3 +446,5 @@ int TQX24XS_Downloader::GetInterfaceName(char* name) {
   std::strcpy(name, interface_.ComPort != 0 ? "RS-232" : "USB");
   return 1;
 }
+
+std::string TQX24XS_Downloader::InterfaceCheck() { return InterfaceCause(interface_); }

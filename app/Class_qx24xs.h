@@ -80,6 +80,7 @@ class TQX24XS_Downloader : public TFlashwright {
   int GetBrowseTime(std::uint32_t* milliseconds) override;
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override;
   int ResetNode() override;
+  std::string InterfaceCheck() override;
   int GetInterfaceName(char* name) override;
 
   bool Loaded() const { return library_ != nullptr; }

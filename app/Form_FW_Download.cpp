@@ -145,7 +145,9 @@ void TForm_FW_Download::BuildAdvancedPage() {
   EnableSectorButtons(false);
   VudUvizidIzed_Modules = AddSectorTable(TabSheet_Advanced, 62);
   VudUvizidIzed_Modules->OnGetCellColor = Method(this, &TForm_FW_Download::VudUvizidIzed_ModulesGetCellColor);
-  AddSwatch(TabSheet_Advanced, clActiveCaption, "Current Selection", 8, 270);
+  // The colour the table marks its current row with.
+  Panel_CurrentSelection =
+      AddSwatch(TabSheet_Advanced, VudUvizidIzed_Modules->Props().SelectionColor, "Current Selection", 8, 270);
   AddSwatch(TabSheet_Advanced, clLime, "Active Sector On Boot", 200, 270);
 }
 
@@ -176,7 +178,8 @@ TVudUvizidIzed* TForm_FW_Download::AddSectorTable(TWinControl* parent, int top) 
   return grid;
 }
 
-void TForm_FW_Download::AddSwatch(TWinControl* parent, TColor colour, const AnsiString& caption, int left, int top) {
+TPanel* TForm_FW_Download::AddSwatch(TWinControl* parent, TColor colour, const AnsiString& caption, int left,
+                                     int top) {
   auto* swatch = new TPanel(this);
   swatch->SetParent(parent);
   swatch->SetColor(colour);
@@ -185,6 +188,7 @@ void TForm_FW_Download::AddSwatch(TWinControl* parent, TColor colour, const Ansi
   label->SetParent(parent);
   label->SetCaption(caption);
   label->SetBounds(left + 22, top, 150, 16);
+  return swatch;
 }
 
 void TForm_FW_Download::FormCreate(TObject*) {
@@ -212,7 +216,10 @@ void TForm_FW_Download::FormShow(TObject*) {
   Edit_Password->SetText("");
   EnableSectorButtons(false);
   // The node as the main window's table names it (a QX24X module is entry 0, named 1).
-  StaticText_NodeNumber->SetCaption(downloader != nullptr ? downloader->GetNodeText(downloader->NodeNumber()) : "");
+  const AnsiString node = downloader != nullptr ? downloader->GetNodeText(downloader->NodeNumber()) : "";
+  StaticText_NodeNumber->SetCaption(node);
+  // The window's title names the node it works on, apart from the main window.
+  SetCaption(node.empty() ? AnsiString("Flashwright") : "Flashwright - Node " + node);
   ShowSectorTables();
 }
 
@@ -236,6 +243,10 @@ std::uint8_t TForm_FW_Download::SelectedSector() const {
 void TForm_FW_Download::ShowSectorTables() {
   ShowTable(VudUvizidIzed_Modules, steps_.Rows(TSectorDownload::Table::Advanced));
   ShowTable(VudUvizidIzed_Standard, steps_.Rows(TSectorDownload::Table::Standard));
+  // The standard update writes its sector: that is the row marked there.
+  if (VudUvizidIzed_Standard->GetRowCountEx() > TSectorDownload::kStandardSector) {
+    VudUvizidIzed_Standard->SetRowEx(TSectorDownload::kStandardSector);
+  }
 }
 
 void TForm_FW_Download::ShowTable(TVudUvizidIzed* grid, const std::vector<TSectorDownload::Row>& rows) {
@@ -341,6 +352,8 @@ bool TForm_FW_Download::ChooseHexFile(std::string& path) {
 TDownloadVerdict TForm_FW_Download::RunDownload(const TDownloadJob& job) {
   // The progress window belongs to this window's owner, as the window itself does.
   auto* progress = new TForm_DownloadProgress(Owner());
+  // An erase alone is no download; its window says what it shows.
+  if (job.reader == nullptr) progress->SetCaption("Erase Progress");
   progress->AfterConstruction();
   TDownloadVerdict verdict;
   {

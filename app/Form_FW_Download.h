@@ -39,6 +39,8 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
   TButton* Button_Execute;
   TButton* Button_RebootNode;
   TVudUvizidIzed* VudUvizidIzed_Modules;
+  // The legend's swatch of the current row's colour.
+  TPanel* Panel_CurrentSelection;
   TMainMenu* MainMenu1;
   TMenuItem* MenuItem_SetSerialNumber;
   TOpenDialog* OpenDialog_DownloadFile;
@@ -70,7 +72,7 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
   void BuildAdvancedPage();
   TButton* AddButton(TWinControl* parent, const AnsiString& caption, int left, int top, TNotifyEvent onClick);
   TVudUvizidIzed* AddSectorTable(TWinControl* parent, int top);
-  void AddSwatch(TWinControl* parent, TColor colour, const AnsiString& caption, int left, int top);
+  TPanel* AddSwatch(TWinControl* parent, TColor colour, const AnsiString& caption, int left, int top);
   void EnableSectorButtons(bool enabled);
   // The selected sector of the advanced operations: the advanced table's
   // current row less the header.

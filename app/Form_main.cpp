@@ -19,6 +19,12 @@ const char* const kDeviceNetHeader[kNodeColumns] = {"Node",     "Vendor ID",    
                                                     "Revision", "Serial Number", "Product Name"};
 const char* const kCANopenHeader[kNodeColumns] = {"Node ID",  "Vendor ID",     "Device Type", "Product Code",
                                                   "Revision", "Serial Number", "Device Name"};
+// The window's make-up at its designed size.
+constexpr int kMargin = 8;
+constexpr int kGroupWidth = 644;
+constexpr int kTableTop = 126;
+constexpr int kTableHeight = 300;
+constexpr int kButtonRowTop = 436;
 constexpr TGridOptions kNodeTableOptions =
     goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goRowSelect;
 
@@ -59,6 +65,18 @@ TForm_FW_Download_Main::TForm_FW_Download_Main(TComponent* owner) : TForm(owner)
 
   OnShow = Method(this, &TForm_FW_Download_Main::FormShow);
   OnClose = Method(this, &TForm_FW_Download_Main::FormClose);
+  designedClient_ = {ClientWidth(), ClientHeight()};
+  OnResize = Method(this, &TForm_FW_Download_Main::FormResize);
+}
+
+void TForm_FW_Download_Main::FormResize(TObject*) {
+  const int narrower = std::min(ClientWidth() - designedClient_.X, 0);
+  const int lower = std::min(ClientHeight() - designedClient_.Y, 0);
+  GroupBox_Interface->SetWidth(kGroupWidth + narrower);
+  VudUvizidIzed_NodesOnline->SetBounds(kMargin, kTableTop, kGroupWidth + narrower, std::max(kTableHeight + lower, 0));
+  for (TButton* button : {Button_NetworkStart, Button_NetworkStop, Button_Browse, Button_DownloadFirmware}) {
+    button->SetTop(kButtonRowTop + lower);
+  }
 }
 
 TForm_FW_Download_Main::~TForm_FW_Download_Main() {
@@ -77,7 +95,7 @@ TStaticText* TForm_FW_Download_Main::AddText(const AnsiString& caption, int left
 void TForm_FW_Download_Main::BuildInterfaceGroup() {
   GroupBox_Interface = new TGroupBox(this);
   GroupBox_Interface->SetParent(this);
-  GroupBox_Interface->SetBounds(8, 8, 644, 110);
+  GroupBox_Interface->SetBounds(kMargin, kMargin, kGroupWidth, 110);
 
   Image_Interface = new TImage(this);
   Image_Interface->SetParent(GroupBox_Interface);
@@ -101,15 +119,18 @@ void TForm_FW_Download_Main::BuildInterfaceGroup() {
 void TForm_FW_Download_Main::BuildNodeTable() {
   VudUvizidIzed_NodesOnline = new TVudUvizidIzed(this);
   VudUvizidIzed_NodesOnline->SetParent(this);
-  VudUvizidIzed_NodesOnline->SetBounds(8, 126, 644, 300);
+  VudUvizidIzed_NodesOnline->SetBounds(kMargin, kTableTop, kGroupWidth, kTableHeight);
   VudUvizidIzed_NodesOnline->SetColCount(kNodeColumns);
   VudUvizidIzed_NodesOnline->SetRowCountEx(kNodeRows + 1);
   VudUvizidIzed_NodesOnline->SetFixedRows(1);
   VudUvizidIzed_NodesOnline->SetFixedCols(0);
   VudUvizidIzed_NodesOnline->SetDefaultRowHeight(21);
   VudUvizidIzed_NodesOnline->SetOptions(kNodeTableOptions);
-  // Whole rows are selected: Home and End go to the first and last row.
+  // Whole rows are selected: Home and End go to the first and last row (End
+  // then on to the last node).
   VudUvizidIzed_NodesOnline->Navigation()->HomeEndKey = heFirstLastRow;
+  VudUvizidIzed_NodesOnline->OnSelectCell = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineSelectCell);
+  VudUvizidIzed_NodesOnline->OnKeyDown = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineKeyDown);
   VudUvizidIzed_NodesOnline->OnClickCell = Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineClickCell);
   VudUvizidIzed_NodesOnline->OnDblClickCell =
       Method(this, &TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineDblClickCell);
@@ -137,8 +158,8 @@ void TForm_FW_Download_Main::BuildButtons() {
     spec.button->SetHeight(25);
     spec.button->OnClick = Method(this, spec.onClick);
   }
-  windowfit::PlaceButtonRow({Button_NetworkStart, Button_NetworkStop, Button_Browse, Button_DownloadFirmware}, 8, 436,
-                            8);
+  windowfit::PlaceButtonRow({Button_NetworkStart, Button_NetworkStop, Button_Browse, Button_DownloadFirmware}, kMargin,
+                            kButtonRowTop, kMargin);
 }
 
 void TForm_FW_Download_Main::BuildMenus() {
@@ -387,13 +408,41 @@ void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineDblClickCell(TObject*, int
   if (RowHoldsPresentNode(ARow)) OpenDownloadWindow(static_cast<int>(RowNode(ARow)));
 }
 
+void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineSelectCell(TObject* Sender, int, int ARow, bool&) {
+  VudUvizidIzed_NodesOnlineClickCell(Sender, ARow, 0);
+}
+
+int TForm_FW_Download_Main::LastNodeRow() const {
+  int last = 1;
+  for (int row = 1; row <= static_cast<int>(rowToNode_.size()); ++row) {
+    if (RowNode(row) != kNoNode) last = row;
+  }
+  return last;
+}
+
+void TForm_FW_Download_Main::VudUvizidIzed_NodesOnlineKeyDown(TObject*, unsigned short& Key, TShiftState) {
+  TVudUvizidIzed* grid = VudUvizidIzed_NodesOnline;
+  if (Key == VK_END) {
+    // The rows below the nodes are empty: the nodes stay in view.
+    const int last = LastNodeRow();
+    grid->SetRowEx(last);
+    grid->SetTopRow(std::max(grid->FixedRows(), last - grid->VisibleRowCount() + 1));
+  } else if (Key == VK_RETURN) {
+    Button_DownloadFirmwareClick(grid);
+  }
+}
+
 void TForm_FW_Download_Main::Button_DownloadFirmwareClick(TObject*) {
   const int row = VudUvizidIzed_NodesOnline->GetRowEx();
   if (RowHoldsPresentNode(row)) OpenDownloadWindow(static_cast<int>(RowNode(row)));
 }
 
 int TForm_FW_Download_Main::OpenDownloadWindow(int node) {
-  if (downloadWindow_ == nullptr) Application->CreateForm(downloadWindow_);
+  if (downloadWindow_ == nullptr) {
+    Application->CreateForm(downloadWindow_);
+    // It stays above this window, and the task bar shows this one for both.
+    downloadWindow_->SetPopupParent(this);
+  }
   downloadWindow_->SetDownloader(downloader_.get());
   if (downloader_) downloader_->SetNodeNumber(static_cast<std::uint16_t>(node));
   EndBrowse();

@@ -68,6 +68,9 @@ class TForm_FW_Download_Main : public TForm {
 
   void FormShow(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);
+  // A screen too small for the window makes it smaller: the node table and
+  // the interface group give up the room, the buttons stay below the table.
+  void FormResize(TObject* Sender);
   void Button_NetworkStartClick(TObject* Sender);
   void Button_NetworkStopClick(TObject* Sender);
   void Button_BrowseClick(TObject* Sender);
@@ -75,6 +78,10 @@ class TForm_FW_Download_Main : public TForm {
   void Button_DownloadFirmwareClick(TObject* Sender);
   void VudUvizidIzed_NodesOnlineClickCell(TObject* Sender, int ARow, int ACol);
   void VudUvizidIzed_NodesOnlineDblClickCell(TObject* Sender, int ARow, int ACol);
+  // A row chosen from the keyboard counts as a click on it; End goes to the
+  // last node, Enter opens the node of the row.
+  void VudUvizidIzed_NodesOnlineSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+  void VudUvizidIzed_NodesOnlineKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
   void Configuration1Click(TObject* Sender);
   void Configuration2Click(TObject* Sender);
   void VersionInfo1Click(TObject* Sender);
@@ -107,6 +114,8 @@ class TForm_FW_Download_Main : public TForm {
   bool RowHoldsPresentNode(int row) const;
   void SetRowNode(int row, std::uint32_t node);
   void ClearNodeRow(int row);
+  // The last row that holds a node; row 1 when none does.
+  int LastNodeRow() const;
   // Offline, as a start without the interface leaves the window, with the
   // downloader's report. Runs after the table refresh that found the loss:
   // going offline waits for the polling thread, which waits for that refresh.
@@ -121,6 +130,8 @@ class TForm_FW_Download_Main : public TForm {
   std::array<std::uint32_t, TFlashwright::kNodeEntries> rowToNode_{};
   // The interface vanished and the window is still to go offline.
   bool interfaceLost_ = false;
+  // The client area the controls were laid out for.
+  TPoint designedClient_;
   // Calls queued for later hold only a weak reference to it.
   std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };

@@ -39,8 +39,10 @@ void TDownloadPasses::Execute() {
 }
 
 void TDownloadPasses::Conclude() {
-  // The checksum makes the image good in the node's eyes: not after a Cancel.
-  if (downloadPassed_.load() && verifyPassed_.load() && !cancelRequested_.load() && job_.finish) {
+  // The checksum makes the image good in the node's eyes: not after a Cancel
+  // of the writes. An image verified is kept, whenever the Cancel came.
+  if (downloadPassed_.load() && verifyPassed_.load() && (!cancelRequested_.load() || cancelledInVerify_) &&
+      job_.finish) {
     cancellable_.store(false);
     Announce(TDownloadStep::Checksum);
     landed_ = job_.finish() != 0;
@@ -64,7 +66,7 @@ void TDownloadPasses::Announce(TDownloadStep step) {
 void TDownloadPasses::RunPasses() {
   Announce(TDownloadStep::Write);
   passEnd_ = PassEnd::None;
-  RunPass(&TDownloadPasses::DownloadRecord);
+  RunPass(&TDownloadPasses::DownloadRecord, true);
   downloadStatus_ = platform::GetLastError();
   // A file without a data byte leaves the erased sector as it was: nothing
   // was downloaded, whatever the reader says of its end.
@@ -88,8 +90,9 @@ void TDownloadPasses::RunVerifyPass() {
   Announce(TDownloadStep::Verify);
   passEnd_ = PassEnd::None;
   verifyMismatch_ = false;
-  RunPass(&TDownloadPasses::VerifyRecord);
+  RunPass(&TDownloadPasses::VerifyRecord, false);
   verifyStatus_ = platform::GetLastError();
+  cancelledInVerify_ = cancelRequested_.load();
   verifyPassed_.store(passEnd_ == PassEnd::EndOfData && verifyStatus_ == kHexStatusEndOfData && !verifyMismatch_);
 }
 
@@ -98,16 +101,17 @@ TDownloadVerdict TDownloadPasses::Verdict() const {
   // A Cancel that came after the last report, even after the passes, still
   // stops what follows them: the user was told the download was cancelled.
   // Only an image that landed first stays: the Cancel came too late for it.
-  if (cancelRequested_.load() && !landed_) return {false, false, "Cancelled.", true, std::nullopt, cleared_};
-  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_, cleared_};
+  const bool written = bytesConfirmed_ != 0;
+  if (cancelRequested_.load() && !landed_) return {false, false, "Cancelled.", true, std::nullopt, cleared_, written};
+  return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_, cleared_, written, cancelRequested_.load()};
 }
 
-void TDownloadPasses::RunPass(bool (TDownloadPasses::*step)()) {
+void TDownloadPasses::RunPass(bool (TDownloadPasses::*step)(), bool cancellable) {
   while ((this->*step)()) {
     if (++reportCounter_ < kRecordsPerReport) continue;
     reportCounter_ = 0;
     if (observer_ != nullptr && job_.reader != nullptr) observer_->Progress(job_.reader->Percent());
-    if (cancelRequested_.load()) {
+    if (cancellable && cancelRequested_.load()) {
       // The code is set here, on the thread whose status the verdict reads.
       platform::SetLastError(kDownloadCancelled);
       passEnd_ = PassEnd::Failed;
@@ -158,6 +162,7 @@ bool TDownloadPasses::DownloadRecord() {
                                      data + offset) == 0) {
       return TransferFailed("Writing", address + offset);
     }
+    bytesConfirmed_ += chunkSize_;
   }
   // The closing piece is handed on even when it is empty; the back-ends
   // answer an empty write themselves.
@@ -165,6 +170,7 @@ bool TDownloadPasses::DownloadRecord() {
                                    data + offset) == 0) {
     return TransferFailed("Writing", address + offset);
   }
+  bytesConfirmed_ += length - offset;
   bytesWritten_ += length;
   return true;
 }

@@ -41,6 +41,10 @@ struct TDownloadVerdict {
   // The sector holds nothing of a download that did not land: nothing was
   // written, or the job's cleanup cleared it again.
   bool cleared = true;
+  // The node confirmed at least one write of the file's data.
+  bool written = false;
+  // A Cancel came during the verify pass, after the image was written.
+  bool cancelledAfterWrite = false;
 };
 
 // The steps of one file download, in their order; the progress display
@@ -87,9 +91,11 @@ class TDownloadPasses {
   // the verify pass and the job's finishing step, or its cleanup when the
   // image did not land; then tells the observer that it finished.
   void Execute();
-  // From any thread: the pass running ends at its next progress report. A
+  // From any thread: the download pass ends at its next progress report. A
   // download that was cancelled never counts as passed, even when the Cancel
-  // came after its last report, unless its image landed before.
+  // came after its last report, unless its image landed before. The verify
+  // pass is not stopped: a Cancel during it ends the job after it, with the
+  // image kept under its checksum when it verified.
   void Cancel() { cancelRequested_.store(true); }
   // Whether a Cancel still changes anything: not in a job without passes,
   // and not once the checksum makes the image the node's or the sector is
@@ -111,8 +117,9 @@ class TDownloadPasses {
   // From the start of the file again, compares what the target reads back.
   void RunVerifyPass();
   // Runs record steps until one fails; reports progress every 100 records
-  // (the counter runs on across both passes) and honours Cancel there.
-  void RunPass(bool (TDownloadPasses::*step)());
+  // (the counter runs on across both passes) and, when `cancellable`,
+  // honours Cancel there.
+  void RunPass(bool (TDownloadPasses::*step)(), bool cancellable);
   // One data record each; false ends the pass.
   bool DownloadRecord();
   bool VerifyRecord();
@@ -131,6 +138,8 @@ class TDownloadPasses {
   std::uint32_t chunkSize_;
   std::uint32_t reportCounter_ = 0;
   std::uint64_t bytesWritten_ = 0;
+  // Bytes of the file the node took, whole records or not.
+  std::uint64_t bytesConfirmed_ = 0;
   PassEnd passEnd_ = PassEnd::None;
   bool verifyMismatch_ = false;
   bool writesAttempted_ = false;
@@ -138,6 +147,8 @@ class TDownloadPasses {
   bool cleared_ = true;
   std::atomic<bool> cancellable_{false};
   std::atomic<bool> cancelRequested_{false};
+  // The Cancel came only once the download pass had passed.
+  bool cancelledInVerify_ = false;
   std::atomic<bool> downloadPassed_{false};
   std::atomic<bool> verifyPassed_{false};
   bool prepared_ = true;

@@ -50,6 +50,11 @@ std::string InterfaceCause(const InterfaceConfiguration& record) {
   return "No interface is configured: choose one under Network, Configuration.";
 }
 
+bool InterfaceConfigured(const InterfaceConfiguration& record) {
+  return record.ComPort != 0 || record.InterfaceType == CAN_INTERFACE_IXXAT_VCI || !AccessPointOf(record).empty() ||
+         record.Port != 0;
+}
+
 std::string LibraryCause(const char* libraryName) {
   return std::string(libraryName) + " cannot be loaded: check that it lies beside the program.";
 }

@@ -9,16 +9,24 @@
 // One line naming the interface and what to check.
 std::string InterfaceCause(const InterfaceConfiguration& record);
 
+// The record names an interface to open: a port, a card, a board or an
+// access point.
+bool InterfaceConfigured(const InterfaceConfiguration& record);
+
 // The line for the program's network library that could not be loaded.
 std::string LibraryCause(const char* libraryName);
 
 // The message under its first line: "Cannot Open Interface" and the cause.
 std::string CannotOpenInterface(const std::string& cause);
 
-// The message of a network library's binding whose interface did not open:
-// the library itself when it could not be loaded, else the interface.
+// The line of a network library's binding: the library itself when it
+// could not be loaded, else its interface.
+template <class Binding>
+std::string InterfaceCheckText(Binding& binding) {
+  return binding.Loaded() ? InterfaceCause(binding.Interface()) : LibraryCause(Binding::kLibraryName);
+}
+// The message of a network library's binding whose interface did not open.
 template <class Binding>
 std::string OpenFailureText(Binding& binding) {
-  return CannotOpenInterface(binding.Loaded() ? InterfaceCause(binding.Interface())
-                                              : LibraryCause(Binding::kLibraryName));
+  return CannotOpenInterface(InterfaceCheckText(binding));
 }

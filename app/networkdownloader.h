@@ -11,6 +11,8 @@
 
 #include "app/Class_flashwright.h"
 #include "app/firmwareobject.h"
+#include "app/interfacecause.h"
+#include "app/userprompt.h"
 #include "platform/clock.h"
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
@@ -44,7 +46,8 @@ class TNetworkDownloader : public TFlashwright {
   }
 
   std::string GetBaudRateText() override {
-    if (!binding_.Loaded()) return {};
+    // An unconfigured network has no bit rate to show.
+    if (!binding_.Loaded() || binding_.Network().BaudRate == 0) return {};
     return Format("%luk", static_cast<unsigned long>(binding_.Network().BaudRate) / 1000);
   }
 
@@ -79,6 +82,14 @@ class TNetworkDownloader : public TFlashwright {
 
   // Writes one payload to the selected node's firmware command channel.
   virtual int SendCommand(const std::vector<std::uint8_t>& payload) = 0;
+
+  // With no interface configured nothing can be opened: that is said at
+  // once, before any warning of what going online would do. True then.
+  bool RefusedUnconfigured(const char* caption) {
+    if (!binding_.Loaded() || InterfaceConfigured(binding_.Interface())) return false;
+    prompt::Tell(OpenFailureText(binding_), caption);
+    return true;
+  }
 
   std::uint8_t SelectedNode() const { return static_cast<std::uint8_t>(NodeNumber()); }
   static bool IsNode(int node) { return node >= 0 && node < kNodes; }

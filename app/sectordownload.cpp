@@ -1,6 +1,8 @@
 #include "app/sectordownload.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -46,6 +48,11 @@ std::string WithCause(const char* message, const std::string& cause) {
 }
 
 std::string FieldText(const char* field, std::size_t capacity) { return std::string(field, strnlen(field, capacity)); }
+
+// "Password Not Accepted" with what was asked and why it was not accepted.
+void NotAccepted(const std::string& cause) {
+  prompt::Tell("Password Not Accepted\r\n" + cause, "Warning", prompt::kIconWarning, prompt::Owner::None);
+}
 
 // A system question without an owner window, as the update steps ask it.
 bool AskWarning(const std::string& text) {
@@ -110,10 +117,22 @@ void TSectorDownload::ClearSectorGrid() {
   }
 }
 
-std::uint32_t TSectorDownload::ParsePassword(const std::string& text) {
-  unsigned long value = 0;
-  if (std::sscanf(text.c_str(), "%lx", &value) != 1) return 0;
+std::optional<std::uint32_t> TSectorDownload::ParsePassword(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long value = std::strtoull(begin, &end, 16);
+  if (end == begin) return 0;
+  // A minus sign wraps the number round: "-1" is no password either.
+  if (errno == ERANGE || value > 0xFFFFFFFFull || text.find('-') < static_cast<std::size_t>(end - begin)) {
+    return std::nullopt;
+  }
   return static_cast<std::uint32_t>(value);
+}
+
+std::string TSectorDownload::PasswordName() const {
+  return downloader_ != nullptr && downloader_->Mode() == kModeQx24x ? "upgrade-mode confirmation code"
+                                                                      : "download-mode password";
 }
 
 int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
@@ -133,14 +152,22 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
                   "Node Application Firmware!\r\nMake sure the Node is in a safe state!\r\nEnter download mode?\r\n")) {
     return 0;
   }
+  const std::optional<std::uint32_t> password = ParsePassword(passwordText);
+  if (!password) {
+    NotAccepted("The password typed is longer than the " + PasswordName() + ", which has at most 8 hexadecimal digits.");
+    return 0;
+  }
   int entered = 0;
   {
     prompt::BusyCursor busy;
-    entered = downloader_->SetDownloadMode(1, ParsePassword(passwordText));
+    entered = downloader_->SetDownloadMode(1, *password);
   }
   if (entered == 0) {
     if (TellLossFirst()) return 0;
-    prompt::Tell("Password Not Accepted\r\n", "Warning", prompt::kIconWarning, prompt::Owner::None);
+    const std::string refusedBy = downloader_->Mode() == kModeQx24x
+                                      ? std::string("The module")
+                                      : "Node " + std::to_string(downloader_->NodeNumber());
+    NotAccepted(refusedBy + " refused the " + PasswordName() + ": check it and type it again.");
     return 0;
   }
   return entered;
@@ -284,14 +311,15 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
   // Through a lost interface nothing can be erased.
   job.cleanup = [this, sector] { return downloader_->InterfaceGone() ? 0 : downloader_->EraseSector(sector); };
   const TDownloadVerdict verdict = view_.RunDownload(job);
+  cancelledAfterWrite_ = verdict.cancelledAfterWrite;
   if (!verdict.prepared) {
-    Report("Could Not Erase Sector!", "Error");
+    ReportStepFailed("Could Not Erase Sector!", "Error");
     return 0;
   }
   if (!verdict.downloadPassed || !verdict.verifyPassed) {
     return DownloadFailed(sector, verdict.cleared,
                           {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause, "Warning",
-                           verdict.failedAt});
+                           verdict.failedAt, verdict.written});
   }
   if (result == 0) return DownloadFailed(sector, verdict.cleared, {"Could Not Write Checksum", "", "Error"});
   if (!invalid.empty()) return DownloadFailed(sector, verdict.cleared, {"Download Error", invalid, "Warning"});
@@ -318,12 +346,17 @@ int TSectorDownload::DownloadFailed(std::uint8_t sector, bool cleared, const Fai
   }
   std::string cause = failure.cause;
   if (lost && failure.failedAt) {
-    cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt));
+    cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt)) +
+            CheckLine();
   }
   std::string message = WithCause(failure.title, cause);
   const std::string name = "\r\nSector " + std::to_string(sector);
   if (!cleared) {
-    message += name + (lost ? " holds part of the file." : " could not be erased again: it holds part of the file.");
+    // Only what the node confirmed is known to be there; the piece that
+    // failed may have reached the flash in part.
+    const char* holds = failure.written ? "it holds part of the file."
+                                        : "no write of the file was confirmed, but it may hold part of the first.";
+    message += name + (lost ? " was erased before the download; " : " could not be erased again: ") + holds;
   }
   // The node starts from its boot sector: with that one erased or damaged it
   // has nothing to start, which the user must know before resetting it.
@@ -362,6 +395,16 @@ void TSectorDownload::Report(const std::string& message, const char* caption) {
   prompt::Tell(message, caption);
 }
 
+std::string TSectorDownload::CheckLine() const {
+  const std::string check = downloader_->InterfaceCheck();
+  return check.empty() ? check : "\r\n" + check;
+}
+
+void TSectorDownload::ReportStepFailed(const char* title, const char* caption) {
+  const bool lost = downloader_ != nullptr && downloader_->InterfaceGone();
+  Report(lost ? std::string(title) + "\r\nThe interface was lost." + CheckLine() : std::string(title), caption);
+}
+
 // On DeviceNet and CANopen the verify pass compares nothing, and the sum the
 // node stores is the program's own, computed from what it meant to write:
 // only the node can tell whether its flash holds the image. A back-end
@@ -397,19 +440,26 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   if (!ChooseDownloadFile(kStandardSector, reader)) return false;
   // A failed erase is tried once more after a pause.
   if (EraseAndRefresh(kStandardSector, 2) == 0) {
-    Report("Could Not Erase Sector!", "Error");
+    ReportStepFailed("Could Not Erase Sector!", "Error");
     return false;
   }
   if (EraseAndDownloadFile(kStandardSector, reader) == 0) return false;
+  // A Cancel during the verify kept the verified image; the update ends there.
+  if (cancelledAfterWrite_) {
+    prompt::Tell("Update Cancelled\r\nSector 2 holds the new firmware, verified under its checksum; it was not made "
+                 "the boot sector.",
+                 "Information");
+    return false;
+  }
   if (downloader_->SetBootSector(kStandardSector) == 0) {
-    Report("Cannot Make Sector Active!", "Warning");
+    ReportStepFailed("Cannot Make Sector Active!", "Warning");
     return false;
   }
   // The table marks the new boot sector before the user decides to start it.
   if (ReadBootSector()) view_.SectorTablesChanged();
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
   if (downloader_->ResetNode() == 0) {
-    Report("Cannot Execute New Firmware!", "Warning");
+    ReportStepFailed("Cannot Execute New Firmware!", "Warning");
     return false;
   }
   return true;
@@ -431,7 +481,7 @@ void TSectorDownload::EraseSector(std::uint8_t sector) {
   if (EraseSectorAndRefresh(sector) != 0) {
     prompt::Tell("Sector Erased!", "Success");
   } else {
-    Report("Could Not Erase Sector!", "Error");
+    ReportStepFailed("Could Not Erase Sector!", "Error");
   }
 }
 
@@ -455,13 +505,14 @@ void TSectorDownload::MakeBootSector(std::uint8_t sector) {
     prompt::Tell("Sector Empty.\r\n Cannot make current sector the Boot Sector!", "Error");
     return;
   }
-  // The node would start from a sector whose image it holds damaged.
-  if (status_[sector] == kChecksumError) {
-    prompt::Tell("Cannot Make Sector Active!\r\nChecksum Error!", "Error");
-    return;
-  }
-  if (!AskCaution("Make current sector the Boot Sector?")) return;
-  if (downloader_->SetBootSector(sector) == 0) Report("Cannot Make Sector Active!", "Warning");
+  // The node would start from a sector whose image it holds damaged: the
+  // question says so, and the user decides.
+  const std::string damaged =
+      status_[sector] == kChecksumError
+          ? "Sector " + std::to_string(sector) + " failed its checksum: the node may not start from it.\r\n"
+          : "";
+  if (!AskCaution(damaged + "Make current sector the Boot Sector?")) return;
+  if (downloader_->SetBootSector(sector) == 0) ReportStepFailed("Cannot Make Sector Active!", "Warning");
   RefreshSectorGrid();
 }
 
@@ -489,7 +540,7 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     // The user chose a lasting start; a node that did not take it is told,
     // not started as if it had.
     if (answer == prompt::kAnswerYes && downloader_->SetBootSector(sector) == 0) {
-      Report("Cannot Make Sector Active!", "Warning");
+      ReportStepFailed("Cannot Make Sector Active!", "Warning");
       return false;
     }
   }
@@ -571,7 +622,10 @@ void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
     return;
   }
   std::uint32_t size = 0;
-  texts[1] = downloader_->GetSectorSize(sector, &size) != 0 ? Format("%06X", static_cast<unsigned>(size)) : "<unknown>";
+  // The size in bytes, as the messages give it, whichever way the node reports it.
+  texts[1] = downloader_->GetSectorSize(sector, &size) != 0
+                 ? Format("%06llX", static_cast<unsigned long long>(SectorCapacity(size)))
+                 : "<unknown>";
   if (unfinished_[sector]) {
     // Part of a download that could not be erased again: damaged, whatever
     // the node says of it.

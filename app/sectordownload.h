@@ -57,8 +57,10 @@ class TSectorDownload {
   // Showing the window for a node: nothing of the previous node stays.
   void Reset();
 
-  // The password field's text read as hexadecimal; 0 when empty or unreadable.
-  static std::uint32_t ParsePassword(const std::string& text);
+  // The password field's text read as hexadecimal; 0 when empty or unreadable,
+  // none when its number does not fit the 32 bits of a password (its tail is
+  // never taken for one).
+  static std::optional<std::uint32_t> ParsePassword(const std::string& text);
   // Non-zero when the node is in download mode afterwards.
   int EnterDownloadMode(const std::string& passwordText);
   int EraseSectorAndRefresh(std::uint8_t sector);
@@ -104,6 +106,9 @@ class TSectorDownload {
   int EraseAndRefresh(std::uint8_t sector, int attempts);
   int EraseUnderProgress(std::uint8_t sector, int attempts);
   void Invalidate();
+  // The password the node asks for to enter its download mode, as the
+  // messages name it.
+  std::string PasswordName() const;
   // The node's boot sector into the window's; false when it could not be read.
   bool ReadBootSector();
   enum class ChecksumAnswer { Valid, Invalid, NoQuery, Failed };
@@ -139,6 +144,8 @@ class TSectorDownload {
     const char* caption;
     // The address of the node transfer that failed, when one did.
     std::optional<std::uint32_t> failedAt = std::nullopt;
+    // The node confirmed some of the file's data.
+    bool written = true;
   };
   // Ends a download that did not bring the whole file into the sector under
   // a confirmed checksum (`cleared`: the sector holds nothing of it): the
@@ -154,6 +161,11 @@ class TSectorDownload {
   bool TellLossFirst();
   // Shows a failure's message, after the lost interface's.
   void Report(const std::string& message, const char* caption);
+  // A step that failed: through a lost interface, the loss is its cause.
+  void ReportStepFailed(const char* title, const char* caption);
+  // The interface and what to check, on a line of its own; empty when the
+  // downloader names none.
+  std::string CheckLine() const;
   // Fills the sector's record, status and texts; false when its description
   // could not be read.
   void ReadSector(std::uint8_t sector, Row& texts);
@@ -167,6 +179,8 @@ class TSectorDownload {
   std::array<bool, kMaxSectors> unfinished_{};
   std::uint8_t bootSector_ = 0;
   bool valid_ = false;
+  // The last download was cancelled during its verify, its image kept.
+  bool cancelledAfterWrite_ = false;
   std::vector<Row> advanced_;
   std::vector<Row> standard_;
 };

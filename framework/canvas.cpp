@@ -242,8 +242,7 @@ QFont TCanvas::DeviceFont() const {
   // Windows may keep a bitmap face; paper, PDF files and previews at the
   // paper's resolution may not.
   const bool paper = Flipped() || dynamic_cast<QPagedPaintDevice*>(device_) || (image_ && unitsPerInch != 96);
-  if (paper) font = ScalableFont(font);
-  return font;
+  return paper ? ScalableFont(font) : ScreenFont(font);
 }
 
 // ---- Lines ----

@@ -330,7 +330,7 @@ void TControl::ColorChanged() {}
 
 void TControl::UpdateWidgetFont() {
   if (!widget_) return;
-  widget_->setFont(font_.ToQFont());
+  widget_->setFont(ScreenFont(font_.ToQFont()));
   // The font's colour is the text of an enabled control only: a disabled
   // one keeps the style's disabled text, so that it shows as disabled.
   QPalette palette = widget_->palette();

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "framework/menus.h"
@@ -15,6 +16,10 @@
 #include "framework/thread.h"
 
 namespace {
+
+// Room for a window's frame that is not known yet: borders and a title bar.
+constexpr int kUnknownFrameWidth = 16;
+constexpr int kUnknownFrameHeight = 40;
 
 // Depth-first search of the visible, enabled buttons of a form.
 TButton* FindButton(const TWinControl* parent, bool wantDefault) {
@@ -146,6 +151,24 @@ void TForm::Notification(TComponent* component, TOperation operation) {
     menu_ = nullptr;
     LayoutMenu();
   }
+  if (operation == opRemove && component == popupParent_) popupParent_ = nullptr;
+}
+
+void TForm::SetPopupParent(TForm* parent) {
+  if (parent == this) parent = nullptr;
+  if (popupParent_ == parent) return;
+  if (popupParent_) popupParent_->RemoveFreeNotification(this);
+  popupParent_ = parent;
+  if (parent) parent->FreeNotification(this);
+  if (!Visible()) ApplyWindowFlags();
+}
+
+void TForm::ApplyPopupParent() {
+  QWindow* parent = popupParent_ && popupParent_->Visible() ? popupParent_->Widget()->windowHandle() : nullptr;
+  if (parent == nullptr && Widget()->windowHandle() == nullptr) return;
+  // Told before the window is first mapped.
+  Widget()->winId();
+  Widget()->windowHandle()->setTransientParent(parent);
 }
 
 void TForm::SetIcon(const TIcon& icon) {
@@ -183,6 +206,9 @@ void TForm::ApplyWindowFlags() {
     case bsToolWindow: case bsSizeToolWin: flags = Qt::Tool; break;
     default: break;
   }
+  // A window with a popup parent is a dialog of it to the window system:
+  // only such a window is kept above its parent and off the task bar.
+  if (popupParent_ != nullptr && flags == Qt::Window) flags = Qt::Dialog;
   if (borderStyle_ != bsNone) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (borderIcons_ & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -191,6 +217,10 @@ void TForm::ApplyWindowFlags() {
     if (framed && (borderIcons_ & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
   }
   Widget()->setWindowFlags(flags);
+  ApplySizeLimits();
+}
+
+void TForm::ApplySizeLimits() {
   const bool fixed = borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow;
   if (fixed) {
     Widget()->setFixedSize(Width(), Height());
@@ -218,18 +248,44 @@ void TForm::PlaceOnFirstShow() {
   }
 }
 
-void TForm::KeepOnScreen() {
-  if (windowState_ != wsNormal) return;
-  const QPoint origin(Left(), Top());
-  QScreen* screen = QGuiApplication::screenAt(origin);
+std::optional<QRect> TForm::WorkArea() const {
+  QScreen* screen = QGuiApplication::screenAt(QPoint(Left(), Top()));
   if (!screen) screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
+  if (!screen) return std::nullopt;
+  return screen->availableGeometry();
+}
+
+QSize TForm::FrameExtent() const {
+  const QRect frame = Widget()->frameGeometry(), inner = Widget()->geometry();
+  return {std::max(frame.width() - inner.width(), 0), std::max(frame.height() - inner.height(), 0)};
+}
+
+void TForm::FitToWorkArea() {
+  const std::optional<QRect> area = WorkArea();
+  if (windowState_ != wsNormal || !area) return;
+  // Until the window manager has framed the window, room is kept for a
+  // frame: a window as large as the work area would be taken for a
+  // full-screen one and shown without its title bar.
+  QSize frame = FrameExtent();
+  if (frame.isNull()) frame = QSize(kUnknownFrameWidth, kUnknownFrameHeight);
+  const int fittingWidth = std::min(Width(), area->width() - frame.width());
+  const int fittingHeight = std::min(Height(), area->height() - frame.height());
+  if (fittingWidth == Width() && fittingHeight == Height()) return;
+  SetBounds(Left(), Top(), std::max(fittingWidth, 1), std::max(fittingHeight, 1));
+  ApplySizeLimits();
+  LayoutMenu();
+}
+
+void TForm::KeepOnScreen() {
+  FitToWorkArea();
+  const std::optional<QRect> found = WorkArea();
+  if (windowState_ != wsNormal || !found) return;
+  const QRect area = *found;
   // The frame around the window, once a window manager has told it (after
   // the first show); until then the window's own size stands for it.
-  const QRect frame = Widget()->frameGeometry(), inner = Widget()->geometry();
-  const long long width = Width() + std::max(frame.width() - inner.width(), 0);
-  const long long height = Height() + std::max(frame.height() - inner.height(), 0);
+  const int frameWidth = FrameExtent().width(), frameHeight = FrameExtent().height();
+  const long long width = Width() + frameWidth;
+  const long long height = Height() + frameHeight;
   long long left = Left(), top = Top();
   if (left + width > area.x() + area.width()) left = area.x() + area.width() - width;
   if (top + height > area.y() + area.height()) top = area.y() + area.height() - height;
@@ -249,6 +305,7 @@ void TForm::SetVisible(bool visible) {
     // not shows of the form.
     DoShow();
     ApplyWindowFlags();
+    ApplyPopupParent();
     LayoutMenu();
     ApplyGeometry();
     if (windowState_ == wsMinimized) Widget()->showMinimized();
@@ -454,9 +511,16 @@ bool TForm::HandleQtEvent(QObject* source, QEvent* event) {
       case QEvent::Resize:
         LayoutMenu();
         break;
-      case QEvent::Move:
+      case QEvent::Move: {
         WindowMoved();
-        break;
+        const bool handled = TWinControl::HandleQtEvent(source, event);
+        // The window manager has framed the window: its frame fits too.
+        if (!framedFit_ && Visible() && !FrameExtent().isNull()) {
+          framedFit_ = true;
+          FitToWorkArea();
+        }
+        return handled;
+      }
       default: break;
     }
   }

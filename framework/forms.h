@@ -1,6 +1,9 @@
 #pragma once
 // Forms (top-level windows) and the screen.
+#include <QRect>
+#include <QSize>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "framework/application.h"
@@ -64,6 +67,11 @@ class TForm : public TWinControl {
   void SetKeyPreview(bool on) { keyPreview_ = on; }
   TWinControl* ActiveControl() const;
   void SetActiveControl(TWinControl* control);
+  // The window this one belongs to: it is shown as that window's transient
+  // child, always above it and without a task-bar entry of its own (set
+  // while the window is hidden; it applies from its next show).
+  TForm* PopupParent() const { return popupParent_; }
+  void SetPopupParent(TForm* parent);
 
   void SetVisible(bool visible) override;
   // Shows the form modally and returns its ModalResult once that is set
@@ -111,11 +119,21 @@ class TForm : public TWinControl {
 
  private:
   void ApplyWindowFlags();
+  // The window system hears of the popup parent once the window exists.
+  void ApplyPopupParent();
+  // A window of fixed size is held at its size.
+  void ApplySizeLimits();
   void PlaceOnFirstShow();
-  // A window is never shown with its title bar off the screen: its frame
-  // is moved into the screen's work area (a larger one keeps its top-left
-  // corner there).
+  // A window is never shown with its title bar off the screen, nor larger
+  // than the screen's work area: a larger one is made smaller (its controls
+  // follow in its OnResize), and its frame is moved into the work area.
   void KeepOnScreen();
+  // The size part of it; run again once the window manager has told the
+  // frame's size.
+  void FitToWorkArea();
+  std::optional<QRect> WorkArea() const;
+  // The frame's width and height beyond the window's; null until known.
+  QSize FrameExtent() const;
   void LayoutMenu();
   void CloseModal();
   // The window system moved the window (the user dragged it): the window
@@ -129,10 +147,12 @@ class TForm : public TWinControl {
   TPosition position_ = poDesigned;
   TWindowState windowState_ = wsNormal;
   TMainMenu* menu_ = nullptr;
+  TForm* popupParent_ = nullptr;
   bool keyPreview_ = false;
   bool created_ = false;
   bool placed_ = false;
   bool correctingMove_ = false;
+  bool framedFit_ = false;
   TModalResult modalResult_ = mrNone;
   QEventLoop* modalLoop_ = nullptr;
   TCloseAction modalCloseAction_ = caHide;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
@@ -201,6 +202,10 @@ QFont ScalableFont(const QFont& font) {
   QFont scalable = font;
   scalable.setFamily(*at);
   return scalable;
+}
+
+QFont ScreenFont(const QFont& font) {
+  return qApp == nullptr || qApp->devicePixelRatio() == 1.0 ? font : ScalableFont(font);
 }
 
 int RegisterWindowFonts(const AnsiString& folder) {

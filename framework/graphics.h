@@ -151,6 +151,12 @@ int RegisterWindowFonts(const AnsiString& folder = kWindowFontFolder);
 // previews at the paper's resolution) needs it: a bitmap-only face keeps
 // the pixel sizes of its strikes and cannot be embedded in a document.
 QFont ScalableFont(const QFont& font);
+// The font to measure and draw screen text with: itself on screens at their
+// own scale; on a scaled screen (a high-density one) a face that scales
+// smoothly, since a bitmap face would draw the glyphs of its 1:1 strike
+// spread out over the scaled advances. Decided for the whole program, so
+// that text measured off screen measures as it is drawn.
+QFont ScreenFont(const QFont& font);
 
 class TPen : public TGraphicsObject {
  public:

@@ -1,6 +1,8 @@
 #include "framework/menus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
@@ -128,7 +130,73 @@ void TMenu::AddItems(QWidget* target, TMenuItem* parent) {
 
 // ---- TMainMenu ----
 
-TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new QMenuBar()) {}
+namespace {
+
+// Watches the keys of the menu bar's window, as the desktop the program was
+// written for does for every menu bar: F10 opens the menus, and so does Alt
+// when no other key or click came between its press and its release.
+class MenuBarKeys : public QObject {
+ public:
+  MenuBarKeys(QMenuBar* bar, TMainMenu* menu) : QObject(bar), bar_(bar), menu_(menu) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: altAlone_ = false; return false;
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: break;
+      default: return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || !InBarWindow(widget)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool alt = key->key() == Qt::Key_Alt;
+    if (event->type() == QEvent::ShortcutOverride) {
+      // An Alt+letter that a shortcut takes never arrives as a key press.
+      if (!alt) altAlone_ = false;
+      return false;
+    }
+    if (event->type() == QEvent::KeyPress) {
+      if (key->isAutoRepeat()) return false;
+      altAlone_ = alt && modifiers == Qt::AltModifier;
+      if (key->key() != Qt::Key_F10 || modifiers != Qt::NoModifier) return false;
+      menu_->OpenFromKeyboard();
+      return true;
+    }
+    if (!alt || !altAlone_) return false;
+    altAlone_ = false;
+    menu_->OpenFromKeyboard();
+    return true;
+  }
+
+ private:
+  bool InBarWindow(QWidget* widget) const {
+    return bar_ && bar_->isVisible() && widget->window() == bar_->window() &&
+           QApplication::activePopupWidget() == nullptr;
+  }
+
+  QPointer<QMenuBar> bar_;
+  TMainMenu* menu_;
+  bool altAlone_ = false;
+};
+
+}  // namespace
+
+TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner), bar_(new QMenuBar()) { new MenuBarKeys(bar_, this); }
+
+void TMainMenu::OpenFromKeyboard() {
+  if (!bar_) return;
+  for (QAction* action : bar_->actions()) {
+    if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+      bar_->setActiveAction(action);
+      return;
+    }
+  }
+}
 
 TMainMenu::~TMainMenu() { delete bar_.data(); }
 

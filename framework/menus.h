@@ -78,11 +78,16 @@ class TMenu : public TComponent {
   std::vector<QPointer<QObject>> built_;
 };
 
+// A form's menu bar. F10, and Alt pressed and released alone, open its first
+// menu from the keyboard wherever the focus is in the form (then the arrow
+// keys, Enter and Escape); a caption's '&' gives its menu Alt+letter.
 class TMainMenu : public TMenu {
  public:
   explicit TMainMenu(TComponent* owner);
   ~TMainMenu() override;
   QMenuBar* MenuBar() const { return bar_; }
+  // Opens the first menu that can be chosen, as F10 does.
+  void OpenFromKeyboard();
 
  protected:
   void BuildInto(QWidget* target) override;

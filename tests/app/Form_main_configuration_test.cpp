@@ -73,6 +73,21 @@ class ConfigurationWindowTest : public dnettest::DnetBench {
   TForm_FW_Download_Main* window = nullptr;
 };
 
+// With nothing configured, the window shows no bit rate, and a start says at
+// once that no interface is configured, before any warning of going online.
+TEST(UnconfiguredWindow, SaysFirstThatNoInterfaceIsConfigured) {
+  for (const std::uint8_t mode : {TForm_FW_Download_Main::kDeviceNet, TForm_FW_Download_Main::kCANopen}) {
+    MainWindowDriver app(mode, "");
+    EXPECT_EQ(app.window->StaticText_InterfaceConfigLabel1->Caption(), "Not Configured");
+    EXPECT_EQ(app.window->StaticText_NetworkBaud->Caption(), "");
+    harness::Click(app.window->Button_NetworkStart);
+    EXPECT_EQ(windowtest::Texts(app.services()),
+              std::vector<std::string>{
+                  "Cannot Open Interface\r\nNo interface is configured: choose one under Network, Configuration."});
+    EXPECT_TRUE(app.window->Button_NetworkStart->Enabled());
+  }
+}
+
 TEST_F(ConfigurationWindowTest, BenchPortSetUpInTheWindowsTakesTheProgramOnline) {
   AddSlave(Slave(5));
   InConfigurationWindow([](TForm& network) {

@@ -148,6 +148,35 @@ TEST_P(Qx24xWindowTest, UpdatesTheModule) {
   app.window.reset();
 }
 
+// The module's confirmation code with two more digits before it is no code:
+// nothing goes to the module. A wrong code is refused by the module. Both
+// messages name the code that was asked for.
+TEST_P(Qx24xWindowTest, OnlyTheConfirmationCodeItselfIsAccepted) {
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(comPort));
+  app.GoOnline({0});
+  char longer[32];
+  std::snprintf(longer, sizeof longer, "aa%X", sim::Qx24xModuleOptions{}.password);
+  app.InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    for (const char* password : {static_cast<const char*>(longer), "24F0C0DF"}) {
+      sectors.Edit_Password->SetText(password);
+      app.services().Answer(IDYES);  // enter the upgrade mode
+      harness::Click(sectors.Button_Retrieve);
+    }
+  });
+  EXPECT_EQ(windowtest::Texts(app.services()),
+            (std::vector<std::string>{
+                "The module is not currently in the download mode.\r\nEntering Download mode will stop current Node "
+                "Application Firmware!\r\nMake sure the Node is in a safe state!\r\nEnter download mode?\r\n",
+                "Password Not Accepted\r\nThe password typed is longer than the upgrade-mode confirmation "
+                "code, which has at most 8 hexadecimal digits.",
+                "The module is not currently in the download mode.\r\nEntering Download mode will stop current Node "
+                "Application Firmware!\r\nMake sure the Node is in a safe state!\r\nEnter download mode?\r\n",
+                "Password Not Accepted\r\nThe module refused the upgrade-mode confirmation code: check it "
+                "and type it again."}));
+  EXPECT_EQ(module.State().mode, 1) << "still in its application";
+  app.window.reset();
+}
+
 // The sector window names the module as the main table does, and shows each
 // sector's description record field by field, its bytes as characters of the
 // code page: the module's factory sectors and a sector written from a file

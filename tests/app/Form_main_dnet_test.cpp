@@ -110,6 +110,43 @@ TEST_F(DnetWindowTest, ShowsTheBenchNodesAndUpdatesOneOfThem) {
       << services().fileRequests.back().initialDir;
 }
 
+// The node table from the keyboard: End goes to the last node, not to the
+// empty rows below it; an empty row chosen with the arrows cannot be opened,
+// as a click on it cannot; Enter opens the node of the row.
+TEST_F(DnetWindowTest, TheKeyboardMovesOverTheNodesAndEnterOpensOne) {
+  AddSlave(Slave(5));
+  AddSlave(Slave(9));
+  app->GoOnline({5, 9});
+  TVudUvizidIzed* table = window->VudUvizidIzed_NodesOnline;
+  table->SetFocus();
+  harness::ProcessEvents();
+  for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ControlModifier}) {
+    table->SetRowEx(1);
+    harness::PressKey(table, Qt::Key_End, modifiers);
+    EXPECT_EQ(table->GetRowEx(), 2);
+    EXPECT_EQ(table->TopRow(), 1) << "both nodes stay in view";
+    EXPECT_TRUE(window->Button_DownloadFirmware->Enabled());
+  }
+  harness::PressKey(table, Qt::Key_Down);
+  EXPECT_EQ(table->GetRowEx(), 3);
+  EXPECT_FALSE(window->Button_DownloadFirmware->Enabled());
+  harness::PressKey(table, Qt::Key_Return);
+  EXPECT_EQ(window->DownloadWindow(), nullptr) << "an empty row opens nothing";
+  harness::PressKey(table, Qt::Key_Up);
+  EXPECT_TRUE(window->Button_DownloadFirmware->Enabled());
+
+  AnsiString openedFor;
+  harness::WhenIdle([&] {
+    if (TForm_FW_Download* sectors = window->DownloadWindow(); sectors != nullptr && sectors->Modal()) {
+      openedFor = sectors->StaticText_NodeNumber->Caption();
+      EXPECT_EQ(sectors->Caption(), "Flashwright - Node 9") << "the title tells it from the main window";
+      sectors->SetModalResult(mrCancel);
+    }
+  });
+  harness::PressKey(table, Qt::Key_Return);
+  EXPECT_EQ(openedFor, "9");
+}
+
 // A node started in its application, among nodes set up alike as on the
 // bench: from the mode switch on, the Standard table shows the node's sectors
 // behind every question and message of the update, not only once the update
@@ -167,7 +204,8 @@ TEST_F(DnetWindowTest, FailedUpdatesEndInTheirMessageAndLeaveTheWindowUsable) {
     std::string message;
   };
   const Case cases[] = {
-      {"wrong password", "1", goodFile, false, "Password Not Accepted\r\n"},
+      {"wrong password", "1", goodFile, false,
+       "Password Not Accepted\r\nNode 5 refused the download-mode password: check it and type it again."},
       {"malformed HEX file", kPasswordText, badFile, false,
        "Download Error\r\nLine 2 of " + badFile + ": the line does not start with \":\"."},
       {"Cancel in the progress window", kPasswordText, largeFile, true, "Download Error\r\nCancelled."},
@@ -420,8 +458,12 @@ TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
   EXPECT_TRUE(PumpUntil([&] { return window->Button_NetworkStart->Enabled(); }));
   app->ExpectLossToldFirst(windowtest::kQx240OnCom1Lost);
   const std::vector<std::string> texts = windowtest::Texts(services());
-  EXPECT_TRUE(std::ranges::any_of(
-      texts, [](const std::string& text) { return text.ends_with("\r\nSector 2 holds part of the file."); }))
+  EXPECT_TRUE(std::ranges::any_of(texts, [](const std::string& text) {
+    // What the sector holds depends on whether the node had confirmed a write.
+    return text.ends_with("\r\nSector 2 was erased before the download; it holds part of the file.") ||
+           text.ends_with("\r\nSector 2 was erased before the download; no write of the file was confirmed, but it "
+                          "may hold part of the first.");
+  }))
       << app->AllTexts();
 }
 
@@ -448,11 +490,12 @@ TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
   sim::DeviceNetSlave& node = AddSlave(Slave(5));
   app->GoOnline({5});
   const std::string large = app->HexFile(apptest::Image(64 * 1024), "large.hex");
-  std::string sectorAtFirstErase;
+  std::string sectorAtFirstErase, firstEraseCaption;
   bool erasingAfterCancel = false;
   app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
-    WhenProgressNames(TDownloadStep::Erase, [&](TForm_DownloadProgress&) {
+    WhenProgressNames(TDownloadStep::Erase, [&](TForm_DownloadProgress& progress) {
       sectorAtFirstErase = sectors.VudUvizidIzed_Standard->GetCellEx(2, 2);
+      firstEraseCaption = progress.Caption();
     });
     WhenProgressNames(TDownloadStep::Write, [&](TForm_DownloadProgress& progress) {
       harness::PressKey(&progress, Qt::Key_Escape);
@@ -463,6 +506,7 @@ TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
     app->UpgradeFirmware(sectors, kPasswordText, large);
   });
   EXPECT_EQ(sectorAtFirstErase, "<ok>") << "the first erase ran without the progress window";
+  EXPECT_EQ(firstEraseCaption, "Erase Progress") << "an erase alone is no download";
   EXPECT_TRUE(erasingAfterCancel) << "the erase after the Cancel ran without the progress window";
   EXPECT_TRUE(Shown(services(), "Download Error\r\nCancelled.")) << app->AllTexts();
   EXPECT_TRUE(std::ranges::all_of(node.Flash().Image(kSector), [](std::uint8_t b) { return b == 0xFF; }));

@@ -297,6 +297,31 @@ TEST_F(DownloadPassTest, ACancelAfterTheLastReportStillCancels) {
   EXPECT_EQ(verdict.cause, "Cancelled.");
 }
 
+// A Cancel during the verify pass lets the verify finish: a verified image
+// is kept under its checksum, and the verdict says the Cancel came.
+TEST_F(DownloadPassTest, ACancelDuringTheVerifyLetsItFinishAndKeepsTheImage) {
+  const std::string path = dir.File("long.hex");
+  WriteHexFile(path, apptest::Image(300 * 16), 16);
+  RecordingDownloader downloader;
+  downloader.readsBack = true;
+  EXPECT_EQ(reader.Open(path), 1);
+  int checksums = 0, cleanups = 0;
+  TDownloadJob job{&reader, 2, &downloader};
+  job.finish = [&] { return ++checksums; };
+  job.cleanup = [&] { return ++cleanups; };
+  TDownloadPasses run(job, &observer);
+  observer.onProgress = [&] {
+    if (observer.steps.back() == TDownloadStep::Verify) run.Cancel();
+  };
+  run.Execute();
+  const TDownloadVerdict verdict = run.Verdict();
+  EXPECT_TRUE(verdict.downloadPassed);
+  EXPECT_TRUE(verdict.verifyPassed) << verdict.cause;
+  EXPECT_TRUE(verdict.cancelledAfterWrite);
+  EXPECT_EQ(checksums, 1);
+  EXPECT_EQ(cleanups, 0) << "the verified image is not erased again";
+}
+
 TEST_F(DownloadPassTest, TheVerifyPassFailsOnADifferenceOrAReadFailure) {
   const std::string path = dir.File("image.hex");
   WriteHexFile(path, apptest::Image(20 * 32));

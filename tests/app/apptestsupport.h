@@ -68,6 +68,11 @@ class ScriptedPrompt : public prompt::UserPrompt {
     return texts;
   }
   int BusyDepth() const { return busyDepth_.load(); }
+  // Forgets the boxes shown so far.
+  void Clear() {
+    std::lock_guard lock(lock_);
+    shown_.clear();
+  }
 
  private:
   mutable std::mutex lock_;

@@ -4,7 +4,10 @@
 // window comes back after a restart.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -54,7 +57,87 @@ class RealDisplay : public ::testing::Test {
   void TearDown() override { std::remove("FORM.INI"); }
 
   static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+  static bool HasXdotool() { return !harness::RunServed("sh", {"-c", "command -v xdotool"}).isEmpty(); }
+
+  // Types the keys (xdotool's names) into the active window while the window
+  // thread serves its events; true when xdotool succeeded.
+  static bool Keys(const QStringList& keys) {
+    const QStringList script{"-c", "xdotool key --delay 40 \"$@\" && echo done", "xdotool"};
+    return harness::RunServed("sh", script + keys) == "done\n";
+  }
+
+  // Settles the window and waits until it is the active one, where keys go.
+  static bool Activated(QWidget* window) {
+    if (!Settle(window)) return false;
+    window->activateWindow();
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+      harness::ProcessEvents();
+      if (window->isActiveWindow()) return true;
+    }
+    return false;
+  }
+
+  // The title of the menu open now; empty when none is.
+  static QString OpenMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr ? menu->title() : QString();
+  }
+
+  template <typename Done>
+  static bool Eventually(Done done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      harness::ProcessEvents();
+      if (done()) return true;
+    }
+    return done();
+  }
 };
+
+TEST_F(RealDisplay, TheMenusAreReachedFromTheKeyboard) {
+  if (!HasXdotool()) GTEST_SKIP() << "needs xdotool";
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  ASSERT_TRUE(Activated(app.window->Widget()));
+  int configurations = 0, versions = 0;
+  app.window->Configuration2->OnClick = [&](TObject*) { ++configurations; };
+  app.window->VersionInfo1->OnClick = [&](TObject*) { ++versions; };
+  app.window->VudUvizidIzed_NodesOnline->SetFocus();
+
+  // F10 opens the first menu; the arrow keys and Enter choose in it.
+  ASSERT_TRUE(Keys({"F10"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Network"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Down", "Return"}));
+  EXPECT_TRUE(Eventually([&] { return configurations == 1; }));
+  EXPECT_TRUE(Eventually([] { return OpenMenu().isEmpty(); }));
+
+  // Alt alone does the same; Right goes on to "Help".
+  ASSERT_TRUE(Keys({"Alt_L"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Network"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Right"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Help"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Up", "Return"}));
+  EXPECT_TRUE(Eventually([&] { return versions == 1; }));
+
+  // Escape closes a menu opened by mistake, choosing nothing; Alt held for
+  // another key opens none.
+  ASSERT_TRUE(Keys({"F10"}));
+  ASSERT_TRUE(Eventually([] { return OpenMenu() == "Network"; }));
+  ASSERT_TRUE(Keys({"Escape", "Escape"}));
+  EXPECT_TRUE(Eventually([] { return OpenMenu().isEmpty(); }));
+  ASSERT_TRUE(Keys({"alt+x"}));
+  harness::ProcessEvents();
+  EXPECT_TRUE(OpenMenu().isEmpty());
+  EXPECT_EQ(configurations, 1);
+  EXPECT_EQ(versions, 1);
+
+  // A caption's '&' gives its menu Alt+letter (no caption of the window has one).
+  app.window->Help1->SetCaption("&Help");
+  ASSERT_TRUE(Keys({"alt+h"}));
+  EXPECT_TRUE(Eventually([] { return OpenMenu() == "&Help"; })) << OpenMenu().toStdString();
+  ASSERT_TRUE(Keys({"Escape"}));
+}
 
 TEST_F(RealDisplay, WindowsOpenWithTheirTitleBarsOnTheScreenAndComeBackWhereTheyWere) {
   const std::string settings = windowtest::SettingsStore::DeviceNet();
@@ -93,6 +176,116 @@ TEST_F(RealDisplay, WindowsOpenWithTheirTitleBarsOnTheScreenAndComeBackWhereThey
   windowtest::MainWindowDriver again(TForm_FW_Download_Main::kDeviceNet, settings);
   ASSERT_TRUE(Settle(again.window->Widget()));
   EXPECT_EQ(again.window->Widget()->frameGeometry().topLeft(), mainFrame);
+}
+
+// The rows of the image that hold ink (pixels much darker than the
+// background at its top left corner): the height of the text drawn in it.
+int InkHeight(const QImage& image) {
+  const QColor background = image.pixelColor(0, 0);
+  int top = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (background.lightness() - image.pixelColor(x, y).lightness() > 120) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// At any scale of the screen (the app_real_display_scaled run doubles it) the
+// text of the windows grows with it, glyphs and all, and the main window
+// opens whole inside the work area. With FLASHWRIGHT_SCREENSHOTS naming a
+// folder, the main window is saved there for a person to look at.
+TEST_F(RealDisplay, TextScalesWithTheScreenAndTheWindowFitsTheWorkArea) {
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  QWidget* main = app.window->Widget();
+  Settle(main);
+  // The size the window asks for leaves room for its frame in the work area.
+  EXPECT_LT(main->maximumSize().width(), WorkArea().width());
+  EXPECT_LT(main->maximumSize().height(), WorkArea().height());
+  // And framed, it lies inside; a window manager may still choose to show
+  // a window of most of the screen's height full screen (the test's one
+  // does on a scaled screen), which is its own choice.
+  const bool fullScreen = main->windowHandle()->windowStates() & Qt::WindowFullScreen ||
+                          main->frameGeometry() == main->screen()->geometry();
+  if (!fullScreen) {
+    EXPECT_TRUE(WorkArea().contains(main->frameGeometry()))
+        << "frame " << main->frameGeometry().width() << "x" << main->frameGeometry().height() << "+"
+        << main->frameGeometry().x() << "+" << main->frameGeometry().y() << " in a work area of "
+        << WorkArea().width() << "x" << WorkArea().height();
+  }
+
+  const qreal scale = main->devicePixelRatioF();
+  // Capital letters and ascenders stand about 0.7 of the font's pixel height.
+  const int fontPixels = -app.window->Button_NetworkStart->Font()->Height();
+  for (TControl* control : std::initializer_list<TControl*>{app.window->Button_NetworkStart, app.window->StaticText3}) {
+    const QImage shot = control->Widget()->grab().toImage();
+    EXPECT_GE(InkHeight(shot), 0.6 * fontPixels * scale) << "glyphs drawn at another scale than the screen's";
+  }
+  QMenuBar* bar = app.window->Menu()->MenuBar();
+  EXPECT_GE(InkHeight(bar->grab().toImage()), 0.6 * fontPixels * scale) << "the menu bar";
+
+  if (const char* folder = std::getenv("FLASHWRIGHT_SCREENSHOTS")) {
+    const QString path = QString("%1/main-window-scale-%2.png").arg(folder).arg(scale);
+    EXPECT_TRUE(main->grab().save(path, "PNG"));
+  }
+}
+
+// What the X server holds of a window's property, as xprop prints it.
+QString XProperty(WId window, const char* property) {
+  return QString::fromUtf8(harness::RunServed("xprop", {"-id", QString::number(window), property})).trimmed();
+}
+
+// The share of a window's pixels that the screen shows as the window draws
+// them: near 1 when no other window lies over it.
+double ShareShownOnScreen(QWidget* window) {
+  harness::ProcessEvents();
+  const QImage own = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  const QImage screen = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, origin.x(), origin.y(), window->width(), window->height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+  if (own.size() != screen.size() || own.isNull()) return 0;
+  long same = 0;
+  for (int y = 0; y < own.height(); ++y) {
+    for (int x = 0; x < own.width(); ++x) same += own.pixel(x, y) == screen.pixel(x, y);
+  }
+  return static_cast<double>(same) / (static_cast<double>(own.width()) * own.height());
+}
+
+// The sector download window belongs to the main window: the window manager
+// keeps it above the main window, even when the main window is activated
+// (its close box clicked in the middle of a download), and the task bar
+// shows the main window's entry for both.
+TEST_F(RealDisplay, TheSectorWindowStaysAboveTheMainWindowAsItsTransientChild) {
+  if (!HasXdotool() || harness::RunServed("sh", {"-c", "command -v xprop"}).isEmpty()) GTEST_SKIP() << "needs xprop";
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  QWidget* main = app.window->Widget();
+  ASSERT_TRUE(Settle(main));
+  const WId mainId = main->winId();
+  QString transientFor, windowType;
+  double shownOnTop = 0;
+  harness::WhenIdle([&] {
+    TForm_FW_Download* sectors = app.window->DownloadWindow();
+    ASSERT_NE(sectors, nullptr);
+    EXPECT_TRUE(Settle(sectors->Widget()));
+    const WId sectorsId = sectors->Widget()->winId();
+    transientFor = XProperty(sectorsId, "WM_TRANSIENT_FOR");
+    windowType = XProperty(sectorsId, "_NET_WM_WINDOW_TYPE");
+    // The user goes to the main window (its close box, its title bar).
+    harness::RunServed("xdotool", {"windowactivate", QString::number(mainId)});
+    Settle(sectors->Widget());
+    shownOnTop = ShareShownOnScreen(sectors->Widget());
+    sectors->SetModalResult(mrCancel);
+  });
+  app.window->OpenDownloadWindow(5);
+  EXPECT_TRUE(transientFor.endsWith(QString("0x%1").arg(mainId, 0, 16))) << transientFor.toStdString();
+  EXPECT_TRUE(windowType.contains("_NET_WM_WINDOW_TYPE_DIALOG")) << windowType.toStdString();
+  EXPECT_GT(shownOnTop, 0.95) << "the main window covers the sector window";
 }
 
 }  // namespace

@@ -143,8 +143,8 @@ TEST_F(SectorTableTest, ShowsEachSectorWithItsStateAndColours) {
   ASSERT_EQ(advanced.size(), 5u);
   ASSERT_EQ(standard.size(), 4u);
   EXPECT_EQ(advanced[0][7], "Revision");
-  EXPECT_EQ(advanced[1], (TSectorDownload::Row{"0", "02FFFF", "<ok>", "App", "", "", "", "1.2"}));
-  EXPECT_EQ(advanced[2], (TSectorDownload::Row{"1", "02FFFF", "<empty>", "", "", "", "", ""}));
+  EXPECT_EQ(advanced[1], (TSectorDownload::Row{"0", "030000", "<ok>", "App", "", "", "", "1.2"}));
+  EXPECT_EQ(advanced[2], (TSectorDownload::Row{"1", "030000", "<empty>", "", "", "", "", ""}));
   EXPECT_EQ(advanced[4][2], "<checksum error>");
   EXPECT_EQ(standard[1], advanced[2]) << "the standard table starts at sector 1";
 
@@ -192,7 +192,6 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
       {[&] { sequence.ExecuteSector(1); }, "Sector Empty!\r\n Cannot make execute an empty sector!"},
       {[&] { sequence.MakeBootSector(1); }, "Sector Empty.\r\n Cannot make current sector the Boot Sector!"},
       {[&] { sequence.DownloadSector(2); }, "Sector Not Empty...\r\n\r\nErase Sector First!"},
-      {[&] { sequence.MakeBootSector(3); }, "Cannot Make Sector Active!\r\nChecksum Error!"},
       {[&] { EXPECT_FALSE(sequence.ExecuteSector(4)) << "not started when it could not be made boot"; },
        "Cannot Make Sector Active!"},
   };
@@ -231,6 +230,21 @@ TEST_F(SectorTableTest, AFileIsBoundedByWhatCanFillTheSector) {
             "Download Error\r\n" + path + ": the file is too large for a firmware file (more than 32 MiB).");
 }
 
+// A sector with a checksum error may still be made the boot sector: the
+// question says that it failed its checksum.
+TEST_F(SectorTableTest, MakeBootSectorOnADamagedSectorAsksSayingSo) {
+  node.sectors[3].checksumGood = false;
+  sequence.RefreshSectorGrid();
+  prompts.Answer(prompt::kAnswerYes);
+  sequence.MakeBootSector(3);
+  const auto boxes = prompts.Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text,
+            "Sector 3 failed its checksum: the node may not start from it.\r\nMake current sector the Boot Sector?");
+  EXPECT_EQ(boxes[0].caption, "Caution");
+  EXPECT_EQ(boxes[1].text, "Cannot Make Sector Active!") << "the scripted node refuses it";
+}
+
 TEST_F(SectorTableTest, ShowingTheWindowForAnotherNodeKeepsNothingOfThePrevious) {
   sequence.RefreshSectorGrid();
   ASSERT_TRUE(sequence.Valid());
@@ -241,9 +255,79 @@ TEST_F(SectorTableTest, ShowingTheWindowForAnotherNodeKeepsNothingOfThePrevious)
   EXPECT_EQ(sequence.Rows(Table::Advanced)[1], TSectorDownload::Row{}) << "not even a sector number";
   EXPECT_EQ(sequence.Rows(Table::Standard).size(), 1u);
   EXPECT_EQ(sequence.Description(0).Name[0], '\0');
-  EXPECT_EQ(TSectorDownload::ParsePassword(""), 0u);
-  EXPECT_EQ(TSectorDownload::ParsePassword("1234abcd"), 0x1234ABCDu);
-  EXPECT_EQ(TSectorDownload::ParsePassword("zz"), 0u);
+}
+
+// The password field holds a 32-bit number: a longer one is no password,
+// and never matches by its last eight digits.
+TEST(Password, IsReadAsA32BitHexadecimalNumber) {
+  using P = std::optional<std::uint32_t>;
+  const std::pair<const char*, P> cases[] = {
+      {"", 0u},           {"zz", 0u},          {"1234abcd", 0x1234ABCDu}, {"0024F0C0DE", 0x24F0C0DEu},
+      {"FFFFFFFF", 0xFFFFFFFFu}, {"aa24F0C0DE", std::nullopt}, {"100000000", std::nullopt},
+      {"-1", std::nullopt}, {"FFFFFFFFFFFFFFFFFFFFFFFF", std::nullopt}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(TSectorDownload::ParsePassword(text), expected) << text;
+}
+
+// A module whose link goes at a chosen write (its cable pulled): the
+// messages say what is known of the sector and name the port to check.
+class ModuleLostAtAWrite : public ScriptedNode {
+ public:
+  int GetDownloadMode(int* on) override {
+    *on = 1;
+    return 1;
+  }
+  int EraseSector(std::uint8_t) override { return gone ? 0 : 1; }
+  int WriteMemory(std::uint8_t, std::uint32_t, std::uint16_t, const std::uint8_t*) override {
+    if (writes++ < lostAtWrite && !gone) return 1;
+    Lose();
+    return 0;
+  }
+  void Lose() {
+    gone = true;
+    NoteInterfaceLost();
+  }
+  int SetBootSector(std::uint8_t) override { return gone ? 0 : 1; }
+  std::string InterfaceCheck() override { return "VRK QX24X on COM2: check that it is connected to COM2."; }
+
+  int writes = 0;
+  int lostAtWrite = 0;
+  bool gone = false;
+};
+
+TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
+  ScriptedPrompt prompts;
+  SynchronousView view;
+  apptest::TempDir dir;
+  view.file = dir.File("image.hex");
+  apptest::WriteHexFile(view.file, apptest::Image(256), 32);
+  const std::string check = "\r\nVRK QX24X on COM2: check that it is connected to COM2.";
+  for (const int lostAt : {0, 4}) {
+    ModuleLostAtAWrite module;
+    module.SetMode(kModeQx24x);
+    module.boot = 1;
+    module.lostAtWrite = lostAt;
+    TSectorDownload sequence(view);
+    sequence.SetDownloader(&module);
+    prompts.Clear();
+    EXPECT_FALSE(sequence.StandardUpdate("24F0C0DE"));
+    const char* sector = lostAt == 0 ? "\r\nSector 2 was erased before the download; no write of the file was "
+                                       "confirmed, but it may hold part of the first."
+                                     : "\r\nSector 2 was erased before the download; it holds part of the file.";
+    EXPECT_EQ(prompts.Messages(),
+              std::vector<std::string>{"Download Error\r\nThe interface was lost at address 0x" +
+                                       std::string(lostAt == 0 ? "000000" : "000040") + "." + check + sector});
+  }
+  // The boot sector cannot be switched through a link already lost.
+  ModuleLostAtAWrite module;
+  module.Lose();
+  module.SetMode(kModeQx24x);
+  TSectorDownload sequence(view);
+  sequence.SetDownloader(&module);
+  sequence.RefreshSectorGrid();
+  prompts.Clear();
+  sequence.MakeBootSector(1);
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{"Cannot Make Sector Active!\r\nThe interface was lost." + check});
 }
 
 // A node that does not answer the download-mode query at first, as one just
@@ -374,10 +458,21 @@ TEST_F(StandardUpdateTest, FlashesSectorTwoAndRestartsTheNode) {
 }
 
 TEST_F(StandardUpdateTest, FailuresEndInTheirMessageNeverInSuccess) {
-  // A wrong password: no erase.
+  // A wrong password: no erase. The message names the password asked for.
   EXPECT_FALSE(sequence.StandardUpdate("1"));
-  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Password Not Accepted\r\n"});
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{"Password Not Accepted\r\nNode 5 refused the download-mode password: "
+                                     "check it and type it again."});
   EXPECT_EQ(view.dialogs, 0);
+  // The right password behind two more digits is none: nothing is sent.
+  prompts.Clear();
+  const std::size_t restarts = node->Restarts();
+  EXPECT_FALSE(sequence.StandardUpdate("aa1234ABCD"));
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{"Password Not Accepted\r\nThe password typed is longer than the "
+                                     "download-mode password, which has at most 8 hexadecimal digits."});
+  EXPECT_EQ(node->Restarts(), restarts);
+  EXPECT_EQ(node->Mode(), sim::FlashMode::Application);
 
   // Cancelling the open dialog: no message at all.
   EXPECT_FALSE(sequence.StandardUpdate("1234ABCD"));
@@ -635,11 +730,11 @@ TYPED_TEST(NetworkSectorDownloadTest, TheAdvancedCycleErasesDownloadsBootsAndExe
 
   sequence.EraseSector(2);
   EXPECT_EQ(sequence.Status(2), TSectorDownload::kEmpty);
-  EXPECT_EQ(sequence.Rows(Table::Advanced)[3], (TSectorDownload::Row{"2", "02FFFF", "<empty>", "", "", "", "", ""}));
+  EXPECT_EQ(sequence.Rows(Table::Advanced)[3], (TSectorDownload::Row{"2", "030000", "<empty>", "", "", "", "", ""}));
 
   sequence.DownloadSector(2);
   EXPECT_EQ(sequence.Rows(Table::Advanced)[3],
-            (TSectorDownload::Row{"2", "02FFFF", "<ok>", "Fresh", "Advanced cycle image", "Dec 10 2026", "19:30:00",
+            (TSectorDownload::Row{"2", "030000", "<ok>", "Fresh", "Advanced cycle image", "Dec 10 2026", "19:30:00",
                                   "2.3"}));
   expectAllGood();
   sequence.MakeBootSector(2);
@@ -659,7 +754,7 @@ TYPED_TEST(NetworkSectorDownloadTest, AnImageThatFillsASectorExactlyIsTakenAndOn
   constexpr std::uint8_t kSector = 3;
   auto& sequence = this->sequence;
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
-  EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1][1], "00FFFF");
+  EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1][1], "010000");
   sequence.EraseSector(kSector);
   const std::vector<std::uint8_t> full = apptest::Image(0x10000, 11);
   this->view.file = this->HexFile(full, "full.hex");
@@ -697,7 +792,7 @@ TYPED_TEST(NetworkSectorDownloadTest, ACancelledDownloadLeavesTheSectorEmpty) {
 
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
   EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1],
-            (TSectorDownload::Row{"1", "02FFFF", "<empty>", "", "", "", "", ""}));
+            (TSectorDownload::Row{"1", "030000", "<empty>", "", "", "", "", ""}));
   sequence.MakeBootSector(kSector);
   EXPECT_FALSE(sequence.ExecuteSector(kSector));
   const std::vector<std::string> messages = this->prompts.Messages();
@@ -735,12 +830,14 @@ TYPED_TEST(NetworkSectorDownloadTest, ASectorLeftPartlyWrittenIsHeldDamagedUntil
   ASSERT_TRUE(sequence.Retrieve("1234ABCD"));
   EXPECT_EQ(sequence.Status(kSector), TSectorDownload::kChecksumError);
   EXPECT_EQ(sequence.Rows(Table::Advanced)[kSector + 1][2], "<checksum error>");
+  // Make Boot Sector asks, saying the sector failed its checksum; No keeps
+  // the boot sector.
+  this->prompts.Answer(prompt::kAnswerNo);
   sequence.MakeBootSector(kSector);
+  EXPECT_EQ(this->prompts.Boxes().back().text,
+            "Sector 1 failed its checksum: the node may not start from it.\r\nMake current sector the Boot Sector?");
   EXPECT_FALSE(sequence.ExecuteSector(kSector));
-  const std::vector<std::string> messages = this->prompts.Messages();
-  ASSERT_GE(messages.size(), 2u);
-  EXPECT_EQ(messages[messages.size() - 2], "Cannot Make Sector Active!\r\nChecksum Error!");
-  EXPECT_EQ(messages.back(), "Cannot Execute Sector!\r\nChecksum Error!");
+  EXPECT_EQ(this->prompts.Messages().back(), "Cannot Execute Sector!\r\nChecksum Error!");
   EXPECT_NE(this->node->Flash().BootSector(), kSector);
 
   sequence.EraseSector(kSector);

@@ -17,10 +17,9 @@ namespace {
 using windowtest::NodeWithFourSectors;
 
 // Home and End, with Ctrl or without, go to the first and the last row of a
-// table whose whole rows are selected.
-void ExpectHomeAndEndGoToTheEndRows(TVudUvizidIzed* grid) {
-  const int last = grid->GetRowCountEx() - 1;
-  ASSERT_GT(last, 2);
+// table whose whole rows are selected (End to the given row).
+void ExpectHomeAndEndGoToTheEndRows(TVudUvizidIzed* grid, int last) {
+  ASSERT_GT(grid->GetRowCountEx(), 3);
   struct Case {
     int key;
     Qt::KeyboardModifiers modifiers;
@@ -54,7 +53,8 @@ TEST(Tables, TheNodeTableMovesWithHomeAndEndAndShowsTheSizingPointer) {
   TVudUvizidIzed* grid = app.window->VudUvizidIzed_NodesOnline;
   grid->SetFocus();
   harness::ProcessEvents();
-  ExpectHomeAndEndGoToTheEndRows(grid);
+  // No node listed: End stays on the first row.
+  ExpectHomeAndEndGoToTheEndRows(grid, 1);
   ExpectTheSizingPointerOverAColumnLine(grid);
 }
 
@@ -76,7 +76,7 @@ TEST(Tables, TheSectorTablesMoveWithHomeAndEndAndShowTheSizingPointer) {
     TVudUvizidIzed* grid = page == window.TabSheet_Standard ? window.VudUvizidIzed_Standard : window.VudUvizidIzed_Modules;
     grid->SetFocus();
     harness::ProcessEvents();
-    ExpectHomeAndEndGoToTheEndRows(grid);
+    ExpectHomeAndEndGoToTheEndRows(grid, grid->GetRowCountEx() - 1);
     ExpectTheSizingPointerOverAColumnLine(grid);
   }
   window.Hide();
@@ -128,6 +128,9 @@ TEST(Tables, TheCurrentRowKeepsTheBootSectorsColourSeen) {
   const TColor selected = CellColour(grid, image, 2, 1);
   EXPECT_EQ(CellColour(grid, image, 2, kBootRow), clLime);
   EXPECT_NE(selected, CellColour(grid, image, 2, 4)) << "the current row stands out";
+  EXPECT_EQ(ColorToRGB(window.Panel_CurrentSelection->Color()), selected) << "the legend shows the row's colour";
+  // The Standard tab marks the sector its update writes.
+  EXPECT_EQ(window.VudUvizidIzed_Standard->GetRowEx(), 2);
   grid->SetRowEx(kBootRow);
   harness::ProcessEvents();
   image = harness::Grab(grid);
