@@ -15,6 +15,10 @@
 #include "records/interfaceconfiguration.h"
 
 inline constexpr std::uint32_t kCanRxQueueCount = 32;
+// A transmit ring is read from its read position, which the write position
+// may never reach: of its 1024 places it holds 1023 frames, and queueing one
+// more drops the oldest.
+inline constexpr std::size_t kCanTransmitRingCapacity = CanFrameRing::kCapacity - 1;
 
 // Stamps a frame with the host's time in microseconds, from the whole 64-bit
 // performance counter.
@@ -115,8 +119,8 @@ class CanCard {
   std::condition_variable framesReceived_;
 
   std::mutex txMutex_;  // guards both transmit rings
-  CanFrameRing transmit_;
-  CanFrameRing transmitFirst_;
+  CanFrameRing transmit_{kCanTransmitRingCapacity};
+  CanFrameRing transmitFirst_{kCanTransmitRingCapacity};
 
   // One pass at a time per direction, whether run by the card's thread or by
   // a caller, so that no frame is handed on twice or out of order.

@@ -2,7 +2,7 @@
 
 bool CanFrameRing::Append(const CanMessage& frame) {
   bool dropped = false;
-  if (used_ == kCapacity) {
+  if (used_ == capacity_) {
     TakeSlot(oldest_, nullptr);
     dropped = true;
   }
@@ -59,7 +59,7 @@ void CanFrameRing::TakeSlot(std::size_t slot, CanMessage* frame) {
 // Keeps the invariant that the oldest used slot holds a frame.
 void CanFrameRing::SkipTakenSlots() {
   while (used_ > 0 && slots_[oldest_].Valid == 0) {
-    oldest_ = (oldest_ + 1) % kCapacity;
+    oldest_ = (oldest_ + 1) % capacity_;
     --used_;
   }
 }

@@ -13,6 +13,9 @@ class CanFrameRing {
  public:
   static constexpr std::size_t kCapacity = 1024;
 
+  // A ring may hold fewer frames than it has slots (at least one).
+  explicit CanFrameRing(std::size_t capacity = kCapacity) : capacity_(capacity) {}
+
   // Every appended frame gets the next sequence number, so a sender can tell
   // whether the frame it handed on is still the oldest one.
   using Sequence = std::uint64_t;
@@ -37,7 +40,7 @@ class CanFrameRing {
   std::size_t Count() const { return count_; }
 
  private:
-  std::size_t SlotAt(std::size_t age) const { return (oldest_ + age) % kCapacity; }
+  std::size_t SlotAt(std::size_t age) const { return (oldest_ + age) % capacity_; }
   Sequence OldestSequence() const { return appended_ - used_; }
   void TakeSlot(std::size_t slot, CanMessage* frame);
   void SkipTakenSlots();
@@ -45,6 +48,7 @@ class CanFrameRing {
   // Slots from oldest_ on, used_ of them, in arrival order. A frame taken out
   // of the middle leaves its slot marked invalid until the slots before it go.
   std::array<CanRingSlot, kCapacity> slots_{};
+  std::size_t capacity_;
   std::size_t oldest_ = 0;
   std::size_t used_ = 0;
   std::size_t count_ = 0;  // valid slots among the used ones

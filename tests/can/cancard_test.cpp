@@ -132,6 +132,27 @@ TEST_F(CardTest, BufferedModeReleasesHeldFramesHighPriorityFirst) {
   EXPECT_EQ(Ids(backend.Sent()), (std::vector<std::uint32_t>{0x201, 0x202, 0x203, 0x101, 0x102}));
 }
 
+// A transmit ring keeps one place between its write and read positions: the
+// 1024th frame queued pushes the first one out.
+TEST_F(CardTest, ATransmitRingHolds1023FramesSoTheFirstOf1024IsLost) {
+  for (bool highPriority : {false, true}) {
+    card.SetBuffered(false);
+    const std::size_t before = SentCount();
+    std::vector<std::uint32_t> expected;
+    for (std::uint32_t id = 0; id < 1024; ++id) {
+      CanMessage frame = Frame(0x100 + id);
+      card.Write(&frame, highPriority);
+      if (id > 0) expected.push_back(0x100 + id);
+    }
+    card.SetBuffered(true);
+    ASSERT_TRUE(Eventually([&] { return SentCount() - before >= 1023; })) << highPriority;
+    std::this_thread::sleep_for(20ms);
+    const std::vector<std::uint32_t> sent = Ids(backend.Sent());
+    EXPECT_EQ(std::vector<std::uint32_t>(sent.begin() + std::ptrdiff_t(before), sent.end()), expected)
+        << highPriority;
+  }
+}
+
 TEST_F(CardTest, HighPriorityFrameQueuedMidwayOvertakesTheRest) {
   CanMessage urgent = Frame(0x2FF);
   backend.onTransmit = [&](const CanMessage& frame) {
@@ -248,7 +269,7 @@ TEST_F(CardTest, FramesQueuedWhileOneIsOnItsWayAreNeitherSkippedNorRepeated) {
   card.Write(&first, false);
   EXPECT_EQ(card.RunTransmitPass(), CanCard::TransmitOutcome::kEmpty);
   std::vector<std::uint32_t> expected{0x1};
-  for (std::uint32_t i = kFlood - CanFrameRing::kCapacity; i < kFlood; ++i) expected.push_back(0x1000 + i);
+  for (std::uint32_t i = kFlood - kCanTransmitRingCapacity; i < kFlood; ++i) expected.push_back(0x1000 + i);
   EXPECT_EQ(Ids(backend.Sent()), expected);
 }
 

@@ -145,6 +145,27 @@ TEST_F(BenchTest, BufferedWritesReachThePeerHighPriorityFirst) {
   }
 }
 
+// A transmit ring holds 1023 frames: of 1024 held back, the first never
+// reaches the bus.
+TEST_F(BenchTest, TheFirstOf1024HeldFramesIsPushedOutOfTheTransmitRing) {
+  ASSERT_EQ(VRK_CAN(library, CAN_SetBaud)(card, 125000), 1);
+  ASSERT_EQ(VRK_CAN(library, CAN_SetOnline)(card, 1), 1);
+  constexpr std::uint32_t kHeld = 1024;
+  for (std::uint32_t i = 0; i < kHeld; ++i) {
+    CanMessage message = Message(0x100 + i, {std::uint8_t(i), std::uint8_t(i >> 8)});
+    ASSERT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &message), 1);
+  }
+  ASSERT_EQ(VRK_CAN(library, SetBufferedMode)(card, 1), 1);
+  for (std::uint32_t i = 1; i < kHeld; ++i) {
+    sim::BusFrame got;
+    ASSERT_EQ(peer.Receive(got, 10s), sim::ReceiveStatus::Received) << i;
+    ASSERT_EQ(got.frame, sim::CanFrame::Standard(0x100 + i, {std::uint8_t(i), std::uint8_t(i >> 8)}))
+        << sim::ToString(got.frame);
+  }
+  sim::BusFrame more;
+  EXPECT_NE(peer.Receive(more, 300ms), sim::ReceiveStatus::Received) << sim::ToString(more.frame);
+}
+
 TEST_F(BenchTest, VersionsWalkDownTheStack) {
   const struct {
     std::int32_t level;

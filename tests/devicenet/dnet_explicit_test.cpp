@@ -37,13 +37,23 @@ class ExplicitTest : public DnetBench {
     std::uint16_t length = sizeof reply;
     platform::SetLastError(0);
     result = DNET(ExplicitService)(card, kNode, kUnknownService, 1, 1, requestLength, request.data(), &length, reply);
-    // From the request on: an answer to the master's own start-up requests
-    // may still be on its way when the log is cleared.
+    // From this request on: the master's own start-up requests, and their
+    // answers, may still be on their way when the log is cleared.
     std::vector<sim::CanFrame> frames;
     for (const sim::CanFrame& frame : bus.Log().Frames()) {
-      if (frame.id == kRequestId || (frame.id == kResponseId && !frames.empty())) frames.push_back(frame);
+      const bool ours = frame.id == kRequestId || frame.id == kResponseId;
+      if (ours && (!frames.empty() || StartsThisRequest(frame))) frames.push_back(frame);
     }
     return frames;
+  }
+
+  // The request's only frame, or its first fragment (count 0), carries the
+  // service after the header.
+  static bool StartsThisRequest(const sim::CanFrame& frame) {
+    if (frame.id != kRequestId) return false;
+    const bool fragmented = (frame.data[0] & 0x80) != 0;
+    return fragmented ? frame.data[1] == 0 && frame.data[2] == kUnknownService
+                      : frame.data[1] == kUnknownService;
   }
 
   static std::vector<std::uint8_t> Of(const sim::CanFrame& frame) {
