@@ -15,7 +15,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 
 struct TCanvas::Clip {
   QRegion region;
@@ -262,6 +264,10 @@ void TCanvas::DrawPixelLine(QPainter& painter, TPoint from, TPoint to, bool outl
   const std::vector<int> pattern = DashPattern(pen_.Style());
   int total = 0;
   for (int run : pattern) total += run;
+  if (total == 0 && (from.X == to.X || from.Y == to.Y)) {
+    DrawStraightRun(painter, from, to, outline);
+    return;
+  }
   QPolygon points;
   int x = from.X, y = from.Y;
   const int dx = std::abs(to.X - x), sx = x < to.X ? 1 : -1;
@@ -304,6 +310,22 @@ void TCanvas::DrawPixelLine(QPainter& painter, TPoint from, TPoint to, bool outl
   painter.setTransform(UnmirroredTransform());
   painter.drawPoints(points);
   painter.setTransform(DeviceTransform());
+}
+
+void TCanvas::DrawStraightRun(QPainter& painter, TPoint from, TPoint to, bool outline) {
+  if (from.X == to.X && from.Y == to.Y) return;
+  // The pixels Bresenham sets: from up to the one before to.
+  const auto before = [](int start, int end) { return end == start ? end : end - (end > start ? 1 : -1); };
+  const int lastX = before(from.X, to.X), lastY = before(from.Y, to.Y);
+  int left = std::min(from.X, lastX), right = std::max(from.X, lastX);
+  const int top = std::min(from.Y, lastY), bottom = std::max(from.Y, lastY);
+  if (mirrorWidth_) {
+    const int mirrorOf0 = outline ? mirrorWidth_ - 1 : mirrorWidth_;
+    std::tie(left, right) = std::pair(mirrorOf0 - right, mirrorOf0 - left);
+    painter.setTransform(UnmirroredTransform());
+  }
+  painter.fillRect(QRect(QPoint(left, top), QPoint(right, bottom)), ToQColor(pen_.Color()));
+  if (mirrorWidth_) painter.setTransform(DeviceTransform());
 }
 
 void TCanvas::MoveTo(int x, int y) {

@@ -259,6 +259,9 @@ class TCanvas : public TPersistent {
   // Windows line pixels from `from` up to, not including, `to`.
   // An outline pixel mirrors as the area it covers.
   void DrawPixelLine(QPainter& painter, TPoint from, TPoint to, bool outline = false);
+  // A solid horizontal or vertical line of DrawPixelLine as one rectangle:
+  // the same pixels, without a point for each.
+  void DrawStraightRun(QPainter& painter, TPoint from, TPoint to, bool outline);
   void Changed() {
     if (OnChange) OnChange(this);
   }

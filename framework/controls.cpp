@@ -781,22 +781,32 @@ TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {
 TCustomControl::~TCustomControl() { canvas_.OnChange = nullptr; }
 
 void TCustomControl::Resize() {
-  if (backing_.width() != Width() || backing_.height() != Height()) {
-    QImage resized(std::max(Width(), 0), std::max(Height(), 0), QImage::Format_RGB32);
-    resized.fill(ToQColor(Color()));
-    // A control without area keeps no image.
-    if (!backing_.isNull() && !resized.isNull()) {
-      QPainter p(&resized);
-      p.drawImage(0, 0, backing_);
-    }
-    backing_ = Width() > 0 && Height() > 0 ? resized : QImage();
-    canvas_.Attach(&backing_);
-    dirty_ = true;
-  }
+  if (backing_.width() != Width() || backing_.height() != Height()) dirty_ = true;
   TWinControl::Resize();
 }
 
+void TCustomControl::SettleBacking() {
+  const int width = std::max(Width(), 0), height = std::max(Height(), 0);
+  // A control without area keeps no image.
+  if (backing_.width() == width && backing_.height() == height) return;
+  if (width == 0 || height == 0) {
+    if (backing_.isNull()) return;
+    backing_ = QImage();
+  } else {
+    QImage resized(width, height, QImage::Format_RGB32);
+    resized.fill(ToQColor(Color()));
+    if (!backing_.isNull()) {
+      QPainter p(&resized);
+      p.drawImage(0, 0, backing_);
+    }
+    backing_ = resized;
+  }
+  canvas_.Attach(&backing_);
+  dirty_ = true;
+}
+
 void TCustomControl::PaintNow() {
+  SettleBacking();
   if (backing_.isNull() || painting_ || !redraw_) return;
   painting_ = true;
   dirty_ = false;

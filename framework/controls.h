@@ -353,9 +353,16 @@ class TCustomControl : public TWinControl {
  public:
   explicit TCustomControl(TComponent* owner);
   ~TCustomControl() override;
-  TCanvas* Canvas() { return &canvas_; }
+  TCanvas* Canvas() {
+    SettleBacking();
+    return &canvas_;
+  }
   // The backing image as last painted (tests read its pixels).
-  const QImage& BackingImage() const { return backing_; }
+  const QImage& BackingImage() const {
+    // Logically const: the image the control has at its size, made now.
+    const_cast<TCustomControl*>(this)->SettleBacking();
+    return backing_;
+  }
 
   void Invalidate() override;
   void Repaint() override;
@@ -376,6 +383,11 @@ class TCustomControl : public TWinControl {
 
  private:
   void PaintNow();
+  // Gives the backing image the control's size, keeping what it shows and
+  // filling the rest with Color. Done when the image is first drawn on or
+  // read, not on each resize: a control passes through several sizes while
+  // its window is laid out, and one that is never shown needs no image.
+  void SettleBacking();
   QImage backing_;
   TCanvas canvas_;
   bool dirty_ = true;

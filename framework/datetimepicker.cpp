@@ -1,7 +1,7 @@
 #include "framework/datetimepicker.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
@@ -30,12 +30,23 @@ TDateTime FromQDateTime(const QDateTime& value) {
   return date >= 0 ? date + time : date - time;
 }
 
-// Tells the picker when its calendar pops up and when it goes.
+// Tells the picker when its calendar pops up and when it goes. Qt makes the
+// calendar (a costly widget, with its icons) only when it first drops down,
+// as a popup window child of the editor: the watcher follows every child the
+// editor gains and reports the shows and hides of those that are windows.
 class CalendarWatcher : public QObject {
  public:
-  CalendarWatcher(QObject* parent, std::function<void(bool)> shown) : QObject(parent), shown_(std::move(shown)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) shown_(event->type() == QEvent::Show);
+  CalendarWatcher(QDateTimeEdit* edit, std::function<void(bool)> shown) : QObject(edit), shown_(std::move(shown)) {
+    edit->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::ChildAdded) {
+      QObject* child = static_cast<QChildEvent*>(event)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+    } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched != parent() &&
+               static_cast<QWidget*>(watched)->isWindow()) {
+      shown_(event->type() == QEvent::Show);
+    }
     return false;
   }
 
@@ -110,6 +121,14 @@ TDateTimePicker::TDateTimePicker(TComponent* owner) : TWinControl(owner) {
   SetDateTime(::Now());
   --programmatic_;
   ApplyFormat();
+  new CalendarWatcher(edit_, [this](bool shown) {
+    if (shown == droppedDown_) return;
+    droppedDown_ = shown;
+    Application->Guard(this, [this, shown] {
+      TNMHdr header{this, shown ? DTN_DROPDOWN : DTN_CLOSEUP};
+      Notify(header);
+    });
+  });
   QObject::connect(edit_, &QDateTimeEdit::dateTimeChanged, edit_, [this] {
     if (programmatic_ == 0) Application->Guard(this, [this] { NotifyChange(); });
   });
@@ -131,18 +150,6 @@ void TDateTimePicker::ApplyFormat() {
   edit_->setCalendarPopup(calendar);
   edit_->setDisplayFormat(QtDateTimeFormat(kind_ == dtkDate ? FormatSettings.ShortDateFormat
                                                              : FormatSettings.LongTimeFormat));
-  if (calendar && !calendarWatched_) {
-    calendarWatched_ = true;
-    QWidget* popup = edit_->calendarWidget()->window();
-    popup->installEventFilter(new CalendarWatcher(popup, [this](bool shown) {
-      if (shown == droppedDown_) return;
-      droppedDown_ = shown;
-      Application->Guard(this, [this, shown] {
-        TNMHdr header{this, shown ? DTN_DROPDOWN : DTN_CLOSEUP};
-        Notify(header);
-      });
-    }));
-  }
   --programmatic_;
 }
 

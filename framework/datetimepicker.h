@@ -92,7 +92,6 @@ class TDateTimePicker : public TWinControl {
   TDTDateMode dateMode_ = dmComboBox;
   bool checked_ = true;
   bool droppedDown_ = false;
-  bool calendarWatched_ = false;
   // Above 0 while the value is set from code.
   int programmatic_ = 0;
 };

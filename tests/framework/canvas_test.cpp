@@ -409,6 +409,46 @@ TEST(Canvas, OwnerDrawnControlsKeepABackingImage) {
   EXPECT_EQ(FromQColor(swatch.BackingImage().pixelColor(49, 39)), clYellow);
 }
 
+TEST(Canvas, AControlGetsItsImageWhenDrawnOnAndKeepsWhatWasDrawn) {
+  Swatch swatch(nullptr);
+  swatch.SetColor(clBlue);
+  swatch.SetBounds(0, 0, 10, 10);
+  swatch.Canvas()->Brush()->SetColor(clRed);
+  swatch.Canvas()->FillRect({0, 0, 4, 4});
+  // Sizes passed through before the next drawing leave nothing behind.
+  swatch.SetBounds(0, 0, 2, 2);
+  swatch.SetBounds(0, 0, 30, 20);
+  TCanvas* canvas = swatch.Canvas();
+  canvas->Brush()->SetColor(clLime);
+  canvas->FillRect({25, 15, 30, 20});
+  const QImage& image = swatch.BackingImage();
+  EXPECT_EQ(image.size(), QSize(30, 20));
+  EXPECT_EQ(FromQColor(image.pixelColor(3, 3)), clRed);
+  EXPECT_EQ(FromQColor(image.pixelColor(12, 12)), clBlue);
+  EXPECT_EQ(FromQColor(image.pixelColor(29, 19)), clLime);
+  EXPECT_EQ(swatch.paints, 0);
+  swatch.SetBounds(0, 0, 0, 20);
+  EXPECT_TRUE(swatch.BackingImage().isNull());
+}
+
+TEST(Canvas, MirroredStraightLinesCoverTheMirroredPixels) {
+  Paper p;
+  p.c->SetHorizontalMirror(40);
+  p.c->Pen()->SetColor(clBlack);
+  p.c->MoveTo(3, 5);
+  p.c->LineTo(10, 5);
+  EXPECT_EQ(p.InkInRow(5), (std::vector<int>{31, 32, 33, 34, 35, 36, 37}));
+  p.c->MoveTo(6, 10);
+  p.c->LineTo(6, 14);
+  EXPECT_EQ(p.InkInRow(13), std::vector<int>{34});
+  EXPECT_TRUE(p.InkInRow(14).empty());
+  // A rectangle [2, 12) covers the device's [28, 38), its outline too.
+  p.c->Brush()->SetStyle(bsClear);
+  p.c->Rectangle(2, 20, 12, 26);
+  EXPECT_EQ(p.InkInRow(20), (std::vector<int>{28, 29, 30, 31, 32, 33, 34, 35, 36, 37}));
+  EXPECT_EQ(p.InkInRow(22), (std::vector<int>{28, 37}));
+}
+
 TEST(Canvas, PicturesLoadByContent) {
   const QString dir = QDir::tempPath();
   QImage source(6, 4, QImage::Format_RGB32);
