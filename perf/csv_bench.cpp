@@ -23,6 +23,7 @@
 #include "framework/services.h"
 #include "grid/duruzav.h"
 #include "perf/benchtiming.h"
+#include "tests/support/memoryclipboard.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -99,21 +100,6 @@ void Report(const char* what, double seconds, double baseline) {
               seconds / baseline);
 }
 
-// A clipboard of the process's own: the paste reads what the bench put.
-class BenchClipboard : public TServices {
- public:
-  TClipboardData data;
-  int MessageBox(const AnsiString&, const AnsiString&, unsigned) override { return IDOK; }
-  bool FileDialog(const TFileDialogRequest&, std::vector<AnsiString>&) override { return false; }
-  bool OpenUrl(const AnsiString&) override { return false; }
-  AnsiString ClipboardText() override { return data.text; }
-  void SetClipboardText(const AnsiString& text) override { data = TClipboardData{text, {}, {}}; }
-  void SetClipboardData(const TClipboardData& d) override { data = d; }
-  TClipboardData ClipboardData() override { return data; }
-  void Beep() override {}
-  void SetScreenCursor(TCursor) override {}
-};
-
 struct Spent {
   double processor = 1e300;
   double wall = 1e300;
@@ -151,7 +137,7 @@ std::string PastedCells(int count, bool oneLine) {
 }
 
 void BenchPaste(const std::vector<int>& widths) {
-  BenchClipboard clipboard;
+  MemoryClipboard clipboard;
   InstallServices(&clipboard);
   benchtest::TempDir dir("flashwright-paste-bench");
   const std::string file = dir.File("cells.csv");

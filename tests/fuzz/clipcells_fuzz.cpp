@@ -13,31 +13,17 @@
 #include "framework/services.h"
 #include "grid/gridclipboard.h"
 #include "tests/fuzz/gridfuzz.h"
+#include "tests/support/memoryclipboard.h"
 
 namespace {
 
 constexpr std::size_t kMaxInput = 1500;
 
-// A clipboard that holds what the input gives; nothing else is asked.
-class FuzzClipboard : public TServices {
- public:
-  TClipboardData data;
-  int MessageBox(const AnsiString&, const AnsiString&, unsigned) override { return IDOK; }
-  bool FileDialog(const TFileDialogRequest&, std::vector<AnsiString>&) override { return false; }
-  bool OpenUrl(const AnsiString&) override { return false; }
-  AnsiString ClipboardText() override { return data.text; }
-  void SetClipboardText(const AnsiString& text) override { data = TClipboardData{text, {}, {}}; }
-  void SetClipboardData(const TClipboardData& d) override { data = d; }
-  TClipboardData ClipboardData() override { return data; }
-  void Beep() override {}
-  void SetScreenCursor(TCursor) override {}
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1 || size > kMaxInput) return 0;
-  static FuzzClipboard clipboard;
+  static MemoryClipboard clipboard;
   InstallServices(&clipboard);
   gridfuzz::Grid target;
   TVudUvizidIzed& grid = target.grid;
