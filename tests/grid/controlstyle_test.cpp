@@ -13,6 +13,16 @@
 
 namespace {
 
+// What the theme drew for the cells: the grid's combo editor, made on
+// construction, draws its own drop-down button through the same theme.
+std::vector<TRecordingThemeService::Drawn> CellParts(const TRecordingThemeService& theme) {
+  std::vector<TRecordingThemeService::Drawn> parts;
+  for (const TRecordingThemeService::Drawn& d : theme.drawn) {
+    if (d.className != kThemeComboBox) parts.push_back(d);
+  }
+  return parts;
+}
+
 constexpr TControlStyle kStyles[] = {csClassic, csFlat, csWinXP, csBorland, csRUD, csGlyph, csTheme};
 
 class ControlStyles : public GridOnScreen {
@@ -93,7 +103,7 @@ TEST_F(ControlStyles, EachStyleDrawsItsOwnCheckBox) {
     grid->AddCheckBox(1, 1, true, false);
     grid->Repaint();
     looks[style] = Pixels(1, 1);
-    EXPECT_EQ(theme.drawn.size(), style == csTheme ? 1u : 0u);
+    EXPECT_EQ(CellParts(theme).size(), style == csTheme ? 1u : 0u);
   }
   for (TControlStyle a : kStyles)
     for (TControlStyle b : kStyles)
@@ -114,11 +124,11 @@ TEST_F(ControlStyles, EachStyleDrawsItsOwnCheckBox) {
   }
   grid->ControlLook()->SetControlStyle(csTheme);
   grid->Repaint();
-  ASSERT_EQ(theme.drawn.size(), 1u);
-  EXPECT_EQ(theme.drawn[0].className, "button");
-  EXPECT_EQ(theme.drawn[0].part, BP_CHECKBOX);
-  EXPECT_EQ(theme.drawn[0].state, CBS_CHECKEDNORMAL);
-  EXPECT_EQ(theme.drawn[0].rect.Width(), grid->ControlLook()->CheckSize());
+  ASSERT_EQ(CellParts(theme).size(), 1u);
+  EXPECT_EQ(CellParts(theme)[0].className, "button");
+  EXPECT_EQ(CellParts(theme)[0].part, BP_CHECKBOX);
+  EXPECT_EQ(CellParts(theme)[0].state, CBS_CHECKEDNORMAL);
+  EXPECT_EQ(CellParts(theme)[0].rect.Width(), grid->ControlLook()->CheckSize());
 }
 
 // Around a glyph the cell shows what its background shows: the selection
@@ -254,20 +264,20 @@ TEST_F(ControlStyles, ButtonsFlatOrGreyedAsTheLookSays) {
   grid->AddButton(1, 1, 80, 24, "Go", haLeft, vaTop);
   ReadOnlyCell(1, 1);
   grid->Repaint();
-  ASSERT_EQ(theme.drawn.size(), 1u);
-  EXPECT_EQ(theme.drawn[0].part, BP_PUSHBUTTON);
-  EXPECT_EQ(theme.drawn[0].state, PBS_DISABLED);
-  EXPECT_EQ(theme.drawn[0].rect.Width(), 80);
+  ASSERT_EQ(CellParts(theme).size(), 1u);
+  EXPECT_EQ(CellParts(theme)[0].part, BP_PUSHBUTTON);
+  EXPECT_EQ(CellParts(theme)[0].state, PBS_DISABLED);
+  EXPECT_EQ(CellParts(theme)[0].rect.Width(), 80);
   theme.drawn.clear();
   grid->ControlLook()->SetNoDisabledButtonLook(true);
   grid->Repaint();
-  ASSERT_EQ(theme.drawn.size(), 1u);
-  EXPECT_EQ(theme.drawn[0].state, PBS_NORMAL);
+  ASSERT_EQ(CellParts(theme).size(), 1u);
+  EXPECT_EQ(CellParts(theme)[0].state, PBS_NORMAL);
   // Visual styles switched off since: no frame at all, the caption stays.
   theme.active = false;
   theme.drawn.clear();
   grid->Repaint();
-  EXPECT_TRUE(theme.drawn.empty());
+  EXPECT_TRUE(CellParts(theme).empty());
   EXPECT_TRUE(Shows(1, 1, clBtnText));
 }
 
@@ -278,20 +288,20 @@ TEST_F(ControlStyles, ProgressXPDrawsTheThemedBar) {
   grid->AddProgressFormatted(1, 1, clBlue, clWhite, clBlack, clBlack, "%d", 0, 50);
   grid->SetCellEx(1, 1, "25");
   grid->Repaint();
-  EXPECT_TRUE(theme.drawn.empty()) << "only when asked";
+  EXPECT_TRUE(CellParts(theme).empty()) << "only when asked";
   grid->ControlLook()->SetProgressXP(true);
   grid->Repaint();
-  ASSERT_EQ(theme.drawn.size(), 2u);
-  EXPECT_EQ(theme.drawn[0].className, "progress");
-  EXPECT_EQ(theme.drawn[0].part, PP_BAR);
-  EXPECT_EQ(theme.drawn[1].part, PP_CHUNK);
-  const TRect bar = theme.drawn[0].rect, chunk = theme.drawn[1].rect;
+  ASSERT_EQ(CellParts(theme).size(), 2u);
+  EXPECT_EQ(CellParts(theme)[0].className, "progress");
+  EXPECT_EQ(CellParts(theme)[0].part, PP_BAR);
+  EXPECT_EQ(CellParts(theme)[1].part, PP_CHUNK);
+  const TRect bar = CellParts(theme)[0].rect, chunk = CellParts(theme)[1].rect;
   EXPECT_EQ(chunk.Left, bar.Left + 2);
   EXPECT_EQ(chunk.Width(), static_cast<int>(std::lround(25 * (bar.Width() - 4) / 100.0)));
   theme.drawn.clear();
   grid->ControlLook()->SetControlStyle(csFlat);
   grid->Repaint();
-  EXPECT_TRUE(theme.drawn.empty()) << "the XP and themed styles only";
+  EXPECT_TRUE(CellParts(theme).empty()) << "the XP and themed styles only";
 }
 
 }  // namespace
