@@ -57,6 +57,9 @@ inline constexpr std::uint16_t kDefaultExplicitSize = 32;
 
 // Process time in milliseconds.
 std::uint64_t NowMs();
+// The millisecond by which a wait of timeoutMs begun now has fully passed:
+// the clock's current millisecond has partly gone, so it is counted whole.
+std::uint64_t DeadlineAfterMs(std::uint32_t timeoutMs);
 // No due time: a thread's pass has nothing that falls due by time alone.
 inline constexpr std::uint64_t kNever = platform::WakeSchedule::kNever;
 

@@ -51,6 +51,8 @@ std::array<SlotIntervals, kCardCount> slotIntervals;
 
 std::uint64_t NowMs() { return platform::NowMicroseconds() / 1000; }
 
+std::uint64_t DeadlineAfterMs(std::uint32_t timeoutMs) { return (platform::NowMicroseconds() + 999) / 1000 + timeoutMs; }
+
 SlotIntervals* IntervalsOf(std::int32_t card) {
   return card >= 0 && card < kCardCount ? &slotIntervals[static_cast<std::size_t>(card)] : nullptr;
 }

@@ -26,7 +26,7 @@ std::uint8_t Header(const Connection& c, bool fragment) {
 // The communication thread ends the exchange if the deadline passes.
 void ArmReply(Card& card, Connection& c) {
   c.waiting = true;
-  c.replyDeadlineMs = NowMs() + c.replyTimeoutMs;
+  c.replyDeadlineMs = DeadlineAfterMs(c.replyTimeoutMs);
   card.communicationSchedule.Due(c.replyDeadlineMs);
 }
 

@@ -166,7 +166,7 @@ bool RunPollCycle(Card& card) {
     if (!c->timedOut && !c->waiting && now >= c->timerDueMs && SendPollCommand(card, *c, mac)) {
       c->timerDueMs = now + c->timerReloadMs;
       c->waiting = true;
-      c->replyDeadlineMs = now + c->replyTimeoutMs;
+      c->replyDeadlineMs = DeadlineAfterMs(c->replyTimeoutMs);
     }
     inService = inService || !c->timedOut;
   }
