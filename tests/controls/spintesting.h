@@ -11,7 +11,9 @@
 #include <QThread>
 #include <chrono>
 #include <functional>
+#include <vector>
 
+#include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/sysutils.h"
 #include "framework/testing/harness.h"
@@ -75,6 +77,22 @@ class SpinFixture : public ::testing::Test {
     other_->SetFocus();
     harness::ProcessEvents();
     ASSERT_TRUE(other_->Focused());
+  }
+
+  // With a mask whose required places are left empty, leaving the editor
+  // is refused: the focus and the value stay as typed.
+  void ExpectAnUnfilledMaskKeepsTheFocus() {
+    std::vector<AnsiString> reported;
+    Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+    edit_->SetEditMask("000;0; ");
+    edit_->SetFocus();
+    edit_->SetText("7");
+    other_->SetFocus();
+    harness::ProcessEvents();
+    Application->OnException = nullptr;
+    EXPECT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(edit_->Focused());
+    EXPECT_EQ(edit_->Value(), 7);
   }
 
   TScopedServices services_;

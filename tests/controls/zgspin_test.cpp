@@ -513,17 +513,7 @@ TEST_F(MaskedSpinEdit, TheMaskIsCheckedBeforeTheValue) {
   EXPECT_EQ(edit_->Text(), "100");
 
   // An empty required place keeps the focus and the value as typed.
-  std::vector<AnsiString> reported;
-  Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
-  edit_->SetEditMask("000;0; ");
-  edit_->SetFocus();
-  edit_->SetText("7");
-  other_->SetFocus();
-  harness::ProcessEvents();
-  Application->OnException = nullptr;
-  EXPECT_EQ(reported.size(), 1u);
-  EXPECT_TRUE(edit_->Focused());
-  EXPECT_EQ(edit_->Value(), 7);
+  ExpectAnUnfilledMaskKeepsTheFocus();
 }
 
 }  // namespace

@@ -427,17 +427,7 @@ class MaskedExtendedSpinEdit : public spintesting::SpinFixture<zozezed::TVavUvur
 // The mask is checked as the focus leaves: an empty required place keeps
 // the focus and the value as typed.
 TEST_F(MaskedExtendedSpinEdit, TheMaskIsCheckedWhenTheFocusLeaves) {
-  std::vector<AnsiString> reported;
-  Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
-  edit_->SetEditMask("000;0; ");
-  edit_->SetFocus();
-  edit_->SetText("7");
-  other_->SetFocus();
-  harness::ProcessEvents();
-  Application->OnException = nullptr;
-  EXPECT_EQ(reported.size(), 1u);
-  EXPECT_TRUE(edit_->Focused());
-  EXPECT_EQ(edit_->Value(), 7);
+  ExpectAnUnfilledMaskKeepsTheFocus();
 }
 
 }  // namespace
