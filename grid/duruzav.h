@@ -639,6 +639,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // ---- Footer and search panels (footerpanel.h, searchpanel.h) ----
   TFooterPanel* FooterPanel() const { return footerPanel_; }
   TCanvas* GetFooterCanvas();
+  // Set while the footer panel paints cells through DrawGridCell: their
+  // rectangles are laid out on the panel's own, unmirrored canvas.
+  bool FooterPanelPainting() const { return footerPanelPainting_; }
   TSearchPanel* SearchPanel() const { return searchPanel_; }
   // SearchFooter's change handler: copies the settings onto the search panel.
   void SearchChanged(TObject* sender);
@@ -648,7 +651,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SearchExit(TObject* sender);
   void SearchHighLight(TObject* sender);
   void FloatFooterUpdate() override;
-  std::function<void(TObject* Sender, int AColumn, TCanvas* Canvas, const TRect& ARect)> OnFooterPaint;
+  std::function<void(TObject* Sender, int AColumn, const TRect& ARect, TCanvas* Canvas)> OnFooterPaint;
   // ---- Events ----
   TClickCellEvent OnClickCell;
   TClickCellEvent OnRightClickCell;
@@ -1587,6 +1590,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // The bar at the right edge of a modified row's column 0 cell.
   void DrawModifiedMarker(const CellPaint& paint);
   friend class TFooterPanel;
+  bool footerPanelPainting_ = false;
   TFooterPanel* footerPanel_ = CreateFooterPanel(this);
   TSearchPanel* searchPanel_ = CreateSearchPanel(this);
 };

@@ -42,11 +42,12 @@ struct TVudUvizidIzed::CellPaint {
 
 // Text and glyphs read normally on a right-to-left grid: while one is drawn
 // the canvas mirror is off and its rectangle is mirrored by hand instead;
-// both come back when the scope ends.
+// both come back when the scope ends. The footer panel's cells need
+// neither: the panel places them from the right itself.
 class TUnmirroredOutput {
  public:
   TUnmirroredOutput(TVudUvizidIzed& grid, TRect& r) : grid_(grid), r_(r), saved_(r) {
-    if (!grid.UseRightToLeftAlignment()) return;
+    if (!grid.UseRightToLeftAlignment() || grid.FooterPanelPainting()) return;
     active_ = true;
     grid.SetGridOrientation(false);
     const int width = grid.ClientWidth();

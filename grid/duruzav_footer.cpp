@@ -14,7 +14,7 @@ void TFloatingFooter::Assign(const TPersistent* source) {
   SetColor(s->color_);
   SetColumn(s->column_);
   SetFooterStyle(s->style_);
-  ShowHint = s->ShowHint;
+  SetShowHint(s->showHint_);
   EnableCalculation = true;
 }
 
@@ -23,7 +23,6 @@ void TFloatingFooter::SetVisible(bool visible) {
   TFooterPanel* panel = Grid()->FooterPanel();
   panel->SetHeight(visible ? height_ - 1 : 0);
   panel->SetVisible(visible);
-  panel->SetShowHint(ShowHint);
   Grid()->SetFixedFooters(FixedLastRow() ? 1 : 0);
   Grid()->SetLastRowFooter(FixedLastRow());
   RepaintGrid();
@@ -34,6 +33,11 @@ void TFloatingFooter::SetFooterStyle(TFooterStyle style) {
   Grid()->SetLastRowFooter(FixedLastRow());
   RepaintGrid();
   Invalidate();
+}
+
+void TFloatingFooter::SetShowHint(bool show) {
+  showHint_ = show;
+  Grid()->FooterPanel()->SetShowHint(show);
 }
 
 void TFloatingFooter::SetHeight(int height) {

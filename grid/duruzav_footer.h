@@ -54,7 +54,9 @@ class TFloatingFooter : public TGridLookSettings {
   TColumnCalcType GetColumnCalc(int col) const;
   void SetColumnCalc(int col, TColumnCalcType type);
 
-  bool ShowHint = false;
+  // Given to the footer panel's ShowHint: whether the panel shows hints.
+  bool ShowHint() const { return showHint_; }
+  void SetShowHint(bool show);
   // The hidden rows count in the footer's calculations.
   bool CalculateHiddenRows = false;
   bool EnableCalculation = true;
@@ -62,6 +64,7 @@ class TFloatingFooter : public TGridLookSettings {
 
  private:
   bool visible_ = false;
+  bool showHint_ = false;
   TColor color_ = clBtnFace;
   int column_ = 0;
   AnsiString customTemplate_;

@@ -77,6 +77,13 @@ int TFooterPanel::ColumnAt(int x) const {
 
 void TFooterPanel::Paint() {
   if (BiDiMode() != grid_->BiDiMode()) SetBiDiMode(grid_->BiDiMode());
+  struct PaintingScope {
+    bool& painting;
+    explicit PaintingScope(bool& flag) : painting(flag) { painting = true; }
+    ~PaintingScope() { painting = false; }
+    PaintingScope(const PaintingScope&) = delete;
+    PaintingScope& operator=(const PaintingScope&) = delete;
+  } scope(grid_->footerPanelPainting_);
   const TRect client = ClientRect();
   const TRect used = RTLCoord(UseRightToLeftAlignment(), {0, 0, std::min(UsedWidth(), client.Right), client.Bottom});
   switch (grid_->FloatingFooter()->FooterStyle()) {
@@ -111,7 +118,7 @@ void TFooterPanel::PaintColPreview(const TRect& used) {
     TPlainSelectionText plain(*grid_);
     const int col = grid_->FloatingFooter()->Column();
     TRect r = used;
-    if (grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, Canvas(), r);
+    if (grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, r, Canvas());
     // A column the grid does not have shows nothing.
     else if (col >= 0 && col < grid_->ColCount()) grid_->DrawGridCell(Canvas(), col, grid_->Row(), r, 0);
   }
@@ -141,9 +148,12 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
   const bool soft = grid_->Props().Look == glSoft && !grid_->Props().Flat;
   const int bottom = ClientHeight();
   auto paintColumn = [&](int col, int x, bool fixed) {
-    const TPoint span = grid_->CellSize(col, row);
-    int width = 0;
-    for (int c = col; c < col + std::max(1, span.X) && c < grid_->ColCount(); ++c) width += grid_->ColWidths(c);
+    const bool base = grid_->IsBaseCell(col, row);
+    // A merged cell is drawn across the columns it covers; a covered column
+    // shows on its own only while its base cell is scrolled out of view.
+    const int baseCol = grid_->BaseCell(col, row).X;
+    if (!base && (baseCol < grid_->FixedCols() || baseCol >= grid_->LeftCol())) return;
+    const int width = base ? grid_->CellSize(col, row).X : grid_->ColWidths(col);
     TRect cell = RTLCoord(UseRightToLeftAlignment(), {x, 0, x + width, bottom});
     if (soft) {
       canvas->Pen()->SetColor(TColor{0xFFFFFF});
@@ -155,12 +165,12 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
       canvas->MoveTo(cell.Right - 1, cell.Top);
       canvas->LineTo(cell.Right - 1, cell.Bottom);
     }
-    if (!grid_->IsBaseCell(col, row)) return;
+    if (!base) return;
     if (!fixed) {
       const TColor color = grid_->GetColors(col, row);
       if (color != clNone) FillOutlined(canvas, cell, color);
       if (grid_->OnFooterPaint) {
-        grid_->OnFooterPaint(this, col, canvas, cell);
+        grid_->OnFooterPaint(this, col, cell, canvas);
         return;
       }
     }
@@ -194,8 +204,6 @@ void TFooterPanel::WndProc(TMessage& message) {
 }
 
 void TFooterPanel::MouseMove(TShiftState shift, int x, int y) {
-  // The footer's ShowHint decides whether the panel shows hints at all.
-  SetShowHint(grid_->FloatingFooter()->ShowHint);
   TPanel::MouseMove(shift, x, y);
   const int col = ColumnAt(x);
   const int hintCol = col >= 0 ? col - 1 : -1;

@@ -18,33 +18,33 @@ class TSearchFooter : public TPersistent {
   bool Visible() const { return visible_; }
   void SetVisible(bool value) { Change(visible_, value); }
   TColor Color() const { return color_; }
-  void SetColor(TColor value) { Change(color_, value); }
+  void SetColor(TColor value) { Store(color_, value); }
   TColor ColorTo() const { return colorTo_; }
-  void SetColorTo(TColor value) { Change(colorTo_, value); }
+  void SetColorTo(TColor value) { Store(colorTo_, value); }
 
   const AnsiString& FindNextCaption() const { return findNextCaption_; }
-  void SetFindNextCaption(const AnsiString& value) { Change(findNextCaption_, value); }
+  void SetFindNextCaption(const AnsiString& value) { Store(findNextCaption_, value); }
   const AnsiString& FindPrevCaption() const { return findPrevCaption_; }
-  void SetFindPrevCaption(const AnsiString& value) { Change(findPrevCaption_, value); }
+  void SetFindPrevCaption(const AnsiString& value) { Store(findPrevCaption_, value); }
   const AnsiString& HighLightCaption() const { return highLightCaption_; }
-  void SetHighLightCaption(const AnsiString& value) { Change(highLightCaption_, value); }
+  void SetHighLightCaption(const AnsiString& value) { Store(highLightCaption_, value); }
   const AnsiString& MatchCaseCaption() const { return matchCaseCaption_; }
-  void SetMatchCaseCaption(const AnsiString& value) { Change(matchCaseCaption_, value); }
+  void SetMatchCaseCaption(const AnsiString& value) { Store(matchCaseCaption_, value); }
   const AnsiString& HintClose() const { return hintClose_; }
-  void SetHintClose(const AnsiString& value) { Change(hintClose_, value); }
+  void SetHintClose(const AnsiString& value) { Store(hintClose_, value); }
   const AnsiString& HintFindNext() const { return hintFindNext_; }
-  void SetHintFindNext(const AnsiString& value) { Change(hintFindNext_, value); }
+  void SetHintFindNext(const AnsiString& value) { Store(hintFindNext_, value); }
   const AnsiString& HintFindPrev() const { return hintFindPrev_; }
-  void SetHintFindPrev(const AnsiString& value) { Change(hintFindPrev_, value); }
+  void SetHintFindPrev(const AnsiString& value) { Store(hintFindPrev_, value); }
   const AnsiString& HintHighlight() const { return hintHighlight_; }
-  void SetHintHighlight(const AnsiString& value) { Change(hintHighlight_, value); }
+  void SetHintHighlight(const AnsiString& value) { Store(hintHighlight_, value); }
 
   // Changes of the font itself are reported too.
   TFont* Font() { return &font_; }
   void SetFont(const TFont& value) { font_.Assign(value); }
 
   bool ShowClose() const { return showClose_; }
-  void SetShowClose(bool value) { Change(showClose_, value); }
+  void SetShowClose(bool value) { Store(showClose_, value); }
   bool ShowFindNext() const { return showFindNext_; }
   void SetShowFindNext(bool value) { Change(showFindNext_, value); }
   bool ShowFindPrev() const { return showFindPrev_; }
@@ -54,7 +54,7 @@ class TSearchFooter : public TPersistent {
   bool ShowMatchCase() const { return showMatchCase_; }
   void SetShowMatchCase(bool value) { Change(showMatchCase_, value); }
   bool AutoThemeAdapt() const { return autoThemeAdapt_; }
-  void SetAutoThemeAdapt(bool value) { Change(autoThemeAdapt_, value); }
+  void SetAutoThemeAdapt(bool value) { Store(autoThemeAdapt_, value); }
 
   // Typing searches at once; without it only the buttons do.
   bool AutoSearch = true;
@@ -66,9 +66,15 @@ class TSearchFooter : public TPersistent {
   TNotifyEvent OnChange;
 
  private:
+  // The switches that show or hide parts of the bar report a change only;
+  // the texts, colours and the close switch report every setting.
   template <class T>
   void Change(T& field, const T& value) {
     if (field == value) return;
+    Store(field, value);
+  }
+  template <class T>
+  void Store(T& field, const T& value) {
     field = value;
     Changed();
   }

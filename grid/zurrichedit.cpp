@@ -26,6 +26,14 @@ int TZurRichEdit::SelOffset() const {
   }
 }
 
+// The formatted text goes out and comes back in, as a new window would
+// take it over; setting it anew clears the undo stack and puts the caret at
+// the start.
+void TZurRichEdit::ReCreate() {
+  QTextEdit* edit = TextEdit();
+  edit->setHtml(edit->toHtml());
+}
+
 void TZurRichEdit::WndProc(TMessage& message) {
   if (message.Msg == WM_KILLFOCUS) {
     // Leaving for the grid's popup editor form is no leaving at all.

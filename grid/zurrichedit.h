@@ -24,6 +24,10 @@ class TZurRichEdit : public TRichEdit {
   bool IsSelSubscript() const { return SelOffset() < 0; }
   bool IsSelSuperscript() const { return SelOffset() > 0; }
 
+  // Makes the control afresh: the text keeps its formats, the undo history
+  // and the selection go.
+  void ReCreate();
+
   // Locked while the grid fills it: the text it is given does not size the row.
   void Lock() { locked_ = true; }
   void Unlock() { locked_ = false; }

@@ -177,11 +177,11 @@ TEST_F(Footer, AssignCopiesTheSettingsAndSwitchesTheCalculationOn) {
   source.CalculateHiddenRows = true;
   source.SetColor(clRed);
   source.SetColumn(3);
-  source.ShowHint = true;
+  source.SetShowHint(true);
   source.SetFooterStyle(fsCustomPreview);
   footer().EnableCalculation = false;
   footer().Assign(&source);
-  EXPECT_TRUE(footer().CalculateHiddenRows && footer().ShowHint && footer().EnableCalculation);
+  EXPECT_TRUE(footer().CalculateHiddenRows && footer().ShowHint() && footer().EnableCalculation);
   EXPECT_EQ(footer().Color(), clRed);
   EXPECT_EQ(footer().Column(), 3);
   EXPECT_EQ(footer().FooterStyle(), fsCustomPreview);

@@ -121,6 +121,43 @@ TEST_F(PanelsTest, AssignCopiesTheSettingsButNotFontOrAutoSearch) {
   EXPECT_NE(grid->SearchFooter()->Font()->Size(), 20);
 }
 
+// A caption, hint, colour or the close switch copies the settings onto the
+// bar each time it is set; the switches of the other parts only on a change.
+TEST_F(PanelsTest, TextsAndColoursReachTheBarEachTimeTheyAreSet) {
+  TSearchFooter& footer = *grid->SearchFooter();
+  Search().FindNextButton()->SetText("changed on the bar");
+  footer.SetFindNextCaption(footer.FindNextCaption());
+  EXPECT_EQ(Search().FindNextButton()->Text(), "Find next");
+
+  int changes = 0;
+  const TNotifyEvent copy = footer.OnChange;
+  footer.OnChange = [&](TObject* sender) {
+    ++changes;
+    copy(sender);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> setAgain;
+    int changes;
+  } cases[] = {
+      {"Color", [&] { footer.SetColor(footer.Color()); }, 1},
+      {"ColorTo", [&] { footer.SetColorTo(footer.ColorTo()); }, 1},
+      {"HintClose", [&] { footer.SetHintClose(footer.HintClose()); }, 1},
+      {"MatchCaseCaption", [&] { footer.SetMatchCaseCaption(footer.MatchCaseCaption()); }, 1},
+      {"ShowClose", [&] { footer.SetShowClose(footer.ShowClose()); }, 1},
+      {"AutoThemeAdapt", [&] { footer.SetAutoThemeAdapt(footer.AutoThemeAdapt()); }, 1},
+      {"Visible", [&] { footer.SetVisible(footer.Visible()); }, 0},
+      {"ShowFindNext", [&] { footer.SetShowFindNext(footer.ShowFindNext()); }, 0},
+      {"ShowHighLight", [&] { footer.SetShowHighLight(footer.ShowHighLight()); }, 0},
+  };
+  for (const auto& c : cases) {
+    changes = 0;
+    c.setAgain();
+    EXPECT_EQ(changes, c.changes) << c.name;
+  }
+  footer.OnChange = copy;
+}
+
 TEST_F(PanelsTest, TheColourSchemesColourTheSearchBar) {
   const struct {
     TXPColorScheme scheme;
@@ -254,10 +291,71 @@ TEST_F(PanelsTest, EachStylePaintsItsPanel) {
   EXPECT_EQ(painted, 3);
 }
 
+// Each footer cell spans its own column, a merged one the columns it
+// covers: the fixed-cell separators stand at the columns' right edges.
+TEST_F(PanelsTest, TheLastRowFooterDrawsEachCellAcrossItsOwnColumns) {
+  const int widths[] = {40, 70, 90, 60};
+  grid->SetLook(glStandard);
+  for (int col = 0; col < 4; ++col) grid->SetColWidths(col, widths[col]);
+  const int last = grid->RowCount() - 1;
+  grid->MergeCells(2, last, 2, 1);
+  grid->SetCellEx(2, last, "both");
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  const int y = image.height() / 2;
+  const TColor separator{0x808080};
+  int right = 0;
+  for (int col = 0; col < 3; ++col) {
+    right += widths[col];
+    if (col == 2)
+      EXPECT_NE(harness::PixelAt(image, right - 1, y), separator) << "inside the merged cell";
+    else
+      EXPECT_EQ(harness::PixelAt(image, right - 1, y), separator) << col;
+  }
+}
+
+// The panel lays its cells out from the right itself: their text is drawn
+// where the cell shows, not mirrored a second time.
+TEST_F(PanelsTest, ARightToLeftFooterShowsItsTextInTheCellsPlace) {
+  TFloatingFooter& footer = *grid->FloatingFooter();
+  grid->SetBiDiMode(bdRightToLeft);
+  grid->SetCellEx(1, 2, "WWWW");
+  grid->SetRow(2);
+  footer.SetColor(clYellow);
+  footer.SetFooterStyle(fsColumnPreview);
+  footer.SetColumn(1);
+  footer.SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  int used = 0;
+  for (int col = 0; col < grid->ColCount(); ++col) used += grid->ColWidths(col);
+  const int usedLeft = image.width() - used;
+  int inkInside = 0, inkOutside = 0;
+  for (int y = 2; y < image.height() - 2; ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const TColor pixel = harness::PixelAt(image, x, y);
+      const bool ground = pixel == clYellow || pixel == TColor{0xFFFFFF} || pixel == TColor{0x808080} ||
+                          pixel == ColorToRGB(grid->Color());
+      if (ground) continue;
+      if (x < usedLeft) ++inkOutside;
+      else if (x > usedLeft && x < image.width() - 1) ++inkInside;
+    }
+  EXPECT_GT(inkInside, 0);
+  EXPECT_EQ(inkOutside, 0);
+}
+
+TEST_F(PanelsTest, TheFootersShowHintReachesThePanelAtOnce) {
+  TFloatingFooter& footer = *grid->FloatingFooter();
+  footer.SetShowHint(true);
+  EXPECT_TRUE(grid->FooterPanel()->ShowHint());
+  TFloatingFooter copy(grid);
+  footer.Assign(&copy);
+  EXPECT_FALSE(grid->FooterPanel()->ShowHint());
+}
+
 TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   std::vector<int> columns;
-  grid->OnFooterPaint = [&](TObject* sender, int col, TCanvas*, const TRect&) {
+  grid->OnFooterPaint = [&](TObject* sender, int col, const TRect&, TCanvas*) {
     EXPECT_EQ(sender, grid->FooterPanel());
     columns.push_back(col);
   };

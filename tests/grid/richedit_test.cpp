@@ -229,6 +229,22 @@ TEST_F(RichEditTest, SubAndSuperscriptSurviveTheWriteBack) {
   EXPECT_EQ(alignmentAt(2), QTextCharFormat::AlignNormal);
 }
 
+TEST_F(RichEditTest, ReCreatingKeepsTheFormattedTextAndDropsTheUndoHistory) {
+  TZurRichEdit* editor = Open(kBoldRich);
+  Append("more");
+  QTextDocument* document = editor->Document();
+  ASSERT_TRUE(document->isUndoAvailable());
+  const QString text = document->toPlainText();
+  editor->ReCreate();
+  EXPECT_EQ(document->toPlainText(), text);
+  EXPECT_FALSE(document->isUndoAvailable());
+  EXPECT_EQ(editor->SelStart(), 0);
+  EXPECT_EQ(editor->SelLength(), 0);
+  QTextCursor first(document);
+  first.setPosition(1);
+  EXPECT_EQ(first.charFormat().fontWeight(), QFont::Bold) << "the bold word stays bold";
+}
+
 // ---- The rich text of cells ----
 
 TEST(RichText, OffsetsReadAsLoweredAndRaisedCharacters) {
