@@ -1162,8 +1162,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
                                   TCellHAlign& hAlign, TCellVAlign& vAlign);
   // The cell text, numbers formatted through OnGetFloatFormat; never throws.
   virtual AnsiString GetFormattedCell(int col, int row);
-  // The pixels the cell's text needs on the grid canvas.
-  TPoint GetCellTextSize(int col, int row, bool wrapInColumn);
+  // The pixels the cell's text needs on the grid canvas; with a zoom, in
+  // the font grown by those points as the painter draws it.
+  TPoint GetCellTextSize(int col, int row, bool wrapInColumn) { return GetCellTextSize(col, row, wrapInColumn, 0); }
+  TPoint GetCellTextSize(int col, int row, bool wrapInColumn, int zoom);
   // The value of a formula cell: this grid has no formula engine.
   virtual AnsiString CalcCell(int col, int row) { return GetCellEx(col, row); }
   virtual void LoadCell(int col, int row, AnsiString value);

@@ -171,7 +171,7 @@ AnsiString TVudUvizidIzed::GetFormattedCell(int col, int row) {
 }
 
 // The cell being edited measures what its editor holds.
-TPoint TVudUvizidIzed::GetCellTextSize(int col, int row, bool wrapInColumn) {
+TPoint TVudUvizidIzed::GetCellTextSize(int col, int row, bool wrapInColumn, int zoom) {
   const bool editing = EditorMode() && DisplColIndex(col) == Col() && row == Row();
   TInplaceEdit* editor = editing ? InplaceEditor() : nullptr;
   AnsiString text = editor ? editor->GetText() : GetFormattedCell(col, row);
@@ -184,6 +184,7 @@ TPoint TVudUvizidIzed::GetCellTextSize(int col, int row, bool wrapInColumn) {
   bool wordWrap = WordWrap();
   GetVisualProperties(DisplColIndex(col), row, state, false, true, true, canvas->Brush(), colorTo, canvas->Font(),
                       hAlign, vAlign, wordWrap);
+  if (zoom != 0) canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + zoom));
   if (kind == ttFormula) text = CalcCell(col, row);
   const TRect cell = CellRect(DisplColIndex(col), row);
   if (kind == ttHTML) {

@@ -11,8 +11,9 @@ bool IsDataCheckBox(TCellType kind) { return kind == ctDataCheckBox || kind == c
 
 }  // namespace
 
-// The widest cell decides; a full-cell graphic brings its own width in
-// place of the text's.
+// The widest cell decides, measured in the zoomed font the cells are
+// painted in; a full-cell graphic brings its own width in place of the
+// text's.
 void TVudUvizidIzed::SizeToWidth(int col, bool growOnly) {
   const int rc = RemapCol(col);
   const int frame = 2 * (GridLineWidth() + 1);
@@ -20,7 +21,7 @@ void TVudUvizidIzed::SizeToWidth(int col, bool growOnly) {
   for (int r = 0; r < RowCount(); ++r) {
     if (IsXMergedCell(col, r)) continue;
     const TPoint graphic = GetCellGraphicSize(rc, r);
-    int w = graphic.X + GetCellTextSize(rc, r, false).X;
+    int w = graphic.X + GetCellTextSize(rc, r, false, zoomLevel_).X;
     if (const TCellGraphic* g = GetCellGraphic(rc, r); g && g->CellVAlign == vaFull) w = graphic.X - (frame + XYOffset.X);
     widest = std::max(widest, w);
   }
@@ -35,9 +36,11 @@ void TVudUvizidIzed::SizeToHeight(int row, bool growOnly) {
   int tallest = 0;
   for (int c = 0; c < ColCount(); ++c) {
     if (IsYMergedCell(c, row)) continue;
-    int textHeight = GetCellTextSize(RemapCol(c), row, WordWrap()).Y;
-    const int graphicHeight = GetCellGraphicSize(c, row).Y;
-    const TCellGraphic* g = GetCellGraphic(c, row);
+    // Text and graphic of the column shown here, not of a hidden one.
+    const int rc = RemapCol(c);
+    int textHeight = GetCellTextSize(rc, row, WordWrap(), zoomLevel_).Y;
+    const int graphicHeight = GetCellGraphicSize(rc, row).Y;
+    const TCellGraphic* g = GetCellGraphic(rc, row);
     if (g && IsDataCheckBox(g->CellType) && graphicHeight > 0) textHeight = 0;
     int h = IsMergedCell(c, row) && !IsBaseCell(c, row) ? 0 : textHeight + graphicHeight;
     if (g && g->CellVAlign == vaFull) h = graphicHeight - (frame + XYOffset.Y);
@@ -84,7 +87,7 @@ void TVudUvizidIzed::AutoSizeCells(bool doFixed, int extraX, int extraY) {
     int columnWidth = 0;
     for (int r = doFixed ? 0 : FixedRows(); r < RowCount(); ++r) {
       const TPoint text = GetCellTextSize(rc, r, false);
-      const TPoint graphic = GetCellGraphicSize(c, r);
+      const TPoint graphic = GetCellGraphicSize(rc, r);
       const int w = text.X + graphic.X + extraX + XYOffset.X;
       const int h = text.Y + graphic.Y + extraY + XYOffset.Y;
       if (!IsXMergedCell(c, r) && w > columnWidth) {

@@ -102,7 +102,7 @@ AnsiString TVudUvizidIzed::SelectedText() {
     AnsiString line;
     for (int c = sel.Left; c <= sel.Right; ++c) {
       if (c > sel.Left) line += '\t';
-      line += PlainCellText(GetCellEx(c, r));
+      line += PlainCellText(GetCellEx(RemapCol(c), r));
     }
     return line;
   };
@@ -174,9 +174,14 @@ void TVudUvizidIzed::SwapColumns(int col1, int col2) {
   if (SortSettings()->Column == col1) SortSettings()->Column = col2;
   else if (SortSettings()->Column == col2) SortSettings()->Column = col1;
   Invalidate();
+  // The footer panel keeps its own picture of the footer row.
+  FloatFooterUpdate();
 }
 
-void TVudUvizidIzed::SwapRows(int row1, int row2) { ExchangeRows(row1, row2); }
+void TVudUvizidIzed::SwapRows(int row1, int row2) {
+  ExchangeRows(row1, row2);
+  FloatFooterUpdate();
+}
 
 // ---- Line and character counts ----
 

@@ -38,8 +38,10 @@ void TGridDocument::WriteTable(TWordServer& server, const AnsiString& fileName, 
   server.AddTable(place, bookmark, rows, cols);
   for (int i = 1; i <= rows; ++i) {
     for (int j = 1; j <= cols; ++j) {
-      server.InsertAfter(i, j, grid_.SaveCell(grid_.RemapCol(j - 1), i - 1));
-      const TAlignment alignment = grid_.GetCellAlignment(j - 1, i - 1).HAlign;
+      // Text and alignment both of the column shown here.
+      const int col = grid_.RemapCol(j - 1);
+      server.InsertAfter(i, j, grid_.SaveCell(col, i - 1));
+      const TAlignment alignment = grid_.GetCellAlignment(col, i - 1).HAlign;
       if (alignment == taRightJustify) server.SetAlignment(i, j, kRight);
       if (alignment == taCenter) server.SetAlignment(i, j, kCentred);
     }

@@ -5,6 +5,7 @@
 
 #include "framework/strings.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "grid/gridoffice.h"
 #include "gridutil/zgutil.h"
 
@@ -65,23 +66,27 @@ void TGridSpreadsheet::LoadUsedRange(TSpreadsheetServer& server, const AnsiStrin
   const AnsiString address = server.UsedRangeAddress();
   const std::optional<TXLSRange> range = ParseUsedRange(address);
   if (!range) throw EDurUzavError("Cannot read the used range " + address + " of " + fileName);
-  const TAutomationValues values = server.RangeValues(range->Address());
-
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   const int firstRow = grid_.ExportFixedCells ? 0 : grid_.FixedRows();
+  const int cols = range->ColCount() + firstCol, rows = range->RowCount() + firstRow;
+  // A stray cell far out makes the used range a request for billions of
+  // cells: it is refused before the server is asked for their values.
+  const AnsiString refusal = FileGrowthRefusal(fileName);
+  if (!GridCellsFit(grid_, cols, rows)) throw EDurUzavError(refusal);
+  const TAutomationValues values = server.RangeValues(range->Address());
+
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
   const TGridUpdate update(grid_);
-  grid_.SetColCount(range->ColCount() + firstCol);
-  grid_.SetRowCount(range->RowCount() + firstRow);
+  ResizeForLoad(grid_, cols, rows, refusal);
   if (grid_.ColCount() > fixedCols) grid_.SetFixedCols(fixedCols);
   if (grid_.RowCount() > fixedRows) grid_.SetFixedRows(fixedRows);
 
   // The server's array may be smaller than the range it was asked for.
-  const int rows = std::min<int>(range->RowCount(), static_cast<int>(values.size()));
-  for (int i = 0; i < rows; ++i) {
+  const int valueRows = std::min<int>(range->RowCount(), static_cast<int>(values.size()));
+  for (int i = 0; i < valueRows; ++i) {
     const std::vector<TAutomationValue>& cells = values[static_cast<std::size_t>(i)];
-    const int cols = std::min<int>(range->ColCount(), static_cast<int>(cells.size()));
-    for (int j = 0; j < cols; ++j) {
+    const int valueCols = std::min<int>(range->ColCount(), static_cast<int>(cells.size()));
+    for (int j = 0; j < valueCols; ++j) {
       const TAutomationValue& value = cells[static_cast<std::size_t>(j)];
       if (value.Kind == TAutomationValue::avEmpty || value.Kind == TAutomationValue::avError) continue;
       grid_.LoadCell(firstCol + j, firstRow + i, value.Text);

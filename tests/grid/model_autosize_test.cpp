@@ -129,6 +129,42 @@ TEST_F(AutoSizing, CellSizingNarrowsColumnsButOnlyGrowsRows) {
   EXPECT_EQ(grid.RowHeights(2), LineHeight() + 4 + 1 + 2);
 }
 
+// A zoomed grid paints its text larger: columns and rows sized to their
+// contents fit that text; sizing the cells keeps to the grid's own font.
+TEST_F(AutoSizing, ZoomedColumnsAndRowsFitTheZoomedText) {
+  grid.Font()->SetName("DejaVu Sans");  // a face of every size
+  grid.SetGridCell(1, 1, "a fairly long text");
+  grid.Zoom(6);
+  TFont zoomed;
+  zoomed.Assign(*grid.Font());
+  zoomed.SetSize(grid.Font()->Size() + 6);
+  grid.AutoSizeCol(1);
+  EXPECT_EQ(grid.ColWidths(1), 4 + TextWidth("a fairly long text", &zoomed) + 6);
+  grid.AutoSizeRow(1);
+  grid.Canvas()->SetFont(zoomed);
+  EXPECT_EQ(grid.RowHeights(1), grid.Canvas()->TextHeight("gh") + 4 + 2 + 2);
+  grid.SetColWidths(1, 1);
+  grid.AutoSizeCells(false, 0, 0);
+  EXPECT_EQ(grid.ColWidths(1), TextWidth("a fairly long text") + 4 + 2);
+}
+
+// With a column hidden, a row is measured by the pictures of the columns
+// it shows: the last real column's counts, the hidden column's does not.
+TEST_F(AutoSizing, RowsMeasureThePicturesOfTheShownColumns) {
+  grid.CreateBitmap(3, 1, false, haLeft, vaTop)->SetSize(8, 60);
+  grid.CreateBitmap(1, 2, false, haLeft, vaTop)->SetSize(8, 60);
+  grid.HideColumn(1);
+  const int plain = LineHeight() + 4 + 2 + 2;
+  grid.AutoSizeRow(1);
+  EXPECT_GE(grid.RowHeights(1), 60);
+  grid.AutoSizeRow(2);
+  EXPECT_EQ(grid.RowHeights(2), plain);
+  grid.SetRowHeights(1, 5);
+  grid.AutoSizeCells(false, 0, 0);
+  EXPECT_GE(grid.RowHeights(1), 60);
+  EXPECT_EQ(grid.RowHeights(2), plain);
+}
+
 class Selecting : public ::testing::Test, public GridOnForm {
  protected:
   Selecting() {
@@ -162,6 +198,18 @@ TEST_F(Selecting, DisjunctRowsGiveTheFlaggedRowsInOrder) {
   grid.SetSelection({1, 2, 2, 2});
   EXPECT_TRUE(grid.IsSelected(1, 2)) << "display row 2 is real row 3";
   EXPECT_EQ(grid.SelectedText(), "b1\tc1\r\nb3\tc3");
+}
+
+// The selection covers shown columns: a hidden column's text is not part
+// of it, the columns after it are.
+TEST_F(Selecting, HiddenColumnsAreLeftOutOfTheSelectedText) {
+  grid.HideColumn(1);
+  grid.SetSelection({1, 1, 1, 2});
+  EXPECT_EQ(grid.SelectedText(), "c1\r\nc2");
+  grid.SetOptions(grid.Options() | goRowSelect);
+  grid.DragDropSettings()->OleEntireRows = true;
+  grid.SetSelection({1, 3, 1, 3});
+  EXPECT_EQ(grid.SelectedText(), "a3\tc3");
 }
 
 TEST_F(Selecting, TheRectangleCountsOutsideTheFixedCells) {

@@ -135,6 +135,24 @@ TEST_F(OfficeExchange, ValuesShortOfTheRangeLoadWhatThereIs) {
   EXPECT_EQ(grid->GetCellEx(0, 0), "a");
 }
 
+// A used range reaching far out (a stray cell at the sheet's end) is a
+// request for more cells than memory holds: refused before the server is
+// asked for its values, with the grid as it was.
+TEST_F(OfficeExchange, UsedRangeBeyondMemoryIsRefused) {
+  TFakeWorkbook book;
+  book.Sheets[0].UsedRange = "$A$1:$ZZZ$9999999";
+  office->BookFiles["huge.xls"] = book;
+  FillData(2, 2);
+  TFakeSpreadsheet::AskedAddress = "";
+  EXPECT_EQ(Failure([&] { grid->LoadFromXLS("huge.xls"); }),
+            "Cannot load more cells than the grid can hold from file huge.xls");
+  EXPECT_EQ(TFakeSpreadsheet::AskedAddress, "");
+  EXPECT_EQ(grid->ColCount(), 2);
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->GetCellEx(1, 1), "c1,1");
+  EXPECT_EQ(office->Count("Quit"), 1);
+}
+
 TEST_F(OfficeExchange, NamedSheetLoadsTheLastOfThatName) {
   TFakeWorkbook book;
   book.Sheets = {TFakeSheet{"Data"}, TFakeSheet{"Data"}};
@@ -283,6 +301,22 @@ TEST_F(OfficeExchange, DocumentTableHoldsEveryCellInOrder) {
   EXPECT_EQ(document.Alignments.count(TFakeWord::Key(1, 1)), 0u);
   EXPECT_EQ(document.Alignments.at(TFakeWord::Key(2, 2)), 2);
   EXPECT_EQ(office->Count("Quit"), 1);
+}
+
+// With a column hidden, each table column takes its text and its
+// alignment from the same grid column, the one shown there.
+TEST_F(OfficeExchange, DocumentTableAlignsEachCellAsTheColumnItHolds) {
+  FillData(3, 2);
+  grid->OnGetAlignment = [](TObject*, int, int col, TAlignment& h, TVAlignment&) {
+    if (col == 2) h = taCenter;
+  };
+  grid->HideColumn(1);
+  grid->SaveToDOC(File("out.doc"), true);
+  const TFakeDocument& document = office->DocumentFiles[File("out.doc")];
+  EXPECT_EQ(document.Columns, 2);
+  EXPECT_EQ(document.Cells.at(TFakeWord::Key(2, 2)), "c2,1");
+  EXPECT_EQ(document.Alignments.at(TFakeWord::Key(2, 2)), 1);
+  EXPECT_EQ(document.Alignments.count(TFakeWord::Key(2, 1)), 0u);
 }
 
 TEST_F(OfficeExchange, AppendGoesToTheBookmarkOrElseTheEnd) {

@@ -352,6 +352,23 @@ TEST_F(PanelsTest, TheFootersShowHintReachesThePanelAtOnce) {
   EXPECT_FALSE(grid->FooterPanel()->ShowHint());
 }
 
+// The footer panel keeps its own picture: a swap of columns, or of a row
+// with the footer row, paints it again.
+TEST_F(PanelsTest, SwapsRepaintTheFooter) {
+  grid->FloatingFooter()->SetVisible(true);
+  std::vector<int> painted;
+  grid->OnFooterPaint = [&](TObject*, int col, const TRect&, TCanvas*) { painted.push_back(col); };
+  harness::Grab(grid->FooterPanel());
+  const std::function<void()> swaps[] = {[&] { grid->SwapColumns(1, 2); },
+                                         [&] { grid->SwapRows(1, grid->RowCount() - 1); }};
+  for (const auto& swap : swaps) {
+    painted.clear();
+    swap();
+    harness::Grab(grid->FooterPanel());
+    EXPECT_FALSE(painted.empty());
+  }
+}
+
 TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   std::vector<int> columns;
