@@ -345,6 +345,11 @@ void TControl::UpdateWidgetFont() {
 void TControl::FontChanged() {
   UpdateWidgetFont();
   Perform(CM_FONTCHANGED);
+  const auto* container = dynamic_cast<const TWinControl*>(this);
+  if (!container) return;
+  // A child may leave while it takes the font: the list is copied.
+  const std::vector<TControl*> children = container->controls_;
+  for (TControl* child : children) child->Perform(CM_PARENTFONTCHANGED);
 }
 
 void TControl::SetCursor(TCursor cursor) {
@@ -660,6 +665,16 @@ void TWinControl::RemoveControl(TControl* control) {
   control->parent_ = nullptr;
   ChildRemoved(control);
   if (control->Align() != alNone) Realign();
+}
+
+LRESULT TWinControl::Broadcast(unsigned msg, WPARAM wParam, LPARAM lParam) {
+  const std::vector<TControl*> children = controls_;
+  for (TControl* child : children) {
+    if (const LRESULT answer = child->Perform(msg, wParam, lParam)) return answer;
+    if (auto* container = dynamic_cast<TWinControl*>(child))
+      if (const LRESULT answer = container->Broadcast(msg, wParam, lParam)) return answer;
+  }
+  return 0;
 }
 
 bool TWinControl::Focused() const { return Widget() && Widget()->hasFocus(); }

@@ -296,6 +296,9 @@ class TWinControl : public TControl {
   TControl* Controls(int index) const { return controls_.at(index); }
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
+  // Performs the message on every control inside this one, depth-first,
+  // until one answers non-zero: that answer, else 0.
+  LRESULT Broadcast(unsigned msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
   bool Focused() const;
   bool CanFocus() const;

@@ -477,10 +477,13 @@ bool TForm::DialogKey(unsigned short key, TWinControl* from) {
 }
 
 bool TForm::AccelKey(unsigned short key) {
-  TWinControl* target = FindAccelTarget(this, key);
-  if (!target) return false;
-  target->SetFocus();
-  return true;
+  if (TWinControl* target = FindAccelTarget(this, key)) {
+    target->SetFocus();
+    return true;
+  }
+  // Any other control with an access key (a speed button's caption) may
+  // take it.
+  return Broadcast(CM_DIALOGCHAR, key) != 0;
 }
 
 void TForm::PreviewKey(bool down, unsigned short& key, TShiftState shift) {
@@ -502,6 +505,14 @@ bool TForm::HandleQtEvent(QObject* source, QEvent* event) {
         windowState_ = (s & Qt::WindowMinimized) ? wsMinimized : (s & Qt::WindowMaximized) ? wsMaximized : wsNormal;
         return false;
       }
+      case QEvent::ThemeChange:
+        // The desktop's theme changed: every control hears of it, as each
+        // window does on a system that sends WM_THEMECHANGED.
+        for (unsigned msg : {WM_THEMECHANGED, CM_SYSCOLORCHANGE}) {
+          Perform(msg);
+          Broadcast(msg);
+        }
+        return false;
       case QEvent::WindowActivate:
         if (OnActivate) OnActivate(this);
         return false;

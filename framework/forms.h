@@ -93,8 +93,8 @@ class TForm : public TWinControl {
   // Used by controls: Return and Escape for the default and cancel
   // buttons (true when a button took the key), and the key preview.
   bool DialogKey(unsigned short key, TWinControl* from);
-  // Alt and a label's access key: the label's FocusControl takes the
-  // focus (true when one did).
+  // Alt and an access key: a label's FocusControl takes the focus, else
+  // the key goes to the controls as CM_DIALOGCHAR (true when one took it).
   bool AccelKey(unsigned short key);
   void PreviewKey(bool down, unsigned short& key, TShiftState shift);
   void PreviewChar(char& key);

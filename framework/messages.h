@@ -97,10 +97,19 @@ inline constexpr unsigned WM_USER = 0x0400;
 inline constexpr unsigned CM_BASE = 0xB000;
 inline constexpr unsigned CM_ACTIVATE = CM_BASE + 0;
 inline constexpr unsigned CM_DEACTIVATE = CM_BASE + 1;
+// An access key typed with Alt, offered to each control of the form:
+// WParam the key; the control that takes it answers 1.
+inline constexpr unsigned CM_DIALOGCHAR = CM_BASE + 6;
+// The parent's font changed: controls that show their parent's font take
+// it again.
+inline constexpr unsigned CM_PARENTFONTCHANGED = CM_BASE + 8;
 inline constexpr unsigned CM_ENABLEDCHANGED = CM_BASE + 11;
 inline constexpr unsigned CM_COLORCHANGED = CM_BASE + 12;
 inline constexpr unsigned CM_FONTCHANGED = CM_BASE + 13;
 inline constexpr unsigned CM_CURSORCHANGED = CM_BASE + 15;
+// The desktop's colours may have changed: sent to every control of a form
+// with WM_THEMECHANGED when the desktop's theme changes.
+inline constexpr unsigned CM_SYSCOLORCHANGE = CM_BASE + 16;
 inline constexpr unsigned CM_TEXTCHANGED = CM_BASE + 18;
 inline constexpr unsigned CM_MOUSEENTER = CM_BASE + 19;
 inline constexpr unsigned CM_MOUSELEAVE = CM_BASE + 20;

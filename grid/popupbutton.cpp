@@ -41,10 +41,14 @@ void TPopupButton::WndProc(TMessage& message) {
 
 void TPopupButton::Paint() {
   TCanvas* c = Canvas();
-  // The window's own background first: what no frame or gradient covers.
-  c->Brush()->SetColor(Color());
-  c->FillRect(ClientRect());
+  // The window's thin border, then its own background inside it: what no
+  // frame or gradient covers.
   TRect r = ClientRect();
+  c->Brush()->SetColor(clWindowFrame);
+  c->FrameRect(r);
+  InflateRect(r, -1, -1);
+  c->Brush()->SetColor(Color());
+  c->FillRect(r);
   if (!flat_) Frame3D(c, r, clWhite, clGray, 1);
   if (gradFrom_ != clNone) DrawGradient(c, gradFrom_, gradTo_, kGradientSteps, r, false);
   c->SetFont(*Font());

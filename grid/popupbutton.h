@@ -1,7 +1,7 @@
 #pragma once
 // A caption in a small top-level window that takes no input: plain text,
 // or cell mark-up when the caption holds "</", over an optional gradient
-// and inside an optional raised frame. The grid shows it while a cell is
+// and inside an optional raised frame, all within a thin window border. The grid shows it while a cell is
 // dragged.
 #include "framework/controls.h"
 

@@ -178,6 +178,23 @@ void TDurUzavButton::SetMargin(int value) {
   if (value >= -1) Store(margin_, value);
 }
 
+void TDurUzavButton::SetParentFont(bool value) {
+  parentFont_ = value;
+  if (value) TakeParentFont();
+}
+
+void TDurUzavButton::SetParent(TWinControl* parent) {
+  TGraphicControl::SetParent(parent);
+  if (parentFont_) TakeParentFont();
+}
+
+void TDurUzavButton::TakeParentFont() {
+  if (!Parent()) return;
+  takingParentFont_ = true;
+  Font()->Assign(*Parent()->Font());
+  takingParentFont_ = false;
+}
+
 void TDurUzavButton::SetDropDownMenu(TPopupMenu* menu) {
   dropDownMenu_ = menu;
   if (menu) menu->FreeNotification(this);
@@ -406,14 +423,21 @@ void TDurUzavButton::WndProc(TMessage& message) {
       break;
     case WM_LBUTTONDBLCLK: WMLButtonDblClk(message); return;
     case durbutton::CM_BUTTONPRESSED: CMButtonPressed(message); return;
-    case durbutton::CM_DIALOGCHAR:
+    case CM_DIALOGCHAR:
       if (CMDialogChar(message)) return;
       break;
     case CM_ENABLEDCHANGED:
       UpdateTracking();
       Repaint();
       break;
-    case CM_FONTCHANGED: case CM_TEXTCHANGED: case durbutton::CM_SYSCOLORCHANGE: Invalidate(); break;
+    case CM_PARENTFONTCHANGED:
+      if (parentFont_) TakeParentFont();
+      break;
+    case CM_FONTCHANGED:
+      if (!takingParentFont_) parentFont_ = false;
+      Invalidate();
+      break;
+    case CM_TEXTCHANGED: case CM_SYSCOLORCHANGE: Invalidate(); break;
     case CM_MOUSEENTER: CMMouseEnter(); break;
     case CM_MOUSELEAVE: CMMouseLeave(); break;
     default: break;
@@ -539,10 +563,6 @@ void TDurUzavButton::PaintRoundBorder(TRect& r, TColor color) {
 // The checked background of a down grouped button and the content offset:
 // pressed buttons that are not flat sink by a pixel, hot shaded ones lift.
 TPoint TDurUzavButton::PaintPressedBackground(const TRect& r) {
-  if (!Pressed(state_)) {
-    const bool lifted = flat_ && Hot() && shaded_ && state_ != bsDown;
-    return lifted ? TPoint{-1, -1} : TPoint{0, 0};
-  }
   if (state_ == bsExclusive && (!flat_ || !Hot())) {
     TRect back = r;
     InflateRect(back, 1, 1);
@@ -554,7 +574,10 @@ TPoint TDurUzavButton::PaintPressedBackground(const TRect& r) {
                            kGradientSteps, back, false);
     }
   }
-  return flat_ ? TPoint{0, 0} : TPoint{1, 1};
+  // A down grouped button under the mouse lifts as an idle one does: only
+  // the press itself keeps the content in place.
+  if (flat_ && Hot() && shaded_ && state_ != bsDown) return {-1, -1};
+  return Pressed(state_) && !flat_ ? TPoint{1, 1} : TPoint{0, 0};
 }
 
 void TDurUzavButton::PaintDropDownArrow(TRect& r) {
@@ -587,11 +610,15 @@ void TDurUzavButton::DrawButton(const TRect& r, TPoint offset, TButtonState stat
 
 void TDurUzavButton::DrawButtonGlyph(TPoint pos, TButtonState state) {
   const TBitmap* picture = &glyph_;
-  if (Pressed(state) && !glyphDown_.Empty())
+  if (!Enabled()) {
+    // A disabled button shows its grey picture or its plain one, never
+    // the picture of a state it cannot be in.
+    if (!glyphDisabled_.Empty()) picture = &glyphDisabled_;
+  } else if (Pressed(state) && !glyphDown_.Empty()) {
     picture = &glyphDown_;
-  else if (Hot() && !Pressed(state) && !glyphHot_.Empty())
+  } else if (Hot() && !Pressed(state) && !glyphHot_.Empty()) {
     picture = &glyphHot_;
-  if (!Enabled() && !glyphDisabled_.Empty()) picture = &glyphDisabled_;
+  }
   if (picture->Empty()) return;
   const bool captioned = !Caption().empty();
   if (Hot() && shaded_ && state != bsDown && !shade_.Empty())

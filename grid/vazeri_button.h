@@ -16,10 +16,6 @@ namespace durbutton {
 // Sent to every control of the parent when a grouped button goes down:
 // WParam the group index, LParam the button as a TObject*.
 inline constexpr unsigned CM_BUTTONPRESSED = CM_BASE + 24;
-// An accelerator key for the controls of a form: WParam the character;
-// answered 1 by the control that took it.
-inline constexpr unsigned CM_DIALOGCHAR = CM_BASE + 6;
-inline constexpr unsigned CM_SYSCOLORCHANGE = CM_BASE + 16;
 
 // Where a button's glyph and caption go.
 struct TButtonLayoutResult {
@@ -79,6 +75,11 @@ class TDurUzavButton : public TGraphicControl {
   void SetShowCaption(bool value) { Store(showCaption_, value); }
 
   // ---- Look ----
+  // On (the default), the caption shows in the parent's font and follows
+  // it; changing the button's own font turns it off.
+  bool ParentFont() const { return parentFont_; }
+  void SetParentFont(bool value);
+  void SetParent(TWinControl* parent) override;
   bool Flat() const { return flat_; }
   void SetFlat(bool value) { Store(flat_, value); }
   bool Rounded() const { return rounded_; }
@@ -153,6 +154,7 @@ class TDurUzavButton : public TGraphicControl {
     Invalidate();
   }
   void AssignPicture(TBitmap& target, const TBitmap& picture);
+  void TakeParentFont();
   void GenerateShade();
   void UpdateExclusive();
   void UpdateTracking();
@@ -211,4 +213,6 @@ class TDurUzavButton : public TGraphicControl {
   TPopupMenu* dropDownMenu_ = nullptr;
   bool showCaption_ = true;
   TButtonState state_ = bsUp;
+  bool parentFont_ = true;
+  bool takingParentFont_ = false;
 };

@@ -42,7 +42,7 @@ AnsiString CharPrefix(std::string_view s, int count);
 // A doubled ch becomes one, a lone ch is dropped.
 AnsiString DoubleToSingleChar(char ch, const AnsiString& s);
 AnsiString StringListToText(const TStrings* list);
-void StringToPassword(AnsiString& s, char ch);
+void StringToPassword(AnsiString& s, char ch);  // one ch per character
 // Capital at the start and after blank ' , - . and in "Mc" names and Roman
 // numerals II and III at the end; other ASCII letters lower case.
 AnsiString ShiftCase(const AnsiString& s);

@@ -178,7 +178,8 @@ AnsiString StringListToText(const TStrings* list) {
   return text;
 }
 
-void StringToPassword(AnsiString& s, char ch) { std::fill(s.begin(), s.end(), ch); }
+// One mark per character: a character written in several bytes shows once.
+void StringToPassword(AnsiString& s, char ch) { s.assign(static_cast<std::size_t>(CharCount(s)), ch); }
 
 AnsiString ShiftCase(const AnsiString& s) {
   static constexpr std::string_view kWordStarts = " ',-.";

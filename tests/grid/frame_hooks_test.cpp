@@ -1,5 +1,8 @@
 // Beside painting: the colour schemes, the balloon text of a cell, rich text
 // in the selection's colour, the after-paint event and the automatic rows.
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "framework/testing/recordingtheme.h"
 #include "gridscreen.h"
 
@@ -52,8 +55,13 @@ TEST_F(FrameHooks, TheSchemeFollowsTheActiveThemesColourName) {
   EXPECT_EQ(grid->GradientRUDFrom(), 0xCFF0EA);
   themes.colorName = "Metallic";
   grid->SetAutoThemeAdapt(true);
-  InstallThemeService(nullptr);
   EXPECT_EQ(grid->GradientRUDFrom(), 0xECE2E1);
+  // A change of the desktop's theme reaches the grid through its form.
+  themes.colorName = "NormalColor";
+  QEvent themeChange(QEvent::ThemeChange);
+  QCoreApplication::sendEvent(form.Widget(), &themeChange);
+  InstallThemeService(nullptr);
+  EXPECT_EQ(grid->GradientRUDFrom(), 0xFCE1CB);
 }
 
 TEST_F(FrameHooks, TheBalloonShowsTheCellsPlainTextCutToWhatATipHolds) {

@@ -3,9 +3,13 @@
 // drop-down rules as a user drives them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include "framework/forms.h"
 #include "framework/menus.h"
 #include "framework/messaging.h"
+#include "framework/standardcontrols.h"
 #include "framework/testing/harness.h"
 #include "framework/testing/recordingtheme.h"
 #include "grid/vazeri_button.h"
@@ -179,11 +183,13 @@ TEST_F(GridButton, AutoThemeAdaptFollowsTheColourScheme) {
   theme.colorName = "HomeStead";
   button_->SetAutoThemeAdapt(true);
   EXPECT_EQ(button_->Color(), 0x00CFF0EA);
+  // A change of the desktop's theme reaches the button through its form.
+  QEvent themeChange(QEvent::ThemeChange);
   theme.colorName = "Metallic";
-  button_->Perform(WM_THEMECHANGED);
+  QCoreApplication::sendEvent(form_.Widget(), &themeChange);
   EXPECT_EQ(button_->Color(), 0x00ECE2E1);
   theme.active = false;
-  button_->Perform(WM_THEMECHANGED);
+  QCoreApplication::sendEvent(form_.Widget(), &themeChange);
   EXPECT_EQ(button_->Color(), clBtnFace);
   EXPECT_EQ(button_->ColorHot(), 0x00EED2C1);
 
@@ -216,6 +222,61 @@ TEST_F(GridButton, SetGlyphMakesAGreyDisabledCopyThatShowsWhileDisabled) {
   EXPECT_EQ(Pixel(enabled.Left + 2, enabled.Top + 2), RGB(223, 223, 223));
   // The grey background of the copy stays transparent.
   EXPECT_EQ(Pixel(enabled.Left - 2, enabled.Top - 2), Pixel(1, enabled.Top - 2));
+}
+
+// Disabled, a button shows its grey glyph, or without one its plain glyph,
+// whatever picture its state would show.
+TEST_F(GridButton, ADisabledButtonShowsItsGreyOrItsPlainGlyph) {
+  // Plain glyph blue, down glyph red; the grey copy of blue is 138.
+  const auto square = [](TBitmap& glyph, TColor color) {
+    PaintGlyph(glyph);
+    glyph.Canvas()->Brush()->SetColor(color);
+    glyph.Canvas()->FillRect({2, 2, 6, 6});
+  };
+  const auto shows = [this](TColor color) {
+    button_->Repaint();
+    const QImage& image = button_->BackingImage();
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (harness::PixelAt(image, x, y) == color) return true;
+    return false;
+  };
+  TBitmap blue, red;
+  square(blue, clBlue);
+  square(red, clRed);
+  button_->SetLook(1);
+  button_->SetCaption("Go");
+  button_->SetGlyph(blue);
+  button_->SetGlyphDown(red);
+  button_->SetGroupIndex(1);
+  button_->SetDown(true);
+  EXPECT_TRUE(shows(clRed)) << "the down glyph";
+  button_->SetEnabled(false);
+  EXPECT_TRUE(shows(RGB(138, 138, 138))) << "the grey glyph";
+  button_->SetGlyphDisabled(TBitmap());
+  EXPECT_TRUE(shows(clBlue)) << "the plain glyph";
+  EXPECT_FALSE(shows(clRed));
+}
+
+// The caption shows in the parent's font until the button gets one of its
+// own.
+TEST_F(GridButton, TheCaptionFollowsTheParentsFontUntilItHasItsOwn) {
+  EXPECT_TRUE(button_->ParentFont());
+  form_.Font()->SetSize(15);
+  EXPECT_EQ(button_->Font()->Size(), 15);
+  EXPECT_TRUE(button_->ParentFont());
+  button_->Font()->SetSize(9);
+  EXPECT_FALSE(button_->ParentFont());
+  form_.Font()->SetSize(17);
+  EXPECT_EQ(button_->Font()->Size(), 9);
+  button_->SetParentFont(true);
+  EXPECT_EQ(button_->Font()->Size(), 17);
+
+  TForm other(nullptr);
+  other.Font()->SetName("Courier");
+  button_->SetParent(&other);
+  EXPECT_EQ(button_->Font()->Name(), "Courier");
+  button_->SetParent(&form_);
 }
 
 TEST(GridButtonLayout, PlacesGlyphAndTextByLayoutMarginAndSpacing) {
@@ -273,6 +334,11 @@ TEST_F(GridButton, TheGlyphSitsWhereTheLayoutPutsIt) {
   EXPECT_EQ(WhiteBounds(), (TRect{left + 1, top + 1, left + 5, top + 5}));
   // The shade lies two pixels down and right of the glyph.
   EXPECT_EQ(Pixel(left + 6, top + 6), RGB(0x80, 0x80, 0x80));
+  // Down in a group and under the mouse, it lifts as well.
+  button_->SetGroupIndex(1);
+  button_->SetDown(true);
+  ASSERT_EQ(button_->State(), bsExclusive);
+  EXPECT_EQ(WhiteBounds(), (TRect{left + 1, top + 1, left + 5, top + 5}));
 
   const int margin = button_->Margin();
   button_->SetMargin(-2);
@@ -371,14 +437,23 @@ TEST_F(GridButton, APressOnTheDropDownPartDropsDownInsteadOfClicking) {
   menu.QtMenu()->hide();
 }
 
+// Alt and the caption's access key click the button from wherever the
+// focus is on its form; other keys, or a disabled button, do nothing.
 TEST_F(GridButton, ItsAcceleratorClicksIt) {
   button_->SetCaption("Match &case");
-  EXPECT_EQ(button_->Perform(durbutton::CM_DIALOGCHAR, 'C'), 1);
-  EXPECT_EQ(button_->Perform(durbutton::CM_DIALOGCHAR, 'm'), 0);
+  TEdit edit(&form_);
+  edit.SetParent(&form_);
+  edit.SetBounds(10, 60, 80, 24);
+  harness::PressKey(&edit, Qt::Key_C, Qt::AltModifier);
   EXPECT_EQ(clicks_, 1);
+  harness::PressKey(&edit, Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(clicks_, 1);
+  EXPECT_EQ(button_->Perform(CM_DIALOGCHAR, 'c'), 1);
+  EXPECT_EQ(clicks_, 2);
   button_->SetEnabled(false);
-  EXPECT_EQ(button_->Perform(durbutton::CM_DIALOGCHAR, 'c'), 0);
-  EXPECT_EQ(clicks_, 1);
+  harness::PressKey(&edit, Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(button_->Perform(CM_DIALOGCHAR, 'c'), 0);
+  EXPECT_EQ(clicks_, 2);
 }
 
 }  // namespace

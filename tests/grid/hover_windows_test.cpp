@@ -271,12 +271,15 @@ TEST(PopupButton, FlatWithoutGradientShowsOnlyItsCaptionOnItsBackground) {
   button.SetBounds(0, 0, 80, 20);
   button.SetFlat(true);
   button.Repaint();
-  EXPECT_EQ(button.Canvas()->Pixels(0, 0), button.Canvas()->Pixels(79, 19));
-  EXPECT_EQ(button.Canvas()->Pixels(0, 0), ColorToRGB(clBtnFace));
+  // A thin border in the window-frame colour lies round the whole window.
+  for (const TPoint p : {TPoint{0, 0}, TPoint{79, 19}, TPoint{40, 0}, TPoint{0, 10}})
+    EXPECT_EQ(button.Canvas()->Pixels(p.X, p.Y), ColorToRGB(clWindowFrame)) << p.X << "," << p.Y;
+  EXPECT_EQ(button.Canvas()->Pixels(1, 1), button.Canvas()->Pixels(78, 18));
+  EXPECT_EQ(button.Canvas()->Pixels(1, 1), ColorToRGB(clBtnFace));
   button.SetFlat(false);
   button.Repaint();
-  EXPECT_EQ(button.Canvas()->Pixels(0, 0), clWhite);
-  EXPECT_EQ(button.Canvas()->Pixels(79, 19), clGray);
+  EXPECT_EQ(button.Canvas()->Pixels(1, 1), clWhite);
+  EXPECT_EQ(button.Canvas()->Pixels(78, 18), clGray);
 }
 
 TEST(PopupButton, GradientRunsFromTopToBottom) {
@@ -286,9 +289,9 @@ TEST(PopupButton, GradientRunsFromTopToBottom) {
   button.SetGradFrom(clRed);
   button.SetGradTo(clBlue);
   button.Repaint();
-  EXPECT_EQ(button.Canvas()->Pixels(2, 0), clRed);
+  EXPECT_EQ(button.Canvas()->Pixels(2, 1), clRed);
   EXPECT_NE(button.Canvas()->Pixels(2, 62), clRed);
-  EXPECT_EQ(button.Canvas()->Pixels(2, 0), button.Canvas()->Pixels(77, 0));
+  EXPECT_EQ(button.Canvas()->Pixels(2, 1), button.Canvas()->Pixels(77, 1));
 }
 
 TEST(PopupButton, CaptionIsPlainOrMarkup) {

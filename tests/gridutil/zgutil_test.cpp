@@ -263,6 +263,9 @@ TEST(LineBreaks, LinesComeOffOneAtATime) {
   s = "secret";
   StringToPassword(s, '*');
   EXPECT_EQ(s, "******");
+  s = "p\xC3\xA4ss\xE2\x82\xAC";  // p, a umlaut, s, s, euro sign
+  StringToPassword(s, '*');
+  EXPECT_EQ(s, "*****");
 }
 
 TEST(TextRoutines, ShiftCaseCapitalisesNames) {
