@@ -127,8 +127,11 @@ class TInplaceEdit : public TCustomMaskEdit {
   // The text editor of multi-line mode shows the control's colour and font.
   void ColorChanged() override;
   void FontChanged() override;
+  // The grid has just placed the editor over its cell.
+  virtual void BoundsChanged() {}
 
  private:
+  friend class TCustomGrid;
   // Whether an Up or Down key only moves the caret between lines.
   bool MovesWithinText(unsigned short key) const;
 

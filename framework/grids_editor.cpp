@@ -2,12 +2,36 @@
 // back through SetEditText once per committed edit.
 #include "framework/grids.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
 
 #include "framework/application.h"
+
+namespace {
+
+// In multi-line mode a key release that the text editor leaves unhandled
+// goes on to the line edit below it, which is the same control: it is
+// passed straight on to the line edit's parent, so that the control hears
+// each release once.
+class TReleasePassOn : public QObject {
+ public:
+  TReleasePassOn(QWidget* lineEdit, const bool& multiLine) : QObject(lineEdit), lineEdit_(lineEdit), multiLine_(multiLine) {}
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyRelease || !multiLine_) return false;
+    if (QWidget* parent = lineEdit_->parentWidget()) QCoreApplication::sendEvent(parent, event);
+    return true;
+  }
+
+ private:
+  QWidget* lineEdit_;
+  const bool& multiLine_;
+};
+
+}  // namespace
 
 TInplaceEdit::TInplaceEdit(TCustomGrid* grid) : TCustomMaskEdit(grid), grid_(grid) { SetVisible(false); }
 
@@ -35,6 +59,7 @@ void TInplaceEdit::SetMultiLine(bool on) {
     memo_->setGeometry(LineEdit()->rect());
     RouteEventsOf(memo_);
     RouteEventsOf(memo_->viewport());
+    LineEdit()->installEventFilter(new TReleasePassOn(LineEdit(), multiLine_));
     QObject::connect(memo_, &QPlainTextEdit::textChanged, memo_,
                      [this] { Application->Guard(this, [this] { Change(); }); });
   }
@@ -196,6 +221,7 @@ void TCustomGrid::UpdateEditorBounds() {
   // Over the cell where it shows: mirrored in a right-to-left layout.
   const int left = UseRightToLeftAlignment() ? ClientWidth() - r.Right : r.Left;
   editor_->SetBounds(left, r.Top, r.Width(), r.Height());
+  editor_->BoundsChanged();
 }
 
 void TCustomGrid::HideEditor() {

@@ -316,7 +316,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Fires OnEditingDone.
   void DoneEditing();
   // The text an editor's ellipsis button gives the cell: OnEllipsClick's.
-  AnsiString EllipsClick(const AnsiString& value);
+  virtual AnsiString EllipsClick(const AnsiString& value);
   // An editor opened on the current cell: its value is validated when the
   // edit ends.
   void EditStarted();
@@ -450,7 +450,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Every write-back of an editor goes through here; col is a real column.
   virtual void UpdateEditingCell(int col, int row, const AnsiString& value);
   // The current cell's text as it was when editing began.
-  void RestoreCache();
+  virtual void RestoreCache();
   // Repaints the header cells that mark the active cell.
   void UpdateActiveCells(int oldCol, int oldRow, int newCol, int newRow);
   virtual void UpdateOnSelection(const TGridRect&) {}
@@ -563,7 +563,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void WMTimer(TMessage& message);
   void TopLeftChanged() override;
   // The version and its date, "3.3.2.9 May, 2006".
-  AnsiString GetVersionString();
+  virtual AnsiString GetVersionString();
   // Whether blinking mark-up text shows now; always without EnableBlink.
   bool BlinkOn() const { return !settings_.EnableBlink || input_.blinkOn; }
   // ---- Mouse move, hover, hints and balloons (duruzav_hover.h) ----
@@ -1143,8 +1143,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // the range selection answers.
   bool GetSelectedCells(int col, int row) const;
   void SetSelectedCells(int col, int row, bool selected);
-  void QueryAddRow(bool& canAdd);
-  void QueryInsertRow(int row, bool& canInsert);
+  virtual void QueryAddRow(bool& canAdd);
+  virtual void QueryInsertRow(int row, bool& canInsert);
   std::function<void(TObject* Sender, bool& CanAdd)> OnCanAddRow;
   std::function<void(TObject* Sender, int ARow, bool& CanInsert)> OnCanInsertRow;
 

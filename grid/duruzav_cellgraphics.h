@@ -28,8 +28,8 @@ class TGridCellGraphics {
   bool FreeCellGraphic(int col, int row);
   bool RemoveCellGraphic(int col, int row, TCellType kind);
   // The room the graphic takes beside the cell text, (0, 0) without one.
-  TPoint GetCellGraphicSize(int col, int row);
-  TPoint GetPrintGraphicSize(int col, int row, int width, int height, double scale);
+  virtual TPoint GetCellGraphicSize(int col, int row);
+  virtual TPoint GetPrintGraphicSize(int col, int row, int width, int height, double scale);
   TIntList* GetCellImages(int col, int row);
   int GetCellImageIdx(int col, int row);
 

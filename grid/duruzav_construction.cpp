@@ -54,6 +54,9 @@ TVudUvizidIzed::TVudUvizidIzed(TComponent* owner)
   rudTo_ = ColorToRGB(clBtnFace);
   settings_.ScrollWidth = SystemScrollBarWidth();
   input_.wheelScrollLines = QApplication::wheelScrollLines();
+  // The first scroll compares with where the grid starts.
+  input_.lastLeftCol = LeftCol();
+  input_.lastTopRow = TopRow();
   showModified_.OnChange = [this](TObject* sender) { ModifiedChanged(sender); };
   if (!(ComponentState() & csDesigning)) editControls_ = std::make_unique<TGridEditControls>(this, themedLook_);
 }
@@ -200,6 +203,10 @@ void TVudUvizidIzed::Loaded() {
   if (!themedLook_ && controlLook_.ControlStyle() == csTheme && !(ComponentState() & csDesigning))
     controlLook_.SetControlStyle(csClassic);
   if (balloon_.Enable()) BalloonInit();
+  // The stream may have set the switch without its setter: the search bar's
+  // buttons take the look it asks for now.
+  SearchFooter()->SetAutoThemeAdapt(settings_.AutoThemeAdapt);
+  SearchChanged(this);
   UpdateScrollBars(false);
   if (settings_.AutoThemeAdapt) ThemeAdapt();
 }
@@ -218,7 +225,7 @@ void TVudUvizidIzed::Assign(const TPersistent* source) {
   settings_.AnchorHint = s->settings_.AnchorHint;
   settings_.AutoNumAlign = s->settings_.AutoNumAlign;
   settings_.AutoSize = s->settings_.AutoSize;
-  settings_.AutoThemeAdapt = s->settings_.AutoThemeAdapt;
+  SetAutoThemeAdapt(s->settings_.AutoThemeAdapt);
   mouseActions_.Assign(&s->mouseActions_);
   navigation_.Assign(&s->navigation_);
   grouping_.Assign(&s->grouping_);

@@ -6,10 +6,13 @@ void TVudUvizidIzed::GetCellHint(int col, int row, AnsiString& hint) {
   if (OnGridHint) OnGridHint(this, row, col, hint);
 }
 
+// col is a real column; the current cell's headers are found by the column
+// as shown.
 void TVudUvizidIzed::GetCellColor(int col, int row, TGridDrawState state, TBrush* brush, TFont* font) {
   if (settings_.ActiveCellShow) {
-    const bool rowHeader = row == Row() && col == 0 && FixedCols() > 0;
-    const bool colHeader = col == Col() && row == 0 && FixedRows() > 0;
+    const int shownCol = RemapColInv(col);
+    const bool rowHeader = row == Row() && shownCol == 0 && FixedCols() > 0;
+    const bool colHeader = shownCol == Col() && row == 0 && FixedRows() > 0;
     if (rowHeader || colHeader) {
       font->Assign(activeCellFont_);
       brush->SetColor(settings_.ActiveCellColor);

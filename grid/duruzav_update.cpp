@@ -197,10 +197,13 @@ void TVudUvizidIzed::CellsLoaded() { CalcFooter(-1); }
 void TVudUvizidIzed::UpdateCell(int col, int) { CalcFooter(col); }
 
 void TVudUvizidIzed::RegisterNotifier(TGridChangeNotifier* notifier) {
-  if (notifier && std::find(notifiers_.begin(), notifiers_.end(), notifier) == notifiers_.end())
-    notifiers_.push_back(notifier);
+  if (!notifier || std::find(notifiers_.begin(), notifiers_.end(), notifier) != notifiers_.end()) return;
+  notifiers_.push_back(notifier);
+  notifier->FreeNotification(this);
 }
 
 void TVudUvizidIzed::UnRegisterNotifier(TGridChangeNotifier* notifier) {
+  if (std::find(notifiers_.begin(), notifiers_.end(), notifier) == notifiers_.end()) return;
   std::erase(notifiers_, notifier);
+  notifier->RemoveFreeNotification(this);
 }

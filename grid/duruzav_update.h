@@ -4,17 +4,17 @@
 // painting off for a bulk change.
 #include <functional>
 
+#include "framework/component.h"
 #include "framework/types.h"
 
-class TObject;
 class TVudUvizidIzed;
 
 // A listener that the grid tells about every changed range of cells
-// (register it with RegisterNotifier; the grid does not own it: unregister
-// it before it goes).
-class TGridChangeNotifier {
+// (register it with RegisterNotifier). The grid does not own it; one that
+// is freed while registered leaves the grid's list.
+class TGridChangeNotifier : public TComponent {
  public:
-  virtual ~TGridChangeNotifier() = default;
+  explicit TGridChangeNotifier(TComponent* owner = nullptr) : TComponent(owner) {}
   // r holds columns in Left/Right and rows in Top/Bottom; a notifier hears
   // only what it overrides.
   virtual void CellsChanged(const TRect&) {}

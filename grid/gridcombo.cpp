@@ -61,7 +61,7 @@ int TGridComboOf<TBase>::CompletingItem(const QString& prefix, const QStringList
 template <class TBase>
 void TGridComboOf<TBase>::Complete(const QString& typed, const QString& item) {
   QLineEdit* line = this->ComboBox()->lineEdit();
-  line->setText((typed + item.mid(typed.size())).left(kMaxCompletion));
+  line->setText(typed + item.mid(typed.size(), kMaxCompletion));
   line->setSelection(static_cast<int>(typed.size()), static_cast<int>(line->text().size() - typed.size()));
   completed_ = true;
 }
@@ -71,6 +71,11 @@ void TGridComboOf<TBase>::DoChange() {
   QLineEdit* line = this->ComboBox()->lineEdit();
   if (!completionAllowed_ || !this->grid_->Props().Lookup || !line) return;
   const int caret = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+  const int end = line->hasSelectedText() ? line->selectionEnd() : caret;
+  // Only a prefix whose selection or caret reaches the end of the text is
+  // completed, so that no typed text behind it is lost; an empty one
+  // completes nothing.
+  if (end != line->text().size()) return;
   const QString typed = line->text().left(caret);
   if (typed.isEmpty()) return;
   if (const int item = CompletingItem(typed, ItemTexts(this->ComboBox())); item >= 0) {
@@ -101,7 +106,7 @@ void TGridComboOf<TBase>::Change() {
 }
 
 template <class TBase>
-void TGridComboOf<TBase>::KeyDown(unsigned short& key, TShiftState shift) {
+void TGridComboOf<TBase>::EndKeyDown(unsigned short& key, TShiftState shift) {
   completionAllowed_ = key != VK_BACK && key != VK_DELETE;
   completed_ = false;
   const bool listMode = this->Style() == csDropDownList || this->DroppedDown();
@@ -139,6 +144,15 @@ void TGridComboOf<TBase>::KeyDown(unsigned short& key, TShiftState shift) {
   grid->DoneInplaceEdit(key, shift);
   key = 0;
   TBase::KeyDown(key, shift);
+}
+
+// Enter is typed after its key went down, whatever the key did: the
+// character reaches KeyPress (OnReturnKey) once the key's handling is done.
+template <class TBase>
+void TGridComboOf<TBase>::KeyDown(unsigned short& key, TShiftState shift) {
+  const bool enter = key == VK_RETURN;
+  EndKeyDown(key, shift);
+  if (enter && key == 0) this->Perform(WM_CHAR, VK_RETURN);
 }
 
 template <class TBase>

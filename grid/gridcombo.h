@@ -30,6 +30,8 @@ class TGridComboOf : public TGridEditorOf<TBase> {
   void WndProc(TMessage& message) override;
 
  private:
+  // The keys that end, cancel or validate the edit.
+  void EndKeyDown(unsigned short& key, TShiftState shift);
   // A notch towards the user selects the next item, away the previous one.
   void WheelStep(int delta);
   void FireComboChange(int index, const AnsiString& selection, bool withObject);

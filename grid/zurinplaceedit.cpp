@@ -375,10 +375,21 @@ void TZurInplaceEdit::KillFocus(TMessage& m) {
 
 void TZurInplaceEdit::ReportProgress() {
   const int caret = SelStart();
-  if (caret <= 0 || MultiLine()) return;
-  // Where the character before the caret begins in the editor.
-  const int x = LineEdit()->fontMetrics().horizontalAdvance(ToQt(Text()).left(caret - 1));
-  grid_->EditProgress(Text(), {x, 0}, caret);
+  if (caret > 0) grid_->EditProgress(Text(), CharPosition(caret - 1), caret);
+}
+
+TPoint TZurInplaceEdit::CharPosition(int index) const {
+  if (!MultiLine()) return {LineEdit()->fontMetrics().horizontalAdvance(ToQt(Text()).left(index)), 0};
+  QTextCursor cursor(TextEdit()->document());
+  cursor.setPosition(index);
+  const QPoint p = TextEdit()->viewport()->mapTo(Widget(), TextEdit()->cursorRect(cursor).topLeft());
+  return {p.x(), p.y()};
+}
+
+void TZurInplaceEdit::BoundsChanged() {
+  TInplaceEdit::BoundsChanged();
+  const int left = Left() + (grid_->UseRightToLeftAlignment() ? 1 : 0);
+  SetBounds(left, Top(), std::max(Width() - 1, 0), std::max(Height() - 1, 0));
 }
 
 // The row grows to take the line Ctrl+Enter or Shift+Enter is about to

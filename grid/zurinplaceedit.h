@@ -45,6 +45,9 @@ class TZurInplaceEdit : public TInplaceEdit {
   void KeyPress(char& key) override;
   void Change() override;
   void DblClick() override;
+  // A pixel narrower and lower than the cell: its right and bottom lines
+  // stay in view (in a right-to-left grid the right line is on the left).
+  void BoundsChanged() override;
 
  private:
   // What the typed character becomes; false drops it.
@@ -74,7 +77,10 @@ class TZurInplaceEdit : public TInplaceEdit {
   // next cell (CursorWalkEditor); true when the caret walked.
   bool CursorWalk(unsigned short key, TShiftState shift);
   void KillFocus(TMessage& message);
+  // The caret's progress through the text after each key: the text, where
+  // the character before the caret begins in the editor, and the caret.
   void ReportProgress();
+  TPoint CharPosition(int index) const;
   // Ctrl+Enter and Shift+Enter make room in the row for the new line.
   void SizeRowForNewLine();
 

@@ -36,6 +36,17 @@ class Footer : public ::testing::Test, public GridOnForm {
   AnsiString FooterText(int col = 1) { return grid.GetGridCell(col, grid.RowCount() - 1); }
 };
 
+TEST_F(Footer, ANotifierFreedWhileRegisteredLeavesTheGrid) {
+  std::vector<std::string> log;
+  Recorder kept(log, "kept");
+  auto* freed = new Recorder(log, "freed");
+  grid.RegisterNotifier(freed);
+  grid.RegisterNotifier(&kept);
+  delete freed;
+  grid.CellsChanged(TRect{1, 1, 1, 1});
+  EXPECT_EQ(log, (std::vector<std::string>{"kept 1,1,1,1"}));
+}
+
 TEST_F(Footer, EventThenNotifiersInOrderThenTheFooter) {
   std::vector<std::string> log;
   Recorder first(log, "first"), second(log, "second"), gone(log, "gone");

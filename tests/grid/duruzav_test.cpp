@@ -8,6 +8,8 @@
 #include "grid/gridcombo.h"
 #include "grid/grideditors.h"
 #include "grid/gridunieditors.h"
+#include "grid/searchpanel.h"
+#include "grid/vazeri_button.h"
 #include "grid/zurrichedit.h"
 
 namespace {
@@ -88,6 +90,45 @@ TEST(GridDefaults, EditorsTakeTheThemedLookTheGridWasMadeWith) {
     EXPECT_EQ(editors.uniEditBtn->IsWinXP(), active);
     EXPECT_FALSE(editors.unitEditBtn->IsWinXP());
   }
+}
+
+// A descendant's own versions of the grid's virtual operations are the
+// ones the grid and its editors call.
+class TOwnOperationsGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  AnsiString EllipsClick(const AnsiString& value) override { return value + "+"; }
+  void RestoreCache() override { ++restores; }
+  AnsiString GetVersionString() override { return "own"; }
+  void QueryAddRow(bool& canAdd) override { canAdd = false; }
+  void QueryInsertRow(int, bool& canInsert) override { canInsert = false; }
+  TPoint GetCellGraphicSize(int, int) override { return {300, 0}; }
+  TPoint GetPrintGraphicSize(int, int, int, int, double) override { return {7, 8}; }
+  int restores = 0;
+};
+
+TEST(GridDefaults, DescendantsOverrideTheGridsOperations) {
+  TForm form(nullptr);
+  TOwnOperationsGrid grid(&form);
+  grid.SetParent(&form);
+  TGridEditBtn* edit = grid.EditControls().editBtn;
+  edit->SetText("a");
+  edit->ExtClick(edit);
+  EXPECT_EQ(edit->Text(), "a+");
+  grid.AutoSizeCol(1);
+  EXPECT_GT(grid.ColWidths(1), 300);
+
+  TVudUvizidIzed& base = grid;
+  base.RestoreCache();
+  EXPECT_EQ(grid.restores, 1);
+  EXPECT_EQ(base.GetVersionString(), "own");
+  bool allowed = true;
+  base.QueryAddRow(allowed);
+  EXPECT_FALSE(allowed);
+  allowed = true;
+  base.QueryInsertRow(1, allowed);
+  EXPECT_FALSE(allowed);
+  EXPECT_EQ(base.GetPrintGraphicSize(1, 1, 64, 21, 1.0), (TPoint{7, 8}));
 }
 
 TEST(GridSettings, SettingsObjectsStartAtTheirDefaults) {
@@ -218,6 +259,22 @@ TEST(GridSettings, GridAssignCopiesSizesGraphicsAndTheSearchFooter) {
   EXPECT_EQ(b.SearchFooter()->FindNextCaption(), "Onward");
 }
 
+// The switch is taken as its setter takes it: the colours follow the theme
+// and the search bar is told.
+TEST(GridSettings, AssigningAGridThatFollowsTheThemeAdaptsTheColours) {
+  TRecordingThemeService themes;
+  InstallThemeService(&themes);
+  TForm form(nullptr);
+  TVudUvizidIzed source(&form);
+  TVudUvizidIzed grid(&form);
+  source.Props().AutoThemeAdapt = true;
+  grid.Assign(&source);
+  InstallThemeService(nullptr);
+  EXPECT_TRUE(grid.Props().AutoThemeAdapt);
+  EXPECT_EQ(grid.GradientRUDFrom(), 0xFCE1CB);
+  EXPECT_TRUE(grid.SearchFooter()->AutoThemeAdapt());
+}
+
 TEST(GridSettings, NodeSettersRepaintOnlyOnChange) {
   TForm form(nullptr);
   TVudUvizidIzed grid(&form);
@@ -253,6 +310,15 @@ TEST(GridSettings, DisjunctKindsExcludeEachOtherOnlyWhileDesigning) {
 
 class QueryTest : public ::testing::Test {
  protected:
+  // The brush colour GetCellColor leaves on a white brush (col real).
+  TColor ColorOf(int col, int row) {
+    TBrush brush;
+    TFont font;
+    brush.SetColor(clWhite);
+    grid.GetCellColor(col, row, 0, &brush, &font);
+    return brush.Color();
+  }
+
   TForm form{nullptr};
   TVudUvizidIzed grid{&form};
 };
@@ -262,13 +328,7 @@ TEST_F(QueryTest, CellColorAppliesActiveHeadersThenPropertiesThenTheEvent) {
   grid.SetActiveCellShow(true);
   grid.SetCol(3);
   grid.SetRow(5);
-  auto colorOf = [&](int col, int row) {
-    TBrush brush;
-    TFont font;
-    brush.SetColor(clWhite);
-    grid.GetCellColor(col, row, 0, &brush, &font);
-    return brush.Color();
-  };
+  auto colorOf = [&](int col, int row) { return ColorOf(col, row); };
   EXPECT_EQ(colorOf(0, 5), 0x808080);
   EXPECT_EQ(colorOf(3, 0), 0x808080);
   EXPECT_EQ(colorOf(0, 4), clWhite);
@@ -285,6 +345,20 @@ TEST_F(QueryTest, CellColorAppliesActiveHeadersThenPropertiesThenTheEvent) {
   };
   EXPECT_EQ(colorOf(2, 3), clBlue);
   EXPECT_EQ(seen.back(), (std::pair<int, int>{3, 2}));  // row first
+}
+
+// The painting asks by real column: with a column hidden, the header of the
+// column shown as current is the active one.
+TEST_F(QueryTest, ActiveColumnHeaderIsTheCurrentColumnAsShown) {
+  grid.SetColCount(6);
+  grid.SetActiveCellShow(true);
+  grid.HideColumn(2);
+  grid.SetCol(2);  // real column 3
+  grid.SetRow(1);
+  EXPECT_EQ(ColorOf(3, 0), 0x808080);
+  EXPECT_EQ(ColorOf(1, 0), clWhite);
+  EXPECT_EQ(ColorOf(4, 0), clWhite);
+  EXPECT_EQ(ColorOf(0, 1), 0x808080);
 }
 
 TEST_F(QueryTest, FixedQueryAsksTheEventOnlyForScrollableCells) {
@@ -412,6 +486,18 @@ TEST(GridOnForm, IntegralHeightWaitsForTheEndOfAnUpdate) {
   grid.EndUpdate();
   grid.SetBounds(0, 0, 400, 200);
   EXPECT_EQ(grid.Height(), 193);
+}
+
+// A form stream sets the switch itself; loading hands it to the search bar,
+// whose buttons then follow the theme.
+TEST(GridOnForm, LoadingGivesTheSearchBarTheThemeSwitch) {
+  TForm form(nullptr);
+  auto* grid = new TVudUvizidIzed(&form);
+  grid->Props().AutoThemeAdapt = true;
+  form.AfterConstruction();
+  EXPECT_TRUE(grid->SearchFooter()->AutoThemeAdapt());
+  EXPECT_TRUE(grid->SearchPanel()->FindNextButton()->AutoThemeAdapt());
+  EXPECT_TRUE(grid->SearchPanel()->FindNextButton()->Flat());
 }
 
 TEST(GridOnForm, LoadingMovesAlwaysShowEditorIntoNavigation) {

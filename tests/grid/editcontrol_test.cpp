@@ -297,6 +297,41 @@ TEST_F(EditControlTest, TypedTextCompletesFromTheItemsIgnoringCase) {
   EXPECT_EQ(line->text().toStdString(), "ab") << "Backspace removes the completion without completing again";
 }
 
+// Text behind the caret is never completed away; an item completes the
+// typed text with at most 255 of its characters.
+TEST_F(EditControlTest, CompletionKeepsTheTextBehindTheCaretAndTakesAtMost255Characters) {
+  grid->Props().Lookup = true;
+  grid->AddComboString("abc");
+  Open(edComboEdit, "xyz");
+  QLineEdit* line = Controls().combo->ComboBox()->lineEdit();
+  ASSERT_NE(line, nullptr);
+  line->setCursorPosition(0);
+  harness::TypeText(Controls().combo, "a");
+  EXPECT_EQ(line->text().toStdString(), "axyz");
+  grid->HideInplaceEdit();
+
+  grid->ClearComboString();
+  grid->AddComboString("q" + AnsiString(300, 'r'));
+  Open(edComboEdit, "");
+  harness::TypeText(Controls().combo, "q");
+  EXPECT_EQ(line->text().toStdString(), "q" + AnsiString(255, 'r'));
+}
+
+TEST_F(EditControlTest, EnterInAComboIsReportedByOnReturnKey) {
+  int returns = 0;
+  Controls().combo->OnReturnKey = [&](TObject* sender) {
+    EXPECT_EQ(sender, Controls().combo);
+    ++returns;
+  };
+  Open(edComboEdit, "old");
+  harness::TypeText(Controls().combo, "x");
+  EXPECT_EQ(returns, 0);
+  harness::PressKey(Controls().combo, Qt::Key_Return);
+  harness::ProcessEvents();
+  EXPECT_EQ(returns, 1);
+  EXPECT_FALSE(Controls().combo->Visible());
+}
+
 TEST_F(EditControlTest, TypedTextCompletesFromTheLookupItems) {
   grid->Props().Lookup = true;
   grid->LookupItems()->Add("Apple");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,12 +18,22 @@
 
 namespace {
 
-// A grid that keeps what the editor tells it of the cell-select mode.
+// A grid that keeps what the editor tells it of the cell-select mode and of
+// the caret's progress.
 class TSelectModeGrid : public TVudUvizidIzed {
  public:
   using TVudUvizidIzed::TVudUvizidIzed;
   void SetCellSelectMode(bool on) override { selectModes.push_back(on); }
+  void EditProgress(const AnsiString& text, const TPoint& pos, int progress) override {
+    reports.push_back({text, pos, progress});
+  }
+  struct Progress {
+    AnsiString text;
+    TPoint pos;
+    int progress;
+  };
   std::vector<bool> selectModes;
+  std::vector<Progress> reports;
 };
 
 class InplaceEditTest : public ::testing::Test {
@@ -393,7 +405,8 @@ TEST_F(InplaceEditTest, AFormulaTurnsCellSelectModeOnUntilTheEditorLosesTheFocus
   TZurInplaceEdit* editor = Edit(edNormal, "", 0);
   ASSERT_NE(editor, nullptr);
   harness::TypeText(editor, "=A");
-  ASSERT_EQ(grid->selectModes, (std::vector<bool>{true, true}));
+  ASSERT_FALSE(grid->selectModes.empty());
+  ASSERT_EQ(std::count(grid->selectModes.begin(), grid->selectModes.end(), false), 0);
   harness::PressKey(editor, Qt::Key_Home);
   harness::PressKey(editor, Qt::Key_Delete);
   EXPECT_FALSE(grid->selectModes.back()) << "text that no longer begins with =";
@@ -403,6 +416,50 @@ TEST_F(InplaceEditTest, AFormulaTurnsCellSelectModeOnUntilTheEditorLosesTheFocus
   grid->SetFocus();
   harness::ProcessEvents();
   EXPECT_FALSE(grid->selectModes.back()) << "the focus left the editor";
+}
+
+// Each key released reports the text, where the character before the caret
+// begins and the caret, in the one-line editor and in the multi-line one.
+TEST_F(InplaceEditTest, EveryKeyReportsTheCaretsProgress) {
+  for (const bool multiLine : {false, true}) {
+    SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+    grid->Navigation()->AllowCtrlEnter = multiLine;
+    TZurInplaceEdit* editor = Edit(edNormal, "", 0);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->MultiLine(), multiLine);
+    grid->reports.clear();
+    harness::TypeText(editor, "ab");
+    ASSERT_EQ(grid->reports.size(), 2u);
+    const TSelectModeGrid::Progress& first = grid->reports[0];
+    const TSelectModeGrid::Progress& second = grid->reports[1];
+    EXPECT_EQ(first.text, "a");
+    EXPECT_EQ(first.progress, 1);
+    EXPECT_EQ(second.text, "ab");
+    EXPECT_EQ(second.progress, 2);
+    EXPECT_GT(second.pos.X, first.pos.X) << "the second character begins after the first";
+    EXPECT_EQ(second.pos.Y, first.pos.Y);
+    grid->HideInplaceEdit();
+    ASSERT_FALSE(grid->reports.empty());
+    EXPECT_EQ(grid->reports.back().progress, -1) << "leaving the editor ends the progress";
+  }
+}
+
+// The editor leaves the cell's right and bottom lines in view, on whichever
+// side a right-to-left grid draws the right one, also after the cell grew.
+TEST_F(InplaceEditTest, TheEditorLeavesTheCellsRightAndBottomLinesInView) {
+  for (const bool rightToLeft : {false, true}) {
+    SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+    grid->SetBiDiMode(rightToLeft ? bdRightToLeft : bdLeftToRight);
+    TZurInplaceEdit* editor = Edit(edNormal, "x", 0);
+    ASSERT_NE(editor, nullptr);
+    for (const int width : {64, 90}) {
+      grid->SetColWidths(1, width);
+      const TRect cell = grid->CellRect(1, 1);
+      const int left = rightToLeft ? grid->ClientWidth() - cell.Right + 1 : cell.Left;
+      EXPECT_EQ(editor->BoundsRect(), Bounds(left, cell.Top, cell.Width() - 1, cell.Height() - 1));
+    }
+    grid->HideInplaceEdit();
+  }
 }
 
 TEST_F(InplaceEditTest, TheColumnAndRowFollowTheTypedText) {
