@@ -85,6 +85,17 @@ TEST_F(Clipboard, MarkUpAndRichTextGoOutAsTheirTextQuotedWhereItWouldSplit) {
   EXPECT_EQ(services->clipboard, "\"a\tb\"\t\"one\ntwo\"");
 }
 
+TEST_F(Clipboard, RichTextFormatHoldsTheTopLeftCellOfTheCopiedText) {
+  a.Navigation()->AllowRTFClipboard = true;
+  a.SetGridCell(1, 1, "{\\rtf1\\ansi hidden}");
+  a.SetGridCell(2, 1, "{\\rtf1\\ansi shown}");
+  a.HideColumn(1);
+  Select(a, 1, 1, 1, 1);  // display column 1 is real column 2
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "shown");
+  EXPECT_EQ(services->clipboardFormats.formats[TGridClipboard::RichTextFormat()], "{\\rtf1\\ansi shown}");
+}
+
 TEST_F(Clipboard, HtmlCopyPlacesTheExportAndLeavesTheLastCopyAlone) {
   a.SetGridCell(1, 1, "cellA");
   a.CopyToClipBoardAsHTML();
