@@ -5,6 +5,7 @@
 
 #include "framework/strings.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "grid/gridoffice.h"
 #include "gridutil/zgutil.h"
 
@@ -65,14 +66,18 @@ void TGridSpreadsheet::LoadUsedRange(TSpreadsheetServer& server, const AnsiStrin
   const AnsiString address = server.UsedRangeAddress();
   const std::optional<TXLSRange> range = ParseUsedRange(address);
   if (!range) throw EDurUzavError("Cannot read the used range " + address + " of " + fileName);
-  const TAutomationValues values = server.RangeValues(range->Address());
-
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   const int firstRow = grid_.ExportFixedCells ? 0 : grid_.FixedRows();
+  // A used range reaching a far cell that was only formatted asks for
+  // billions of cells: checked before its values are fetched.
+  const long long colCount = firstCol + static_cast<long long>(range->ColCount());
+  const long long rowCount = firstRow + static_cast<long long>(range->RowCount());
+  if (!GridCellsFit(grid_, colCount, rowCount)) throw EDurUzavError(FileGrowthRefusal(fileName));
+  const TAutomationValues values = server.RangeValues(range->Address());
+
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
   const TGridUpdate update(grid_);
-  grid_.SetColCount(range->ColCount() + firstCol);
-  grid_.SetRowCount(range->RowCount() + firstRow);
+  ResizeForLoad(grid_, static_cast<int>(colCount), static_cast<int>(rowCount), FileGrowthRefusal(fileName));
   if (grid_.ColCount() > fixedCols) grid_.SetFixedCols(fixedCols);
   if (grid_.RowCount() > fixedRows) grid_.SetFixedRows(fixedRows);
 

@@ -135,6 +135,22 @@ TEST_F(OfficeExchange, ValuesShortOfTheRangeLoadWhatThereIs) {
   EXPECT_EQ(grid->GetCellEx(0, 0), "a");
 }
 
+TEST_F(OfficeExchange, UsedRangeBeyondTheGridIsRefusedBeforeItsValuesAreAsked) {
+  TFakeWorkbook book;
+  book.Sheets[0].UsedRange = "$A$1:$ZZZ$9999999";
+  office->BookFiles["far.xls"] = book;
+  grid->SetColCount(2);
+  grid->SetRowCount(3);
+  grid->SetCellEx(1, 1, "kept");
+  TFakeSpreadsheet::AskedAddress = "";
+  EXPECT_EQ(Failure([&] { grid->LoadFromXLS("far.xls"); }), "Cannot load more cells than the grid can hold from file far.xls");
+  EXPECT_EQ(TFakeSpreadsheet::AskedAddress, "");
+  EXPECT_EQ(grid->ColCount(), 2);
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->GetCellEx(1, 1), "kept");
+  EXPECT_EQ(office->Count("Quit"), 1);
+}
+
 TEST_F(OfficeExchange, NamedSheetLoadsTheLastOfThatName) {
   TFakeWorkbook book;
   book.Sheets = {TFakeSheet{"Data"}, TFakeSheet{"Data"}};
