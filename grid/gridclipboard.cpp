@@ -204,7 +204,8 @@ void TGridClipboard::CopyFunc(const TGridRect& range, bool selectedOnly) {
   data.text = CopiedText(range, selectedOnly);
   const TNavigation& nav = *grid_.Navigation();
   if (nav.AllowRTFClipboard) {
-    const AnsiString rich = grid_.GetCellEx(range.Left, range.Top);
+    // The top-left cell of the copied text: by real column, past hidden ones.
+    const AnsiString rich = grid_.GetCellEx(grid_.RemapCol(range.Left), range.Top);
     if (Contains(rich, "{\\")) data.formats[RichTextFormat()] = rich;
   }
   if (nav.AllowFmtClipboard) {

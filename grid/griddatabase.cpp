@@ -1,6 +1,7 @@
 #include "grid/griddatabase.h"
 
 #include <atomic>
+#include <new>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -9,6 +10,7 @@
 #include <QVariant>
 
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "grid/gridofficeport.h"
 
 namespace {
@@ -56,7 +58,7 @@ AnsiString AccessConnectionString(const AnsiString& databaseFile) {
   return "Driver={Microsoft Access Driver (*.mdb)};DBQ=" + databaseFile;
 }
 
-void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& sql) {
+void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& sql) try {
   if (!QSqlDatabase::isDriverAvailable(kDriver)) throw EAutomationError("The ODBC database driver is not installed");
   const TConnection connection(connectionString);
   QSqlQuery query(connection.Open());
@@ -66,22 +68,40 @@ void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& s
   const QSqlRecord fields = query.record();
   const int count = fields.count();
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
-  const TGridUpdate update(grid_);
-  grid_.SetColCount(fixedCols + count);
-  if (fixedRows > 0)
-    for (int i = 0; i < count; ++i) grid_.SetCellEx(fixedCols + i, fixedRows - 1, ToAnsi(fields.fieldName(i)));
-  // Most drivers cannot tell the count before the last record: the grid
-  // then grows record by record.
-  if (query.size() > 0) grid_.SetRowCount(fixedRows + query.size());
-  for (int row = fixedRows; query.next(); ++row) {
-    if (row >= grid_.RowCount()) grid_.SetRowCount(row + 1);
-    for (int i = 0; i < count; ++i) {
-      const QVariant value = query.value(i);
-      grid_.LoadCell(fixedCols + i, row, value.isNull() ? AnsiString() : ToAnsi(value.toString()));
+  // A record count the driver reports comes before any record: it is a
+  // memory request, checked before the grid changes.
+  SizeFor(count, query.size());
+  LoadOrUndo(grid_, [&] {
+    const TGridUpdate update(grid_);
+    // Both counts fit the grid's indexes: SizeFor checked them.
+    ResizeForLoad(grid_, fixedCols + count, static_cast<int>(RowsFor(query.size())), DatabaseGrowthRefusal());
+    if (fixedRows > 0)
+      for (int i = 0; i < count; ++i) grid_.SetCellEx(fixedCols + i, fixedRows - 1, ToAnsi(fields.fieldName(i)));
+    // Most drivers cannot tell the count before the last record: the grid
+    // then grows record by record, each row brought by a record.
+    for (int row = fixedRows; query.next(); ++row) {
+      if (row >= grid_.RowCount()) grid_.SetRowCount(row + 1);
+      for (int i = 0; i < count; ++i) {
+        const QVariant value = query.value(i);
+        grid_.LoadCell(fixedCols + i, row, value.isNull() ? AnsiString() : ToAnsi(value.toString()));
+      }
     }
-  }
-  if (query.lastError().isValid()) Fail(query.lastError());
+    if (query.lastError().isValid()) Fail(query.lastError());
+  });
+} catch (const std::bad_alloc&) {
+  throw EDurUzavError(DatabaseGrowthRefusal());
 }
+
+long long TGridDatabase::RowsFor(long long reportedRecords) const {
+  return reportedRecords > 0 ? grid_.FixedRows() + reportedRecords : grid_.RowCount();
+}
+
+void TGridDatabase::SizeFor(int fieldCount, long long reportedRecords) const {
+  if (!GridCellsFit(grid_, grid_.FixedCols() + static_cast<long long>(fieldCount), RowsFor(reportedRecords)))
+    throw EDurUzavError(DatabaseGrowthRefusal());
+}
+
+AnsiString DatabaseGrowthRefusal() { return "Cannot load more cells than the grid can hold from the database"; }
 
 // ---- The grid's entry points ----
 

@@ -85,6 +85,43 @@ TEST_F(Clipboard, MarkUpAndRichTextGoOutAsTheirTextQuotedWhereItWouldSplit) {
   EXPECT_EQ(services->clipboard, "\"a\tb\"\t\"one\ntwo\"");
 }
 
+TEST_F(Clipboard, RichTextFormatHoldsTheTopLeftCellOfTheCopiedText) {
+  a.Navigation()->AllowRTFClipboard = true;
+  a.SetGridCell(1, 1, "{\\rtf1\\ansi hidden}");
+  a.SetGridCell(2, 1, "{\\rtf1\\ansi shown}");
+  a.HideColumn(1);
+  Select(a, 1, 1, 1, 1);  // display column 1 is real column 2
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "shown");
+  EXPECT_EQ(services->clipboardFormats.formats[TGridClipboard::RichTextFormat()], "{\\rtf1\\ansi shown}");
+}
+
+TEST_F(Clipboard, DisjunctRowsCopyAndCutAlone) {
+  for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
+  a.MouseActions()->SetDisjunctRowSelect(true);
+  a.SetRowSelect(2, true);
+  a.SetRowSelect(5, true);
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "\tr2\t\t\t\r\n\tr5\t\t\t\r\n");
+  a.CutSelectionToClipboard();
+  EXPECT_EQ(Column(a, 1, 1, 5), (std::vector<std::string>{"r1", "", "r3", "r4", ""}));
+  EXPECT_EQ(a.TransferState().lastOperation, coCut);
+}
+
+TEST_F(Clipboard, CutLeavesReadOnlyCellsUnlessClipboardAlways) {
+  a.SetGridCell(1, 1, "locked");
+  a.SetGridCell(2, 1, "free");
+  a.SetReadOnly(1, 1, true);
+  Select(a, 1, 1, 2, 1);
+  a.CutSelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "locked\tfree");
+  EXPECT_EQ(Column(a, 1, 1, 1), (std::vector<std::string>{"locked"}));
+  EXPECT_EQ(a.GetGridCell(2, 1), "");
+  a.Navigation()->AllowClipboardAlways = true;
+  a.CutSelectionToClipboard();
+  EXPECT_EQ(a.GetGridCell(1, 1), "");
+}
+
 TEST_F(Clipboard, HtmlCopyPlacesTheExportAndLeavesTheLastCopyAlone) {
   a.SetGridCell(1, 1, "cellA");
   a.CopyToClipBoardAsHTML();

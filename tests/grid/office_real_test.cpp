@@ -202,6 +202,32 @@ TEST_F(OdbcTables, TableWithoutRowsNamesTheFieldsAndKeepsTheRowCount) {
   EXPECT_EQ(Row(1, 1), (std::vector<AnsiString>{"id", "label"}));
 }
 
+// No ODBC driver here reports a record count before the fetch, so the
+// check of a reported count is driven with the counts themselves.
+TEST_F(OdbcTables, RecordCountsBeyondTheGridAreRefusedBeforeItChanges) {
+  grid->SetColCount(2);
+  grid->SetRowCount(3);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  grid->SetCellEx(1, 1, "kept");
+  struct Case {
+    int fields;
+    long long records;
+  };
+  for (const Case& c : {Case{3, 1LL << 40}, Case{3, 0x7FFFFFFF}, Case{4, 2000000000}, Case{0x7FFFFFFF, 0}}) {
+    try {
+      TGridDatabase(*grid).SizeFor(c.fields, c.records);
+      ADD_FAILURE() << c.fields << " fields, " << c.records << " records taken";
+    } catch (const EDurUzavError& e) {
+      EXPECT_EQ(e.Message, "Cannot load more cells than the grid can hold from the database");
+    }
+    EXPECT_EQ(grid->ColCount(), 2);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->GetCellEx(1, 1), "kept");
+  }
+  EXPECT_NO_THROW(TGridDatabase(*grid).SizeFor(3, 1000));
+}
+
 TEST_F(OdbcTables, FailuresCarryTheDriversTextAndKeepTheCells) {
   grid->SetCellEx(1, 1, "kept");
   EXPECT_THROW(TGridDatabase(*grid).Load(connection, "SELECT * FROM missing"), EAutomationError);
