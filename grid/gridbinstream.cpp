@@ -119,19 +119,22 @@ void TGridBinStream::SaveRect(const TRect& r, TStream& stream) {
   for (int row = r.Top; row <= r.Bottom; ++row) {
     grid_.ExportNotification(esExportNewRow, row);
     for (int col = r.Left; col <= r.Right; ++col) {
-      const bool hasProp = grid_.HasCellProperties(col, row);
-      cell.Cell = grid_.GetCellEx(col, row);
+      // The range is in shown columns: a hidden column is left out and the
+      // columns behind it are saved in its place, as the grid shows them.
+      const int real = grid_.RemapCol(col);
+      const bool hasProp = grid_.HasCellProperties(real, row);
+      cell.Cell = grid_.GetCellEx(real, row);
       if (cell.Cell.empty() && !hasProp) continue;
       cell.Col = col;
       cell.Row = row;
       cell.HasProp = hasProp;
       cell.WriteRecord(writer);
       if (!hasProp) continue;
-      const TCellProperties* source = grid_.GetCellProperties(col, row);
+      const TCellProperties* source = grid_.GetCellProperties(real, row);
       props.CellProperties().Assign(source);
       props.CellProperties().SetBrushColorTo(source->BrushColorTo());
-      const TCellType type = grid_.GetCellType(col, row);
-      const TCellGraphic* cellGraphic = grid_.GetCellGraphic(col, row);
+      const TCellType type = grid_.GetCellType(real, row);
+      const TCellGraphic* cellGraphic = grid_.GetCellGraphic(real, row);
       props.HasGraphic = type != ctEmpty && cellGraphic && (!CarriesObject(type) || cellGraphic->CellCreated);
       props.WriteRecord(writer);
       if (!props.HasGraphic) continue;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/filer.h"
@@ -193,6 +194,27 @@ TEST(BinStream, WholeGridSavedWithoutFixedCellsComesBackWhole) {
   EXPECT_EQ(g.b.GetGridCell(3, 3), "corner");
   EXPECT_EQ(g.b.GetGridCell(1, 1), "first");
   EXPECT_EQ(g.b.RowCount(), 4);
+}
+
+// A hidden column is left out of a save, and the columns behind it are
+// saved in its place: nothing shown is lost, the last column included.
+TEST(BinStream, AHiddenColumnIsLeftOutAndTheShownColumnsAreSavedWhole) {
+  Grids g;
+  g.a.ExportFixedCells = true;
+  for (int c = 0; c < 4; ++c) g.a.SetGridCell(c, 1, "real " + std::to_string(c));
+  g.a.AddCheckBox(3, 2, true, false);
+  g.a.HideColumn(1);
+  TMemoryStream stream;
+  g.a.SaveToBinStream(stream);
+  stream.SetPosition(0);
+  g.b.LoadFromBinStream(stream);
+  ASSERT_EQ(g.b.ColCount(), 3);
+  EXPECT_EQ(g.b.GetGridCell(0, 1), "real 0");
+  EXPECT_EQ(g.b.GetGridCell(1, 1), "real 2");
+  EXPECT_EQ(g.b.GetGridCell(2, 1), "real 3");
+  bool state = false;
+  EXPECT_TRUE(g.b.GetCheckBoxState(2, 2, state));
+  EXPECT_TRUE(state);
 }
 
 TEST(BinStream, ProgressEndsAtHundredFromAnyFirstRow) {
