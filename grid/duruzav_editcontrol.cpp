@@ -37,7 +37,7 @@ TDateTime DateOfCell(const AnsiString& text, bool time) {
 // text does not grow its row. The text starts 2 pixels in from the cell's
 // corner and ends 2 pixels before its right edge.
 void FillRichEdit(TVudUvizidIzed& grid, int realCol, int row, const TRect& cell) {
-  TZurRichEdit* rich = grid.EditControls().richEdit;
+  TZurRichEdit* rich = grid.EditControls().RichEdit();
   rich->Lock();
   grid.CellToRich(realCol, row, rich);
   if (grid.Navigation()->EditSelectAll) rich->SelectAll();
@@ -114,33 +114,33 @@ void TVudUvizidIzed::ShowEditControl(int col, int row) {
   switch (edit.editorType) {
     case edSpinEdit: case edFloatSpinEdit: case edTimeSpinEdit: case edDateSpinEdit:
       FillSpin(edit.editorType, text);
-      control = edit.spin;
+      control = edit.Spin();
       break;
     case edComboEdit: case edComboList: case edUniComboEdit: case edUniComboList:
       ShowComboControl(edit.editorType, text, r);
       return;
     case edEditBtn: case edNumericEditBtn: case edFloatEditBtn:
-      edit.editBtn->SetText(text);
-      control = edit.editBtn;
+      edit.EditBtn()->SetText(text);
+      control = edit.EditBtn();
       break;
     case edCheckBox:
-      edit.checkBox->SetText(text);
-      edit.checkBox->SetChecked(false);
-      control = edit.checkBox;
+      edit.CheckBox()->SetText(text);
+      edit.CheckBox()->SetChecked(false);
+      control = edit.CheckBox();
       break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
       ShowDatePicker(edit.editorType, text, r);
       return;
     case edButton:
-      edit.button->SetText(text);
-      control = edit.button;
+      edit.Button()->SetText(text);
+      control = edit.Button();
       break;
     case edUnitEditBtn: {
       AnsiString value, unit;
       for (char c : text) ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.' ? value : unit) += c;
-      edit.unitEditBtn->SetText(value);
-      edit.unitEditBtn->SetUnitID(unit);
-      control = edit.unitEditBtn;
+      edit.UnitEditBtn()->SetText(value);
+      edit.UnitEditBtn()->SetUnitID(unit);
+      control = edit.UnitEditBtn();
       break;
     }
     case edCustom:
@@ -152,16 +152,16 @@ void TVudUvizidIzed::ShowEditControl(int col, int row) {
       return;
     case edRichEdit:
       FillRichEdit(*this, realCol, row, cell);
-      control = edit.richEdit;
+      control = edit.RichEdit();
       break;
-    case edUniEdit: edit.uniEdit->SetText(GetWideCells(realCol, row)); control = edit.uniEdit; break;
-    case edUniEditBtn: edit.uniEditBtn->SetText(GetWideCells(realCol, row)); control = edit.uniEditBtn; break;
-    case edUniMemo: edit.uniMemo->SetText(GetWideCells(realCol, row)); control = edit.uniMemo; break;
+    case edUniEdit: edit.UniEdit()->SetText(GetWideCells(realCol, row)); control = edit.UniEdit(); break;
+    case edUniEditBtn: edit.UniEditBtn()->SetText(GetWideCells(realCol, row)); control = edit.UniEditBtn(); break;
+    case edUniMemo: edit.UniMemo()->SetText(GetWideCells(realCol, row)); control = edit.UniMemo(); break;
     default: return;
   }
   control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
   control->SetColor(color);
-  if (control == edit.richEdit) UnlockRichEdit(edit.richEdit);
+  if (control == edit.MadeRichEdit()) UnlockRichEdit(edit.MadeRichEdit());
   ActivateEditControl(control);
 }
 
@@ -173,8 +173,7 @@ void TVudUvizidIzed::ActivateEditControl(TWinControl* control) {
   if (control->CanFocus()) control->SetFocus();
   edit.active = control;
   EditStarted();
-  const bool takesKeys = control != edit.checkBox && control != edit.datePicker && control != edit.button;
-  if (edit.startKey && takesKeys) PostStartingKey(control, edit.startKey);
+  if (edit.startKey && edit.TakesStartingKey(control)) PostStartingKey(control, edit.startKey);
 }
 
 // Queued as typed into the part of the control that takes the keys: the
@@ -188,7 +187,7 @@ void TVudUvizidIzed::PostStartingKey(TWinControl* editor, char key) {
 }
 
 void TVudUvizidIzed::FillSpin(TEditorType type, const AnsiString& text) {
-  TGridSpin* spin = editControls_->spin;
+  TGridSpin* spin = editControls_->Spin();
   spin->SetExcelStyleDecimalSeparator(Props().ExcelStyleDecimalSeparator);
   switch (type) {
     case edSpinEdit:
@@ -214,15 +213,15 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
   TGridEditControls& edit = *editControls_;
   const bool wide = type == edUniComboEdit || type == edUniComboList;
   const bool list = type == edComboList || type == edUniComboList;
-  TComboBox* combo = wide ? static_cast<TComboBox*>(edit.uniCombo) : edit.combo;
+  TComboBox* combo = wide ? static_cast<TComboBox*>(edit.UniCombo()) : edit.Combo();
   combo->SetStyle(list ? csDropDownList : csDropDown);
   combo->SetBounds(r.Left, r.Top, r.Width(), r.Height());
   bool firstItemChosen = false;
   if (wide) {
-    edit.uniCombo->SetText(GetWideCells(RemapCol(Col()), Row()));
+    edit.UniCombo()->SetText(GetWideCells(RemapCol(Col()), Row()));
   } else {
-    edit.combo->SetFlat(Props().Flat);
-    if (navigation_.AutoComboDropSize) edit.combo->SizeDropDownWidth();
+    edit.Combo()->SetFlat(Props().Flat);
+    if (navigation_.AutoComboDropSize) edit.Combo()->SizeDropDownWidth();
     if (!list) {
       combo->SetText(text);
     } else {
@@ -245,7 +244,7 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
 }
 
 void TVudUvizidIzed::ShowDatePicker(TEditorType type, const AnsiString& text, const TRect& r) {
-  TGridDatePicker* picker = editControls_->datePicker;
+  TGridDatePicker* picker = editControls_->DatePicker();
   const bool time = type == edTimeEdit;
   picker->SetKind(time ? dtkTime : dtkDate);
   picker->SetDateMode(type == edDateEditUpDown ? dmUpDown : dmComboBox);
@@ -282,16 +281,16 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   };
   TWinControl* control = nullptr;
   switch (edit.editorType) {
-    case edSpinEdit: case edTimeSpinEdit: write(edit.spin->Text()); control = edit.spin; break;
-    case edFloatSpinEdit: write(Format(Props().FloatFormat, {edit.spin->FloatValue()})); control = edit.spin; break;
-    case edDateSpinEdit: write(DateToStr(edit.spin->DateValue())); control = edit.spin; break;
+    case edSpinEdit: case edTimeSpinEdit: write(edit.Spin()->Text()); control = edit.Spin(); break;
+    case edFloatSpinEdit: write(Format(Props().FloatFormat, {edit.Spin()->FloatValue()})); control = edit.Spin(); break;
+    case edDateSpinEdit: write(DateToStr(edit.Spin()->DateValue())); control = edit.Spin(); break;
     case edComboEdit: case edComboList:
-      if (edit.controlShown) write(edit.combo->Text());
-      control = edit.combo;
+      if (edit.controlShown) write(edit.Combo()->Text());
+      control = edit.Combo();
       break;
     case edEditBtn: case edNumericEditBtn: case edFloatEditBtn:
-      if (edit.controlShown) write(edit.editBtn->Text());
-      control = edit.editBtn;
+      if (edit.controlShown) write(edit.EditBtn()->Text());
+      control = edit.EditBtn();
       break;
     case edCustom:
       if (TEditLink* link = EditLink()) write(link->GetEditorValue());
@@ -300,28 +299,28 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
       edit.controlShown = false;
       edit.active = nullptr;
       break;
-    case edCheckBox: control = edit.checkBox; break;
-    case edButton: control = edit.button; break;
+    case edCheckBox: control = edit.CheckBox(); break;
+    case edButton: control = edit.Button(); break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
-      write(edit.datePicker->Checked() ? edit.datePicker->Text() : AnsiString());
-      control = edit.datePicker;
+      write(edit.DatePicker()->Checked() ? edit.DatePicker()->Text() : AnsiString());
+      control = edit.DatePicker();
       break;
     case edUnitEditBtn:
-      write(edit.unitEditBtn->Text() + edit.unitEditBtn->UnitID());
-      control = edit.unitEditBtn;
+      write(edit.UnitEditBtn()->Text() + edit.UnitEditBtn()->UnitID());
+      control = edit.UnitEditBtn();
       break;
     case edRichEdit:
       // Untouched, the cell keeps its text as it was written, not as the
       // editor would write it again.
-      write(edit.richEdit->Document()->isModified() ? RichToString(edit.richEdit) : GetGridCell(realCol, row));
-      control = edit.richEdit;
+      write(edit.RichEdit()->Document()->isModified() ? RichToString(edit.RichEdit()) : GetGridCell(realCol, row));
+      control = edit.RichEdit();
       break;
-    case edUniEdit: writeWide(edit.uniEdit->Text()); control = edit.uniEdit; break;
-    case edUniEditBtn: writeWide(edit.uniEditBtn->Text()); control = edit.uniEditBtn; break;
-    case edUniMemo: writeWide(edit.uniMemo->Text()); control = edit.uniMemo; break;
+    case edUniEdit: writeWide(edit.UniEdit()->Text()); control = edit.UniEdit(); break;
+    case edUniEditBtn: writeWide(edit.UniEditBtn()->Text()); control = edit.UniEditBtn(); break;
+    case edUniMemo: writeWide(edit.UniMemo()->Text()); control = edit.UniMemo(); break;
     case edUniComboEdit: case edUniComboList:
-      writeWide(edit.uniCombo->Text());
-      control = edit.uniCombo;
+      writeWide(edit.UniCombo()->Text());
+      control = edit.UniCombo();
       break;
     default: break;
   }
@@ -366,27 +365,28 @@ void TVudUvizidIzed::UpdateActiveCells(int oldCol, int oldRow, int newCol, int n
   }
 }
 
-TGridDatePicker* TVudUvizidIzed::GetDateTimePicker() { return editControls_->datePicker; }
+TGridDatePicker* TVudUvizidIzed::GetDateTimePicker() { return editControls_->DatePicker(); }
 
 void TVudUvizidIzed::DateTimeChanged(const TMessage& message) {
   const auto* change = reinterpret_cast<const TNMDateTimeChange*>(message.LParam);
-  if (change->hdr.code != DTN_DATETIMECHANGE || change->hdr.hwndFrom != editControls_->datePicker) return;
+  const TGridDatePicker* picker = editControls_->MadeDatePicker();
+  if (change->hdr.code != DTN_DATETIMECHANGE || !picker || change->hdr.hwndFrom != picker) return;
   if (OnDateTimeChange) OnDateTimeChange(this, Col(), Row(), change->st);
 }
 
 // ---- The combo editor's items ----
 
-void TVudUvizidIzed::ClearComboString() { editControls_->combo->Items()->Clear(); }
+void TVudUvizidIzed::ClearComboString() { editControls_->Combo()->Items()->Clear(); }
 
-void TVudUvizidIzed::AddComboString(const AnsiString& s) { editControls_->combo->Items()->Add(s); }
+void TVudUvizidIzed::AddComboString(const AnsiString& s) { editControls_->Combo()->Items()->Add(s); }
 
 void TVudUvizidIzed::AddComboStringObject(const AnsiString& s, TObject* object) {
-  TStrings* items = editControls_->combo->Items();
+  TStrings* items = editControls_->Combo()->Items();
   items->PutObject(items->Add(s), object);
 }
 
 bool TVudUvizidIzed::RemoveComboString(const AnsiString& s) {
-  TStrings* items = editControls_->combo->Items();
+  TStrings* items = editControls_->Combo()->Items();
   const int index = items->IndexOf(s);
   if (index < 0) return false;
   items->Delete(index);
@@ -396,10 +396,10 @@ bool TVudUvizidIzed::RemoveComboString(const AnsiString& s) {
 void TVudUvizidIzed::SetComboSelection(int index) { editControls_->comboSelection = index; }
 
 bool TVudUvizidIzed::SetComboSelectionString(const AnsiString& s) {
-  const int index = editControls_->combo->Items()->IndexOf(s);
+  const int index = editControls_->Combo()->Items()->IndexOf(s);
   if (index < 0) return false;
   editControls_->comboSelection = index;
   return true;
 }
 
-int TVudUvizidIzed::GetComboCount() { return editControls_->combo->Items()->Count(); }
+int TVudUvizidIzed::GetComboCount() { return editControls_->Combo()->Items()->Count(); }

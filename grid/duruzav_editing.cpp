@@ -121,7 +121,7 @@ void TVudUvizidIzed::WMSetFocus(TMessage& message) {
   TBaseGrid::WndProc(message);
   if (HasCheckBox(Col(), Row())) return;
   // Back from the rich-text editor: its edit ends.
-  if (editControls_->richEdit->Visible()) HideInplaceEdit();
+  if (TZurRichEdit* rich = editControls_->MadeRichEdit(); rich && rich->Visible()) HideInplaceEdit();
   const bool inView = LeftCol() <= Col() && Col() < LeftCol() + VisibleColCount() && TopRow() <= Row() &&
                       Row() < TopRow() + VisibleRowCount();
   const bool moving = GridState() == gsRowMoving || GridState() == gsColMoving;

@@ -148,7 +148,7 @@ AnsiString ItemText(TComboBox& combo, int index) {
 }  // namespace
 
 void TGridInput::ComboCommand(unsigned code, TControl* source) {
-  TGridCombo* combo = g_.editControls_ ? g_.editControls_->combo : nullptr;
+  TGridCombo* combo = g_.editControls_ ? g_.editControls_->MadeCombo() : nullptr;
   const bool fromCombo = source && source == combo;
   const int realCol = g_.RealColIndex(g_.Col()), row = g_.Row();
   if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && fromCombo) {

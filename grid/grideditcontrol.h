@@ -1,7 +1,7 @@
 #pragma once
 // What the grid keeps for editing a cell with one of its editor controls:
-// the controls themselves (owned by the grid as components, created
-// disabled and invisible) and the state of the edit that is open.
+// the controls themselves (owned by the grid as components, made disabled
+// and invisible when first needed) and the state of the edit that is open.
 #include "framework/strings.h"
 #include "grid/basegrid.h"
 
@@ -30,21 +30,32 @@ struct TGridEditControls {
   // hand nothing back to it.
   void FreeControls();
 
-  TGridCombo* combo;
-  TGridSpin* spin;
-  TGridUniEdit* uniEdit;
-  TGridUniMemo* uniMemo;
-  TGridUniEditBtn* uniEditBtn;
-  TGridUniCombo* uniCombo;
-  TGridDatePicker* datePicker;
-  TGridCheckBox* checkBox;
-  TGridEditBtn* editBtn;
-  TGridUnitEditBtn* unitEditBtn;
-  TGridButton* button;
+  // Each editor control is made when it is first asked for, with the
+  // settings the grid gives it (most grids edit with one or two of them,
+  // and making them all costs a window's start-up).
+  TGridCombo* Combo();
+  TGridSpin* Spin();
+  TGridUniEdit* UniEdit();
+  TGridUniMemo* UniMemo();
+  TGridUniEditBtn* UniEditBtn();
+  TGridUniCombo* UniCombo();
+  TGridDatePicker* DatePicker();
+  TGridCheckBox* CheckBox();
+  TGridEditBtn* EditBtn();
+  TGridUnitEditBtn* UnitEditBtn();
+  TGridButton* Button();
   // The edRichEdit editor, and the control rich-text cells are measured
   // with, which keeps the size the editor last asked for.
-  TZurRichEdit* richEdit;
-  TZurRichEdit* richMeasure;
+  TZurRichEdit* RichEdit();
+  TZurRichEdit* RichMeasure();
+
+  // The editors as far as they were made (null before): asking makes none.
+  TGridCombo* MadeCombo() const { return combo_; }
+  TGridDatePicker* MadeDatePicker() const { return datePicker_; }
+  TZurRichEdit* MadeRichEdit() const { return richEdit_; }
+  // The key that started editing is passed on to the control, except to
+  // the check box, the date picker and the button.
+  bool TakesStartingKey(const TWinControl* control) const;
 
   // The kind of editor of the open edit.
   TEditorType editorType = edNormal;
@@ -65,4 +76,21 @@ struct TGridEditControls {
   // mouse when it takes the focus.
   bool caretOnClick = false;
   bool closing = false;
+
+ private:
+  TVudUvizidIzed* grid_;
+  bool themed_;
+  TGridCombo* combo_ = nullptr;
+  TGridSpin* spin_ = nullptr;
+  TGridUniEdit* uniEdit_ = nullptr;
+  TGridUniMemo* uniMemo_ = nullptr;
+  TGridUniEditBtn* uniEditBtn_ = nullptr;
+  TGridUniCombo* uniCombo_ = nullptr;
+  TGridDatePicker* datePicker_ = nullptr;
+  TGridCheckBox* checkBox_ = nullptr;
+  TGridEditBtn* editBtn_ = nullptr;
+  TGridUnitEditBtn* unitEditBtn_ = nullptr;
+  TGridButton* button_ = nullptr;
+  TZurRichEdit* richEdit_ = nullptr;
+  TZurRichEdit* richMeasure_ = nullptr;
 };

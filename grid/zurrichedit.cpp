@@ -59,10 +59,10 @@ void TZurRichEdit::KeyDown(unsigned short& key, TShiftState shift) {
 }
 
 void TZurRichEdit::RequestResize(const TRect& requested) {
-  TZurRichEdit* measuring = grid_->EditControls().richMeasure;
+  TZurRichEdit* measuring = grid_->EditControls().RichMeasure();
   measuring->reqWidth_ = requested.Width();
   measuring->reqHeight_ = requested.Height();
-  if (this == grid_->EditControls().richEdit && grid_->SizeWhileTyping()->Height && !locked_ &&
+  if (this == grid_->EditControls().MadeRichEdit() && grid_->SizeWhileTyping()->Height && !locked_ &&
       requested.Height() > grid_->RowHeights(grid_->Row()))
     GrowRow(requested.Height());
 }

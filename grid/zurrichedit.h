@@ -49,7 +49,9 @@ class TZurRichEdit : public TRichEdit {
   void GrowRow(int height);
 
   TVudUvizidIzed* grid_;
-  bool locked_ = false;
+  // Locked from the start: what placing the new editor on the grid asks
+  // for is no typing; the grid unlocks it once it has filled it.
+  bool locked_ = true;
   int reqWidth_ = 0;
   int reqHeight_ = 0;
 };

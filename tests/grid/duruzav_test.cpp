@@ -2,6 +2,11 @@
 // the grid's life on its form.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <vector>
+
 #include "framework/forms.h"
 #include "framework/testing/recordingtheme.h"
 #include "grid/duruzav.h"
@@ -68,7 +73,7 @@ TEST(GridDefaults, ATransparentWindowLetsTheMouseThrough) {
   EXPECT_FALSE(grid.Widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
   SetTransparentStyle(&grid);
   EXPECT_TRUE(grid.Widget()->testAttribute(Qt::WA_TransparentForMouseEvents));
-  EXPECT_TRUE(grid.EditControls().richMeasure->Widget()->testAttribute(Qt::WA_TransparentForMouseEvents))
+  EXPECT_TRUE(grid.EditControls().RichMeasure()->Widget()->testAttribute(Qt::WA_TransparentForMouseEvents))
       << "the rich text the grid measures and paints with";
 }
 
@@ -82,13 +87,13 @@ TEST(GridDefaults, EditorsTakeTheThemedLookTheGridWasMadeWith) {
     TForm form(nullptr);
     TVudUvizidIzed grid(&form);
     InstallThemeService(nullptr);
-    const TGridEditControls& editors = grid.EditControls();
-    EXPECT_EQ(editors.spin->IsWinXP(), active);
-    EXPECT_EQ(editors.combo->IsWinXP(), active);
-    EXPECT_EQ(editors.uniCombo->IsWinXP(), active);
-    EXPECT_EQ(editors.editBtn->IsWinXP(), active);
-    EXPECT_EQ(editors.uniEditBtn->IsWinXP(), active);
-    EXPECT_FALSE(editors.unitEditBtn->IsWinXP());
+    TGridEditControls& editors = grid.EditControls();
+    EXPECT_EQ(editors.Spin()->IsWinXP(), active);
+    EXPECT_EQ(editors.Combo()->IsWinXP(), active);
+    EXPECT_EQ(editors.UniCombo()->IsWinXP(), active);
+    EXPECT_EQ(editors.EditBtn()->IsWinXP(), active);
+    EXPECT_EQ(editors.UniEditBtn()->IsWinXP(), active);
+    EXPECT_FALSE(editors.UnitEditBtn()->IsWinXP());
   }
 }
 
@@ -111,7 +116,7 @@ TEST(GridDefaults, DescendantsOverrideTheGridsOperations) {
   TForm form(nullptr);
   TOwnOperationsGrid grid(&form);
   grid.SetParent(&form);
-  TGridEditBtn* edit = grid.EditControls().editBtn;
+  TGridEditBtn* edit = grid.EditControls().EditBtn();
   edit->SetText("a");
   edit->ExtClick(edit);
   EXPECT_EQ(edit->Text(), "a+");
@@ -129,6 +134,45 @@ TEST(GridDefaults, DescendantsOverrideTheGridsOperations) {
   base.QueryInsertRow(1, allowed);
   EXPECT_FALSE(allowed);
   EXPECT_EQ(base.GetPrintGraphicSize(1, 1, 64, 21, 1.0), (TPoint{7, 8}));
+}
+
+// The editor controls are made when a cell first needs one, after the grid
+// has long been shown: each still comes as the grid sets it up.
+TEST(GridDefaults, EditorsMadeOnFirstUseComeAsTheGridSetsThemUp) {
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  grid.SetParent(&form);
+  form.Show();
+  TGridEditControls& editors = grid.EditControls();
+  const std::vector<TWinControl*> all = {
+      editors.Combo(),      editors.Spin(),    editors.UniEdit(),     editors.UniMemo(),
+      editors.UniEditBtn(), editors.UniCombo(), editors.DatePicker(), editors.CheckBox(),
+      editors.EditBtn(),    editors.UnitEditBtn(), editors.Button(),  editors.RichEdit(),
+      editors.RichMeasure()};
+  for (TWinControl* editor : all) {
+    EXPECT_EQ(editor->Owner(), &grid);
+    EXPECT_EQ(editor->Parent(), &grid);
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_FALSE(editor->Enabled());
+  }
+  EXPECT_EQ(editors.Spin(), editors.Spin()) << "made once";
+  EXPECT_EQ(editors.Spin()->BorderStyle(), bsNone);
+  EXPECT_FALSE(editors.UniEdit()->LineEdit()->hasFrame());
+  EXPECT_EQ(editors.UniMemo()->TextEdit()->frameShape(), QFrame::NoFrame);
+  const auto expectPlainWithDots = [](const auto* withButton) {
+    EXPECT_EQ(withButton->BorderStyle(), bsNone);
+    EXPECT_EQ(withButton->ButtonCaption(), "...");
+  };
+  expectPlainWithDots(editors.EditBtn());
+  expectPlainWithDots(editors.UniEditBtn());
+  expectPlainWithDots(editors.UnitEditBtn());
+  EXPECT_EQ(editors.RichEdit()->TextEdit()->frameShape(), QFrame::NoFrame);
+  EXPECT_EQ(editors.RichMeasure()->BoundsRect(), TRect(0, 0, 0, 0));
+  TObject* selectionFrom = nullptr;
+  grid.OnRichEditSelectionChange = [&](TObject* sender) { selectionFrom = sender; };
+  editors.RichEdit()->SetText("rich text");
+  editors.RichEdit()->SelectAll();
+  EXPECT_EQ(selectionFrom, editors.RichEdit());
 }
 
 TEST(GridSettings, SettingsObjectsStartAtTheirDefaults) {

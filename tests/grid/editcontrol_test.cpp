@@ -89,17 +89,17 @@ TEST_F(EditControlTest, EachKindOpensItsControlFilledFromTheCell) {
 
 TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   Open(edSpinEdit, "5");
-  Controls().spin->SetValue(8);
+  Controls().Spin()->SetValue(8);
   grid->HideInplaceEdit();
   EXPECT_EQ(grid->GetCellEx(1, 1), "8");
 
   Open(edUniEdit, "a");
-  Controls().uniEdit->SetText(WideString(u"\u00e9t\u00e9"));
+  Controls().UniEdit()->SetText(WideString(u"\u00e9t\u00e9"));
   grid->HideInplaceEdit();
   EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"\u00e9t\u00e9"));
 
   Open(edCheckBox, "keep");
-  Controls().checkBox->SetChecked(true);
+  Controls().CheckBox()->SetChecked(true);
   grid->HideInplaceEdit();
   EXPECT_EQ(grid->GetCellEx(1, 1), "keep") << "a check box cell is only hidden";
 }
@@ -116,7 +116,7 @@ TEST_F(EditControlTest, HidingAControlIsNoExitFromTheGrid) {
     killed = grid->Perform(WM_KILLFOCUS);
   };
   Open(edSpinEdit, "5");
-  Controls().spin->SetValue(8);
+  Controls().Spin()->SetValue(8);
   exits = 0;
   grid->HideInplaceEdit();
   EXPECT_EQ(grid->GetCellEx(1, 1), "8");
@@ -133,7 +133,7 @@ TEST_F(EditControlTest, AClickLetsNoTypedValueSkipItsValidation) {
   std::vector<AnsiString> validated;
   grid->OnCellValidate = [&](TObject*, int, int, AnsiString& value, bool&) { validated.push_back(value); };
   Open(edSpinEdit, "5");
-  Controls().spin->SetValue(8);
+  Controls().Spin()->SetValue(8);
   static_cast<TControl*>(grid)->Click();  // as a mouse-up on the grid does
   grid->HideInplaceEdit();
   EXPECT_EQ(validated, std::vector<AnsiString>{"8"});
@@ -154,7 +154,7 @@ TEST_F(EditControlTest, TheCellUnderAControlIsFramedInTheGridLineColour) {
 
 TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   Open(edUnitEditBtn, "12mm");
-  TGridUnitEditBtn* unit = Controls().unitEditBtn;
+  TGridUnitEditBtn* unit = Controls().UnitEditBtn();
   EXPECT_EQ(unit->Text(), "12");
   EXPECT_EQ(unit->UnitID(), "mm");
   unit->SetText("13");
@@ -186,24 +186,24 @@ TEST_F(EditControlTest, TextKindsGetTheTextEditorOfThatKind) {
 // never throws out of the key handler that started editing.
 TEST_F(EditControlTest, UnconvertibleSpinAndDateCellsOpenOnTheFallback) {
   Open(edSpinEdit, "abc");
-  ASSERT_EQ(Controls().active, Controls().spin);
-  EXPECT_EQ(Controls().spin->Value(), 0);
+  ASSERT_EQ(Controls().active, Controls().Spin());
+  EXPECT_EQ(Controls().Spin()->Value(), 0);
   grid->HideInplaceEdit();
 
   Open(edFloatSpinEdit, "1.2.3");
-  ASSERT_EQ(Controls().active, Controls().spin);
-  EXPECT_EQ(Controls().spin->FloatValue(), 0.0);
+  ASSERT_EQ(Controls().active, Controls().Spin());
+  EXPECT_EQ(Controls().Spin()->FloatValue(), 0.0);
   grid->HideInplaceEdit();
 
   const double before = Now();
   Open(edDateSpinEdit, "x");
-  ASSERT_EQ(Controls().active, Controls().spin);
-  EXPECT_EQ(static_cast<int>(Controls().spin->DateValue()), static_cast<int>(before));
+  ASSERT_EQ(Controls().active, Controls().Spin());
+  EXPECT_EQ(static_cast<int>(Controls().Spin()->DateValue()), static_cast<int>(before));
   grid->HideInplaceEdit();
 
   Open(edDateEdit, "not a date");
-  ASSERT_EQ(Controls().active, Controls().datePicker);
-  EXPECT_EQ(static_cast<int>(Controls().datePicker->Date()), static_cast<int>(before));
+  ASSERT_EQ(Controls().active, Controls().DatePicker());
+  EXPECT_EQ(static_cast<int>(Controls().DatePicker()->Date()), static_cast<int>(before));
 }
 
 TEST_F(EditControlTest, ComboListWithoutTheCellTextTakesTheComboSelectionOrTheFirstItem) {
@@ -212,12 +212,12 @@ TEST_F(EditControlTest, ComboListWithoutTheCellTextTakesTheComboSelectionOrTheFi
   grid->OnComboChange = [&](TObject*, int, int, int index, AnsiString text) { changes.emplace_back(index, text); };
 
   Open(edComboList, "green");
-  EXPECT_EQ(Controls().combo->ItemIndex(), 1);
+  EXPECT_EQ(Controls().Combo()->ItemIndex(), 1);
   EXPECT_TRUE(changes.empty());
   grid->HideInplaceEdit();
 
   Open(edComboList, "purple");
-  EXPECT_EQ(Controls().combo->ItemIndex(), 0);
+  EXPECT_EQ(Controls().Combo()->ItemIndex(), 0);
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0], std::make_pair(0, AnsiString("red")));
   grid->HideInplaceEdit();
@@ -225,13 +225,13 @@ TEST_F(EditControlTest, ComboListWithoutTheCellTextTakesTheComboSelectionOrTheFi
 
   ASSERT_TRUE(grid->SetComboSelectionString("blue"));
   Open(edComboList, "purple");
-  EXPECT_EQ(Controls().combo->ItemIndex(), 2);
+  EXPECT_EQ(Controls().Combo()->ItemIndex(), 2);
   EXPECT_EQ(changes.size(), 1u) << "only the fall-back to item 0 is reported";
 }
 
 TEST_F(EditControlTest, EnterWritesTheTypedComboTextBack) {
   Open(edComboEdit, "old");
-  TGridCombo* combo = Controls().combo;
+  TGridCombo* combo = Controls().Combo();
   harness::PressKey(combo, Qt::Key_A, Qt::ControlModifier);
   harness::TypeText(combo, "new");
   harness::PressKey(combo, Qt::Key_Return);
@@ -242,9 +242,9 @@ TEST_F(EditControlTest, EnterWritesTheTypedComboTextBack) {
 
 TEST_F(EditControlTest, EndLeavesAnEditableComboWithoutMovingTheGrid) {
   Open(edComboEdit, "old");
-  harness::PressKey(Controls().combo, Qt::Key_End);
+  harness::PressKey(Controls().Combo(), Qt::Key_End);
   harness::ProcessEvents();
-  EXPECT_FALSE(Controls().combo->Visible());
+  EXPECT_FALSE(Controls().Combo()->Visible());
   EXPECT_EQ(grid->Col(), 1);
 }
 
@@ -273,7 +273,7 @@ TEST_F(EditControlTest, ComboListOperations) {
   grid->AddComboString("a");
   grid->AddComboStringObject("b", grid);
   EXPECT_EQ(grid->GetComboCount(), 2);
-  EXPECT_EQ(Controls().combo->Items()->Objects(1), grid);
+  EXPECT_EQ(Controls().Combo()->Items()->Objects(1), grid);
   EXPECT_FALSE(grid->RemoveComboString("z"));
   EXPECT_TRUE(grid->RemoveComboString("a"));
   EXPECT_FALSE(grid->SetComboSelectionString("a"));
@@ -287,13 +287,13 @@ TEST_F(EditControlTest, TypedTextCompletesFromTheItemsIgnoringCase) {
   grid->AddComboString("Abc");
   grid->AddComboString("abd");
   Open(edComboEdit, "");
-  QLineEdit* line = Controls().combo->ComboBox()->lineEdit();
+  QLineEdit* line = Controls().Combo()->ComboBox()->lineEdit();
   ASSERT_NE(line, nullptr);
-  harness::TypeText(Controls().combo, "ab");
+  harness::TypeText(Controls().Combo(), "ab");
   EXPECT_EQ(line->text().toStdString(), "abc");
   EXPECT_EQ(line->selectionStart(), 2);
   EXPECT_EQ(line->selectedText().size(), 1);
-  harness::PressKey(Controls().combo, Qt::Key_Backspace);
+  harness::PressKey(Controls().Combo(), Qt::Key_Backspace);
   EXPECT_EQ(line->text().toStdString(), "ab") << "Backspace removes the completion without completing again";
 }
 
@@ -336,15 +336,15 @@ TEST_F(EditControlTest, TypedTextCompletesFromTheLookupItems) {
   grid->Props().Lookup = true;
   grid->LookupItems()->Add("Apple");
   Open(edComboEdit, "");
-  harness::TypeText(Controls().combo, "ap");
-  EXPECT_EQ(Controls().combo->ComboBox()->lineEdit()->text().toStdString(), "apple");
+  harness::TypeText(Controls().Combo(), "ap");
+  EXPECT_EQ(Controls().Combo()->ComboBox()->lineEdit()->text().toStdString(), "apple");
 }
 
 TEST_F(EditControlTest, LookupHistoryKeepsTypedValuesWhenTheEditorIsLeft) {
   grid->Props().LookupHistory = true;
   grid->AddComboString("one");
   Open(edComboEdit, "");
-  harness::TypeText(Controls().combo, "two");
+  harness::TypeText(Controls().Combo(), "two");
   grid->SetFocus();
   harness::ProcessEvents();
   EXPECT_EQ(grid->GetComboCount(), 2);
@@ -368,7 +368,7 @@ TEST_F(EditControlTest, WheelStepsThroughTheItemsAndReportsEveryNotch) {
   int objectChanges = 0;
   grid->OnComboObjectChange = [&](TObject*, int, int, int, AnsiString, TObject*) { ++objectChanges; };
   Open(edComboList, "a");
-  TGridCombo* combo = Controls().combo;
+  TGridCombo* combo = Controls().Combo();
   Wheel(combo, 120);
   EXPECT_EQ(combo->ItemIndex(), 0) << "away from the user on item 0";
   Wheel(combo, -120);
@@ -381,19 +381,19 @@ TEST_F(EditControlTest, WheelStepsThroughTheItemsAndReportsEveryNotch) {
 TEST_F(EditControlTest, RightInADropDownListMovesTheGridAfterEndingTheEdit) {
   grid->AddComboString("a");
   Open(edComboList, "a");
-  ASSERT_EQ(Controls().active, Controls().combo);
-  harness::PressKey(Controls().combo, Qt::Key_Right);
+  ASSERT_EQ(Controls().active, Controls().Combo());
+  harness::PressKey(Controls().Combo(), Qt::Key_Right);
   harness::ProcessEvents();
-  EXPECT_FALSE(Controls().combo->Visible());
+  EXPECT_FALSE(Controls().Combo()->Visible());
   EXPECT_EQ(grid->Col(), 2);
 }
 
 TEST_F(EditControlTest, EscapeInTheSpinRestoresTheTextOfTheStart) {
   Open(edSpinEdit, "5");
-  Controls().spin->SetValue(9);
-  harness::PressKey(Controls().spin, Qt::Key_Escape);
+  Controls().Spin()->SetValue(9);
+  harness::PressKey(Controls().Spin(), Qt::Key_Escape);
   harness::ProcessEvents();
-  EXPECT_FALSE(Controls().spin->Visible());
+  EXPECT_FALSE(Controls().Spin()->Visible());
   EXPECT_EQ(grid->GetCellEx(1, 1), "5");
 }
 
@@ -401,7 +401,7 @@ TEST_F(EditControlTest, SpinPageKeysStayWithinTheLimits) {
   int clicks = 0;
   grid->OnSpinClick = [&](TObject*, int, int, int, bool up) { clicks += up ? 100 : 1; };
   Open(edSpinEdit, "100");
-  TGridSpin* spin = Controls().spin;
+  TGridSpin* spin = Controls().Spin();
   harness::PressKey(spin, Qt::Key_PageUp);
   EXPECT_EQ(spin->Value(), 100) << "MaxValue - Increment + 1 and beyond stay";
   harness::PressKey(spin, Qt::Key_PageDown);
@@ -413,7 +413,7 @@ TEST_F(EditControlTest, SpinPageKeysStayWithinTheLimits) {
 
 TEST_F(EditControlTest, NumericEditWithButtonRefusesASecondMinus) {
   Open(edNumericEditBtn, "");
-  TGridEditBtn* edit = Controls().editBtn;
+  TGridEditBtn* edit = Controls().EditBtn();
   harness::TypeText(edit, "-1-a");
   EXPECT_EQ(edit->Text(), "-1");
   EXPECT_EQ(services->beeps, 2);
@@ -421,7 +421,7 @@ TEST_F(EditControlTest, NumericEditWithButtonRefusesASecondMinus) {
 
 TEST_F(EditControlTest, EnterInTheMemoBreaksTheLine) {
   Open(edUniMemo, "a");
-  TGridUniMemo* memo = Controls().uniMemo;
+  TGridUniMemo* memo = Controls().UniMemo();
   harness::PressKey(memo, Qt::Key_End);
   harness::PressKey(memo, Qt::Key_Return);
   harness::TypeText(memo, "b");
@@ -438,8 +438,8 @@ TEST_F(EditControlTest, TheCharacterThatStartsEditingArrivesInTheControl) {
   grid->SetRow(1);
   harness::TypeText(grid, "7");
   harness::ProcessEvents();
-  ASSERT_EQ(Controls().active, Controls().spin);
-  EXPECT_EQ(Controls().spin->Value(), 7);
+  ASSERT_EQ(Controls().active, Controls().Spin());
+  EXPECT_EQ(Controls().Spin()->Value(), 7);
 }
 
 TEST_F(EditControlTest, ShowCellEditStartsEditingAsF2Does) {
@@ -448,8 +448,8 @@ TEST_F(EditControlTest, ShowCellEditStartsEditingAsF2Does) {
   grid->SetRow(1);
   grid->ShowCellEdit();
   harness::ProcessEvents();
-  EXPECT_EQ(Controls().active, Controls().spin);
-  EXPECT_TRUE(Controls().spin->Visible());
+  EXPECT_EQ(Controls().active, Controls().Spin());
+  EXPECT_TRUE(Controls().Spin()->Visible());
 }
 
 TEST_F(EditControlTest, RestoreCacheWritesBackTheTextOfTheStart) {
@@ -488,7 +488,7 @@ TEST_F(EditControlTest, PickerChangesReachTheGridsDateTimeEvent) {
     changes.push_back(value);
   };
   Open(edDateEditUpDown, "3/4/2021");
-  TGridDatePicker* picker = Controls().datePicker;
+  TGridDatePicker* picker = Controls().DatePicker();
   ASSERT_EQ(Controls().active, picker);
   EXPECT_TRUE(changes.empty()) << "filling the picker is no change";
   harness::PressKey(picker, Qt::Key_Up);
@@ -500,7 +500,7 @@ TEST_F(EditControlTest, PickerChangesReachTheGridsDateTimeEvent) {
 
 TEST_F(EditControlTest, UncheckedDatePickerWritesAnEmptyCell) {
   Open(edDateEdit, "3/4/2021");
-  TGridDatePicker* picker = Controls().datePicker;
+  TGridDatePicker* picker = Controls().DatePicker();
   picker->SetShowCheckbox(true);
   picker->SetChecked(false);
   grid->HideInplaceEdit();

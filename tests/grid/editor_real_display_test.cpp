@@ -117,7 +117,7 @@ TEST_F(RealDisplay, EveryEditorKindIsTypedIntoAndWrittenBack) {
       EXPECT_EQ(editor->Text(), "clicked");
     }
     if (c.type == edCheckBox) {
-      EXPECT_TRUE(grid->EditControls().checkBox->Checked());
+      EXPECT_TRUE(grid->EditControls().CheckBox()->Checked());
     }
     grid->HideInplaceEdit();
   }

@@ -50,7 +50,7 @@ class RichEditTest : public ::testing::Test {
     return Editor();
   }
 
-  TZurRichEdit* Editor() { return grid->EditControls().richEdit; }
+  TZurRichEdit* Editor() { return grid->EditControls().RichEdit(); }
 
   // Appends text at the end of the editor's text, as typed.
   void Append(const QString& text) {
@@ -121,7 +121,7 @@ TEST_F(RichEditTest, GrowingTextGrowsTheRowWithSizeWhileTyping) {
   EXPECT_EQ(Editor()->Height(), grid->RowHeights(1));
   ASSERT_FALSE(sized.empty());
   EXPECT_EQ(sized.back(), 1);
-  EXPECT_EQ(grid->EditControls().richMeasure->ReqHeight(), grid->RowHeights(1));
+  EXPECT_EQ(grid->EditControls().RichMeasure()->ReqHeight(), grid->RowHeights(1));
 }
 
 TEST_F(RichEditTest, TheRowKeepsItsHeightWithoutSizeWhileTypingOrWhileFilled) {

@@ -278,7 +278,7 @@ TEST_F(WheelTest, ComboChangesReportTheItemAndNeverReadItemMinusOne) {
   grid->SetCol(2);
   grid->SetRow(3);
   grid->HideColumn(1);
-  TGridCombo* combo = grid->EditControls().combo;
+  TGridCombo* combo = grid->EditControls().Combo();
   combo->Items()->Add("one");
   combo->Items()->Add("two");
   std::vector<AnsiString> changes;
@@ -316,7 +316,7 @@ TEST_F(WheelTest, ChoosingAComboItemReportsItOnce) {
   grid->SetCol(2);
   grid->SetRow(3);
   harness::PressKey(grid, Qt::Key_F2);
-  TGridCombo* combo = grid->EditControls().combo;
+  TGridCombo* combo = grid->EditControls().Combo();
   ASSERT_TRUE(combo->Visible());
   harness::ChooseItem(combo, 1);
   EXPECT_EQ(changes, std::vector<AnsiString>{"2,3:1:two"});
@@ -333,7 +333,7 @@ TEST_F(WheelTest, ScrollingHidesEditorControlsAndMovesCellControls) {
   grid->SetCol(1);
   grid->SetRow(3);
   harness::PressKey(grid, Qt::Key_F2);
-  TGridCombo* combo = grid->EditControls().combo;
+  TGridCombo* combo = grid->EditControls().Combo();
   ASSERT_TRUE(combo->Visible());
   grid->SetTopRow(3);
   EXPECT_FALSE(combo->Visible());
