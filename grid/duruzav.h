@@ -1511,8 +1511,18 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   friend class TGridCellGraphics;
   std::unique_ptr<TGridCellPainter> painter_;
   void DrawInvertedLine(int x1, int y1, int x2, int y2);
+  // Mark-up on paper: its pictures take the page's pixels per screen pixel
+  // (resolution) so that they keep their screen size; a title wraps at its
+  // width whatever EnhTextSize says. A resolution of 0 is the screen.
+  struct MarkupPaper {
+    double resolution = 0.0;
+    bool title = false;
+  };
   // Mark-up cell texts, through the mark-up renderer.
-  TSize DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw);
+  TSize DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw, MarkupPaper paper);
+  TSize DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw) {
+    return DrawMarkupText(canvas, text, r, draw, MarkupPaper{});
+  }
   AnsiString StripCellMarkup(const AnsiString& text) const;
   TBitmap rowIndicator_;
   // Drawing flags of text without word wrap; Multilinecells clears the

@@ -38,32 +38,32 @@ struct TVudUvizidIzed::CellPaint {
   bool sortIndicator = false;
   // The column filter's glyph shows at the right of this header cell.
   bool filterGlyph = false;
+  // On paper: the page's pixels per screen pixel; 0 on the screen.
+  double paperResolution = 0.0;
 };
 
 // Text and glyphs read normally on a right-to-left grid: while one is drawn
 // the canvas mirror is off and its rectangle is mirrored by hand instead;
-// both come back when the scope ends. The footer panel's cells need
-// neither: the panel places them from the right itself.
+// both come back when the scope ends. A canvas without a mirror (a print
+// page, a bitmap) is left as it is.
 class TUnmirroredOutput {
  public:
-  TUnmirroredOutput(TVudUvizidIzed& grid, TRect& r) : grid_(grid), r_(r), saved_(r) {
-    if (!grid.UseRightToLeftAlignment() || grid.FooterPanelPainting()) return;
-    active_ = true;
-    grid.SetGridOrientation(false);
-    const int width = grid.ClientWidth();
-    r = {width - saved_.Right, r.Top, width - saved_.Left, r.Bottom};
+  TUnmirroredOutput(TCanvas* canvas, TRect& r) : canvas_(canvas), r_(r), saved_(r), width_(canvas->HorizontalMirror()) {
+    if (!width_) return;
+    canvas_->SetHorizontalMirror(0);
+    r = {width_ - saved_.Right, r.Top, width_ - saved_.Left, r.Bottom};
   }
   ~TUnmirroredOutput() {
-    if (!active_) return;
-    grid_.SetGridOrientation(true);
+    if (!width_) return;
+    canvas_->SetHorizontalMirror(width_);
     r_ = saved_;
   }
   TUnmirroredOutput(const TUnmirroredOutput&) = delete;
   TUnmirroredOutput& operator=(const TUnmirroredOutput&) = delete;
 
  private:
-  TVudUvizidIzed& grid_;
+  TCanvas* canvas_;
   TRect& r_;
   const TRect saved_;
-  bool active_ = false;
+  const int width_;
 };

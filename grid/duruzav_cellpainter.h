@@ -27,7 +27,11 @@ class TGridCellPainter {
   // ---- Borders and graphic (duruzav_decorations.cpp) ----
   void DrawCellBorders(int col, int row, TRect r);
   void DrawCellGraphic(CellPaint& paint, TRect r);
-  void DrawCheckGlyph(const TRect& g, bool checked, bool enabled);
+  // The check box of the ControlStyle with its corner at g's, on any canvas.
+  void DrawCheckGlyph(TCanvas* canvas, const TRect& g, bool checked, bool enabled);
+  // The pixels that DrawCheckGlyph covers from the corner: the check size,
+  // or more where the look's bitmap is larger.
+  TSize CheckGlyphSize(bool checked);
   void DrawRadioGroup(CellPaint& paint, const TRect& r, bool disabled);
   void DrawProgressCell(CellPaint& paint, TRect r);
   void DrawButtonCell(CellPaint& paint, const TRect& place);
@@ -77,6 +81,10 @@ class TGridCellPainter {
   void DrawModifiedMarker(const CellPaint& paint);
 
  private:
+  // The look's bitmap of a check box (`resource` holds a built-in one),
+  // null for the looks that are drawn.
+  TBitmap* CheckBitmap(bool checked, bool enabled, TBitmap& resource);
+
   TVudUvizidIzed& grid_;
   std::set<std::tuple<int, int, AnsiString>> reportedProblems_;
 };

@@ -135,7 +135,7 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
       place.Right = place.Left + paint.grW;
       bool checked = false;
       grid_.GetCheckBoxState(paint.realCol, paint.row, checked);
-      DrawCheckGlyph(place, checked, CellEnabled(paint.realCol, paint.row));
+      DrawCheckGlyph(canvas, place, checked, CellEnabled(paint.realCol, paint.row));
       break;
     }
     case ctRotated:
@@ -353,10 +353,30 @@ void DrawUserGlyph(TCanvas* canvas, TBitmap* glyph, TColor background, int x, in
 
 }  // namespace
 
+// The look's own bitmap of a check box, when it has one.
+TBitmap* TGridCellPainter::CheckBitmap(bool checked, bool enabled, TBitmap& resource) {
+  TControlLook& look = grid_.controlLook_;
+  switch (look.ControlStyle()) {
+    case csRUD:
+    case csWinXP:
+      LoadBitmapResource(resource, LookBitmap("ZGCHK", look.ControlStyle() == csRUD ? 1 : 5, checked, enabled));
+      return &resource;
+    case csGlyph: return checked ? look.CheckedGlyph() : look.UnCheckedGlyph();
+    default: return nullptr;
+  }
+}
+
+TSize TGridCellPainter::CheckGlyphSize(bool checked) {
+  TBitmap resource;
+  const TBitmap* bitmap = CheckBitmap(checked, true, resource);
+  const int size = grid_.controlLook_.CheckSize();
+  if (!bitmap || bitmap->Empty()) return {size, size};
+  return {std::max(size, bitmap->Width()), std::max(size, bitmap->Height())};
+}
+
 // Each ControlStyle has a look of its own; the brush and pen come back as
 // they were, since the text step and the events read them after.
-void TGridCellPainter::DrawCheckGlyph(const TRect& glyph, bool checked, bool enabled) {
-  TCanvas* canvas = grid_.Canvas();
+void TGridCellPainter::DrawCheckGlyph(TCanvas* canvas, const TRect& glyph, bool checked, bool enabled) {
   TControlLook& look = grid_.controlLook_;
   const TControlStyle style = look.ControlStyle();
   if (look.NoDisabledCheckRadioLook() || look.CheckAlwaysActive) enabled = true;
@@ -369,7 +389,7 @@ void TGridCellPainter::DrawCheckGlyph(const TRect& glyph, bool checked, bool ena
     return;
   }
   TRect g = glyph;
-  const TUnmirroredOutput unmirrored(grid_, g);
+  const TUnmirroredOutput unmirrored(canvas, g);
   TPen savedPen;
   savedPen.Assign(*canvas->Pen());
   switch (style) {
@@ -381,12 +401,12 @@ void TGridCellPainter::DrawCheckGlyph(const TRect& glyph, bool checked, bool ena
                            (enabled ? 0 : DFCS_INACTIVE));
       break;
     }
-    case csRUD: DrawResourceBitmap(canvas, LookBitmap("ZGCHK", 1, checked, enabled), background, g.Left, g.Top); break;
-    case csGlyph:
-      DrawUserGlyph(canvas, checked ? look.CheckedGlyph() : look.UnCheckedGlyph(), background, g.Left, g.Top);
-      break;
     case csBorland: DrawBorlandCheck(canvas, g, checked, enabled, look.Color(), size); break;
-    default: DrawResourceBitmap(canvas, LookBitmap("ZGCHK", 5, checked, enabled), background, g.Left, g.Top); break;
+    default: {
+      TBitmap resource;
+      DrawUserGlyph(canvas, CheckBitmap(checked, enabled, resource), background, g.Left, g.Top);
+      break;
+    }
   }
   canvas->Pen()->Assign(savedPen);
   canvas->Brush()->SetColor(background);

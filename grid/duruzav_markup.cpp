@@ -17,20 +17,24 @@ struct MarkupResults {
 // The engine as the cell painter calls it: draw (or measure) the text in r;
 // with hitTest, nothing is drawn and the control named in results.controlID
 // is located.
+// On paper (a page of `resolution` pixels per screen pixel) blinking text
+// shows, whatever the blink's phase on the screen; a title always wraps.
 bool RunCellMarkup(TVudUvizidIzed& grid, TCanvas* canvas, const AnsiString& text, const TRect& r, bool draw,
-                   bool hitTest, MarkupResults& m) {
+                   bool hitTest, MarkupResults& m, double resolution = 0.0, bool title = false) {
   const TVudUvizidIzed::Settings& settings = grid.Props();
-  return HTMLDrawEx(canvas, text, r, grid.GridImages(), -1, -1, -1, 0, 1, hitTest, !draw && !hitTest, false,
-                    grid.BlinkOn(), false, false, !settings.EnhTextSize, false, 1.0, settings.URLColor, clNone, clNone, clGray, m.anchor,
-                    m.plain, m.focusAnchor, m.title, m.width, m.height, m.links, m.mouseLink, m.hover, m.control,
-                    m.controlID, m.controlValue, m.controlType, nullptr, nullptr, &grid);
+  const bool printing = resolution > 0;
+  return HTMLDrawEx(canvas, text, r, grid.GridImages(), -1, -1, -1, 0, 1, hitTest, !draw && !hitTest, printing,
+                    printing || grid.BlinkOn(), false, false, title || !settings.EnhTextSize, false,
+                    printing ? resolution : 1.0, settings.URLColor, clNone, clNone, clGray, m.anchor, m.plain,
+                    m.focusAnchor, m.title, m.width, m.height, m.links, m.mouseLink, m.hover, m.control, m.controlID,
+                    m.controlValue, m.controlType, nullptr, nullptr, &grid);
 }
 
 }  // namespace
 
-TSize TVudUvizidIzed::DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw) {
+TSize TVudUvizidIzed::DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw, MarkupPaper paper) {
   MarkupResults m;
-  RunCellMarkup(*this, canvas, text, r, draw, false, m);
+  RunCellMarkup(*this, canvas, text, r, draw, false, m, paper.resolution, paper.title);
   return {m.width, m.height};
 }
 

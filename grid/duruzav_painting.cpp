@@ -2,6 +2,7 @@
 // (plain, mark-up, rich, wide), the borders, the graphic, the user's
 // drawing events and the focus rectangle.
 #include <algorithm>
+#include <cmath>
 
 #include "framework/codec.h"
 #include "grid/duruzav_cellpaint.h"
@@ -132,9 +133,12 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
   DrawSelectionRectangle(paint, r);
   if (!paint.showText) return;
 
-  r.Left += grid_.XYOffset.X;
-  r.Right -= grid_.XYOffset.X;
-  r.Top += grid_.XYOffset.Y;
+  // On paper the margins keep their screen size.
+  const double pixel = paint.paperResolution > 0 ? paint.paperResolution : 1.0;
+  const int marginX = static_cast<int>(std::lround(grid_.XYOffset.X * pixel));
+  r.Left += marginX;
+  r.Right -= marginX;
+  r.Top += static_cast<int>(std::lround(grid_.XYOffset.Y * pixel));
   if (paint.graphic) {
     switch (paint.grHA) {
       case haBeforeText: r.Left += paint.grW; break;
@@ -158,8 +162,8 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       r.Right -= sortRoom;
       canvas->Brush()->SetStyle(bsClear);
       const TSize size = [&] {
-        const TUnmirroredOutput unmirrored(grid_, r);
-        return grid_.DrawMarkupText(canvas, text, r, true);
+        const TUnmirroredOutput unmirrored(canvas, r);
+        return grid_.DrawMarkupText(canvas, text, r, true, {paint.paperResolution});
       }();
       canvas->Brush()->SetStyle(bsSolid);
       paint.textW = size.cx + 2;
@@ -171,7 +175,7 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       if (!(selected && !focused && grid_.settings_.SelectionColor == clNone)) canvas->Rectangle(r);
       canvas->Brush()->SetStyle(bsClear);
       {
-        const TUnmirroredOutput unmirrored(grid_, r);
+        const TUnmirroredOutput unmirrored(canvas, r);
         grid_.RTFPaint(paint.realCol, paint.row, canvas, r);
       }
       canvas->Brush()->SetStyle(bsSolid);
@@ -184,7 +188,7 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
           paint.wordWrap || grid_.settings_.Multilinecells ? DT_WORDBREAK : DT_SINGLELINE | DT_END_ELLIPSIS;
       canvas->Brush()->SetStyle(bsClear);
       {
-        const TUnmirroredOutput unmirrored(grid_, r);
+        const TUnmirroredOutput unmirrored(canvas, r);
         canvas->DrawText(WideToUtf8(DecodeWideStr(text)), r,
                          VerticalFlag(paint.vAlign) | HorizontalFlag(paint.hAlign) | DT_NOPREFIX | wrap);
       }
@@ -281,7 +285,7 @@ void TGridCellPainter::DrawPlainText(CellPaint& paint, AnsiString text, TRect& r
     paint.textW = measured.Right - r.Left + 2;
   }
   {
-    const TUnmirroredOutput unmirrored(grid_, r);
+    const TUnmirroredOutput unmirrored(canvas, r);
     canvas->DrawText(text, r, flags);
   }
   canvas->Brush()->SetStyle(bsSolid);

@@ -426,7 +426,7 @@ void TGridPrint::PrintHeaderFooter() {
     const TRect r = top ? TRect{settings.LeftSize, -settings.HeaderSize, w, -pass_.headerHeight}
                         : TRect{settings.LeftSize, pass_.bottom + settings.FooterSize, w, pass_.bottom};
     canvas->SetMapMode(MM_TEXT);
-    grid_.DrawMarkupText(canvas, joined, ToDevice(r), true);
+    grid_.DrawMarkupText(canvas, joined, ToDevice(r), true, {pass_.resolution, true});
     canvas->SetMapMode(MM_LOMETRIC);
   }
 
@@ -600,8 +600,10 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   savedPen.Assign(*canvas->Pen());
   SetUpCanvas();
   MeasurePageSize();
-  const int screenDpi = grid_.Canvas()->DeviceCaps(LOGPIXELSX);
-  pass_.screenFactor = 254.0 / (screenDpi > 0 ? screenDpi : 96);
+  const int gridDpi = grid_.Canvas()->DeviceCaps(LOGPIXELSX);
+  const int screenDpi = gridDpi > 0 ? gridDpi : 96;
+  pass_.screenFactor = 254.0 / screenDpi;
+  pass_.resolution = static_cast<double>(canvas->DeviceCaps(LOGPIXELSX)) / screenDpi;
   pass_.spacing = settings.UseFixedWidth ? 0 : settings.ColumnSpacing + 20;
   const int columns = std::max(grid_.ColCount(), range.Right + 1) + 1;
   PrintColWidths.assign(columns, 0);

@@ -99,7 +99,9 @@ class TGridPrint {
     int bottom = 0;   // B, negative
     int spacing = 0;  // S
     double scale = 1.0;
+    // Print units per screen pixel, and the canvas's pixels per screen pixel.
     double screenFactor = 1.0;
+    double resolution = 1.0;
     int pageCounter = 0;
     int band = 0;
     int pageInBand = 0;
@@ -148,7 +150,12 @@ class TGridPrint {
   // ---- Cells (gridprintcell.cpp) ----
   int PrintRow(int y, int firstCol, int lastCol, int row);
   void PrintCell(int c, int row, const TRect& cell);
-  void PrintCellGraphic(TVudUvizidIzed::CellPaint& paint, double toDevice);
+  void PrintCellGraphic(TVudUvizidIzed::CellPaint& paint);
+  void PrintCheckBox(TVudUvizidIzed::CellPaint& paint);
+  // draw paints `screen` pixels on a bitmap in the cell's colour, which is
+  // stretched into place.
+  void StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, const TRect& place, TSize screen,
+                            const std::function<void(TCanvas*)>& draw);
   void PrintCellBorders(int c, int row, TRect cell, int rowHeight);
   // Canvas font at a point size times the scale.
   void SetScaledFont(TFont* font, const TFont& source) const;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "framework/codec.h"
+#include "grid/cellgraphic.h"
 #include "grid/duruzav_cellpaint.h"
 #include "grid/gridprint.h"
 #include "gridutil/zgutil.h"
@@ -249,8 +250,8 @@ void TGridPrint::PrintCell(int c, int row, const TRect& cell) {
   const TVudUvizidIzed::TCellAlignment alignment = grid_.GetCellAlignment(rc, row);
   paint.hAlign = alignment.HAlign;
   paint.vAlign = alignment.VAlign;
-  // Screen pixels to the device's.
-  const double toDevice = canvas->DeviceCaps(LOGPIXELSX) * pass_.screenFactor / 254.0;
+  const double toDevice = pass_.resolution;
+  paint.paperResolution = toDevice;
   int angle = 0;
   // Rotated text is a graphic of the cell, printed whether graphics are or not.
   if (grid_.PrintSettings()->PrintGraphics || grid_.IsRotated(rc, row, angle)) {
@@ -267,32 +268,19 @@ void TGridPrint::PrintCell(int c, int row, const TRect& cell) {
   // print does.
   canvas->FillRect(paint.r);
   grid_.painter_->DrawCellText(paint);
-  if (paint.graphic) PrintCellGraphic(paint, toDevice);
+  if (paint.graphic) PrintCellGraphic(paint);
   if (grid_.OnCustomCellDraw) grid_.OnCustomCellDraw(&grid_, canvas, rc, row, 0, paint.r, true);
   canvas->SetMapMode(MM_LOMETRIC);
 }
 
-// Check boxes as frame controls on the print canvas; rotated text (its
-// font at the device's resolution: the painter sizes it for the screen)
-// and progress bars by the grid's graphic painter on the page; bitmaps
-// stretched to their screen size; the other graphics by the painter at
-// screen size, stretched the same way.
-void TGridPrint::PrintCellGraphic(TVudUvizidIzed::CellPaint& paint, double toDevice) {
+// Rotated text (its font at the device's resolution: the painter sizes it
+// for the screen) and progress bars by the grid's graphic painter on the
+// page; bitmaps stretched to their screen size; check boxes and the other
+// graphics by the painter at screen size, stretched the same way.
+void TGridPrint::PrintCellGraphic(TVudUvizidIzed::CellPaint& paint) {
   TCanvas* canvas = paint.canvas;
+  const double toDevice = pass_.resolution;
   const TCellType kind = paint.graphic->CellType;
-  if (kind == ctCheckBox || kind == ctDataCheckBox || kind == ctVirtCheckBox || kind == ctRowCheckBox) {
-    const int size = Rounded(grid_.ControlLook()->CheckSize() * toDevice);
-    const TRect& r = paint.r;
-    const int left = paint.hAlign == taRightJustify ? r.Right - size - 1
-                     : paint.hAlign == taCenter     ? r.Left + (r.Right - r.Left - size) / 2
-                                                    : r.Left + 1;
-    TRect box = Bounds(std::max(left, r.Left + 1), r.Top + (r.Bottom - r.Top - size) / 2, size, size);
-    bool checked = false;
-    grid_.GetCheckBoxState(paint.realCol, paint.row, checked);
-    const unsigned flat = grid_.FlatControls() ? DFCS_FLAT : 0;
-    DrawFrameControl(canvas, &box, DFC_BUTTON, DFCS_BUTTONCHECK | flat | (checked ? DFCS_CHECKED : 0));
-    return;
-  }
   // The painter's font has its pixels at 96 per inch.
   if (kind == ctRotated)
     canvas->Font()->SetSize(Rounded(canvas->Font()->Size() * canvas->DeviceCaps(LOGPIXELSX) / 96.0));
@@ -301,30 +289,63 @@ void TGridPrint::PrintCellGraphic(TVudUvizidIzed::CellPaint& paint, double toDev
     grid_.painter_->DrawCellGraphic(paint, paint.r);
     return;
   }
+  if (IsCheckBoxKind(kind)) {
+    PrintCheckBox(paint);
+    return;
+  }
   const TRect place = PlacePrintGraphic(paint.r, paint.grW, paint.grH, paint.graphic->CellHAlign,
                                         paint.graphic->CellVAlign, Rounded(toDevice));
   if (kind == ctBitmap) {
     if (const TBitmap* bitmap = paint.graphic->Bitmap(); bitmap && !bitmap->Empty()) canvas->StretchDraw(place, bitmap);
     return;
   }
-  // The painter draws pictures, icons and images at their pixel sizes: it
-  // draws them at screen size on a bitmap in the cell's colour, which the
-  // paper gets stretched to the size they have on the screen.
-  const int width = Rounded(paint.grW / toDevice), height = Rounded(paint.grH / toDevice);
-  if (width <= 0 || height <= 0) return;
+  // The painter draws pictures, icons and images at their pixel sizes.
+  const TSize screen{Rounded(paint.grW / toDevice), Rounded(paint.grH / toDevice)};
+  StretchScreenDrawing(paint, place, screen, [&](TCanvas* image) {
+    TVudUvizidIzed::CellPaint onImage = paint;
+    onImage.canvas = image;
+    onImage.r = {0, 0, screen.cx, screen.cy};
+    onImage.left = 0;
+    onImage.grW = screen.cx;
+    onImage.grH = screen.cy;
+    onImage.textW = 0;
+    grid_.painter_->DrawCellGraphic(onImage, onImage.r);
+  });
+}
+
+// The check box of the grid's look, placed by its graphic's alignment; in
+// a cell without text a right or centred cell alignment places it.
+void TGridPrint::PrintCheckBox(TVudUvizidIzed::CellPaint& paint) {
+  TGridCellPainter& painter = *grid_.painter_;
+  TCellHAlign hAlign = paint.graphic->CellHAlign;
+  if (!paint.showText || grid_.GetFormattedCell(paint.realCol, paint.row).empty()) {
+    if (paint.hAlign == taRightJustify) hAlign = haRight;
+    if (paint.hAlign == taCenter) hAlign = haCenter;
+  }
+  bool checked = false;
+  grid_.GetCheckBoxState(paint.realCol, paint.row, checked);
+  const bool enabled = painter.CellEnabled(paint.realCol, paint.row);
+  const TSize glyph = painter.CheckGlyphSize(checked);
+  const double toDevice = pass_.resolution;
+  const TRect place = PlacePrintGraphic(paint.r, Rounded(glyph.cx * toDevice), Rounded(glyph.cy * toDevice), hAlign,
+                                        paint.graphic->CellVAlign, Rounded(toDevice));
+  StretchScreenDrawing(paint, place, glyph, [&](TCanvas* image) {
+    painter.DrawCheckGlyph(image, {0, 0, glyph.cx, glyph.cy}, checked, enabled);
+  });
+}
+
+// What the painter draws at screen size, on a bitmap in the cell's colour
+// that the paper gets stretched to the size it has on the screen.
+void TGridPrint::StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, const TRect& place, TSize screen,
+                                      const std::function<void(TCanvas*)>& draw) {
+  if (screen.cx <= 0 || screen.cy <= 0) return;
+  TCanvas* canvas = paint.canvas;
   TBitmap image;
-  image.SetSize(width, height);
+  image.SetSize(screen.cx, screen.cy);
   image.Canvas()->Brush()->SetColor(canvas->Brush()->Color());
-  image.Canvas()->FillRect({0, 0, width, height});
+  image.Canvas()->FillRect({0, 0, screen.cx, screen.cy});
   image.Canvas()->Font()->Assign(*canvas->Font());
-  TVudUvizidIzed::CellPaint screen = paint;
-  screen.canvas = image.Canvas();
-  screen.r = {0, 0, width, height};
-  screen.left = 0;
-  screen.grW = width;
-  screen.grH = height;
-  screen.textW = 0;
-  grid_.painter_->DrawCellGraphic(screen, screen.r);
+  draw(image.Canvas());
   canvas->StretchDraw(place, &image);
 }
 

@@ -5,15 +5,21 @@
 
 #include <QImage>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "framework/forms.h"
+#include "framework/imglist.h"
 #include "framework/printer.h"
+#include "framework/testing/recordingtheme.h"
+#include "framework/theme.h"
 #include "grid/duruzav.h"
 #include "grid/gridprint.h"
 #include "tests/support/commandoutput.h"
@@ -59,6 +65,7 @@ class GridPrinting : public ::testing::Test {
   }
   void TearDown() override {
     Printer()->SetOutputFileName("");
+    InstallThemeService(nullptr);
   }
 
   // Cell texts name their column and row: "c1r7".
@@ -98,6 +105,38 @@ class GridPrinting : public ::testing::Test {
     std::string text = RunCommand("pdftotext -f " + n + " -l " + n + " '" + pdf + "' - 2>/dev/null").second;
     std::erase(text, ' ');
     return text;
+  }
+
+  // The longest horizontal run of the colour in the image.
+  static int WidestRun(const QImage& image, QColor color) {
+    int widest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      int run = 0;
+      for (int x = 0; x < image.width(); ++x) {
+        run = image.pixelColor(x, y) == color ? run + 1 : 0;
+        widest = std::max(widest, run);
+      }
+    }
+    return widest;
+  }
+  // The smallest rectangle holding every pixel of the colour; empty when
+  // there is none.
+  static TRect Extent(const QImage& image, QColor color) {
+    TRect r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == color) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
+                                                  std::max(r.Bottom, y + 1)};
+    return r.Left == INT_MAX ? TRect{} : r;
+  }
+  // A square of the colour whose top-left pixel is the transparent one.
+  static std::unique_ptr<TBitmap> Solid(TColor color, int size) {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(size, size);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect({0, 0, size, size});
+    bitmap->Canvas()->SetPixel(0, 0, clWhite);
+    return bitmap;
   }
 
   static std::vector<std::string> Words(const std::string& text) {
@@ -564,6 +603,93 @@ TEST_F(GridPrinting, CheckBoxesPrintWithGraphics) {
   EXPECT_EQ(preview(false, true), preview(false, false));
 }
 
+// A printed check box has the look of the grid's ControlStyle, as on the
+// screen, at its screen size.
+TEST_F(GridPrinting, CheckBoxesPrintInTheGridsControlStyle) {
+  TRecordingThemeService theme;
+  InstallThemeService(&theme);
+  delete grid;
+  grid = new TVudUvizidIzed(&form);
+  grid->SetParent(&form);
+  Fill(3, 3);
+  grid->SetCellEx(1, 1, "");
+  grid->PrintSettings()->PrintGraphics = true;
+  // Cells may be edited: their check boxes show enabled.
+  grid->SetOptions(grid->Options() | goEditing);
+  grid->ControlLook()->SetColor(clRed);
+  grid->ControlLook()->SetCheckedGlyph(*Solid(clLime, 12));
+  grid->AddCheckBox(1, 1, true, false);
+  constexpr TControlStyle styles[] = {csClassic, csFlat, csWinXP, csBorland, csRUD, csGlyph, csTheme};
+  std::map<TControlStyle, QImage> looks;
+  for (TControlStyle style : styles) {
+    grid->ControlLook()->SetControlStyle(style);
+    theme.drawn.clear();
+    PreviewPage page;
+    grid->PrintPreview(&page.canvas, page.r);
+    looks[style] = page.image;
+    const bool themedBox = std::any_of(theme.drawn.begin(), theme.drawn.end(), [](const auto& d) {
+      return d.className == "button" && d.part == BP_CHECKBOX && d.state == CBS_CHECKEDNORMAL;
+    });
+    EXPECT_EQ(themedBox, style == csTheme) << style;
+  }
+  InstallThemeService(nullptr);
+  for (TControlStyle a : styles)
+    for (TControlStyle b : styles)
+      if (a < b) {
+        EXPECT_FALSE(looks[a] == looks[b]) << a << " and " << b << " print alike";
+      }
+  // The glyph of 12 screen pixels, less its see-through corner, and the
+  // marks of the Borland and RUD looks.
+  EXPECT_NEAR(WidestRun(looks[csGlyph], Qt::green), 32, 1);
+  EXPECT_GT(WidestRun(looks[csBorland], Qt::red), 0);
+  EXPECT_GT(WidestRun(looks[csRUD], ToQColor(TColor{0xF7E7D6})), 0);
+}
+
+// A check box sits where its graphic's alignment puts it; in a cell without
+// text a right or centred cell alignment places it.
+TEST_F(GridPrinting, CheckBoxesPrintWhereTheirAlignmentPutsThem) {
+  Fill(3, 3);
+  FixColumns(100);
+  grid->Props().Multilinecells = true;
+  grid->SetCellEx(2, 1, "one\rtwo\rthree\rfour");
+  grid->PrintSettings()->PrintGraphics = true;
+  grid->ControlLook()->SetControlStyle(csGlyph);
+  grid->ControlLook()->SetCheckedGlyph(*Solid(clLime, grid->ControlLook()->CheckSize()));
+  const struct {
+    AnsiString text;
+    TAlignment cell;
+    TCellVAlign vAlign;
+    TAlignment expectedH;
+    TCellVAlign expectedV;
+  } cases[] = {{"text", taRightJustify, vaTop, taLeftJustify, vaTop},
+               {"", taRightJustify, vaTop, taRightJustify, vaTop},
+               {"", taCenter, vaBottom, taCenter, vaBottom},
+               {"", taLeftJustify, vaCenter, taLeftJustify, vaCenter}};
+  std::map<TCellVAlign, int> tops;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " " + std::to_string(c.cell) + " " + std::to_string(c.vAlign));
+    grid->SetCellEx(1, 1, c.text);
+    grid->SetAlignments(1, 1, c.cell);
+    grid->AddCheckBox(1, 1, true, false);
+    grid->GetCellGraphic(1, 1)->CellVAlign = c.vAlign;
+    PreviewPage page;
+    grid->PrintPreview(&page.canvas, page.r);
+    const TRect box = Extent(page.image, Qt::green);
+    ASSERT_GT(box.Right, box.Left);
+    const std::vector<int>& x = grid->Printing().PrintColPositions;
+    const int centre = (x[1] + x[2]) / 2;
+    switch (c.expectedH) {
+      case taLeftJustify: EXPECT_LT(box.Left, x[1] + 10); break;
+      case taRightJustify: EXPECT_GT(box.Right, x[2] - 10); break;
+      default: EXPECT_NEAR((box.Left + box.Right) / 2, centre, 3); break;
+    }
+    tops[c.expectedV] = box.Top;
+  }
+  // The row holds four lines: far more than the box.
+  EXPECT_GT(tops[vaCenter] - tops[vaTop], 30);
+  EXPECT_GT(tops[vaBottom] - tops[vaCenter], 30);
+}
+
 // A bitmap of 20 x 20 screen pixels prints 53 print units (5.3 mm) wide.
 TEST_F(GridPrinting, BitmapsPrintAtTheirScreenSize) {
   Fill(3, 3);
@@ -575,15 +701,30 @@ TEST_F(GridPrinting, BitmapsPrintAtTheirScreenSize) {
   bitmap->Canvas()->FillRect({0, 0, 20, 20});
   PreviewPage page;
   grid->PrintPreview(&page.canvas, page.r);
-  int widest = 0;
-  for (int y = 0; y < page.image.height(); ++y) {
-    int run = 0;
-    for (int x = 0; x < page.image.width(); ++x) {
-      run = page.image.pixelColor(x, y) == QColor(Qt::red) ? run + 1 : 0;
-      widest = std::max(widest, run);
-    }
-  }
-  EXPECT_NEAR(widest, 53, 1);
+  EXPECT_NEAR(WidestRun(page.image, Qt::red), 53, 1);
+}
+
+// A picture of the image list in a mark-up cell or title keeps its screen
+// size on paper: 20 screen pixels print 53 print units wide.
+TEST_F(GridPrinting, MarkupPicturesPrintAtTheirScreenSize) {
+  Fill(3, 3);
+  TImageList images(nullptr, 20, 20);
+  const std::unique_ptr<TBitmap> red = Solid(clRed, 20);
+  red->Canvas()->SetPixel(0, 0, clRed);
+  images.AddMasked(*red, clWhite);
+  grid->SetImages(&images);
+  grid->SetCellEx(1, 1, "<b>seen</b> <img src=\"idx:0\">");
+  PreviewPage cell;
+  grid->PrintPreview(&cell.canvas, cell.r);
+  EXPECT_NEAR(WidestRun(cell.image, Qt::red), 53, 1);
+
+  grid->SetCellEx(1, 1, "");
+  grid->PrintSettings()->Title = ppTopLeft;
+  grid->PrintSettings()->TitleLines()->Add("<b>Title</b> <img src=\"idx:0\">");
+  PreviewPage title;
+  grid->PrintPreview(&title.canvas, title.r);
+  EXPECT_NEAR(WidestRun(title.image, Qt::red), 53, 1);
+  grid->SetImages(nullptr);
 }
 
 // A progress bar fills its cell on paper as on the screen.
@@ -596,17 +737,43 @@ TEST_F(GridPrinting, ProgressBarsPrintAtTheirCellSize) {
   grid->AddProgress(1, 1, clBlue, clWhite);
   PreviewPage page;
   grid->PrintPreview(&page.canvas, page.r);
-  int widest = 0;
-  for (int y = 0; y < page.image.height(); ++y) {
-    int run = 0;
-    for (int x = 0; x < page.image.width(); ++x) {
-      run = page.image.pixelColor(x, y) == QColor(Qt::blue) ? run + 1 : 0;
-      widest = std::max(widest, run);
-    }
-  }
+  const int widest = WidestRun(page.image, Qt::blue);
   // The cell: 80 screen pixels less 4 print 201 units, with 40 of spacing.
   EXPECT_GT(widest, 201);
   EXPECT_LE(widest, 241);
+}
+
+// The text cell (1, 1) is drawn in on a preview of page 1.
+TRect PreviewTextRect(TVudUvizidIzed& grid) {
+  PreviewPage page;
+  TRect drawn;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+  };
+  grid.PrintPreview(&page.canvas, page.r);
+  return drawn;
+}
+
+// The cell margins (XYOffset, 2 screen pixels) keep their screen size on
+// paper: 5 print units, clear of the border line.
+TEST_F(GridPrinting, TextKeepsTheCellMarginsOfTheScreen) {
+  Fill(3, 3);
+  const TRect drawn = PreviewTextRect(*grid);
+  const std::vector<int>& x = grid->Printing().PrintColPositions;
+  EXPECT_EQ(drawn.Left - x[1], 5);
+  EXPECT_EQ(x[2] - drawn.Right, 5);
+}
+
+// A grid laid out from the right keeps its texts in their cells on paper:
+// the page has no mirror to undo.
+TEST_F(GridPrinting, ARightToLeftGridPrintsItsTextsInTheirCells) {
+  Fill(3, 3);
+  grid->SetBiDiMode(bdRightToLeft);
+  const TRect drawn = PreviewTextRect(*grid);
+  const std::vector<int>& x = grid->Printing().PrintColPositions;
+  EXPECT_GT(drawn.Right, drawn.Left);
+  EXPECT_GE(drawn.Left, x[1]);
+  EXPECT_LE(drawn.Right, x[2]);
 }
 
 TEST_F(GridPrinting, RotatedTextPrintsWithoutGraphics) {
