@@ -303,33 +303,33 @@ TEST_F(EditControlTest, CompletionKeepsTheTextBehindTheCaretAndTakesAtMost255Cha
   grid->Props().Lookup = true;
   grid->AddComboString("abc");
   Open(edComboEdit, "xyz");
-  QLineEdit* line = Controls().combo->ComboBox()->lineEdit();
+  QLineEdit* line = Controls().Combo()->ComboBox()->lineEdit();
   ASSERT_NE(line, nullptr);
   line->setCursorPosition(0);
-  harness::TypeText(Controls().combo, "a");
+  harness::TypeText(Controls().Combo(), "a");
   EXPECT_EQ(line->text().toStdString(), "axyz");
   grid->HideInplaceEdit();
 
   grid->ClearComboString();
   grid->AddComboString("q" + AnsiString(300, 'r'));
   Open(edComboEdit, "");
-  harness::TypeText(Controls().combo, "q");
+  harness::TypeText(Controls().Combo(), "q");
   EXPECT_EQ(line->text().toStdString(), "q" + AnsiString(255, 'r'));
 }
 
 TEST_F(EditControlTest, EnterInAComboIsReportedByOnReturnKey) {
   int returns = 0;
-  Controls().combo->OnReturnKey = [&](TObject* sender) {
-    EXPECT_EQ(sender, Controls().combo);
+  Controls().Combo()->OnReturnKey = [&](TObject* sender) {
+    EXPECT_EQ(sender, Controls().Combo());
     ++returns;
   };
   Open(edComboEdit, "old");
-  harness::TypeText(Controls().combo, "x");
+  harness::TypeText(Controls().Combo(), "x");
   EXPECT_EQ(returns, 0);
-  harness::PressKey(Controls().combo, Qt::Key_Return);
+  harness::PressKey(Controls().Combo(), Qt::Key_Return);
   harness::ProcessEvents();
   EXPECT_EQ(returns, 1);
-  EXPECT_FALSE(Controls().combo->Visible());
+  EXPECT_FALSE(Controls().Combo()->Visible());
 }
 
 TEST_F(EditControlTest, TypedTextCompletesFromTheLookupItems) {
