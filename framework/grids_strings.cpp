@@ -69,10 +69,9 @@ void ForEachColumn(TStringGrid::ColumnCells& columns, Work work) {
   worker();
 }
 
-void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) {
-  a.text.swap(b.text);
-  std::swap(a.object, b.object);
-}
+// Three moves, which the compiler keeps inline; the string's own swap is a
+// call into the library that then copies each short text by another call.
+void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) { std::swap(a, b); }
 
 // Gives `advice` for the whole pages of multiple `page` within [begin, end).
 void AdvisePages(std::uintptr_t begin, std::uintptr_t end, std::uintptr_t page, int advice) {
@@ -411,17 +410,29 @@ void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& h
   // Slot t lies at place shown + t: turn place order into row order.
   std::rotate(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(keptRing), places.end());
   InvertPermutation(places);
+  PlanParkMoves(leaving, total);
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
-    for (std::size_t r = 0, k = 0; r < total; ++r)
-      if (!leaving[r]) {
-        if (k != r) SwapCells(column[k], column[r]);
-        ++k;
-      }
+    for (std::size_t j = 0; j < parkMoves_.size(); ++j) SwapCells(column[parkFirst_ + j], column[parkMoves_[j]]);
   });
   parked_ = hidden;
   parkedInPlace_ = true;
   RowsTakenOut(leaving);
+}
+
+// Worked out once for all columns, and without a branch on the flags: they
+// follow no pattern a processor could predict, and a mispredicted branch
+// per row and column cost as much as the swaps.
+void TStringGrid::PlanParkMoves(const std::vector<char>& leaving, std::size_t total) {
+  const auto end = leaving.begin() + static_cast<std::ptrdiff_t>(total);
+  parkFirst_ = static_cast<std::size_t>(std::find(leaving.begin(), end, 1) - leaving.begin());
+  parkMoves_.resize(total - parkFirst_);
+  std::size_t count = 0;
+  for (std::size_t r = parkFirst_; r < total; ++r) {
+    parkMoves_[count] = static_cast<int>(r);
+    count += leaving[r] == 0;
+  }
+  parkMoves_.resize(count);
 }
 
 TStringGrid::Cell& TStringGrid::ParkedCell(int col, int slot) {
@@ -438,16 +449,10 @@ void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int
     throw EInvalidOperation("The parked rows cannot go back where they were");
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
-    std::size_t kept = shown, k = rows.size();
-    for (std::size_t r = total; k > 0;) {
-      if (rows[k - 1] == static_cast<int>(--r)) {
-        --k;
-      } else if (--kept != r) {
-        SwapCells(column[kept], column[r]);
-      }
-    }
+    for (std::size_t j = parkMoves_.size(); j-- > 0;) SwapCells(column[parkFirst_ + j], column[parkMoves_[j]]);
   });
   parked_ = 0;
+  parkMoves_ = {};
   RowsPutBack(rows, heights);
 }
 
@@ -464,6 +469,7 @@ void TStringGrid::TakeParked(ColumnCells& cells) {
 void TStringGrid::DropParked() {
   for (auto& column : cells_) column.resize(column.size() - parked_);
   parked_ = 0;
+  parkMoves_ = {};
 }
 
 // ---- Undoing a bulk change ----
