@@ -73,6 +73,21 @@ void ForEachColumn(TStringGrid::ColumnCells& columns, Work work) {
 // call into the library that then copies each short text by another call.
 void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) { std::swap(a, b); }
 
+// Swaps cell first + j with cell moves[j] for each j: in ascending order to
+// park rows, in descending order to put them back. The cells at moves[j]
+// lie at irregular gaps the processor cannot foresee, so each is asked for
+// a few swaps ahead.
+void SwapParked(std::vector<TStringGrid::Cell>& column, std::size_t first, const std::vector<int>& moves,
+                bool parking) {
+  constexpr std::size_t kAhead = 16;
+  const std::size_t n = moves.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = parking ? i : n - 1 - i;
+    if (i + kAhead < n) __builtin_prefetch(&column[moves[parking ? j + kAhead : j - kAhead]], 1);
+    SwapCells(column[first + j], column[moves[j]]);
+  }
+}
+
 // Gives `advice` for the whole pages of multiple `page` within [begin, end).
 void AdvisePages(std::uintptr_t begin, std::uintptr_t end, std::uintptr_t page, int advice) {
   const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
@@ -413,7 +428,7 @@ void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& h
   PlanParkMoves(leaving, total);
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
-    for (std::size_t j = 0; j < parkMoves_.size(); ++j) SwapCells(column[parkFirst_ + j], column[parkMoves_[j]]);
+    SwapParked(column, parkFirst_, parkMoves_, true);
   });
   parked_ = hidden;
   parkedInPlace_ = true;
@@ -449,7 +464,7 @@ void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int
     throw EInvalidOperation("The parked rows cannot go back where they were");
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
-    for (std::size_t j = parkMoves_.size(); j-- > 0;) SwapCells(column[parkFirst_ + j], column[parkMoves_[j]]);
+    SwapParked(column, parkFirst_, parkMoves_, false);
   });
   parked_ = 0;
   parkMoves_ = {};
