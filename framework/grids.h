@@ -554,6 +554,13 @@ class TStringGrid : public TCustomGrid {
   ColumnCells cells_;
   std::size_t parked_ = 0;
   bool parkedInPlace_ = false;
+  // The swaps that parked the rows: the j-th shown row behind the first
+  // parked one (parkMoves_[j]) changed places with the cell at
+  // parkFirst_ + j, where it belongs once the parked rows are gone. The
+  // same swaps run backwards put the parked rows back.
+  std::size_t parkFirst_ = 0;
+  std::vector<int> parkMoves_;
+  void PlanParkMoves(const std::vector<char>& leaving, std::size_t total);
   void ReleaseParked();
   void CollectHeights(const std::vector<char>& leaving, std::vector<int>& heights) const;
   const Cell* Find(int col, int row) const;

@@ -69,9 +69,23 @@ void ForEachColumn(TStringGrid::ColumnCells& columns, Work work) {
   worker();
 }
 
-void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) {
-  a.text.swap(b.text);
-  std::swap(a.object, b.object);
+// Three moves, which the compiler keeps inline; the string's own swap is a
+// call into the library that then copies each short text by another call.
+void SwapCells(TStringGrid::Cell& a, TStringGrid::Cell& b) { std::swap(a, b); }
+
+// Swaps cell first + j with cell moves[j] for each j: in ascending order to
+// park rows, in descending order to put them back. The cells at moves[j]
+// lie at irregular gaps the processor cannot foresee, so each is asked for
+// a few swaps ahead.
+void SwapParked(std::vector<TStringGrid::Cell>& column, std::size_t first, const std::vector<int>& moves,
+                bool parking) {
+  constexpr std::size_t kAhead = 16;
+  const std::size_t n = moves.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = parking ? i : n - 1 - i;
+    if (i + kAhead < n) __builtin_prefetch(&column[moves[parking ? j + kAhead : j - kAhead]], 1);
+    SwapCells(column[first + j], column[moves[j]]);
+  }
 }
 
 // Gives `advice` for the whole pages of multiple `page` within [begin, end).
@@ -411,17 +425,29 @@ void TStringGrid::ParkRows(const std::vector<char>& leaving, std::vector<int>& h
   // Slot t lies at place shown + t: turn place order into row order.
   std::rotate(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(keptRing), places.end());
   InvertPermutation(places);
+  PlanParkMoves(leaving, total);
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
-    for (std::size_t r = 0, k = 0; r < total; ++r)
-      if (!leaving[r]) {
-        if (k != r) SwapCells(column[k], column[r]);
-        ++k;
-      }
+    SwapParked(column, parkFirst_, parkMoves_, true);
   });
   parked_ = hidden;
   parkedInPlace_ = true;
   RowsTakenOut(leaving);
+}
+
+// Worked out once for all columns, and without a branch on the flags: they
+// follow no pattern a processor could predict, and a mispredicted branch
+// per row and column cost as much as the swaps.
+void TStringGrid::PlanParkMoves(const std::vector<char>& leaving, std::size_t total) {
+  const auto end = leaving.begin() + static_cast<std::ptrdiff_t>(total);
+  parkFirst_ = static_cast<std::size_t>(std::find(leaving.begin(), end, 1) - leaving.begin());
+  parkMoves_.resize(total - parkFirst_);
+  std::size_t count = 0;
+  for (std::size_t r = parkFirst_; r < total; ++r) {
+    parkMoves_[count] = static_cast<int>(r);
+    count += leaving[r] == 0;
+  }
+  parkMoves_.resize(count);
 }
 
 TStringGrid::Cell& TStringGrid::ParkedCell(int col, int slot) {
@@ -438,16 +464,10 @@ void TStringGrid::UnparkRows(const std::vector<int>& rows, const std::vector<int
     throw EInvalidOperation("The parked rows cannot go back where they were");
   ForEachColumn(cells_, [&](std::vector<Cell>& column) {
     if (std::all_of(column.begin(), column.end(), IsEmpty)) return;
-    std::size_t kept = shown, k = rows.size();
-    for (std::size_t r = total; k > 0;) {
-      if (rows[k - 1] == static_cast<int>(--r)) {
-        --k;
-      } else if (--kept != r) {
-        SwapCells(column[kept], column[r]);
-      }
-    }
+    SwapParked(column, parkFirst_, parkMoves_, false);
   });
   parked_ = 0;
+  parkMoves_ = {};
   RowsPutBack(rows, heights);
 }
 
@@ -464,6 +484,7 @@ void TStringGrid::TakeParked(ColumnCells& cells) {
 void TStringGrid::DropParked() {
   for (auto& column : cells_) column.resize(column.size() - parked_);
   parked_ = 0;
+  parkMoves_ = {};
 }
 
 // ---- Undoing a bulk change ----
