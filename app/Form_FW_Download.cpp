@@ -352,8 +352,8 @@ bool TForm_FW_Download::ChooseHexFile(std::string& path) {
 TDownloadVerdict TForm_FW_Download::RunDownload(const TDownloadJob& job) {
   // The progress window belongs to this window's owner, as the window itself does.
   auto* progress = new TForm_DownloadProgress(Owner());
-  // An erase alone is no download; its window says what it shows.
-  if (job.reader == nullptr) progress->SetCaption("Erase Progress");
+  // The window names the job's first phase from the start: an erase alone is no download.
+  progress->SetCaption(TForm_DownloadProgress::CaptionFor(job.prepare ? TDownloadStep::Erase : TDownloadStep::Write));
   progress->AfterConstruction();
   TDownloadVerdict verdict;
   {

@@ -77,6 +77,16 @@ const char* TForm_DownloadProgress::StepText(TDownloadStep step) {
   return "";
 }
 
+const char* TForm_DownloadProgress::CaptionFor(TDownloadStep step) {
+  switch (step) {
+    case TDownloadStep::Erase: return "Erase Progress";
+    case TDownloadStep::Write: return "Download Progress";
+    case TDownloadStep::Verify: return "Verify Progress";
+    case TDownloadStep::Checksum: return nullptr;
+  }
+  return nullptr;
+}
+
 void TForm_DownloadProgress::ShowStep(TDownloadStep step, bool cancellable) {
   Label_Step->SetCaption(StepText(step));
   Button_Cancel->SetEnabled(cancellable && !cancel_.load());

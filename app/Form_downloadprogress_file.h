@@ -1,6 +1,8 @@
 #pragma once
 // "Download Progress": the modal window that shows how much of the HEX file
 // the download thread has read, names the step it runs, and offers Cancel.
+// One window serves a whole update, from its first erase to the checksum;
+// its caption names the phase ("Erase Progress", "Verify Progress").
 //
 // The window stays until the thread closes it: a Cancel (the button, Escape
 // or closing the window) asks the thread to stop, and the window shows what
@@ -25,6 +27,10 @@ class TForm_DownloadProgress : public TForm {
 
   // The text naming each step.
   static const char* StepText(TDownloadStep step);
+  // The window's caption while the step runs: each phase of an update has
+  // its own; null for the checksum, which closes the verify and keeps its
+  // caption.
+  static const char* CaptionFor(TDownloadStep step);
   // On the window thread: the step running now, and whether a Cancel can
   // still stop anything.
   void ShowStep(TDownloadStep step, bool cancellable);

@@ -46,6 +46,7 @@ void TDownloadPasses::Conclude() {
     cancellable_.store(false);
     Announce(TDownloadStep::Checksum);
     landed_ = job_.finish() != 0;
+    checksumFailed_ = !landed_;
   }
   cleared_ = !writesAttempted_;
   // What was written of an image that did not land must not pass for
@@ -101,8 +102,13 @@ TDownloadVerdict TDownloadPasses::Verdict() const {
   // A Cancel that came after the last report, even after the passes, still
   // stops what follows them: the user was told the download was cancelled.
   // Only an image that landed first stays: the Cancel came too late for it.
+  // A Cancel during the verify pass could not stop it nor the checksum after
+  // it: when either failed, that failure is the verdict, never the Cancel.
+  const bool failedAfterCancel = cancelledInVerify_ && (!VerifyPassed() || checksumFailed_);
   const bool written = bytesConfirmed_ != 0;
-  if (cancelRequested_.load() && !landed_) return {false, false, "Cancelled.", true, std::nullopt, cleared_, written};
+  if (cancelRequested_.load() && !landed_ && !failedAfterCancel) {
+    return {false, false, "Cancelled.", true, std::nullopt, cleared_, written};
+  }
   return {DownloadPassed(), VerifyPassed(), cause_, true, failedAt_, cleared_, written, cancelRequested_.load()};
 }
 

@@ -95,7 +95,8 @@ class TDownloadPasses {
   // download that was cancelled never counts as passed, even when the Cancel
   // came after its last report, unless its image landed before. The verify
   // pass is not stopped: a Cancel during it ends the job after it, with the
-  // image kept under its checksum when it verified.
+  // image kept under its checksum when it verified; when the verify or the
+  // checksum failed, the verdict is that failure.
   void Cancel() { cancelRequested_.store(true); }
   // Whether a Cancel still changes anything: not in a job without passes,
   // and not once the checksum makes the image the node's or the sector is
@@ -144,6 +145,8 @@ class TDownloadPasses {
   bool verifyMismatch_ = false;
   bool writesAttempted_ = false;
   bool landed_ = false;
+  // The checksum step ran and did not make the image the node's.
+  bool checksumFailed_ = false;
   bool cleared_ = true;
   std::atomic<bool> cancellable_{false};
   std::atomic<bool> cancelRequested_{false};

@@ -29,8 +29,9 @@ void Thread_Download::UpdateProgress(std::uint8_t percent) {
 
 void Thread_Download::StepStarted(TDownloadStep step) {
   Synchronize([this, step, cancellable = passes_.Cancellable()] { progress_->ShowStep(step, cancellable); });
-  if (step != TDownloadStep::Verify) return;
-  progress_->SetCaption("Verify Progress");
+  const char* caption = TForm_DownloadProgress::CaptionFor(step);
+  if (caption == nullptr) return;
+  progress_->SetCaption(caption);
   progress_->Repaint();
 }
 

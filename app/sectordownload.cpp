@@ -194,30 +194,27 @@ int TSectorDownload::EraseSectorAndRefresh(std::uint8_t sector) {
     Invalidate();
     return 0;
   }
-  return EraseAndRefresh(sector, 1);
-}
-
-int TSectorDownload::EraseAndRefresh(std::uint8_t sector, int attempts) {
-  const int result = EraseUnderProgress(sector, attempts);
+  const int result = EraseUnderProgress(sector);
   if (result != 0 && sector < kMaxSectors) unfinished_[sector] = false;
   RefreshSectorGrid();
   return result;
 }
 
 // An erase takes seconds: it runs on the download thread under the progress
-// window, which names the step, while the window thread stays live. A
-// failed attempt is tried again after a pause.
-int TSectorDownload::EraseUnderProgress(std::uint8_t sector, int attempts) {
+// window, which names the step, while the window thread stays live.
+int TSectorDownload::EraseUnderProgress(std::uint8_t sector) {
   TDownloadJob job{nullptr, sector, downloader_};
-  job.prepare = [this, sector, attempts] {
-    int erased = downloader_->EraseSector(sector);
-    for (int attempt = 1; erased == 0 && attempt < attempts; ++attempt) {
-      platform::Sleep(kEraseRetryDelayMs);
-      erased = downloader_->EraseSector(sector);
-    }
-    return erased;
-  };
+  job.prepare = [this, sector] { return downloader_->EraseSector(sector); };
   return view_.RunDownload(job).prepared ? 1 : 0;
+}
+
+int TSectorDownload::EraseWithRetry(std::uint8_t sector, int attempts) {
+  int erased = downloader_->EraseSector(sector);
+  for (int attempt = 1; erased == 0 && attempt < attempts; ++attempt) {
+    platform::Sleep(kEraseRetryDelayMs);
+    erased = downloader_->EraseSector(sector);
+  }
+  return erased;
 }
 
 int TSectorDownload::EraseAndDownload(std::uint8_t sector) {
@@ -232,7 +229,7 @@ int TSectorDownload::EraseAndDownload(std::uint8_t sector) {
 }
 
 int TSectorDownload::EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader) {
-  return RunFileDownload(sector, reader, true);
+  return RunFileDownload(sector, reader, {1});
 }
 
 // The file is chosen and read through before anything is erased: a file that
@@ -292,15 +289,24 @@ int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) 
   if (downloader_ == nullptr) return 0;
   TIntelHexFile reader;
   if (!OpenCheckedFile(sector, path, reader)) return 0;
-  return RunFileDownload(sector, reader, false);
+  return RunFileDownload(sector, reader, {});
 }
 
-// The erase and the checksum run on the download thread with the passes, so
-// that the progress window names each step while the window thread stays
-// free.
-int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, bool eraseFirst) {
+// The erases and the checksum run on the download thread with the passes,
+// so that one progress window names each step from the first erase to the
+// checksum while the window thread stays free.
+int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, const std::vector<int>& erases) {
   TDownloadJob job{&reader, sector, downloader_};
-  if (eraseFirst) job.prepare = [this, sector] { return downloader_->EraseSector(sector); };
+  bool erased = false;
+  if (!erases.empty()) {
+    job.prepare = [this, sector, &erases, &erased] {
+      for (const int attempts : erases) {
+        if (EraseWithRetry(sector, attempts) == 0) return 0;
+        erased = true;
+      }
+      return 1;
+    };
+  }
   int result = 0;
   std::string invalid;
   job.finish = [&, sector] {
@@ -312,7 +318,10 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
   job.cleanup = [this, sector] { return downloader_->InterfaceGone() ? 0 : downloader_->EraseSector(sector); };
   const TDownloadVerdict verdict = view_.RunDownload(job);
   cancelledAfterWrite_ = verdict.cancelledAfterWrite;
+  // An erased sector holds nothing of an earlier download.
+  if (erased && sector < kMaxSectors) unfinished_[sector] = false;
   if (!verdict.prepared) {
+    RefreshSectorGrid();
     ReportStepFailed("Could Not Erase Sector!", "Error");
     return 0;
   }
@@ -438,12 +447,10 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   // The file is held, as checked, from here to the end of its download.
   TIntelHexFile reader;
   if (!ChooseDownloadFile(kStandardSector, reader)) return false;
-  // A failed erase is tried once more after a pause.
-  if (EraseAndRefresh(kStandardSector, 2) == 0) {
-    ReportStepFailed("Could Not Erase Sector!", "Error");
-    return false;
-  }
-  if (EraseAndDownloadFile(kStandardSector, reader) == 0) return false;
+  // The sector is erased (a failed erase is tried once more after a pause),
+  // erased once more before the download, written and verified, all under
+  // one progress window.
+  if (RunFileDownload(kStandardSector, reader, {2, 1}) == 0) return false;
   // A Cancel during the verify kept the verified image; the update ends there.
   if (cancelledAfterWrite_) {
     prompt::Tell("Update Cancelled\r\nSector 2 holds the new firmware, verified under its checksum; it was not made "

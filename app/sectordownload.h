@@ -101,10 +101,11 @@ class TSectorDownload {
   // The node's download mode, asked again for a while when it does not
   // answer; the last query's result.
   int ReadDownloadMode(int& inDownloadMode);
-  // The erase under the progress window, tried up to `attempts` times, and
-  // the tables read again; the erase's result.
-  int EraseAndRefresh(std::uint8_t sector, int attempts);
-  int EraseUnderProgress(std::uint8_t sector, int attempts);
+  // The erase alone under the progress window; the erase's result.
+  int EraseUnderProgress(std::uint8_t sector);
+  // On the download thread: the erase itself, tried up to `attempts` times
+  // with a pause between.
+  int EraseWithRetry(std::uint8_t sector, int attempts);
   void Invalidate();
   // The password the node asks for to enter its download mode, as the
   // messages name it.
@@ -135,8 +136,9 @@ class TSectorDownload {
   std::uint64_t SectorBytes(std::uint8_t sector);
   int EraseAndDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
   // The download of the checked file into the sector under the progress
-  // window, after erasing the sector when asked, and the checksum write.
-  int RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, bool eraseFirst);
+  // window, after the sector's erases (each its number of attempts; none:
+  // no erase), and the checksum write.
+  int RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, const std::vector<int>& erases);
   // What ended a download, as its message tells it.
   struct Failure {
     const char* title;

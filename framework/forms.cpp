@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -186,6 +188,8 @@ void TForm::SetText(const AnsiString& text) {
   if (DeferToWindowThread([this, text] { SetText(text); })) return;
   TWinControl::SetText(text);
   Widget()->setWindowTitle(QString::fromStdString(text));
+  // A longer caption of a window on the screen widens it as its first one did.
+  if (Visible() && FitTitle()) KeepOnScreen();
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
@@ -230,6 +234,45 @@ void TForm::ApplySizeLimits() {
   }
 }
 
+int TForm::TitleWidth() const {
+  if (borderStyle_ == bsNone) return 0;
+  // Window managers draw the caption in a face of their own, most of them
+  // the platform's title face, many in bold: the wider of the two is taken.
+  QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  face.setBold(true);
+  const QFontMetrics metrics(face);
+  const int caption = metrics.horizontalAdvance(QString::fromStdString(Caption()));
+  // The bar's icon and buttons are about as wide as the bar is high: half a
+  // line more than the face, or the bar the window manager drew, once known
+  // (the frame's height less its bottom border, as wide as a side border).
+  const QSize frame = FrameExtent();
+  const int bar = std::max(metrics.height() * 3 / 2, frame.height() - frame.width() / 2);
+  const Qt::WindowFlags flags = Widget()->windowFlags();
+  int icons = 2;  // the window's icon and its close button
+  if (flags & Qt::WindowMinimizeButtonHint) ++icons;
+  if (flags & Qt::WindowMaximizeButtonHint) ++icons;
+  // A margin of a line's height at each end of the caption.
+  return caption + icons * bar + 2 * metrics.height();
+}
+
+int TForm::WidestFitting() const {
+  const std::optional<QRect> area = WorkArea();
+  if (!area) return QWIDGETSIZE_MAX;
+  QSize frame = FrameExtent();
+  if (frame.isNull()) frame = QSize(kUnknownFrameWidth, kUnknownFrameHeight);
+  return std::max(area->width() - frame.width(), 1);
+}
+
+bool TForm::FitTitle() {
+  if (windowState_ != wsNormal) return false;
+  const int width = std::min(TitleWidth(), WidestFitting());
+  if (width <= Width()) return false;
+  SetBounds(Left(), Top(), width, Height());
+  ApplySizeLimits();
+  LayoutMenu();
+  return true;
+}
+
 void TForm::PlaceOnFirstShow() {
   if (placed_) return;
   placed_ = true;
@@ -268,7 +311,7 @@ void TForm::FitToWorkArea() {
   // full-screen one and shown without its title bar.
   QSize frame = FrameExtent();
   if (frame.isNull()) frame = QSize(kUnknownFrameWidth, kUnknownFrameHeight);
-  const int fittingWidth = std::min(Width(), area->width() - frame.width());
+  const int fittingWidth = std::min(Width(), WidestFitting());
   const int fittingHeight = std::min(Height(), area->height() - frame.height());
   if (fittingWidth == Width() && fittingHeight == Height()) return;
   SetBounds(Left(), Top(), std::max(fittingWidth, 1), std::max(fittingHeight, 1));
@@ -299,11 +342,14 @@ void TForm::SetVisible(bool visible) {
     if (!created_) AfterConstruction();
     if (Visible()) return;
     SetVisibleFlag(true);
+    FitTitle();
     PlaceOnFirstShow();
     KeepOnScreen();
     // Once per real show; the extra show events Qt sends on restore are
     // not shows of the form.
     DoShow();
+    // Its OnShow may have given the window another caption.
+    if (FitTitle()) KeepOnScreen();
     ApplyWindowFlags();
     ApplyPopupParent();
     LayoutMenu();
@@ -529,6 +575,8 @@ bool TForm::HandleQtEvent(QObject* source, QEvent* event) {
         if (!framedFit_ && Visible() && !FrameExtent().isNull()) {
           framedFit_ = true;
           FitToWorkArea();
+          // The title bar the window manager drew may be higher, and its buttons wider, than supposed.
+          if (FitTitle()) KeepOnScreen();
         }
         return handled;
       }

@@ -131,6 +131,14 @@ class TForm : public TWinControl {
   // The size part of it; run again once the window manager has told the
   // frame's size.
   void FitToWorkArea();
+  // The width the title bar needs to show the whole caption: the caption in
+  // the title bar's face and room for the frame's icon and buttons.
+  int TitleWidth() const;
+  // The widest the window may be: the work area less its frame.
+  int WidestFitting() const;
+  // A window is made wide enough for its title (never wider than the work
+  // area); true when it was widened.
+  bool FitTitle();
   std::optional<QRect> WorkArea() const;
   // The frame's width and height beyond the window's; null until known.
   QSize FrameExtent() const;

@@ -3,6 +3,8 @@
 // and the whole stack to simulated slaves, and the sector download window
 // runs the update sequence with the progress window, the user's answers and
 // file choices scripted.
+#include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
@@ -55,8 +57,32 @@ class DnetWindowTest : public dnettest::DnetBench {
   TForm_FW_Download_Main* window = nullptr;
 };
 
+// Counts the progress windows shown and the captions they showed, as a user
+// sees them come and go.
+class ProgressWindowWatch : public QObject {
+ public:
+  ProgressWindowWatch() { qApp->installEventFilter(this); }
+  ~ProgressWindowWatch() override { qApp->removeEventFilter(this); }
+
+  int shown = 0;
+  std::vector<std::string> captions;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* window = qobject_cast<QWidget*>(object);
+    if (window == nullptr || !window->isWindow() || !window->windowTitle().endsWith(" Progress")) return false;
+    const bool show = event->type() == QEvent::Show && !event->spontaneous();
+    if (show) ++shown;
+    const std::string title = window->windowTitle().toStdString();
+    const bool retitled = event->type() == QEvent::WindowTitleChange && window->isVisible();
+    if ((show || retitled) && (captions.empty() || captions.back() != title)) captions.push_back(title);
+    return false;
+  }
+};
+
 // The window reads the sector table while the download thread writes: both
-// use the node's one explicit connection, one exchange at a time.
+// use the node's one explicit connection, one exchange at a time. One
+// progress window shows the whole update, naming each phase.
 TEST_F(DnetWindowTest, ShowsTheBenchNodesAndUpdatesOneOfThem) {
   AddSlave(Slave(5));
   sim::DeviceNetSlave& node = AddSlave(Slave(9, "Second Node"));
@@ -85,12 +111,15 @@ TEST_F(DnetWindowTest, ShowsTheBenchNodesAndUpdatesOneOfThem) {
   const std::vector<std::uint8_t> image = apptest::Image(4000);
   const std::string hexFile = app->HexFile(image);
   const std::size_t restarts = node.Restarts();
+  ProgressWindowWatch progress;
   app->InSectorWindow(2, [&](TForm_FW_Download& sectors) {
     EXPECT_EQ(sectors.StaticText_NodeNumber->Caption(), "9");
     app->UpgradeFirmware(sectors, kPasswordText, hexFile);
   });
 
   EXPECT_TRUE(Shown(services(), "Download Successful")) << ::testing::PrintToString(windowtest::Texts(services()));
+  EXPECT_EQ(progress.shown, 1) << "the progress window closed and opened again";
+  EXPECT_EQ(progress.captions, (std::vector<std::string>{"Erase Progress", "Download Progress", "Verify Progress"}));
   const sim::FirmwareFlash flash = node.Flash();
   const auto written = flash.Image(kSector);
   ASSERT_GE(written.size(), image.size());
@@ -484,7 +513,8 @@ void WhenProgressNames(TDownloadStep step, const std::function<void(TForm_Downlo
 
 // Every erase of an update shows the progress window naming it: the first,
 // before the download (the table behind still shows the sector as it was),
-// and the one after a Cancel, in the window that stays until it is over.
+// under the caption of its phase, and the one after a Cancel, in the window
+// that stays until it is over.
 // Escape in the progress window cancels as its button does.
 TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
   sim::DeviceNetSlave& node = AddSlave(Slave(5));
@@ -506,7 +536,7 @@ TEST_F(DnetWindowTest, EveryEraseOfAnUpdateShowsTheProgressWindow) {
     app->UpgradeFirmware(sectors, kPasswordText, large);
   });
   EXPECT_EQ(sectorAtFirstErase, "<ok>") << "the first erase ran without the progress window";
-  EXPECT_EQ(firstEraseCaption, "Erase Progress") << "an erase alone is no download";
+  EXPECT_EQ(firstEraseCaption, "Erase Progress");
   EXPECT_TRUE(erasingAfterCancel) << "the erase after the Cancel ran without the progress window";
   EXPECT_TRUE(Shown(services(), "Download Error\r\nCancelled.")) << app->AllTexts();
   EXPECT_TRUE(std::ranges::all_of(node.Flash().Image(kSector), [](std::uint8_t b) { return b == 0xFF; }));

@@ -298,28 +298,55 @@ TEST_F(DownloadPassTest, ACancelAfterTheLastReportStillCancels) {
 }
 
 // A Cancel during the verify pass lets the verify finish: a verified image
-// is kept under its checksum, and the verdict says the Cancel came.
+// is kept under its checksum, and the verdict says the Cancel came. A verify
+// or a checksum that fails after the Cancel is the verdict, never the Cancel.
 TEST_F(DownloadPassTest, ACancelDuringTheVerifyLetsItFinishAndKeepsTheImage) {
   const std::string path = dir.File("long.hex");
   WriteHexFile(path, apptest::Image(300 * 16), 16);
-  RecordingDownloader downloader;
-  downloader.readsBack = true;
-  EXPECT_EQ(reader.Open(path), 1);
-  int checksums = 0, cleanups = 0;
-  TDownloadJob job{&reader, 2, &downloader};
-  job.finish = [&] { return ++checksums; };
-  job.cleanup = [&] { return ++cleanups; };
-  TDownloadPasses run(job, &observer);
-  observer.onProgress = [&] {
-    if (observer.steps.back() == TDownloadStep::Verify) run.Cancel();
+  struct Case {
+    const char* name;
+    std::uint32_t corruptAt;
+    bool checksumTaken;
+    bool verifyPassed;
+    const char* cause;
+    int checksums;
+    int cleanups;
   };
-  run.Execute();
-  const TDownloadVerdict verdict = run.Verdict();
-  EXPECT_TRUE(verdict.downloadPassed);
-  EXPECT_TRUE(verdict.verifyPassed) << verdict.cause;
-  EXPECT_TRUE(verdict.cancelledAfterWrite);
-  EXPECT_EQ(checksums, 1);
-  EXPECT_EQ(cleanups, 0) << "the verified image is not erased again";
+  const Case cases[] = {
+      {"verified", 0xFFFFFFFF, true, true, "", 1, 0},
+      // The Cancel comes at the verify's first report, after record 100.
+      {"a difference after the Cancel", 200 * 16, true, false,
+       "The node holds other data than the file at address 0x000C80.", 0, 1},
+      {"the checksum refused", 0xFFFFFFFF, false, true, "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingDownloader downloader;
+    downloader.readsBack = true;
+    downloader.corruptAt = c.corruptAt;
+    TIntelHexFile file;
+    ASSERT_EQ(file.Open(path), 1);
+    int checksums = 0, cleanups = 0;
+    TDownloadJob job{&file, 2, &downloader};
+    job.finish = [&] {
+      ++checksums;
+      return c.checksumTaken ? 1 : 0;
+    };
+    job.cleanup = [&] { return ++cleanups; };
+    CountingObserver steps;
+    TDownloadPasses run(job, &steps);
+    steps.onProgress = [&] {
+      if (steps.steps.back() == TDownloadStep::Verify) run.Cancel();
+    };
+    run.Execute();
+    const TDownloadVerdict verdict = run.Verdict();
+    EXPECT_TRUE(verdict.downloadPassed);
+    EXPECT_EQ(verdict.verifyPassed, c.verifyPassed) << verdict.cause;
+    EXPECT_EQ(verdict.cause, c.cause);
+    EXPECT_TRUE(verdict.cancelledAfterWrite);
+    EXPECT_EQ(checksums, c.checksums);
+    EXPECT_EQ(cleanups, c.cleanups) << "only a verified image under its checksum is kept";
+  }
 }
 
 TEST_F(DownloadPassTest, TheVerifyPassFailsOnADifferenceOrAReadFailure) {

@@ -17,8 +17,14 @@
 #include <ostream>
 
 #include "app/Form_FW_Download.h"
+#include "app/Form_about.h"
+#include "app/Form_downloadprogress_file.h"
 #include "app/Form_main.h"
+#include "app/Form_networkselect_file.h"
+#include "bindings/Form_versioninformation_file.h"
+#include "records/interfaceconfiguration.h"
 #include "tests/app/windowtestsupport.h"
+#include "tests/support/boundlibrary.h"
 
 // Points in failure messages as coordinates.
 inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
@@ -54,7 +60,10 @@ class RealDisplay : public ::testing::Test {
     if (std::getenv("FLASHWRIGHT_WINDOW_MANAGER") == nullptr) GTEST_SKIP() << "needs a window manager";
     std::remove("FORM.INI");
   }
-  void TearDown() override { std::remove("FORM.INI"); }
+  void TearDown() override {
+    std::remove("FORM.INI");
+    std::remove("WindowPositions.INI");
+  }
 
   static QRect WorkArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
@@ -68,11 +77,17 @@ class RealDisplay : public ::testing::Test {
   }
 
   // Settles the window and waits until it is the active one, where keys go.
+  // The request is repeated: a window closed just before may hand the focus
+  // to another one after it.
   static bool Activated(QWidget* window) {
     if (!Settle(window)) return false;
-    window->activateWindow();
     const auto deadline = Clock::now() + std::chrono::seconds(20);
+    auto asked = Clock::now() - std::chrono::seconds(1);
     while (Clock::now() < deadline) {
+      if (Clock::now() - asked > std::chrono::milliseconds(500)) {
+        window->activateWindow();
+        asked = Clock::now();
+      }
       harness::ProcessEvents();
       if (window->isActiveWindow()) return true;
     }
@@ -286,6 +301,209 @@ TEST_F(RealDisplay, TheSectorWindowStaysAboveTheMainWindowAsItsTransientChild) {
   EXPECT_TRUE(transientFor.endsWith(QString("0x%1").arg(mainId, 0, 16))) << transientFor.toStdString();
   EXPECT_TRUE(windowType.contains("_NET_WM_WINDOW_TYPE_DIALOG")) << windowType.toStdString();
   EXPECT_GT(shownOnTop, 0.95) << "the main window covers the sector window";
+}
+
+// A title bar as the window manager drew it, and what it was drawn for.
+struct TitleBar {
+  QImage pixels;
+  QString title;
+  Qt::WindowFlags flags;
+  QIcon icon;
+  QRect frame;
+  bool fullScreen = false;
+};
+
+// The title bar of a framed window, from the screen, in the screen's pixels.
+TitleBar ReadTitleBar(QWidget* window) {
+  TitleBar bar{{}, window->windowTitle(), window->windowFlags(), window->windowIcon(), window->frameGeometry()};
+  bar.fullScreen = window->windowHandle()->windowStates() & Qt::WindowFullScreen ||
+                   window->frameGeometry() == window->screen()->geometry();
+  const int height = window->geometry().top() - bar.frame.top();
+  if (height > 0) {
+    bar.pixels = QGuiApplication::primaryScreen()
+                     ->grabWindow(0, bar.frame.x(), bar.frame.y(), bar.frame.width(), height)
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32);
+  }
+  return bar;
+}
+
+bool Differ(QRgb a, QRgb b) {
+  return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48;
+}
+
+// In a title bar with room to spare, the column where the caption ends: the
+// last one left of the bar's middle that differs from the bar there.
+int CaptionEnd(const QImage& bar) {
+  const int middle = bar.width() / 2;
+  for (int x = middle; x >= 0; --x) {
+    for (int y = 0; y < bar.height(); ++y) {
+      if (Differ(bar.pixel(x, y), bar.pixel(middle, y))) return x;
+    }
+  }
+  return -1;
+}
+
+// The same columns, from the left edge on, of two bars. The frame's rounded
+// corner shows what lies behind the window and is left out; on a scaled
+// screen the frame's place is known to a screen pixel either way, so the
+// bars are compared as laid over each other within that.
+bool SameColumns(const QImage& a, const QImage& b, int columns) {
+  constexpr int kCorner = 4, kSlack = 2;
+  const int rows = std::min(a.height(), b.height()) - kSlack;
+  if (a.width() < columns + kSlack || b.width() < columns + kSlack) return false;
+  for (int dy = -kSlack; dy <= kSlack; ++dy) {
+    for (int dx = -kSlack; dx <= kSlack; ++dx) {
+      bool same = true;
+      for (int y = kSlack; same && y < rows; ++y) {
+        for (int x = kCorner + kSlack; same && x < columns; ++x) same = !Differ(a.pixel(x, y), b.pixel(x + dx, y + dy));
+      }
+      if (same) return true;
+    }
+  }
+  return false;
+}
+
+// One of the program's windows, or of its configuration libraries, opened
+// as its users open it: `read` runs while it is on the screen.
+struct TitledWindow {
+  const char* caption;
+  std::function<void(TForm_FW_Download_Main&, const std::function<void(TForm&)>& read)> open;
+};
+
+// A window shown modally: read runs once it is, then it is closed.
+void WhileModal(const std::function<void()>& show, const std::function<void(TForm&)>& read) {
+  harness::WhenIdle([read] {
+    TForm* window = harness::ModalForm();
+    ASSERT_NE(window, nullptr);
+    read(*window);
+    if (window->Modal() && window->ModalResult() == mrNone) window->SetModalResult(mrCancel);
+  });
+  show();
+}
+
+template <typename Form>
+TitledWindow ProgramWindow(const char* caption) {
+  return {caption, [](TForm_FW_Download_Main& main, const std::function<void(TForm&)>& read) {
+            Form form(&main);
+            WhileModal([&] { form.ShowModal(); }, read);
+          }};
+}
+
+// The progress window under the caption of a step; only the download thread
+// ends its display.
+TitledWindow ProgressWindow(const char* caption) {
+  return {caption, [caption](TForm_FW_Download_Main& main, const std::function<void(TForm&)>& read) {
+            TForm_DownloadProgress progress(&main);
+            progress.SetCaption(caption);
+            WhileModal([&] { progress.ShowModal(); },
+                       [&](TForm& shown) {
+                         read(shown);
+                         progress.CloseProgress();
+                       });
+          }};
+}
+
+// A window of a configuration library, through its export.
+template <typename... Args>
+TitledWindow LibraryWindow(const char* library, const char* exportName, const char* caption, Args... args) {
+  return {caption, [=](TForm_FW_Download_Main&, const std::function<void(TForm&)>& read) {
+            const benchtest::BoundLibrary bound(library);
+            auto* show = bound.Entry<int(Args...)>(exportName);
+            ASSERT_NE(show, nullptr) << exportName;
+            WhileModal([&] { show(args...); }, read);
+          }};
+}
+
+// Every window is wide enough for its title: the title bar the window
+// manager draws shows the whole caption, as a bar with room to spare shows
+// it, pixel for pixel; and no window is larger than the work area. Run at
+// scale 1 and, as app_real_display_scaled, on a screen scaled twice over.
+TEST_F(RealDisplay, EveryWindowShowsItsWholeTitle) {
+  static InterfaceConfiguration record{};
+  static std::uint8_t network[52] = {};
+  static int card = 0;
+  const std::vector<TitledWindow> windows = {
+      {"Flashwright", [](TForm_FW_Download_Main& main, const auto& read) { read(main); }},
+      {"Flashwright - Node 5",
+       [](TForm_FW_Download_Main& main, const auto& read) {
+         WhileModal([&] { main.OpenDownloadWindow(5); }, read);
+       }},
+      ProgressWindow("Download Progress"),
+      ProgressWindow("Verify Progress"),
+      ProgressWindow("Erase Progress"),
+      ProgramWindow<TAboutBox>("About"),
+      ProgramWindow<TForm_NetworkSelect>("Select Node Type"),
+      ProgramWindow<TForm_VersionInformation>("Version Information"),
+      LibraryWindow("VRK_CAN_CFG.dll", "CANConfigurationWindow", "CAN Interface Configuration", &record,
+                    static_cast<void*>(network)),
+      LibraryWindow("VRK_CAN_CFG.dll", "SST_CAN2A_HardwareConfigurationWindow", "SST CAN2A Configuration", &record),
+      LibraryWindow("VRK_CAN_CFG.dll", "AB_KFD1770_HardwareConfigurationWindow", "KFD-1770 Configuration", &record),
+      LibraryWindow("VRK_CAN_CFG.dll", "VRK_QX240S_HardwareConfigurationWindow", "VRK QX240S Configuration", &record),
+      LibraryWindow("VRK_CAN_CFG.dll", "VRK_QX240U_HardwareConfigurationWindow", "VRK QX240U Configuration", &record),
+      LibraryWindow("VRK_CAN_CFG.dll", "VersionInformationWindow", "Version Information", 0),
+      LibraryWindow("VRK_DNET_CFG.dll", "DeviceNetConfigurationWindow", "DeviceNet Interface Configuration", &record,
+                    static_cast<void*>(network)),
+      LibraryWindow("VRK_DNET_CFG.dll", "VRK_QX241S_HardwareConfigurationWindow", "VRK QX241S Configuration",
+                    &record),
+      LibraryWindow("VRK_DNET_CFG.dll", "VRK_QX241U_HardwareConfigurationWindow", "VRK QX241U Configuration", 0),
+      LibraryWindow("VRK_DNET_CFG.dll", "SST_DNSCAN_HardwareConfigurationWindow", "SST DNSCAN Configuration", &record),
+      LibraryWindow("VRK_DNET_CFG.dll", "VersionInformationWindow", "Version Information", 0),
+      LibraryWindow("VRK_COPN_CFG.dll", "CANopenConfigurationWindow", "CANopen Interface Configuration", &record,
+                    static_cast<void*>(network)),
+      LibraryWindow("VRK_COPN_CFG.dll", "VRK_QX242_HardwareConfigurationWindow", "VRK QX242 Configuration", &record),
+      LibraryWindow("VRK_COPN_CFG.dll", "VersionInformationWindow", "Version Information", 0),
+      LibraryWindow("VRK_QX24X_CFG.dll", "VRK_QX24X_HardwareConfigurationWindow", "VRK QX24X Configuration",
+                    "VRK QX24X Configuration", "QX24X_MISSING.DLL", &card, &record),
+  };
+  windowtest::MainWindowDriver app(TForm_FW_Download_Main::kDeviceNet, windowtest::SettingsStore::DeviceNet());
+  std::size_t compared = 0, framed = 0;
+  for (const TitledWindow& window : windows) {
+    SCOPED_TRACE(window.caption);
+    TitleBar shown;
+    bool active = false;
+    window.open(*app.window, [&](TForm& form) {
+      active = Activated(form.Widget());
+      shown = ReadTitleBar(form.Widget());
+    });
+    EXPECT_EQ(shown.title.toStdString(), window.caption);
+    // A window manager may show a window of most of the screen full screen,
+    // without a title bar (the test's one does on a scaled screen).
+    if (shown.fullScreen) continue;
+    ASSERT_TRUE(active);
+    ++framed;
+    EXPECT_TRUE(WorkArea().contains(shown.frame)) << "larger than the work area";
+    ASSERT_FALSE(shown.pixels.isNull()) << "no title bar";
+
+    // The same title on a window with room to spare, active as the first was.
+    QWidget roomy(nullptr, shown.flags);
+    roomy.setWindowTitle(shown.title);
+    roomy.setWindowIcon(shown.icon);
+    roomy.setGeometry(WorkArea().x() + 10, WorkArea().y() + 40, WorkArea().width() - 40, 60);
+    // The window closed before may still be handing the focus on: the
+    // window is shown again until it gets it.
+    bool roomyActive = false;
+    for (int attempt = 0; attempt < 3 && !roomyActive; ++attempt) {
+      roomy.hide();
+      roomy.show();
+      roomyActive = Activated(&roomy);
+    }
+    // On a loaded machine the window manager may not hand it over in time:
+    // that row is not compared, and most rows must be.
+    if (!roomyActive) continue;
+    ++compared;
+    const TitleBar whole = ReadTitleBar(&roomy);
+    roomy.hide();
+    if (const char* folder = std::getenv("FLASHWRIGHT_SCREENSHOTS")) {
+      shown.pixels.save(QString("%1/title-%2.png").arg(folder, shown.title));
+      whole.pixels.save(QString("%1/title-%2-whole.png").arg(folder, shown.title));
+    }
+    const int end = CaptionEnd(whole.pixels);
+    ASSERT_GT(end, 0) << "no caption drawn";
+    EXPECT_TRUE(SameColumns(shown.pixels, whole.pixels, end + 4))
+        << "the title bar cuts the caption: " << shown.frame.width() << " wide, the caption ends at " << end;
+  }
+  EXPECT_GT(compared, framed / 2) << "too few title bars compared";
 }
 
 }  // namespace

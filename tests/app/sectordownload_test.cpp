@@ -11,6 +11,7 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "app/Class_fw_dnld_copn.h"
 #include "app/Class_fw_dnld_dnet.h"
@@ -36,6 +37,8 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
     return true;
   }
   TDownloadVerdict RunDownload(const TDownloadJob& job) override {
+    ++runs;
+    if (afterChoice) std::exchange(afterChoice, nullptr)();
     TDownloadPasses passes(job, this);
     running_ = &passes;
     passes.Execute();
@@ -50,15 +53,11 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
   int dialogs = 0;
   // Runs at the download's progress reports (the user's Cancel, a power cut).
   std::function<void(TDownloadPasses&)> onProgress;
-  // Runs once, as the tables are read again after the file was chosen (the
-  // sector's erase).
+  // Runs once, as the progress window opens after the file was chosen.
   std::function<void()> afterChoice;
-  void SectorTablesChanged() override {
-    if (dialogs == 0 || !afterChoice) return;
-    const auto act = std::move(afterChoice);
-    afterChoice = nullptr;
-    act();
-  }
+  // The progress windows shown, and the steps they named.
+  int runs = 0;
+  std::vector<std::string> steps;
 
  private:
   void Progress(std::uint8_t) override {
@@ -67,6 +66,7 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
   void StepStarted(TDownloadStep step) override {
     static const char* const kNames[] = {"Erasing", "Writing", "Verifying", "Checksum"};
     shown_ = kNames[static_cast<int>(step)];
+    steps.push_back(shown_);
   }
   void Finished() override {}
 
@@ -439,6 +439,9 @@ TEST_F(StandardUpdateTest, FlashesSectorTwoAndRestartsTheNode) {
 
   EXPECT_TRUE(sequence.StandardUpdate("1234ABCD"));
   EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Download Successful"});
+  // One progress window from the first erase to the checksum.
+  EXPECT_EQ(view.runs, 1);
+  EXPECT_EQ(view.steps, (std::vector<std::string>{"Erasing", "Writing", "Verifying", "Checksum"}));
   const std::vector<std::string> questions = [&] {
     std::vector<std::string> captions;
     for (const auto& box : prompts.Boxes()) captions.push_back(box.caption);
