@@ -32,10 +32,6 @@
 // --bench-anywhere leaves the bench's threads to the system, and shows the
 // figures with those wake-ups.
 #include <dirent.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,9 +42,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "perf/machineload.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/benchthread.h"
 #include "platform/module.h"
@@ -125,12 +121,9 @@ struct BenchSettings {
 
   // Call before the bench starts its threads.
   void Apply() const {
-    if (asUser && !benchtest::TakeOrdinaryUserLimits()) {
-      std::fprintf(stderr, "could not take an ordinary user's limits\n");
-      std::exit(1);
-    }
+    if (asUser) TakeOrdinaryUserLimitsOrExit();
     sim::KeepBenchThreadsOnSharedProcessor(!benchAnywhere);
-    if (busy) StartBusyThreads();
+    if (busy) StartBusyProcess();
     std::printf("the program's threads where it puts them, the bench's %s, link %s, priorities %s%s\n",
                 benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName(),
                 benchtest::MayRaisePriorities() ? "raised as far as asked (root or raised limits)"
@@ -149,57 +142,16 @@ struct BenchSettings {
     if (busy) return 0;
     if (benchtest::MayRaisePriorities()) {
       std::printf("\nonce more, as an ordinary user:\n");
-      if (const int status = RunAgainWith(argv, {"--as-user"}); status != 0) return status;
+      if (const int status = RunAgainWith(Arguments(argv), {"--as-user"}); status != 0) return status;
     }
     std::printf("\nonce more, as an ordinary user on a busy machine:\n");
-    return RunAgainWith(argv, {"--as-user", "--busy"});
+    return RunAgainWith(Arguments(argv), {"--as-user", "--busy"});
   }
 
-  // Runs a fresh copy of the benchmark with its arguments and these options
-  // (those it has already are not repeated). Returns its exit code.
-  static int RunAgainWith(char** argv, std::vector<std::string> options) {
-    std::fflush(stdout);
+  static std::vector<std::string> Arguments(char** argv) {
     std::vector<std::string> arguments;
     for (char** argument = argv; *argument != nullptr; ++argument) arguments.emplace_back(*argument);
-    for (const std::string& option : options) {
-      if (std::find(arguments.begin(), arguments.end(), option) == arguments.end()) arguments.push_back(option);
-    }
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      execv("/proc/self/exe", pointers.data());
-      std::_Exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  }
-
-  // A process of its own, so that the busy threads count neither in the
-  // benchmark's processor time nor among its threads; it ends with the
-  // benchmark. Its threads keep the user's priority (the benchmark's own
-  // limits are taken before it starts).
-  static void StartBusyThreads() {
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0) {
-      std::fprintf(stderr, "could not start the busy threads\n");
-      std::exit(1);
-    }
-    if (child > 0) return;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) std::_Exit(0);
-    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i + 1 < count; ++i) threads.emplace_back(Spin);
-    Spin();
-  }
-
-  [[noreturn]] static void Spin() {
-    volatile std::uint64_t turns = 0;
-    for (;;) turns = turns + 1;
+    return arguments;
   }
 
   const char* LinkName() const {

@@ -27,6 +27,7 @@
 #include "grid/plainfloat.h"
 #include "gridutil/zgutil.h"
 #include "perf/benchtiming.h"
+#include "perf/machineload.h"
 
 namespace {
 
@@ -254,6 +255,8 @@ void BenchGrouping(TForm& form) {
 
 // With the argument "filter", only the filter is measured.
 int main(int argc, char** argv) {
+  const perf::MachineLoad machine = perf::MachineLoad::Take(argc, argv);
+  machine.Apply();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const bool filterOnly = argc > 1 && std::string(argv[1]) == "filter";
   Application->Initialize(argc, argv);
@@ -271,5 +274,5 @@ int main(int argc, char** argv) {
     if (!filterOnly) BenchGrouping(form);
   }
   Application->Shutdown();
-  return 0;
+  return machine.AlsoBusy();
 }
