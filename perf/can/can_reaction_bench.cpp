@@ -48,7 +48,7 @@ namespace {
 
 constexpr std::uint32_t kBitRate = 500'000;
 constexpr int kExchanges = 4000;  // for each layer
-constexpr int kBlock = 250;       // exchanges a layer runs before the next one's turn
+constexpr int kBlock = 50;        // exchanges a layer runs before the next one's turn
 constexpr std::uint32_t kHostId = 0x321, kPeerId = 0x322;
 constexpr std::uint32_t kWaitMs = 1000;
 
