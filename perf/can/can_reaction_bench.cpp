@@ -28,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -246,25 +245,37 @@ class VrkCanLayer final : public Layer {
   decltype(::CAN_Read_Buffered)* read_ = nullptr;
 };
 
-// The layers take turns; each adapter has its own port (or USB folder),
-// taken while its layer is made. They close in the reverse order.
-void MeasureLayers(bool usb) {
-  std::optional<LineLayer> line;
-  if (!usb) line.emplace();
-  DriverLayer driver(usb);
-  VrkCanLayer vrkCan(usb);
-  std::vector<Layer*> layers = {&driver, &vrkCan};
-  if (line) layers.insert(layers.begin(), &*line);
+// Runs the layers' blocks in turn and returns each layer's median master
+// reaction in microseconds.
+std::vector<double> TakeTurns(const std::vector<Layer*>& layers) {
   for (int first = 0; first < kExchanges; first += kBlock) {
     for (Layer* layer : layers) layer->RunBlock(first, std::min(kBlock, kExchanges - first));
   }
-  const double lineUs = line ? line->Print() : 0;
-  const double driverUs = driver.Print();
-  const double vrkCanUs = vrkCan.Print();
-  if (line) {
-    std::printf("median master reaction over the line's: driver %+.0f us, vrk_can %+.0f us\n", driverUs - lineUs,
-                vrkCanUs - lineUs);
+  std::vector<double> medians;
+  for (const Layer* layer : layers) medians.push_back(layer->Print());
+  return medians;
+}
+
+// On COM1 the layers take turns, each adapter on a port of its own, taken
+// while its layer is made; they close in the reverse order. On USB (no
+// baseline to share a machine's swings with) one layer runs after the other:
+// the bench presents one USB adapter at a time.
+void MeasureLayers(bool usb) {
+  if (usb) {
+    {
+      DriverLayer driver(usb);
+      TakeTurns({&driver});
+    }
+    VrkCanLayer vrkCan(usb);
+    TakeTurns({&vrkCan});
+    return;
   }
+  LineLayer line;
+  DriverLayer driver(usb);
+  VrkCanLayer vrkCan(usb);
+  const std::vector<double> medians = TakeTurns({&line, &driver, &vrkCan});
+  std::printf("median master reaction over the line's: driver %+.0f us, vrk_can %+.0f us\n", medians[1] - medians[0],
+              medians[2] - medians[0]);
 }
 
 // Runs the measurement on a time-critical thread, started as the libraries
