@@ -257,9 +257,9 @@ std::vector<double> TakeTurns(const std::vector<Layer*>& layers) {
 }
 
 // On COM1 the layers take turns, each adapter on a port of its own, taken
-// while its layer is made; they close in the reverse order. On USB (no
-// baseline to share a machine's swings with) one layer runs after the other:
-// the bench presents one USB adapter at a time.
+// while its layer is made; they close in the reverse order. On USB there is
+// no baseline to share a machine's swings with, so one layer runs after the
+// other, each with the only adapter present.
 void MeasureLayers(bool usb) {
   if (usb) {
     {
