@@ -54,6 +54,14 @@ struct SideTiming {
   std::size_t frames = 0;
   double bitsUs = 0, deliveryUs = 0, reactionUs = 0, startUs = 0;
   std::vector<double> reactionsUs;  // each one, for the median: a loaded machine's stalls skew the mean
+  void Add(const SideTiming& more) {
+    frames += more.frames;
+    bitsUs += more.bitsUs;
+    deliveryUs += more.deliveryUs;
+    reactionUs += more.reactionUs;
+    startUs += more.startUs;
+    reactionsUs.insert(reactionsUs.end(), more.reactionsUs.begin(), more.reactionsUs.end());
+  }
   double MedianReactionUs() const {
     if (reactionsUs.empty()) return 0;
     std::vector<double> sorted = reactionsUs;
@@ -66,6 +74,11 @@ struct ExchangeTiming {
   SideTiming side[2];  // [0]: the master's frames, [1]: the node's
   double BusSeconds() const { return (side[0].bitsUs + side[1].bitsUs) * 1e-6; }
   std::size_t Frames() const { return side[0].frames + side[1].frames; }
+  // Those of another run of exchanges added to these.
+  void Add(const ExchangeTiming& more) {
+    side[0].Add(more.side[0]);
+    side[1].Add(more.side[1]);
+  }
 };
 
 // Sums the frames the master sent on masterId and the node on nodeId.

@@ -1,5 +1,4 @@
 #include "platform/processorclaim.h"
-#include <cstdlib>
 
 #include <mutex>
 
@@ -35,7 +34,7 @@ void Release() {
 }  // namespace
 
 ProcessorClaim::ProcessorClaim(pid_t nativeThreadId) : thread_(nativeThreadId) {
-  const int processor = getenv("NOCLAIM") ? -1 : Claim();
+  const int processor = Claim();
   if (processor < 0 || sched_getaffinity(thread_, sizeof former_, &former_) != 0) return;
   cpu_set_t one;
   CPU_ZERO(&one);

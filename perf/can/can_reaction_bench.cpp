@@ -8,13 +8,21 @@
 // The master's reaction of each is printed with the hops of exchangetiming.h;
 // what a master stack adds on top of the vrk_can figure is its own. The
 // adapter is on COM1 (a pseudo-terminal), or on USB with --usb, so the two
-// links' turnarounds compare. On COM1 the baseline comes first:
+// links' turnarounds compare. On COM1 a baseline runs beside them:
 //   line    the adapter's frames written and read straight on the port by
 //           the measuring thread, no driver: what the pseudo-terminal itself
 //           costs (the kernel hands each write to the other end through a
 //           worker thread), which the driver figure includes.
+// Each layer has a bus and an adapter of its own, and the layers take turns
+// in short blocks of exchanges, so that a machine whose load changes during
+// the run weighs on each alike; the last line gives what the driver and
+// VRK_CAN add to the line's turnaround (medians).
+// The measuring thread runs as the threads it stands for: the driver's
+// receive thread on the line, a master's receive thread above the driver and
+// VRK_CAN. Those are time-critical threads, so it is one too, and so keeps to
+// the processor the interface threads share.
 //
-//   can_reaction_bench [--usb] [--bench-anywhere]
+//   can_reaction_bench [--usb] [--bench-anywhere] [--as-user] [--busy]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -22,21 +30,24 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "can/vrk_can.h"
 #include "perf/benchenvironment.h"
 #include "perf/can/onlinecard.h"
 #include "perf/exchangetiming.h"
 #include "platform/clock.h"
-#include "platform/sync.h"
 #include "platform/serial.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
 #include "sim/canbus.h"
 #include "sim/qx240/serialwire.h"
 
 namespace {
 
 constexpr std::uint32_t kBitRate = 500'000;
-constexpr int kExchanges = 4000;
+constexpr int kExchanges = 4000;  // for each layer
+constexpr int kBlock = 50;        // exchanges a layer runs before the next one's turn
 constexpr std::uint32_t kHostId = 0x321, kPeerId = 0x322;
 constexpr std::uint32_t kWaitMs = 1000;
 
@@ -63,29 +74,52 @@ struct Rig {
     return options;
   }
 
-  // Runs kExchanges exchanges (each sends the host's frame and waits for the
-  // answer) and prints where their time went.
-  template <typename Exchange>
-  void Measure(const char* name, Exchange exchange) {
-    bus.WaitIdle(std::chrono::seconds(5));
-    bus.Log().Clear();
-    probe.Clear();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kExchanges; ++i) {
-      if (!exchange(HostFrame(i))) VrkCan::Fail(std::string(name) + ": no answer to exchange " + std::to_string(i));
-    }
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    bus.WaitIdle(std::chrono::seconds(5));
-    const perf::ExchangeTiming timing = perf::TimeExchanges(bus.Log().Entries(), probe, kHostId, kPeerId, kBitRate);
-    std::printf("%s: %d exchanges in %.3f s, bus lower bound %.3f s, ratio %.2f\n", name, kExchanges, elapsed,
-                timing.BusSeconds(), elapsed / timing.BusSeconds());
-    perf::PrintExchangeTiming(timing);
-  }
-
   sim::CanBus bus;
   perf::DeliveryProbe probe;
   perf::AdapterLink link;
   sim::BusPeer echo;
+};
+
+// One layer under test, on a rig of its own; the figures of its blocks add up.
+class Layer {
+ public:
+  Layer(const char* name, bool usb) : name_(name), rig_(usb) {}
+  virtual ~Layer() = default;
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+
+  // Runs the exchanges numbered first to first + count - 1 (each sends the
+  // host's frame and waits for the answer).
+  void RunBlock(int first, int count) {
+    rig_.bus.WaitIdle(std::chrono::seconds(5));
+    rig_.bus.Log().Clear();
+    rig_.probe.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = first; i < first + count; ++i) {
+      if (!Exchange(HostFrame(i))) VrkCan::Fail(name_ + ": no answer to exchange " + std::to_string(i));
+    }
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rig_.bus.WaitIdle(std::chrono::seconds(5));
+    timing_.Add(perf::TimeExchanges(rig_.bus.Log().Entries(), rig_.probe, kHostId, kPeerId, kBitRate));
+  }
+
+  // Where the time went; returns the master's median reaction in microseconds.
+  double Print() const {
+    std::printf("%s: %d exchanges in %.3f s, bus lower bound %.3f s, ratio %.2f\n", name_.c_str(), kExchanges,
+                seconds_, timing_.BusSeconds(), seconds_ / timing_.BusSeconds());
+    perf::PrintExchangeTiming(timing_);
+    return timing_.side[0].MedianReactionUs();
+  }
+
+ protected:
+  virtual bool Exchange(const CanMessage& frame) = 0;
+  const Rig& rig() const { return rig_; }
+
+ private:
+  std::string name_;
+  Rig rig_;
+  perf::ExchangeTiming timing_;
+  double seconds_ = 0;
 };
 
 template <typename Fn>
@@ -112,73 +146,152 @@ std::array<std::uint8_t, 16> LineFrame(std::uint32_t id, std::span<const std::ui
   return bytes;
 }
 
-void MeasureLine() {
-  Rig rig(/*usb=*/false);
-  platform::SerialPort port;
-  if (!port.Open("COM1")) VrkCan::Fail("COM1 could not be opened");
-  const auto exchange = [&port](std::span<const std::uint8_t> bytes, std::size_t answer) {
+class LineLayer final : public Layer {
+ public:
+  LineLayer() : Layer("line", /*usb=*/false) {
+    if (!port_.Open("COM1")) VrkCan::Fail("COM1 could not be opened");
+    const std::uint8_t sync[] = {0x10, 0x0A}, online[] = {0x81, 1};
+    if (!Exchange(sync, 2) || !Exchange(LineFrame(sim::kSerialCommandId, online), 0)) {
+      VrkCan::Fail("the adapter did not answer on COM1");
+    }
+  }
+
+ private:
+  bool Exchange(const CanMessage& frame) override {
+    return Exchange(LineFrame(frame.Id, std::span(frame.Data, frame.Length)), 16);
+  }
+  bool Exchange(std::span<const std::uint8_t> bytes, std::size_t answer) {
     std::size_t done = 0;
     std::uint8_t in[16];
-    return port.Write(bytes.data(), bytes.size(), &done) && done == bytes.size() &&
-           port.Read(in, answer, &done) && done == answer;
-  };
-  const std::uint8_t sync[] = {0x10, 0x0A}, online[] = {0x81, 1};
-  if (!exchange(sync, 2) || !exchange(LineFrame(sim::kSerialCommandId, online), 0)) {
-    VrkCan::Fail("the adapter did not answer on COM1");
+    return port_.Write(bytes.data(), bytes.size(), &done) && done == bytes.size() &&
+           port_.Read(in, answer, &done) && done == answer;
   }
-  rig.Measure("line", [&](const CanMessage& frame) {
-    return exchange(LineFrame(frame.Id, std::span(frame.Data, frame.Length)), 16);
-  });
-}
 
-void MeasureDriver(bool usb) {
-  Rig rig(usb);
-  platform::ModuleHandle qx240 = platform::LoadLibrary("qx240.dll");
-  if (qx240 == nullptr) VrkCan::Fail("qx240.so could not be loaded");
-  const InterfaceConfiguration configuration = rig.link.Interface();
-  std::int32_t card = 0;
-  const platform::Handle event = platform::CreateEvent(false, false, nullptr);
-  if (Bind<OpenInterfaceFn>(qx240, "OpenInterface")(&card, &configuration) == 0 ||
-      Bind<SetFn>(qx240, "CAN_SetBaud")(card, kBitRate) == 0 ||
-      Bind<SetFn>(qx240, "CAN_SetOnline")(card, 1) == 0 ||
-      Bind<EventFn>(qx240, "CAN_RegisterReceiveEvent")(card, event, 1) == 0) {
-    VrkCan::Fail("qx240.so: the card could not be taken online");
+  platform::SerialPort port_;
+};
+
+class DriverLayer final : public Layer {
+ public:
+  explicit DriverLayer(bool usb)
+      : Layer("driver", usb),
+        qx240_(platform::LoadLibrary("qx240.dll")),
+        event_(platform::CreateEvent(false, false, nullptr)) {
+    if (qx240_ == nullptr) VrkCan::Fail("qx240.so could not be loaded");
+    const InterfaceConfiguration configuration = rig().link.Interface();
+    if (Bind<OpenInterfaceFn>(qx240_, "OpenInterface")(&card_, &configuration) == 0 ||
+        Bind<SetFn>(qx240_, "CAN_SetBaud")(card_, kBitRate) == 0 ||
+        Bind<SetFn>(qx240_, "CAN_SetOnline")(card_, 1) == 0 ||
+        Bind<EventFn>(qx240_, "CAN_RegisterReceiveEvent")(card_, event_, 1) == 0) {
+      VrkCan::Fail("qx240.so: the card could not be taken online");
+    }
+    transmit_ = Bind<ConstFrameFn>(qx240_, "CAN_Transmit");
+    receive_ = Bind<FrameFn>(qx240_, "CAN_Receive");
   }
-  auto* transmit = Bind<ConstFrameFn>(qx240, "CAN_Transmit");
-  auto* receive = Bind<FrameFn>(qx240, "CAN_Receive");
-  rig.Measure("driver", [&](const CanMessage& frame) {
-    if (transmit(card, &frame) == 0) return false;
+  ~DriverLayer() override {
+    Bind<CardFn>(qx240_, "CloseCard")(card_);
+    platform::CloseHandle(event_);
+  }
+
+ private:
+  bool Exchange(const CanMessage& frame) override {
+    if (transmit_(card_, &frame) == 0) return false;
     CanMessage answer{};
     for (;;) {
-      if (receive(card, &answer) != 0) return true;
-      if (platform::WaitForSingleObject(event, kWaitMs) != platform::kWaitObject0) return false;
+      if (receive_(card_, &answer) != 0) return true;
+      if (platform::WaitForSingleObject(event_, kWaitMs) != platform::kWaitObject0) return false;
     }
-  });
-  Bind<CardFn>(qx240, "CloseCard")(card);
-  platform::CloseHandle(event);
-}
-
-void MeasureVrkCan(bool usb) {
-  Rig rig(usb);
-  VrkCan can;
-  const std::int32_t card = can.OpenOnlineCard(rig.link.Interface());
-  const platform::Handle event = platform::CreateEvent(false, false, nullptr);
-  if (can.Entry<decltype(::CAN_RegisterBufferedReceiveEvent)>("CAN_RegisterBufferedReceiveEvent")(card, event, 1) ==
-      0) {
-    VrkCan::Fail("vrk_can.so: the receive event could not be registered");
   }
-  auto* write = can.Entry<decltype(::CAN_Write_Buffered)>("CAN_Write_Buffered");
-  auto* read = can.Entry<decltype(::CAN_Read_Buffered)>("CAN_Read_Buffered");
-  rig.Measure("vrk_can", [&](CanMessage frame) {
-    if (write(card, &frame) == 0) return false;
+
+  platform::ModuleHandle qx240_;
+  platform::Handle event_;
+  std::int32_t card_ = 0;
+  ConstFrameFn* transmit_ = nullptr;
+  FrameFn* receive_ = nullptr;
+};
+
+class VrkCanLayer final : public Layer {
+ public:
+  explicit VrkCanLayer(bool usb)
+      : Layer("vrk_can", usb),
+        card_(can_.OpenOnlineCard(rig().link.Interface())),
+        event_(platform::CreateEvent(false, false, nullptr)) {
+    if (can_.Entry<decltype(::CAN_RegisterBufferedReceiveEvent)>("CAN_RegisterBufferedReceiveEvent")(card_, event_,
+                                                                                                     1) == 0) {
+      VrkCan::Fail("vrk_can.so: the receive event could not be registered");
+    }
+    write_ = can_.Entry<decltype(::CAN_Write_Buffered)>("CAN_Write_Buffered");
+    read_ = can_.Entry<decltype(::CAN_Read_Buffered)>("CAN_Read_Buffered");
+  }
+  ~VrkCanLayer() override {
+    can_.Entry<decltype(::CloseCard)>("CloseCard")(card_);
+    platform::CloseHandle(event_);
+  }
+
+ private:
+  bool Exchange(const CanMessage& frame) override {
+    CanMessage copy = frame;
+    if (write_(card_, &copy) == 0) return false;
     CanMessage answer{};
     for (;;) {
-      if (read(card, &answer) != 0) return true;
-      if (platform::WaitForSingleObject(event, kWaitMs) != platform::kWaitObject0) return false;
+      if (read_(card_, &answer) != 0) return true;
+      if (platform::WaitForSingleObject(event_, kWaitMs) != platform::kWaitObject0) return false;
     }
-  });
-  can.Entry<decltype(::CloseCard)>("CloseCard")(card);
-  platform::CloseHandle(event);
+  }
+
+  VrkCan can_;
+  std::int32_t card_;
+  platform::Handle event_;
+  decltype(::CAN_Write_Buffered)* write_ = nullptr;
+  decltype(::CAN_Read_Buffered)* read_ = nullptr;
+};
+
+// Runs the layers' blocks in turn and returns each layer's median master
+// reaction in microseconds.
+std::vector<double> TakeTurns(const std::vector<Layer*>& layers) {
+  for (int first = 0; first < kExchanges; first += kBlock) {
+    for (Layer* layer : layers) layer->RunBlock(first, std::min(kBlock, kExchanges - first));
+  }
+  std::vector<double> medians;
+  for (const Layer* layer : layers) medians.push_back(layer->Print());
+  return medians;
+}
+
+// On COM1 the layers take turns, each adapter on a port of its own, taken
+// while its layer is made; they close in the reverse order. On USB there is
+// no baseline to share a machine's swings with, so one layer runs after the
+// other, each with the only adapter present.
+void MeasureLayers(bool usb) {
+  if (usb) {
+    {
+      DriverLayer driver(usb);
+      TakeTurns({&driver});
+    }
+    VrkCanLayer vrkCan(usb);
+    TakeTurns({&vrkCan});
+    return;
+  }
+  LineLayer line;
+  DriverLayer driver(usb);
+  VrkCanLayer vrkCan(usb);
+  const std::vector<double> medians = TakeTurns({&line, &driver, &vrkCan});
+  std::printf("median master reaction over the line's: driver %+.0f us, vrk_can %+.0f us\n", medians[1] - medians[0],
+              medians[2] - medians[0]);
+}
+
+// Runs the measurement on a time-critical thread, started as the libraries
+// start theirs.
+void OnTimeCriticalThread(bool usb) {
+  const platform::Handle thread = platform::CreateThread(
+      [usb] {
+        MeasureLayers(usb);
+        return std::uint32_t(0);
+      },
+      /*suspended=*/true, nullptr);
+  if (thread == platform::kNullHandle) VrkCan::Fail("the measuring thread could not start");
+  platform::SetThreadPriority(thread, platform::kThreadPriorityTimeCritical);
+  platform::ResumeThread(thread);
+  platform::WaitForSingleObject(thread, platform::kInfinite);
+  platform::CloseHandle(thread);
 }
 
 }  // namespace
@@ -186,8 +299,6 @@ void MeasureVrkCan(bool usb) {
 int main(int argc, char** argv) {
   const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv);
   settings.Apply();
-  if (!settings.usb) MeasureLine();
-  MeasureDriver(settings.usb);
-  MeasureVrkCan(settings.usb);
+  OnTimeCriticalThread(settings.usb);
   return 0;
 }
