@@ -132,14 +132,14 @@ struct BenchSettings {
     std::fflush(stdout);
   }
 
-  // A download benchmark's figures as an ordinary user gets them, once those
-  // of the invoking user are printed: the same run in a fresh copy of the
-  // program with --as-user, when the invoking user may raise priorities
-  // (otherwise the first run was that already). Returns the exit code.
-  // Then, unless this run was on a busy machine already, once more as an
-  // ordinary user on a busy machine (--busy).
+  // A benchmark's figures as an ordinary user gets them, once those of the
+  // invoking user are printed: the same run in a fresh copy of the program
+  // with --as-user, when the invoking user may raise priorities (otherwise
+  // the first run was that already), then once more as an ordinary user on
+  // a busy machine (--busy). A run given --as-user or --busy is one of those
+  // copies, or was asked for alone: it runs no further. Returns the exit code.
   int AlsoAsOrdinaryUser(char** argv) const {
-    if (busy) return 0;
+    if (busy || asUser) return 0;
     if (benchtest::MayRaisePriorities()) {
       std::printf("\nonce more, as an ordinary user:\n");
       if (const int status = RunAgainWith(Arguments(argv), {"--as-user"}); status != 0) return status;

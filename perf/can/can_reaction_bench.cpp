@@ -22,6 +22,9 @@
 // VRK_CAN. Those are time-critical threads, so it is one too, and so keeps to
 // the processor the interface threads share.
 //
+// Run by a user who may raise priorities, it prints its figures again as an
+// ordinary user, then as an ordinary user on a busy machine.
+//
 //   can_reaction_bench [--usb] [--bench-anywhere] [--as-user] [--busy]
 #include <algorithm>
 #include <array>
@@ -300,5 +303,5 @@ int main(int argc, char** argv) {
   const perf::BenchSettings settings = perf::BenchSettings::Parse(argc, argv);
   settings.Apply();
   OnTimeCriticalThread(settings.usb);
-  return 0;
+  return settings.AlsoAsOrdinaryUser(argv);
 }
