@@ -7,15 +7,13 @@
 //     --usb             the adapter on USB instead of the serial port COM1
 //     --bench-anywhere  the bench's simulated hardware on any processor
 //     --as-user         the program's thread priorities as an ordinary user
-//                       gets them (CAP_SYS_NICE dropped, RLIMIT_NICE and
-//                       RLIMIT_RTPRIO 0); the download benchmarks run that
-//                       way a second time on their own (AlsoAsOrdinaryUser)
-//                       when the invoking user may raise priorities
-//     --busy            on a busy machine: a process of busy threads at the
-//                       user's own priority, two for each processor, runs
-//                       beside the benchmark; the download benchmarks run
-//                       that way, as an ordinary user, a last time on their
-//                       own (AlsoAsOrdinaryUser)
+//                       gets them; the download benchmarks run that way a
+//                       second time on their own (AlsoAsOrdinaryUser) when
+//                       the invoking user may raise priorities
+//     --busy            on a busy machine; the download benchmarks run that
+//                       way, as an ordinary user, a last time on their own
+//                       (AlsoAsOrdinaryUser)
+//                       (both in perf/benchconditions.h)
 // and, where a benchmark offers it,
 //     --interface qx240|kfd|sst|ixxat|dnscan
 //                  the QX240 adapter (the default), the 1770-KFD module on
@@ -32,10 +30,6 @@
 // --bench-anywhere leaves the bench's threads to the system, and shows the
 // figures with those wake-ups.
 #include <dirent.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,9 +40,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "perf/benchconditions.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/benchthread.h"
 #include "platform/module.h"
@@ -58,7 +52,6 @@
 #include "sim/kfd/kfdmodule.h"
 #include "sim/qx240/qx240adapter.h"
 #include "sim/qx240/qx240usbadapter.h"
-#include "tests/support/ordinaryuser.h"
 #include "tests/support/scratch.h"
 
 namespace perf {
@@ -86,26 +79,21 @@ inline std::optional<InterfaceKind> InterfaceKindOf(const std::string& option) {
   return std::nullopt;
 }
 
-struct BenchSettings {
+struct BenchSettings : BenchConditions {
   bool usb = false;
   InterfaceKind interface = InterfaceKind::kQx240;
   bool benchAnywhere = false;
-  bool asUser = false;
-  bool busy = false;
   std::string rest;  // the first argument that is not an option, if any
 
   static BenchSettings Parse(int argc, char** argv, bool interfaceOption = false) {
     BenchSettings settings;
     for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
+      if (settings.TakeOption(argument)) continue;
       if (argument == "--usb") {
         settings.usb = true;
       } else if (argument == "--bench-anywhere") {
         settings.benchAnywhere = true;
-      } else if (argument == "--as-user") {
-        settings.asUser = true;
-      } else if (argument == "--busy") {
-        settings.busy = true;
       } else if (interfaceOption && argument == "--interface" && i + 1 < argc && InterfaceKindOf(argv[i + 1])) {
         settings.interface = *InterfaceKindOf(argv[++i]);
       } else if (settings.rest.empty() && argument.rfind("--", 0) != 0) {
@@ -125,81 +113,12 @@ struct BenchSettings {
 
   // Call before the bench starts its threads.
   void Apply() const {
-    if (asUser && !benchtest::TakeOrdinaryUserLimits()) {
-      std::fprintf(stderr, "could not take an ordinary user's limits\n");
-      std::exit(1);
-    }
+    Take();
     sim::KeepBenchThreadsOnSharedProcessor(!benchAnywhere);
-    if (busy) StartBusyThreads();
     std::printf("the program's threads where it puts them, the bench's %s, link %s, priorities %s%s\n",
                 benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName(),
-                benchtest::MayRaisePriorities() ? "raised as far as asked (root or raised limits)"
-                                                : "as an ordinary user gets them",
-                busy ? ", on a busy machine" : "");
+                PrioritiesText(), LoadText());
     std::fflush(stdout);
-  }
-
-  // A download benchmark's figures as an ordinary user gets them, once those
-  // of the invoking user are printed: the same run in a fresh copy of the
-  // program with --as-user, when the invoking user may raise priorities
-  // (otherwise the first run was that already). Returns the exit code.
-  // Then, unless this run was on a busy machine already, once more as an
-  // ordinary user on a busy machine (--busy).
-  int AlsoAsOrdinaryUser(char** argv) const {
-    if (busy) return 0;
-    if (benchtest::MayRaisePriorities()) {
-      std::printf("\nonce more, as an ordinary user:\n");
-      if (const int status = RunAgainWith(argv, {"--as-user"}); status != 0) return status;
-    }
-    std::printf("\nonce more, as an ordinary user on a busy machine:\n");
-    return RunAgainWith(argv, {"--as-user", "--busy"});
-  }
-
-  // Runs a fresh copy of the benchmark with its arguments and these options
-  // (those it has already are not repeated). Returns its exit code.
-  static int RunAgainWith(char** argv, std::vector<std::string> options) {
-    std::fflush(stdout);
-    std::vector<std::string> arguments;
-    for (char** argument = argv; *argument != nullptr; ++argument) arguments.emplace_back(*argument);
-    for (const std::string& option : options) {
-      if (std::find(arguments.begin(), arguments.end(), option) == arguments.end()) arguments.push_back(option);
-    }
-    std::vector<char*> pointers;
-    for (std::string& argument : arguments) pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      execv("/proc/self/exe", pointers.data());
-      std::_Exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  }
-
-  // A process of its own, so that the busy threads count neither in the
-  // benchmark's processor time nor among its threads; it ends with the
-  // benchmark. Its threads keep the user's priority (the benchmark's own
-  // limits are taken before it starts).
-  static void StartBusyThreads() {
-    const pid_t parent = getpid();
-    const pid_t child = fork();
-    if (child < 0) {
-      std::fprintf(stderr, "could not start the busy threads\n");
-      std::exit(1);
-    }
-    if (child > 0) return;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) std::_Exit(0);
-    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i + 1 < count; ++i) threads.emplace_back(Spin);
-    Spin();
-  }
-
-  [[noreturn]] static void Spin() {
-    volatile std::uint64_t turns = 0;
-    for (;;) turns = turns + 1;
   }
 
   const char* LinkName() const {
