@@ -7,15 +7,13 @@
 //     --usb             the adapter on USB instead of the serial port COM1
 //     --bench-anywhere  the bench's simulated hardware on any processor
 //     --as-user         the program's thread priorities as an ordinary user
-//                       gets them (CAP_SYS_NICE dropped, RLIMIT_NICE and
-//                       RLIMIT_RTPRIO 0); the download benchmarks run that
-//                       way a second time on their own (AlsoAsOrdinaryUser)
-//                       when the invoking user may raise priorities
-//     --busy            on a busy machine: a process of busy threads at the
-//                       user's own priority, two for each processor, runs
-//                       beside the benchmark; the download benchmarks run
-//                       that way, as an ordinary user, a last time on their
-//                       own (AlsoAsOrdinaryUser)
+//                       gets them; the download benchmarks run that way a
+//                       second time on their own (AlsoAsOrdinaryUser) when
+//                       the invoking user may raise priorities
+//     --busy            on a busy machine; the download benchmarks run that
+//                       way, as an ordinary user, a last time on their own
+//                       (AlsoAsOrdinaryUser)
+//                       (both in perf/benchconditions.h)
 // and, where a benchmark offers it,
 //     --interface qx240|kfd|sst|ixxat|dnscan
 //                  the QX240 adapter (the default), the 1770-KFD module on
@@ -44,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "perf/machineload.h"
+#include "perf/benchconditions.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/benchthread.h"
 #include "platform/module.h"
@@ -54,7 +52,6 @@
 #include "sim/kfd/kfdmodule.h"
 #include "sim/qx240/qx240adapter.h"
 #include "sim/qx240/qx240usbadapter.h"
-#include "tests/support/ordinaryuser.h"
 #include "tests/support/scratch.h"
 
 namespace perf {
@@ -82,26 +79,21 @@ inline std::optional<InterfaceKind> InterfaceKindOf(const std::string& option) {
   return std::nullopt;
 }
 
-struct BenchSettings {
+struct BenchSettings : BenchConditions {
   bool usb = false;
   InterfaceKind interface = InterfaceKind::kQx240;
   bool benchAnywhere = false;
-  bool asUser = false;
-  bool busy = false;
   std::string rest;  // the first argument that is not an option, if any
 
   static BenchSettings Parse(int argc, char** argv, bool interfaceOption = false) {
     BenchSettings settings;
     for (int i = 1; i < argc; ++i) {
       const std::string argument = argv[i];
+      if (settings.TakeOption(argument)) continue;
       if (argument == "--usb") {
         settings.usb = true;
       } else if (argument == "--bench-anywhere") {
         settings.benchAnywhere = true;
-      } else if (argument == "--as-user") {
-        settings.asUser = true;
-      } else if (argument == "--busy") {
-        settings.busy = true;
       } else if (interfaceOption && argument == "--interface" && i + 1 < argc && InterfaceKindOf(argv[i + 1])) {
         settings.interface = *InterfaceKindOf(argv[++i]);
       } else if (settings.rest.empty() && argument.rfind("--", 0) != 0) {
@@ -121,37 +113,12 @@ struct BenchSettings {
 
   // Call before the bench starts its threads.
   void Apply() const {
-    if (asUser) TakeOrdinaryUserLimitsOrExit();
+    Take();
     sim::KeepBenchThreadsOnSharedProcessor(!benchAnywhere);
-    if (busy) StartBusyProcess();
     std::printf("the program's threads where it puts them, the bench's %s, link %s, priorities %s%s\n",
                 benchAnywhere ? "anywhere" : "on the same processor (--bench-anywhere to spread them)", LinkName(),
-                benchtest::MayRaisePriorities() ? "raised as far as asked (root or raised limits)"
-                                                : "as an ordinary user gets them",
-                busy ? ", on a busy machine" : "");
+                PrioritiesText(), LoadText());
     std::fflush(stdout);
-  }
-
-  // A benchmark's figures as an ordinary user gets them, once those of the
-  // invoking user are printed: the same run in a fresh copy of the program
-  // with --as-user, when the invoking user may raise priorities (otherwise
-  // the first run was that already), then once more as an ordinary user on
-  // a busy machine (--busy). A run given --as-user or --busy is one of those
-  // copies, or was asked for alone: it runs no further. Returns the exit code.
-  int AlsoAsOrdinaryUser(char** argv) const {
-    if (busy || asUser) return 0;
-    if (benchtest::MayRaisePriorities()) {
-      std::printf("\nonce more, as an ordinary user:\n");
-      if (const int status = RunAgainWith(Arguments(argv), {"--as-user"}); status != 0) return status;
-    }
-    std::printf("\nonce more, as an ordinary user on a busy machine:\n");
-    return RunAgainWith(Arguments(argv), {"--as-user", "--busy"});
-  }
-
-  static std::vector<std::string> Arguments(char** argv) {
-    std::vector<std::string> arguments;
-    for (char** argument = argv; *argument != nullptr; ++argument) arguments.emplace_back(*argument);
-    return arguments;
   }
 
   const char* LinkName() const {

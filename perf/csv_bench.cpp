@@ -7,7 +7,7 @@
 // then as many lines of one cell, against LoadFromCSV of the same text with
 // TAB as separator, at 4,096 to 65,537 cells (or the counts given), in
 // processor and in wall time (target: at most 2 at every size).
-// Usage: csv_bench [rows] | csv_bench paste [widths...]   (and --as-user, --busy: perf/machineload.h)
+// Usage: csv_bench [rows] | csv_bench paste [widths...]   (and --as-user, --busy: perf/benchconditions.h)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +22,8 @@
 #include "framework/forms.h"
 #include "framework/services.h"
 #include "grid/duruzav.h"
+#include "perf/benchconditions.h"
 #include "perf/benchtiming.h"
-#include "perf/machineload.h"
 #include "tests/support/memoryclipboard.h"
 #include "tests/support/scratch.h"
 
@@ -181,8 +181,8 @@ void BenchPaste(const std::vector<int>& widths) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const perf::MachineLoad machine = perf::MachineLoad::Take(argc, argv);
-  machine.Apply();
+  const perf::BenchConditions conditions = perf::BenchConditions::FromArguments(argc, argv);
+  conditions.TakeAndPrint();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application->Initialize(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "paste") {
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     if (widths.empty()) widths = {4'096, 8'192, 16'384, 32'768, 65'537};
     BenchPaste(widths);
     Application->Shutdown();
-    return machine.AlsoBusy();
+    return conditions.AlsoAsOrdinaryUser(argv);
   }
   const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000'000;
   benchtest::TempDir dir("flashwright-csv-bench");
@@ -230,5 +230,5 @@ int main(int argc, char** argv) {
     Report(what, load, python.read);
   }
   Application->Shutdown();
-  return machine.AlsoBusy();
+  return conditions.AlsoAsOrdinaryUser(argv);
 }

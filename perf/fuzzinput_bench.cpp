@@ -4,7 +4,7 @@
 // no input may take far longer than the corpus's largest; for each target the
 // slowest input is printed against the largest (ratio 1: the largest input is
 // the slowest), each input timed as the least processor time of three runs.
-// Usage: fuzzinput_bench [target...]   (and --as-user, --busy: perf/machineload.h)
+// Usage: fuzzinput_bench [target...]   (and --as-user, --busy: perf/benchconditions.h)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,8 +17,8 @@
 
 #include "framework/application.h"
 #include "fuzzinputtargets.h"
+#include "perf/benchconditions.h"
 #include "perf/benchtiming.h"
-#include "perf/machineload.h"
 
 // Each target's entry point, compiled under a name of its own.
 #define DECLARE_FUZZ_INPUT(name) extern "C" int FuzzInput_##name(const std::uint8_t* data, std::size_t size);
@@ -88,8 +88,8 @@ bool Chosen(const Target& target, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const perf::MachineLoad machine = perf::MachineLoad::Take(argc, argv);
-  machine.Apply();
+  const perf::BenchConditions conditions = perf::BenchConditions::FromArguments(argc, argv);
+  conditions.TakeAndPrint();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application->Initialize(argc, argv);
   double worst = 0;
@@ -103,5 +103,5 @@ int main(int argc, char** argv) {
   }
   std::printf("slowest input against its corpus's largest, worst target %s: ratio %.2f\n", worstTarget, worst);
   Application->Shutdown();
-  return machine.AlsoBusy();
+  return conditions.AlsoAsOrdinaryUser(argv);
 }

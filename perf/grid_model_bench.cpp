@@ -26,8 +26,8 @@
 #include "grid/duruzav.h"
 #include "grid/plainfloat.h"
 #include "gridutil/zgutil.h"
+#include "perf/benchconditions.h"
 #include "perf/benchtiming.h"
-#include "perf/machineload.h"
 
 namespace {
 
@@ -255,8 +255,8 @@ void BenchGrouping(TForm& form) {
 
 // With the argument "filter", only the filter is measured.
 int main(int argc, char** argv) {
-  const perf::MachineLoad machine = perf::MachineLoad::Take(argc, argv);
-  machine.Apply();
+  const perf::BenchConditions conditions = perf::BenchConditions::FromArguments(argc, argv);
+  conditions.TakeAndPrint();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const bool filterOnly = argc > 1 && std::string(argv[1]) == "filter";
   Application->Initialize(argc, argv);
@@ -274,5 +274,5 @@ int main(int argc, char** argv) {
     if (!filterOnly) BenchGrouping(form);
   }
   Application->Shutdown();
-  return machine.AlsoBusy();
+  return conditions.AlsoAsOrdinaryUser(argv);
 }

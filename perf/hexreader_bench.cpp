@@ -4,7 +4,7 @@
 // both times and their ratio for each size, and how the reader's time per
 // MiB grows from the smallest file to the largest (1.0: linear). Both
 // results are checked against the binary each file was made from.
-// Usage: hexreader_bench [runs]   (and --as-user, --busy: perf/machineload.h)
+// Usage: hexreader_bench [runs]   (and --as-user, --busy: perf/benchconditions.h)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/Class_intelhexfile.h"
-#include "perf/machineload.h"
+#include "perf/benchconditions.h"
 #include "platform/lasterror.h"
 
 extern char** environ;
@@ -165,8 +165,8 @@ bool Measure(const fs::path& dir, std::size_t size, int runs, Measured& measured
 }  // namespace
 
 int main(int argc, char** argv) {
-    const perf::MachineLoad machine = perf::MachineLoad::Take(argc, argv);
-    machine.Apply();
+    const perf::BenchConditions conditions = perf::BenchConditions::FromArguments(argc, argv);
+    conditions.TakeAndPrint();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::string dirPattern = (fs::temp_directory_path() / "hexreader-bench-XXXXXX").string();
     if (mkdtemp(dirPattern.data()) == nullptr) return 2;
@@ -185,5 +185,5 @@ int main(int argc, char** argv) {
                                  (results.front().ours / static_cast<double>(kHexFileSizes[0]));
     std::printf("reader time per MiB, %zu MiB against %zu MiB: %.2f (1.0: linear)\n",
                 std::end(kHexFileSizes)[-1] / kMiB, kHexFileSizes[0] / kMiB, perByteGrowth);
-    return machine.AlsoBusy();
+    return conditions.AlsoAsOrdinaryUser(argv);
 }

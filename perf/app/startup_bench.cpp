@@ -7,9 +7,10 @@
 // window (the X server's DAMAGE extension reports it): the window with its
 // contents. The process is ended there; its processor time and page faults
 // up to then are read from the kernel. The two programs start in turn, and
-// the medians are compared.
+// the medians are compared. Then the same once more as an ordinary user gets
+// it, quiet and on a busy machine (perf/benchconditions.h).
 //
-//   startup_bench [rounds]     (target: 1.2 or better)
+//   startup_bench [rounds] [--as-user] [--busy]     (target: 1.2 or better)
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "perf/benchconditions.h"
 #include "platform/module.h"
 #include "tests/support/scratch.h"
 
@@ -177,7 +179,14 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  perf::BenchConditions conditions;
+  int rounds = 15;
+  for (int i = 1; i < argc; ++i) {
+    if (conditions.TakeOption(argv[i])) continue;
+    if (argv[i][0] == '-') Fail(std::string("unknown argument ") + argv[i] + " (options: --as-user, --busy)");
+    rounds = std::max(1, std::atoi(argv[i]));
+  }
+  conditions.Take();
   const std::string bin = platform::ProgramDirectory();
   // The program's settings and window positions in a folder of the run's
   // own: no interface configured, as on a first start.
@@ -186,6 +195,9 @@ int main(int argc, char** argv) {
   setenv("FLASHWRIGHT_REGISTRY", (folder.Path() / "registry.reg").c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
 
+  // The machine's load as the starts begin (the busy threads come on top).
+  double load[1] = {};
+  getloadavg(load, 1);
   MapWatch watch;
   const std::vector<std::string> program{bin + "/flashwright", "d"};
   const std::vector<std::string> baseline{bin + "/startup_baseline"};
@@ -201,7 +213,8 @@ int main(int argc, char** argv) {
     for (const Start& s : starts) values.push_back(s.*field);
     return Median(values);
   };
-  std::printf("start to the first window shown, median of %d starts each\n", rounds);
+  std::printf("start to the first window shown, median of %d starts each; priorities %s%s (load %.1f before)\n",
+              rounds, conditions.PrioritiesText(), conditions.LoadText(), load[0]);
   std::printf("%-20s %10s %10s %14s %12s\n", "", "mapped", "drawn", "processor", "page faults");
   const std::pair<const char*, const std::vector<Start>*> rows[] = {{"flashwright d:", &programStarts},
                                                                      {"minimal Qt window:", &baselineStarts}};
@@ -213,5 +226,5 @@ int main(int argc, char** argv) {
   std::printf("ratio: mapped %.2f, drawn %.2f (target 1.2 or better); processor %.2f, page faults %.2f\n",
               ratio(&Start::mapSeconds), ratio(&Start::paintSeconds), ratio(&Start::processorSeconds),
               ratio(&Start::pageFaults));
-  return 0;
+  return conditions.AlsoAsOrdinaryUser(argv);
 }

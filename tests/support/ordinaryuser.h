@@ -3,9 +3,12 @@
 // more (root, or a user granted raised limits): the tests and benchmarks see
 // the priorities such a user's program gets.
 #include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <initializer_list>
 
 namespace benchtest {
 
@@ -37,6 +40,14 @@ inline bool TakeOrdinaryUserLimits(rlim_t niceLimit = 0, rlim_t realTimeLimit = 
   const rlimit nice{niceLimit, niceLimit}, realTime{realTimeLimit, realTimeLimit};
   return syscall(SYS_capset, &header, data) == 0 && setrlimit(RLIMIT_NICE, &nice) == 0 &&
          setrlimit(RLIMIT_RTPRIO, &realTime) == 0;
+}
+
+// A program that root starts gets every capability of the bounding set back
+// (CAP_SYS_NICE among them): dropped from that set, the programs the calling
+// thread and its children start keep an ordinary user's priorities too.
+// Needs CAP_SETPCAP; without it a program gets no capability back anyway.
+inline bool KeepOrdinaryUserLimitsAcrossExec() {
+  return prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0) == 0 || geteuid() != 0;
 }
 
 }  // namespace benchtest
