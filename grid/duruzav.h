@@ -642,8 +642,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Set while the footer panel paints cells through DrawGridCell: their
   // rectangles are laid out on the panel's own, unmirrored canvas.
   bool FooterPanelPainting() const { return footerPanelPainting_; }
-  TSearchPanel* SearchPanel() const { return searchPanel_; }
-  // SearchFooter's change handler: copies the settings onto the search panel.
+  // The search bar, made with every SearchFooter setting when first asked
+  // for or shown: a grid whose bar never shows spends nothing on it.
+  TSearchPanel* SearchPanel();
+  // SearchFooter's change handler: copies the settings onto the search
+  // panel, making it when the footer shows it.
   void SearchChanged(TObject* sender);
   void SearchEditChange(TObject* sender);  // the search panel's handlers
   void SearchForward(TObject* sender);
@@ -1604,5 +1607,5 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   friend class TFooterPanel;
   bool footerPanelPainting_ = false;
   TFooterPanel* footerPanel_ = CreateFooterPanel(this);
-  TSearchPanel* searchPanel_ = CreateSearchPanel(this);
+  TSearchPanel* searchPanel_ = nullptr;  // made by SearchPanel()
 };
