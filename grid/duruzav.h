@@ -1169,6 +1169,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // the font grown by those points as the painter draws it.
   TPoint GetCellTextSize(int col, int row, bool wrapInColumn) { return GetCellTextSize(col, row, wrapInColumn, 0); }
   TPoint GetCellTextSize(int col, int row, bool wrapInColumn, int zoom);
+  // The text GetCellTextSize measures: the editor's while the cell is
+  // edited, else the formatted cell.
+  AnsiString MeasuredCellText(int col, int row);
+  // GetCellTextSize of that text, found already.
+  TPoint MeasureCellText(int col, int row, AnsiString text, bool wrapInColumn, int zoom);
   // The value of a formula cell: this grid has no formula engine.
   virtual AnsiString CalcCell(int col, int row) { return GetCellEx(col, row); }
   virtual void LoadCell(int col, int row, AnsiString value);
