@@ -485,6 +485,23 @@ TEST_F(PanelsTest, PanelsStayAtTheBottomWhenTheGridIsSized) {
   EXPECT_EQ(std::min(search.Top(), footer.Top()), grid->ClientHeight() - 32 - grid->FooterPanelHeight());
 }
 
+// The footer panel lies at the very bottom and the search bar above it, in
+// whichever order they show.
+TEST_F(PanelsTest, TheSearchBarShowsAboveTheFooterPanel) {
+  for (const bool searchFirst : {false, true}) {
+    SCOPED_TRACE(searchFirst ? "search bar shown first" : "footer shown first");
+    grid->SearchFooter()->SetVisible(searchFirst);
+    grid->FloatingFooter()->SetVisible(true);
+    grid->SearchFooter()->SetVisible(true);
+    harness::ProcessEvents();
+    const TFooterPanel& footer = *grid->FooterPanel();
+    EXPECT_EQ(footer.BoundsRect().Bottom, grid->ClientHeight());
+    EXPECT_EQ(Search().BoundsRect().Bottom, footer.Top());
+    grid->SearchFooter()->SetVisible(false);
+    grid->FloatingFooter()->SetVisible(false);
+  }
+}
+
 TEST_F(PanelsTest, TheEmptyAreaStopsAboveTheSearchBar) {
   grid->SetRowCount(3);
   grid->BackGround()->SetDisplay(bdGradientVert);
