@@ -170,9 +170,9 @@ AnsiString TVudUvizidIzed::GetFormattedCell(int col, int row) {
   }
 }
 
-// The cell being edited measures what its editor holds.
 namespace {
 
+// The cell being edited measures what its editor holds.
 bool EditedCell(TVudUvizidIzed& grid, int col, int row) {
   return grid.EditorMode() && grid.DisplColIndex(col) == grid.Col() && row == grid.Row();
 }
