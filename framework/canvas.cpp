@@ -78,14 +78,16 @@ int RayAngle(const QRectF& r, int x, int y) {
 
 }  // namespace
 
-// A painter on the canvas's device with the mapping and the clip applied:
-// the document's painter while one is open (its state restored afterwards),
-// else one of its own. Inactive when there is nothing to draw on; a paged
-// device is drawn on only through the document's painter, since each new
-// painter would start its document again.
+// A painter on the canvas's device with the mapping and the clip applied
+// (unless it is to draw in device coordinates): the document's painter while
+// one is open (its state restored afterwards), else one of its own. Inactive
+// when there is nothing to draw on; a paged device is drawn on only through
+// the document's painter, since each new painter would start its document
+// again.
 class CanvasPainter {
  public:
-  explicit CanvasPainter(const TCanvas& canvas) {
+  enum Mapping { Mapped, DeviceCoordinates };
+  explicit CanvasPainter(const TCanvas& canvas, Mapping mapping = Mapped) {
     if (!canvas.HandleAllocated()) return;
     if (canvas.Drawing()) {
       painter_ = canvas.document_.get();
@@ -95,7 +97,7 @@ class CanvasPainter {
       own_.begin(canvas.device_);
       painter_ = &own_;
     }
-    if (!Active()) return;
+    if (!Active() || mapping == DeviceCoordinates) return;
     // The clip is kept in unmirrored coordinates.
     painter_->setTransform(canvas.UnmirroredTransform());
     if (canvas.clip_) painter_->setClipRegion(canvas.clip_->region);
@@ -978,6 +980,13 @@ void TCanvas::StretchDraw(const TRect& r, const TGraphic* graphic) {
   if (!graphic || graphic->Empty()) return;
   CanvasPainter painter(*this);
   if (painter.Active()) painter->drawImage(ToQRect(r), WithTransparency(graphic));
+  Changed();
+}
+
+void TCanvas::PaintOnDevice(const std::function<void(QPainter&)>& draw) {
+  CanvasPainter painter(*this, CanvasPainter::DeviceCoordinates);
+  if (!painter.Active()) return;
+  draw(*painter);
   Changed();
 }
 

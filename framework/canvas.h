@@ -214,6 +214,10 @@ class TCanvas : public TPersistent {
   void StretchDraw(const TRect& r, const TGraphic* graphic);
   // Copies source's srcRect into dest, scaled, through CopyMode.
   void CopyRect(const TRect& dest, TCanvas* source, const TRect& srcRect);
+  // Runs draw with a painter on the device in device coordinates, without
+  // the mapping and the clip, for drawing that lays itself out (rich text):
+  // the painter BeginDoc keeps open while there is one, else one of its own.
+  void PaintOnDevice(const std::function<void(QPainter&)>& draw);
 
   // ---- Clipping ----
   // The visible part, in canvas coordinates (the whole image when unclipped).

@@ -804,6 +804,8 @@ void TCustomControl::SettleBacking() {
   const int width = std::max(Width(), 0), height = std::max(Height(), 0);
   // A control without area keeps no image.
   if (backing_.width() == width && backing_.height() == height) return;
+  // No painter of a paint under way may stay on the image replaced.
+  canvas_.EndDoc();
   if (width == 0 || height == 0) {
     if (backing_.isNull()) return;
     backing_ = QImage();
@@ -825,16 +827,23 @@ void TCustomControl::PaintNow() {
   if (backing_.isNull() || painting_ || !redraw_) return;
   painting_ = true;
   dirty_ = false;
+  // One painter for every drawing call of the paint rather than one each:
+  // opening a painter costs more than most of the calls it serves.
+  const bool ownPainter = !canvas_.Drawing() && canvas_.BeginDoc();
+  const auto finish = [&] {
+    if (ownPainter) canvas_.EndDoc();
+    painting_ = false;
+  };
   try {
     Perform(WM_PAINT);
     // No area lies outside the client here: a control's frame is painted
     // over the edges of what it has just painted.
     Perform(WM_NCPAINT);
   } catch (...) {
-    painting_ = false;
+    finish();
     throw;
   }
-  painting_ = false;
+  finish();
 }
 
 void TCustomControl::PaintIfNeeded() {

@@ -642,8 +642,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Set while the footer panel paints cells through DrawGridCell: their
   // rectangles are laid out on the panel's own, unmirrored canvas.
   bool FooterPanelPainting() const { return footerPanelPainting_; }
-  TSearchPanel* SearchPanel() const { return searchPanel_; }
-  // SearchFooter's change handler: copies the settings onto the search panel.
+  // The search bar, made with every SearchFooter setting when first asked
+  // for or shown: a grid whose bar never shows spends nothing on it.
+  TSearchPanel* SearchPanel();
+  // SearchFooter's change handler: copies the settings onto the search
+  // panel, making it when the footer shows it.
   void SearchChanged(TObject* sender);
   void SearchEditChange(TObject* sender);  // the search panel's handlers
   void SearchForward(TObject* sender);
@@ -1166,6 +1169,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // the font grown by those points as the painter draws it.
   TPoint GetCellTextSize(int col, int row, bool wrapInColumn) { return GetCellTextSize(col, row, wrapInColumn, 0); }
   TPoint GetCellTextSize(int col, int row, bool wrapInColumn, int zoom);
+  // The text GetCellTextSize measures: the editor's while the cell is
+  // edited, else the formatted cell.
+  AnsiString MeasuredCellText(int col, int row);
+  // GetCellTextSize of that text, found already.
+  TPoint MeasureCellText(int col, int row, AnsiString text, bool wrapInColumn, int zoom);
   // The value of a formula cell: this grid has no formula engine.
   virtual AnsiString CalcCell(int col, int row) { return GetCellEx(col, row); }
   virtual void LoadCell(int col, int row, AnsiString value);
@@ -1604,5 +1612,5 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   friend class TFooterPanel;
   bool footerPanelPainting_ = false;
   TFooterPanel* footerPanel_ = CreateFooterPanel(this);
-  TSearchPanel* searchPanel_ = CreateSearchPanel(this);
+  TSearchPanel* searchPanel_ = nullptr;  // made by SearchPanel()
 };

@@ -170,11 +170,26 @@ AnsiString TVudUvizidIzed::GetFormattedCell(int col, int row) {
   }
 }
 
+namespace {
+
 // The cell being edited measures what its editor holds.
+bool EditedCell(TVudUvizidIzed& grid, int col, int row) {
+  return grid.EditorMode() && grid.DisplColIndex(col) == grid.Col() && row == grid.Row();
+}
+
+}  // namespace
+
 TPoint TVudUvizidIzed::GetCellTextSize(int col, int row, bool wrapInColumn, int zoom) {
-  const bool editing = EditorMode() && DisplColIndex(col) == Col() && row == Row();
-  TInplaceEdit* editor = editing ? InplaceEditor() : nullptr;
-  AnsiString text = editor ? editor->GetText() : GetFormattedCell(col, row);
+  return MeasureCellText(col, row, MeasuredCellText(col, row), wrapInColumn, zoom);
+}
+
+AnsiString TVudUvizidIzed::MeasuredCellText(int col, int row) {
+  TInplaceEdit* editor = EditedCell(*this, col, row) ? InplaceEditor() : nullptr;
+  return editor ? editor->GetText() : GetFormattedCell(col, row);
+}
+
+TPoint TVudUvizidIzed::MeasureCellText(int col, int row, AnsiString text, bool wrapInColumn, int zoom) {
+  const bool editing = EditedCell(*this, col, row);
   const TTextType kind = TextType(text, settings_.EnableHTML);
   TCanvas* canvas = Canvas();
   TGridDrawState state = 0;

@@ -21,7 +21,15 @@ void TVudUvizidIzed::SizeToWidth(int col, bool growOnly) {
   for (int r = 0; r < RowCount(); ++r) {
     if (IsXMergedCell(col, r)) continue;
     const TPoint graphic = GetCellGraphicSize(rc, r);
-    int w = graphic.X + GetCellTextSize(rc, r, false, zoomLevel_).X;
+    // A cell that shows no text, unturned, needs its margins only: measuring
+    // it would find them after laying out the cell's font, and a table's
+    // empty rows are most of its cells.
+    const AnsiString text = MeasuredCellText(rc, r);
+    int angle = 0;
+    const int textWidth = text.empty() && !IsRotated(rc, r, angle)
+                              ? 2 * XYOffset.X
+                              : MeasureCellText(rc, r, text, false, zoomLevel_).X;
+    int w = graphic.X + textWidth;
     if (const TCellGraphic* g = GetCellGraphic(rc, r); g && g->CellVAlign == vaFull) w = graphic.X - (frame + XYOffset.X);
     widest = std::max(widest, w);
   }

@@ -58,6 +58,7 @@ TVudUvizidIzed::TVudUvizidIzed(TComponent* owner)
   input_.lastLeftCol = LeftCol();
   input_.lastTopRow = TopRow();
   showModified_.OnChange = [this](TObject* sender) { ModifiedChanged(sender); };
+  SearchFooter()->OnChange = [this](TObject* sender) { SearchChanged(sender); };
   if (!(ComponentState() & csDesigning)) editControls_ = std::make_unique<TGridEditControls>(this, themedLook_);
 }
 

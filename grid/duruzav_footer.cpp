@@ -152,14 +152,20 @@ TSearchPanel* CreateSearchPanel(TVudUvizidIzed* grid) {
   panel->OnForwardClick = [grid](TObject* sender) { grid->SearchForward(sender); };
   panel->OnExitClick = [grid](TObject* sender) { grid->SearchExit(sender); };
   panel->OnHighlightClick = [grid](TObject* sender) { grid->SearchHighLight(sender); };
-  grid->SearchFooter()->OnChange = [grid](TObject* sender) { grid->SearchChanged(sender); };
   CopySearchFooter(*grid, *panel);
   return panel;
 }
 
 int TVudUvizidIzed::FooterPanelHeight() const { return footerPanel_->Visible() ? footerPanel_->Height() : 0; }
 
-int TVudUvizidIzed::SearchPanelHeight() const { return searchPanel_->Visible() ? searchPanel_->Height() : 0; }
+int TVudUvizidIzed::SearchPanelHeight() const {
+  return searchPanel_ && searchPanel_->Visible() ? searchPanel_->Height() : 0;
+}
+
+TSearchPanel* TVudUvizidIzed::SearchPanel() {
+  if (!searchPanel_) searchPanel_ = CreateSearchPanel(this);
+  return searchPanel_;
+}
 
 void TVudUvizidIzed::FloatFooterUpdate() { footerPanel_->Invalidate(); }
 
@@ -229,7 +235,13 @@ void CopySearchFooter(TVudUvizidIzed& grid, TSearchPanel& panel) {
 
 }  // namespace
 
-void TVudUvizidIzed::SearchChanged(TObject*) { CopySearchFooter(*this, *searchPanel_); }
+// A panel not made yet takes every setting when it is made.
+void TVudUvizidIzed::SearchChanged(TObject*) {
+  if (searchPanel_)
+    CopySearchFooter(*this, *searchPanel_);
+  else if (SearchFooter()->Visible())
+    SearchPanel();
+}
 
 // ---- The search panel's handlers ----
 

@@ -13,7 +13,8 @@ enum TFooterStyle { fsFixedLastRow, fsColumnPreview, fsCustomPreview };
 class TFooterPanel;
 class TSearchPanel;
 class TVudUvizidIzed;
-// The grid's two panels, made hidden with the grid and owned by it.
+// The grid's two panels, made hidden and owned by the grid: the footer
+// panel with the grid, the search panel when first needed.
 TFooterPanel* CreateFooterPanel(TVudUvizidIzed* grid);
 TSearchPanel* CreateSearchPanel(TVudUvizidIzed* grid);
 

@@ -297,18 +297,18 @@ void DrawRichText(TCanvas* canvas, const AnsiString& rtf, const TRect& r) {
 }
 
 void DrawRichDocument(TCanvas* canvas, QTextDocument& document, const TRect& r) {
-  QPaintDevice* device = canvas->Device();
-  if (!device || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (!canvas->Device() || r.Right <= r.Left || r.Bottom <= r.Top) return;
   document.setDocumentMargin(0);
   document.setTextWidth(r.Right - r.Left);
-  QPainter painter(device);
-  painter.translate(r.Left, r.Top);
-  const QRectF clip(0, 0, r.Right - r.Left, r.Bottom - r.Top);
-  painter.setClipRect(clip);
-  QAbstractTextDocumentLayout::PaintContext context;
-  context.clip = clip;
-  context.palette.setColor(QPalette::Text, ToQColor(canvas->Font()->Color()));
-  document.documentLayout()->draw(&painter, context);
+  canvas->PaintOnDevice([&](QPainter& painter) {
+    painter.translate(r.Left, r.Top);
+    const QRectF clip(0, 0, r.Right - r.Left, r.Bottom - r.Top);
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, ToQColor(canvas->Font()->Color()));
+    document.documentLayout()->draw(&painter, context);
+  });
 }
 
 void ColourRichText(QTextDocument& document, TColor color) {

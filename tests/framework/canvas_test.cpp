@@ -431,6 +431,37 @@ TEST(Canvas, AControlGetsItsImageWhenDrawnOnAndKeepsWhatWasDrawn) {
   EXPECT_TRUE(swatch.BackingImage().isNull());
 }
 
+// A control that grows while it paints, and reads back what it drew.
+class GrowingSwatch : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+  TColor readBack = clNone;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clYellow);
+    Canvas()->FillRect(ClientRect());
+    readBack = Canvas()->Pixels(1, 1);
+    if (Width() < 40) SetBounds(0, 0, 40, 30);
+    // The image is made anew at the new size: the paint goes on there.
+    Canvas()->Brush()->SetColor(clLime);
+    Canvas()->FillRect({30, 20, 40, 30});
+  }
+};
+
+// A paint draws through one painter kept open on the image: what it drew is
+// there at once, and an image replaced under it is drawn on afresh.
+TEST(Canvas, APaintReadsWhatItDrewAndGoesOnOnAnImageReplacedUnderIt) {
+  GrowingSwatch swatch(nullptr);
+  swatch.SetBounds(0, 0, 20, 10);
+  swatch.Repaint();
+  EXPECT_EQ(swatch.readBack, clYellow);
+  const QImage& image = swatch.BackingImage();
+  ASSERT_EQ(image.size(), QSize(40, 30));
+  EXPECT_EQ(FromQColor(image.pixelColor(39, 29)), clLime);
+  EXPECT_EQ(FromQColor(image.pixelColor(1, 1)), clYellow);
+}
+
 TEST(Canvas, MirroredStraightLinesCoverTheMirroredPixels) {
   Paper p;
   p.c->SetHorizontalMirror(40);

@@ -46,6 +46,16 @@ TEST_F(AutoSizing, AColumnFitsItsWidestCellAndGrowOnlyNeverNarrowsIt) {
   EXPECT_EQ(grid.ColWidths(1), fitted);
 }
 
+TEST_F(AutoSizing, EmptyCellsTakeTheirMarginsAndATurnedEmptyCellIsMeasuredTurned) {
+  grid.AutoSizeCol(2);
+  EXPECT_EQ(grid.ColWidths(2), 4 + 2 * 2 + 2);
+  grid.SetRotated(2, 2, 90);
+  const int turned = grid.GetCellTextSize(2, 2, false).X;
+  EXPECT_GT(turned, 2 * 2);
+  grid.AutoSizeCol(2);
+  EXPECT_EQ(grid.ColWidths(2), 4 + turned + 2);
+}
+
 TEST_F(AutoSizing, CellsCoveredByAHorizontalMergeDoNotWidenTheirColumn) {
   grid.SetGridCell(1, 1, "a text wide enough to span two columns");
   grid.MergeCells(1, 1, 2, 1);

@@ -69,6 +69,57 @@ TEST_F(PanelsTest, VisibleSearchFooterShowsThePanelLaidOut) {
   EXPECT_EQ(grid->SearchPanelHeight(), 0);
 }
 
+int SearchPanelsOf(const TVudUvizidIzed& grid) {
+  int panels = 0;
+  for (int i = 0; i < grid.ComponentCount(); ++i) panels += dynamic_cast<TSearchPanel*>(grid.Components(i)) != nullptr;
+  return panels;
+}
+
+// The bar is made when it first shows, with every setting given before.
+TEST_F(PanelsTest, TheSearchBarMadeWhenFirstShownHasEverySettingGivenBefore) {
+  // Adapting to the theme sets the bar's colours: set them after it.
+  grid->ControlLook()->SetControlStyle(csWinXP);
+  grid->SetAutoThemeAdapt(true);
+  TSearchFooter& footer = *grid->SearchFooter();
+  footer.SetFindNextCaption("Next");
+  footer.SetFindPrevCaption("Back");
+  footer.SetHighLightCaption("Mark");
+  footer.SetMatchCaseCaption("Exact");
+  footer.SetHintFindNext("next hit");
+  footer.SetHintClose("");
+  footer.SetColor(clYellow);
+  footer.SetColorTo(clNavy);
+  footer.SetShowClose(false);
+  footer.SetShowHighLight(false);
+  footer.Font()->SetStyle(fsBold);
+  harness::ProcessEvents();
+  EXPECT_EQ(SearchPanelsOf(*grid), 0);
+  EXPECT_EQ(grid->SearchPanelHeight(), 0);
+
+  footer.SetVisible(true);
+  harness::ProcessEvents();
+  EXPECT_EQ(SearchPanelsOf(*grid), 1);
+  EXPECT_TRUE(Search().Visible());
+  EXPECT_EQ(grid->SearchPanelHeight(), 32);
+  EXPECT_EQ(Search().Top() + Search().Height(), grid->ClientHeight());
+  EXPECT_EQ(Search().Color(), clYellow);
+  EXPECT_EQ(Search().ColorTo(), clNavy);
+  TDurUzavButton* next = Search().FindNextButton();
+  EXPECT_EQ(next->Text(), "Next");
+  EXPECT_EQ(next->Hint(), "next hit");
+  EXPECT_EQ(Search().FindPrevButton()->Text(), "Back");
+  EXPECT_EQ(Search().HighlightButton()->Text(), "Mark");
+  EXPECT_FALSE(Search().HighlightButton()->Visible());
+  EXPECT_EQ(Search().MatchCaseBox()->Text(), "Exact");
+  EXPECT_EQ(Search().MatchCaseBox()->Left(), 330);
+  EXPECT_FALSE(Search().CloseButton()->Visible());
+  EXPECT_FALSE(Search().CloseButton()->ShowHint());
+  EXPECT_EQ(Search().SearchEdit()->Font()->Style(), fsBold);
+  EXPECT_TRUE(next->AutoThemeAdapt());
+  EXPECT_TRUE(next->Flat());
+  EXPECT_FALSE(next->Enabled());
+}
+
 TEST_F(PanelsTest, TypedTextEnablesTheSearchButtonsAndClearingDisablesThem) {
   grid->SearchFooter()->SetVisible(true);
   TDurUzavButton* const buttons[] = {Search().FindNextButton(), Search().FindPrevButton(),
@@ -432,6 +483,23 @@ TEST_F(PanelsTest, PanelsStayAtTheBottomWhenTheGridIsSized) {
   EXPECT_EQ(search.Width(), grid->ClientWidth());
   EXPECT_EQ(std::max(search.BoundsRect().Bottom, footer.BoundsRect().Bottom), grid->ClientHeight());
   EXPECT_EQ(std::min(search.Top(), footer.Top()), grid->ClientHeight() - 32 - grid->FooterPanelHeight());
+}
+
+// The footer panel lies at the very bottom and the search bar above it, in
+// whichever order they show.
+TEST_F(PanelsTest, TheSearchBarShowsAboveTheFooterPanel) {
+  for (const bool searchFirst : {false, true}) {
+    SCOPED_TRACE(searchFirst ? "search bar shown first" : "footer shown first");
+    grid->SearchFooter()->SetVisible(searchFirst);
+    grid->FloatingFooter()->SetVisible(true);
+    grid->SearchFooter()->SetVisible(true);
+    harness::ProcessEvents();
+    const TFooterPanel& footer = *grid->FooterPanel();
+    EXPECT_EQ(footer.BoundsRect().Bottom, grid->ClientHeight());
+    EXPECT_EQ(Search().BoundsRect().Bottom, footer.Top());
+    grid->SearchFooter()->SetVisible(false);
+    grid->FloatingFooter()->SetVisible(false);
+  }
 }
 
 TEST_F(PanelsTest, TheEmptyAreaStopsAboveTheSearchBar) {

@@ -4,6 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "framework/canvas.h"
 #include "grid/richtext.h"
 
 namespace {
@@ -103,6 +104,22 @@ TEST(RichText, AnEmptyOrBrokenSourceGivesTextWithoutFailing) {
   QTextDocument d;
   RichTextToDocument("{\\rtf1 {\\b open group", d);
   EXPECT_EQ(d.toPlainText().toStdString(), "open group");
+}
+
+// A page being printed and a control being painted keep one painter open on
+// the canvas: rich text draws through it, not through a second painter.
+TEST(RichText, DrawsWhileTheCanvasKeepsItsPainterOpen) {
+  QImage image(200, 60, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TCanvas canvas;
+  canvas.Attach(&image);
+  ASSERT_TRUE(canvas.BeginDoc());
+  DrawRichText(&canvas, "{\\rtf1 {\\b Node 12}}", {0, 0, 200, 60});
+  canvas.EndDoc();
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) inked += image.pixel(x, y) != qRgb(255, 255, 255);
+  EXPECT_GT(inked, 20);
 }
 
 }  // namespace
