@@ -241,18 +241,33 @@ int TForm::TitleWidth() const {
   QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
   face.setBold(true);
   const QFontMetrics metrics(face);
-  const int caption = metrics.horizontalAdvance(QString::fromStdString(Caption()));
+  return TitleWidthFor(metrics.horizontalAdvance(QString::fromStdString(Caption())), metrics.height());
+}
+
+int TForm::TitleWidthFor(int caption, int lineHeight) const {
   // The bar's icon and buttons are about as wide as the bar is high: half a
   // line more than the face, or the bar the window manager drew, once known
   // (the frame's height less its bottom border, as wide as a side border).
   const QSize frame = FrameExtent();
-  const int bar = std::max(metrics.height() * 3 / 2, frame.height() - frame.width() / 2);
+  const int bar = std::max(lineHeight * 3 / 2, frame.height() - frame.width() / 2);
   const Qt::WindowFlags flags = Widget()->windowFlags();
   int icons = 2;  // the window's icon and its close button
   if (flags & Qt::WindowMinimizeButtonHint) ++icons;
   if (flags & Qt::WindowMaximizeButtonHint) ++icons;
   // A margin of a line's height at each end of the caption.
-  return caption + icons * bar + 2 * metrics.height();
+  return caption + icons * bar + 2 * lineHeight;
+}
+
+bool TForm::TitleSurelyFits() const {
+  if (borderStyle_ == bsNone) return true;
+  // The regular title face is the window text's own, loaded already; its
+  // bold one would be loaded for this alone, which costs more than the rest
+  // of showing a window. A bold face is never as much as a quarter wider
+  // than its regular one and a pixel a character, nor taller by a quarter.
+  const QFontMetrics regular(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+  const QString caption = QString::fromStdString(Caption());
+  const int widestCaption = regular.horizontalAdvance(caption) * 5 / 4 + static_cast<int>(caption.size());
+  return TitleWidthFor(widestCaption, regular.height() * 5 / 4 + 1) <= Width();
 }
 
 int TForm::WidestFitting() const {
@@ -265,6 +280,7 @@ int TForm::WidestFitting() const {
 
 bool TForm::FitTitle() {
   if (windowState_ != wsNormal) return false;
+  if (TitleSurelyFits()) return false;
   const int width = std::min(TitleWidth(), WidestFitting());
   if (width <= Width()) return false;
   SetBounds(Left(), Top(), width, Height());

@@ -134,6 +134,11 @@ class TForm : public TWinControl {
   // The width the title bar needs to show the whole caption: the caption in
   // the title bar's face and room for the frame's icon and buttons.
   int TitleWidth() const;
+  // The same for a caption this wide in a face with lines this high.
+  int TitleWidthFor(int caption, int lineHeight) const;
+  // Whether the window is as wide as its title needs in any face of the
+  // title's family (TitleWidth without loading its bold face).
+  bool TitleSurelyFits() const;
   // The widest the window may be: the work area less its frame.
   int WidestFitting() const;
   // A window is made wide enough for its title (never wider than the work

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <atomic>
@@ -189,6 +191,29 @@ TEST(Forms, OnShowRunsOncePerRealShow) {
   form.Show();
   EXPECT_EQ(shows, 2);
   EXPECT_EQ(creates, 1);
+}
+
+// A window one pixel narrower than its title needs in the bold title face
+// (caption, a margin of a line at each end, and the icon and three buttons
+// as wide as one and a half lines while the frame is not known) is widened
+// to it on showing, whatever the caption's letters; one as wide stays.
+TEST(Forms, AWindowOnePixelShortOfItsTitleIsWidenedToIt) {
+  QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const char* captions[] = {"WWWWWWWWWWWWWWWWWW", "iiiiiiiiiiiiiiiiiiiiiiiiiiiiiii", "Sector Download \xe2\x80\x94 Node 12",
+                            "MMMM 0000 %%%% @@@@", "\xe6\xbc\xa2\xe5\xad\x97\xe3\x81\xae\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\x88\xe3\x83\xab"};
+  for (const char* caption : captions) {
+    const int needed = metrics.horizontalAdvance(QString::fromUtf8(caption)) + 4 * (metrics.height() * 3 / 2) +
+                       2 * metrics.height();
+    for (const int start : {needed - 1, needed}) {
+      TForm form(nullptr);
+      form.SetCaption(caption);
+      form.SetBounds(0, 0, start, 100);
+      form.Show();
+      EXPECT_EQ(form.Width(), needed) << caption << " from " << start;
+    }
+  }
 }
 
 TEST(Forms, ExceptionInAHandlerIsShownAndTheNextEventWorks) {
