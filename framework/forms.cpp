@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "framework/menus.h"
 #include "framework/services.h"
@@ -260,14 +262,19 @@ int TForm::TitleWidthFor(int caption, int lineHeight) const {
 
 bool TForm::TitleSurelyFits() const {
   if (borderStyle_ == bsNone) return true;
-  // The regular title face is the window text's own, loaded already; its
-  // bold one would be loaded for this alone, which costs more than the rest
-  // of showing a window. A bold face is never as much as a quarter wider
-  // than its regular one and a pixel a character, nor taller by a quarter.
-  const QFontMetrics regular(QFontDatabase::systemFont(QFontDatabase::TitleFont));
+  // Measuring the caption loads the title face, in bold, which costs more
+  // than the rest of showing a window, while most captions are short beside
+  // their window. No letter of the alphabetic scripts below U+0800, bold or
+  // not, is two ems wide, nor is a line of text two ems high: a window as
+  // wide as the title would be with those needs no measuring. A caption
+  // with any other character is measured.
   const QString caption = QString::fromStdString(Caption());
-  const int widestCaption = regular.horizontalAdvance(caption) * 5 / 4 + static_cast<int>(caption.size());
-  return TitleWidthFor(widestCaption, regular.height() * 5 / 4 + 1) <= Width();
+  if (std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.unicode() >= 0x0800; })) return false;
+  const QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  const double em = face.pixelSize() > 0 ? face.pixelSize() : face.pointSizeF() * Widget()->logicalDpiY() / 72.0;
+  if (!(em > 0)) return false;
+  const int twoEms = static_cast<int>(std::ceil(2 * em));
+  return TitleWidthFor(twoEms * static_cast<int>(caption.size()), twoEms) <= Width();
 }
 
 int TForm::WidestFitting() const {

@@ -136,8 +136,8 @@ class TForm : public TWinControl {
   int TitleWidth() const;
   // The same for a caption this wide in a face with lines this high.
   int TitleWidthFor(int caption, int lineHeight) const;
-  // Whether the window is as wide as its title needs in any face of the
-  // title's family (TitleWidth without loading its bold face).
+  // Whether the window is surely as wide as its title needs, told without
+  // loading the title's face; false when only measuring can tell.
   bool TitleSurelyFits() const;
   // The widest the window may be: the work area less its frame.
   int WidestFitting() const;
