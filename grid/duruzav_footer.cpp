@@ -285,9 +285,10 @@ void SearchStep(TVudUvizidIzed& grid, TPoint& lastHit, bool backward) {
 
 void TVudUvizidIzed::SearchEditChange(TObject*) {
   if (!SearchFooter()->AutoSearch) return;
-  TEdit* edit = searchPanel_->SearchEdit();
+  TSearchPanel* panel = SearchPanel();
+  TEdit* edit = panel->SearchEdit();
   const AnsiString text = edit->Text();
-  const bool highlight = searchPanel_->HighlightButton()->Down();
+  const bool highlight = panel->HighlightButton()->Down();
   const TFindParameters params = PanelFindParameters(*this, FindPresetCol);
   bool found = false;
   if (!text.empty()) {
@@ -308,8 +309,9 @@ void TVudUvizidIzed::SearchBackward(TObject*) { SearchStep(*this, lastHit_, true
 void TVudUvizidIzed::SearchExit(TObject*) { SearchFooter()->SetVisible(false); }
 
 void TVudUvizidIzed::SearchHighLight(TObject*) {
-  if (searchPanel_->HighlightButton()->Down())
-    HilightInGrid(false, searchPanel_->MatchCaseBox()->Checked(), searchPanel_->SearchEdit()->Text());
+  TSearchPanel* panel = SearchPanel();
+  if (panel->HighlightButton()->Down())
+    HilightInGrid(false, panel->MatchCaseBox()->Checked(), panel->SearchEdit()->Text());
   else
     UnHilightInGrid(false);
 }

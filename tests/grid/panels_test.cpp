@@ -274,6 +274,16 @@ TEST_F(PanelSearchTest, HighlightMarksTheHitsAndCloseHidesTheBar) {
   EXPECT_EQ(grid->SearchPanelHeight(), 0);
 }
 
+// The search handlers are the grid's own: called by a descendant before the
+// bar was ever shown, they act on a bar made then, as on one shown before.
+TEST_F(PanelsTest, SearchHandlersCalledBeforeTheBarExistsActOnANewBar) {
+  grid->SetCellEx(2, 3, "gamma");
+  grid->SearchEditChange(grid);
+  grid->SearchHighLight(grid);
+  EXPECT_EQ(grid->GetCellEx(2, 3), "gamma");
+  EXPECT_FALSE(Search().Visible());
+}
+
 // ---- Footer panel ----
 
 TEST_F(PanelsTest, ColumnMarkersOfTheTemplateTakeTheCurrentRowsCells) {
