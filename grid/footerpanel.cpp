@@ -192,8 +192,8 @@ void TFooterPanel::WndProc(TMessage& message) {
     case CM_HINTSHOW: {
       auto& info = *reinterpret_cast<THintInfo*>(message.LParam);
       const int col = ColumnAt(info.CursorPos.X);
-      if (grid_->OnGridHint && col >= 0) grid_->OnGridHint(grid_, grid_->RowCount() - 1, col - 1, info.HintStr);
-      lastHintCol_ = col >= 0 ? col - 1 : -1;
+      if (grid_->OnGridHint && col >= 0) grid_->OnGridHint(grid_, grid_->RowCount() - 1, col, info.HintStr);
+      lastHintCol_ = col;
       message.Result = ShowHint() ? 0 : 1;
       return;
     }
@@ -206,9 +206,8 @@ void TFooterPanel::WndProc(TMessage& message) {
 void TFooterPanel::MouseMove(TShiftState shift, int x, int y) {
   TPanel::MouseMove(shift, x, y);
   const int col = ColumnAt(x);
-  const int hintCol = col >= 0 ? col - 1 : -1;
-  if (ShowHint() && lastHintCol_ != -1 && lastHintCol_ != hintCol) {
+  if (ShowHint() && lastHintCol_ != -1 && lastHintCol_ != col) {
     CancelHint();
-    lastHintCol_ = hintCol;
+    lastHintCol_ = col;
   }
 }

@@ -471,12 +471,24 @@ TEST_F(PanelsTest, HintsOfTheLastRowNameTheColumnUnderTheMouse) {
     asked.push_back({row, col});
     hint = "column hint";
   };
-  THintInfo info;
-  info.CursorPos = {grid->ColWidths(0) + 3, 2};
-  grid->FooterPanel()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], std::make_pair(7, 0));
-  EXPECT_EQ(info.HintStr, "column hint");
+  grid->SetColWidths(1, 30);
+  const int col2 = grid->ColWidths(0) + 30;
+  // cursor x, the column it lies over (-1: none, no question asked)
+  const std::pair<int, int> cases[] = {
+      {2, 0}, {grid->ColWidths(0) + 3, 1}, {col2 - 1, 1}, {col2, 2}, {col2 + 3 * grid->ColWidths(3), -1}};
+  for (const auto& [x, col] : cases) {
+    asked.clear();
+    THintInfo info;
+    info.CursorPos = {x, 2};
+    grid->FooterPanel()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    if (col < 0) {
+      EXPECT_TRUE(asked.empty()) << x;
+      continue;
+    }
+    ASSERT_EQ(asked.size(), 1u) << x;
+    EXPECT_EQ(asked[0], std::make_pair(7, col)) << x;
+    EXPECT_EQ(info.HintStr, "column hint");
+  }
 }
 
 }  // namespace
