@@ -184,6 +184,11 @@ bool PrepareCard(Interface& iface) {
 
 }  // namespace
 
+int RefuseArguments(std::int32_t handle) {
+  if (FindInterface(handle) != nullptr) platform::SetLastError(platform::kErrorInvalidParameter);
+  return 0;
+}
+
 Interface* FindInterface(std::int32_t handle) {
   if (handle == -1) return nullptr;  // also the handle of a record still opening
   for (Interface& iface : interfaces) {
@@ -317,6 +322,10 @@ int LoadDriver() {
 int UnloadDriver() { return 1; }
 
 int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
+  if (handle == nullptr || cfg == nullptr) {
+    platform::SetLastError(platform::kErrorInvalidParameter);
+    return 0;
+  }
   *handle = -1;
   Interface* iface = nullptr;
   {
@@ -353,6 +362,7 @@ int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
 }
 
 int OpenCard(std::int32_t* handle, std::int32_t type, InterfaceConfiguration* cfg) {
+  if (cfg == nullptr) return OpenInterface(handle, nullptr);
   InterfaceConfiguration record = OpenCardRecord(type, *cfg);
   return OpenInterface(handle, &record);
 }
@@ -380,6 +390,7 @@ int SetBaud(std::int32_t handle, std::int32_t bitRate) {
 }
 
 int GetBaud(std::int32_t handle, std::int32_t* bitRate) {
+  if (bitRate == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   return canclient::CAN_GetBaud(iface->CanHandle, reinterpret_cast<std::uint32_t*>(bitRate));
@@ -393,6 +404,7 @@ int SetNodeID(std::int32_t handle, std::uint8_t id) {
 }
 
 int GetNodeID(std::int32_t handle, std::uint8_t* id) {
+  if (id == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   *id = iface->OwnNodeId;
@@ -415,6 +427,7 @@ int SetOnline(std::int32_t handle, std::int32_t on) {
 }
 
 int GetOnline(std::int32_t handle, std::int32_t* on) {
+  if (on == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   std::int32_t state = 0;
@@ -484,16 +497,19 @@ int SetPDOTimeout(std::int32_t handle, std::uint16_t ms) {
 }
 
 int Hardware_Version(std::int32_t handle, std::int32_t* major, std::int32_t* minor) {
+  if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   return iface == nullptr ? 0 : canclient::Hardware_Version(iface->CanHandle, major, minor);
 }
 
 int Firmware_Version(std::int32_t handle, std::int32_t* major, std::int32_t* minor) {
+  if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   return iface == nullptr ? 0 : canclient::Firmware_Version(iface->CanHandle, major, minor);
 }
 
 int DLL_Version(std::int32_t handle, std::int32_t level, std::int32_t* major, std::int32_t* minor) {
+  if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   if (level == 0) {
@@ -505,6 +521,7 @@ int DLL_Version(std::int32_t handle, std::int32_t level, std::int32_t* major, st
 }
 
 int DLL_Name(std::int32_t handle, std::int32_t level, char* name) {
+  if (name == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   if (level == 0) {

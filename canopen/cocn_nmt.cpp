@@ -199,6 +199,7 @@ int Sync(std::int32_t handle) {
 }
 
 int TimeStamp(std::int32_t handle, const std::uint8_t* time) {
+  if (time == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   return iface != nullptr && SendFrame(*iface, kTimeIdentifier, {time, 6}) ? 1 : 0;
 }
@@ -210,6 +211,7 @@ int NodeOnline(std::int32_t iface, std::uint8_t node) {
 }
 
 int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
+  if (state == nullptr) return RefuseArguments(handle);
   Interface* iface = nullptr;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
@@ -270,6 +272,7 @@ int NMT_StopGuarding(std::int32_t handle, std::uint8_t node) {
 }
 
 int GetNodeBootUpDetected(std::int32_t handle, std::uint8_t node, std::int32_t* detected) {
+  if (detected == nullptr) return RefuseArguments(handle);
   Interface* iface = nullptr;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
@@ -288,6 +291,7 @@ int ClearNodeBootUpDetected(std::int32_t handle, std::uint8_t node) {
 }
 
 int GetNodeState(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
+  if (state == nullptr) return RefuseArguments(handle);
   Interface* iface = nullptr;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
@@ -297,6 +301,7 @@ int GetNodeState(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
 }
 
 int GetNodeOnline(std::int32_t handle, std::uint8_t node, std::int32_t* alive) {
+  if (alive == nullptr) return RefuseArguments(handle);
   Interface* iface = nullptr;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
@@ -312,6 +317,7 @@ int GetNodeOnline(std::int32_t handle, std::uint8_t node, std::int32_t* alive) {
 }
 
 int CheckEmergency(std::int32_t handle, std::uint8_t* node, EmcyRecord* record) {
+  if (node == nullptr || record == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   Lock lock(iface->Mutex);

@@ -163,12 +163,14 @@ using namespace cocn;
 extern "C" {
 
 int PDO_Write(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8_t len, const std::uint8_t* data) {
+  if (data == nullptr && len > 0) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr || !CheckNode(node) || n > kMaxPredefinedPdo || len > 8) return 0;
   return SendFrame(*iface, 0x200u + 0x100u * n + node, {data, len}) ? 1 : 0;
 }
 
 int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8_t* len, std::uint8_t* data) {
+  if (len == nullptr || data == nullptr) return RefuseArguments(handle);
   Interface* iface = FindInterface(handle);
   if (iface == nullptr || !CheckNode(node)) return 0;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
@@ -226,6 +228,7 @@ int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint1
 
 int COP_PDO_Write_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint8_t len,
                        const std::uint8_t* data) {
+  if (data == nullptr && len > 0) return RefuseArguments(handle);
   Interface* iface = nullptr;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kind, n, &iface);
   if (!entry) return 0;
@@ -237,6 +240,7 @@ int COP_PDO_Write_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind
 
 int COP_PDO_Read_Data_wTime(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n,
                             std::uint8_t* len, std::uint8_t* data, std::uint32_t* stampA, std::uint32_t* stampB) {
+  if (len == nullptr || data == nullptr) return RefuseArguments(handle);
   Interface* iface = nullptr;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kind, n, &iface);
   if (!entry) return 0;
@@ -254,6 +258,7 @@ int COP_PDO_Read_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind,
 }
 
 int PDO_Read_Receive_Count(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint32_t* count) {
+  if (count == nullptr) return RefuseArguments(handle);
   if (FindInterface(handle) == nullptr || !CheckNode(node)) return 0;
   Interface* iface = nullptr;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);

@@ -227,12 +227,6 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
   return 1;
 }
 
-// A missing length or data pointer is refused before anything is sent.
-int RefuseArguments(std::int32_t iface) {
-  if (FindInterface(iface) != nullptr) platform::SetLastError(platform::kErrorInvalidParameter);
-  return 0;
-}
-
 // The unsigned type of a value's size, for its bit pattern.
 template <typename T>
 using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
@@ -521,6 +515,10 @@ int SDO_Block_Download(std::int32_t iface, std::uint8_t, std::uint16_t, std::uin
 }
 
 int GetErrorString(std::int32_t, std::uint32_t code, char* text) {
+  if (text == nullptr) {
+    platform::SetLastError(platform::kErrorInvalidParameter);
+    return 0;
+  }
   for (const AbortText& entry : kAbortTexts) {
     if (entry.code == code) {
       std::strcpy(text, entry.text);

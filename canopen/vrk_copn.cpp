@@ -13,6 +13,7 @@
 
 #include "can/lazylibrary.h"
 #include "canopen/copnapi.h"
+#include "platform/lasterror.h"
 
 namespace {
 
@@ -127,6 +128,12 @@ int CallConfiguration(std::string_view name, Fn* ownExport, Args... args) {
   return entry != nullptr ? entry(args...) : 0;
 }
 
+// A call missing a pointer this library reads or writes itself.
+int RefuseArguments() {
+  platform::SetLastError(platform::kErrorInvalidParameter);
+  return 0;
+}
+
 }  // namespace
 
 #define COPN_FORWARD(name, params, ...) \
@@ -138,6 +145,7 @@ int LoadDriver() { return 1; }
 int UnloadDriver() { return 1; }
 
 int OpenInterface(std::int32_t* iface, InterfaceConfiguration* cfg) {
+  if (iface == nullptr || cfg == nullptr) return RefuseArguments();
   *iface = -1;
   CopnRecord* record = nullptr;
   {
@@ -164,6 +172,7 @@ int OpenInterface(std::int32_t* iface, InterfaceConfiguration* cfg) {
 }
 
 int OpenCard(std::int32_t* iface, std::int32_t type, InterfaceConfiguration* cfg) {
+  if (cfg == nullptr) return RefuseArguments();
   InterfaceConfiguration record = OpenCardRecord(type, *cfg);
   return OpenInterface(iface, &record);
 }
@@ -184,6 +193,7 @@ int CloseInterface(std::int32_t iface) { return CloseCard(iface); }
 
 int DLL_Name(std::int32_t iface, std::int32_t level, char* name) {
   if (level == 0) {
+    if (name == nullptr) return RefuseArguments();
     std::strcpy(name, "VRK_COPN");
     return 1;
   }
@@ -192,6 +202,7 @@ int DLL_Name(std::int32_t iface, std::int32_t level, char* name) {
 
 int DLL_Version(std::int32_t iface, std::int32_t level, std::int32_t* major, std::int32_t* minor) {
   if (level == 0) {
+    if (major == nullptr || minor == nullptr) return RefuseArguments();
     *major = kVersionMajor;
     *minor = kVersionMinor;
     return 1;
@@ -200,6 +211,7 @@ int DLL_Version(std::int32_t iface, std::int32_t level, std::int32_t* major, std
 }
 
 int HardwareConfigurationWindow(InterfaceConfiguration* cfg) {
+  if (cfg == nullptr) return RefuseArguments();
   if (cfg->InterfaceType == COPN_INTERFACE_QX242) {
     if (!qx24xConfigurationLibrary.Ensure()) return 0;
     auto window = qx24xConfigurationLibrary.Entry("VRK_QX24X_HardwareConfigurationWindow",

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,6 +135,21 @@ struct Connection {
 
 using ConnectionPtr = std::shared_ptr<Connection>;
 
+// A kernel mutex under a name, locked as the standard mutexes are; it is
+// recursive, as the work on a node needs.
+class KernelMutex {
+ public:
+  explicit KernelMutex(const std::string& name);
+  ~KernelMutex();
+  KernelMutex(const KernelMutex&) = delete;
+  KernelMutex& operator=(const KernelMutex&) = delete;
+  void lock();
+  void unlock();
+
+ private:
+  platform::Handle handle_;
+};
+
 enum class Allocation : std::uint8_t {
   kIdle = 0, kUcmmFirst = 1, kUcmmSecond = 2, kGroup2 = 3, kOverUcmm = 4, kCloseUcmm = 5,
   kAllocated = 6, kRetryPause = 7
@@ -141,12 +157,14 @@ enum class Allocation : std::uint8_t {
 enum class Step : std::uint8_t { kStart = 0, kWaiting = 1, kFailed = 3 };
 
 struct Node {
+  explicit Node(const std::string& mutexName) : workMutex(mutexName) {}
+
   // Scan and node status threads hold it while they work on the node, and the
   // scanlist calls while they change what is wanted: a change that fell
   // between a release's "nothing wanted" verdict and the record's reset would
   // be wiped. The holder may wait on exchanges with the node; nothing under it
-  // waits for a caller of the scanlist calls.
-  std::recursive_mutex workMutex;
+  // waits for a caller of the scanlist calls. "DNCN_MutexNode<card><MAC ID>".
+  KernelMutex workMutex;
   // Guards the slot pointers (held only for a moment).
   mutable std::mutex slotMutex;
   std::array<ConnectionPtr, kSlotCount> slots;

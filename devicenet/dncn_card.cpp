@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "can/client/canaccessclient.h"
 #include "devicenet/dncn.h"
@@ -40,6 +41,28 @@ constexpr std::uint32_t kAllFilters = 0xFFFFFFFF;
 // Every thread is woken for its work and at its due times; it also looks
 // this often on its own, should a wake-up ever go amiss.
 constexpr std::uint32_t kLookAtLeastEveryMs = 1000;
+
+// A card's kernel object under its name. Should a stale holder still keep an
+// event of that name open (a connection replaced while a caller still waits on
+// the old one), the new event goes unnamed rather than share its state.
+platform::Handle CreateOwnEvent(bool manualReset, bool initiallySignalled, const char* name) {
+  platform::Handle event = platform::CreateEvent(manualReset, initiallySignalled, name);
+  if (event != platform::kNullHandle && platform::GetLastError() != platform::kErrorAlreadyExists) return event;
+  if (event != platform::kNullHandle) platform::CloseHandle(event);
+  return platform::CreateEvent(manualReset, initiallySignalled, nullptr);
+}
+
+std::string CardObjectName(const char* format, long card) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, card);
+  return name;
+}
+
+std::string ConnectionEventName(const char* kind, long card, int mac, int slot) {
+  char name[96];
+  std::snprintf(name, sizeof name, "%sEventExplicitCard%ldNode%hdConn%d", kind, card, static_cast<short>(mac), slot);
+  return name;
+}
 
 std::uint32_t CheckId(int mac) { return static_cast<std::uint32_t>(mac & 0x3F) * 8 + 0x407; }
 
@@ -85,6 +108,21 @@ CardPtr TakeCard(std::int32_t card) {
   return std::exchange(cards[card], nullptr);
 }
 
+// Without its name (held by an object of another kind) it is still a mutex.
+KernelMutex::KernelMutex(const std::string& name) : handle_(platform::CreateMutex(false, name.c_str())) {
+  if (handle_ == platform::kNullHandle) handle_ = platform::CreateMutex(false, nullptr);
+}
+
+KernelMutex::~KernelMutex() {
+  if (handle_ != platform::kNullHandle) platform::CloseHandle(handle_);
+}
+
+// A holder that ended without letting go (abandoned) has left the node as it
+// was between two of its steps: the next holder takes it as it is.
+void KernelMutex::lock() { platform::WaitForSingleObject(handle_, platform::kInfinite); }
+
+void KernelMutex::unlock() { platform::ReleaseMutex(handle_); }
+
 Connection::~Connection() {
   if (requestEvent != platform::kNullHandle) platform::CloseHandle(requestEvent);
   if (responseEvent != platform::kNullHandle) platform::CloseHandle(responseEvent);
@@ -124,8 +162,8 @@ bool Card::Start() {
     if (canclient::CreateQueue(canCard_, kQueueFilters[q].code, kQueueFilters[q].mask, &queues_[q]) == 0) return false;
   }
   if (canclient::SetBufferedMode(canCard_, 1) == 0) return false;
-  receiveEvent_ = platform::CreateEvent(true, true, nullptr);
-  verdictEvent_ = platform::CreateEvent(true, true, nullptr);
+  receiveEvent_ = CreateOwnEvent(true, true, CardObjectName("DNCN_CANReceiveEventCard%ld", index_).c_str());
+  verdictEvent_ = CreateOwnEvent(true, true, CardObjectName("GPEventCard%ld", index_).c_str());
   if (receiveEvent_ == platform::kNullHandle || verdictEvent_ == platform::kNullHandle) return false;
   if (canclient::CAN_RegisterBufferedReceiveEvent(canCard_, receiveEvent_, 1) == 0) return false;
   platform::timeBeginPeriod(1);
@@ -439,7 +477,10 @@ bool Card::ReapplyFilters() {
 Node& Card::EnsureNode(int mac) {
   std::lock_guard lock(nodesMutex_);
   if (nodes_[mac] == nullptr) {
-    nodes_[mac] = std::make_unique<Node>();
+    char mutexName[48];
+    std::snprintf(mutexName, sizeof mutexName, "DNCN_MutexNode%ld%ld", static_cast<long>(index_),
+                  static_cast<long>(mac));
+    nodes_[mac] = std::make_unique<Node>(mutexName);
     published_[mac].store(nodes_[mac].get(), std::memory_order_release);
     // The node's check of its MAC ID tells that it restarted.
     AddFilter(CheckId(mac));
@@ -457,8 +498,10 @@ ConnectionPtr Card::CreateSlot(Node& node, int mac, int slot) {
   if (slot == kSlotUnconnected || slot == kSlotExplicit || slot == kSlotUcmm) {
     // Auto reset: a waiter that passes takes the connection, so two callers
     // can never start exchanges on it at once.
-    connection->requestEvent = platform::CreateEvent(false, true, nullptr);
-    connection->responseEvent = platform::CreateEvent(true, true, nullptr);
+    connection->requestEvent =
+        CreateOwnEvent(false, true, ConnectionEventName("Request", index_, mac, slot).c_str());
+    connection->responseEvent =
+        CreateOwnEvent(true, true, ConnectionEventName("Response", index_, mac, slot).c_str());
   }
   node.slots[slot] = connection;
   return connection;

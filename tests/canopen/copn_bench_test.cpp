@@ -324,6 +324,56 @@ TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
   }
 }
 
+// A call missing a pointer it reads or writes is refused with "invalid
+// parameter" and sends nothing, at every layer of the front-end and master.
+TEST_F(CanopenBench, MissingPointersAreRefusedAndNothingIsSent) {
+  AddSlave(Slave(4));
+  GoOnline(4, 4);
+  ASSERT_EQ(COPN(AddPDO)(card, 4, 0x10, 0, 0), 1);
+  const std::size_t framesBefore = bus.Log().Frames().size();
+  std::uint8_t byte = 0, data[8] = {};
+  std::int32_t word = 0;
+  std::uint32_t count = 0;
+  EmcyRecord emergency{};
+  InterfaceConfiguration cfg = cardInterface;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } cases[] = {
+      {"open without a place for the handle", [&] { return COPN(OpenInterface)(nullptr, &cfg); }},
+      {"open without a record", [&] { return COPN(OpenInterface)(&word, nullptr); }},
+      {"open card without a record", [&] { return COPN(OpenCard)(&word, cfg.InterfaceType, nullptr); }},
+      {"hardware window without a record", [&] { return COPN(HardwareConfigurationWindow)(nullptr); }},
+      {"own name without a buffer", [&] { return COPN(DLL_Name)(card, 0, nullptr); }},
+      {"master's name without a buffer", [&] { return COPN(DLL_Name)(card, 1, nullptr); }},
+      {"own version without a minor", [&] { return COPN(DLL_Version)(card, 0, &word, nullptr); }},
+      {"master's version without a major", [&] { return COPN(DLL_Version)(card, 1, nullptr, &word); }},
+      {"bit rate", [&] { return COPN(GetBaud)(card, nullptr); }},
+      {"online state", [&] { return COPN(GetOnline)(card, nullptr); }},
+      {"node id", [&] { return COPN(GetNodeID)(card, nullptr); }},
+      {"guarding answer", [&] { return COPN(NMT_NodeGuard)(card, 4, nullptr); }},
+      {"time stamp", [&] { return COPN(TimeStamp)(card, nullptr); }},
+      {"boot-up flag", [&] { return COPN(GetNodeBootUpDetected)(card, 4, nullptr); }},
+      {"node state", [&] { return COPN(GetNodeState)(card, 4, nullptr); }},
+      {"node alive", [&] { return COPN(GetNodeOnline)(card, 4, nullptr); }},
+      {"emergency node", [&] { return COPN(CheckEmergency)(card, nullptr, &emergency); }},
+      {"emergency record", [&] { return COPN(CheckEmergency)(card, &byte, nullptr); }},
+      {"PDO data to write", [&] { return COPN(PDO_Write)(card, 4, 0, 2, nullptr); }},
+      {"PDO length read", [&] { return COPN(PDO_Read)(card, 4, 0, nullptr, data); }},
+      {"PDO data read", [&] { return COPN(PDO_Read)(card, 4, 0, &byte, nullptr); }},
+      {"PDO entry data to write", [&] { return COPN(COP_PDO_Write_Data)(card, 4, 0x10, 0, 2, nullptr); }},
+      {"PDO entry length", [&] { return COPN(COP_PDO_Read_Data)(card, 4, 0x10, 0, nullptr, data); }},
+      {"PDO entry data", [&] { return COPN(COP_PDO_Read_Data_wTime)(card, 4, 0x10, 0, &byte, nullptr, &count,
+                                                                       &count); }},
+      {"PDO reception count", [&] { return COPN(PDO_Read_Receive_Count)(card, 4, 0, nullptr); }},
+      {"error text", [&] { return COPN(GetErrorString)(card, 0x05030000, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Attempt(c.call), (Outcome{0, platform::kErrorInvalidParameter})) << c.what;
+  }
+  EXPECT_EQ(bus.Log().Frames().size(), framesBefore);
+}
+
 // An upload given up because the caller's buffer is too small is aborted at
 // the node ("out of memory"), which closes its transfer: a segment request
 // that follows finds none, and the next upload works.

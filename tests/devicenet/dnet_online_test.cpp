@@ -10,6 +10,7 @@
 #include "devicenet/vrk_dncn.h"
 #include "platform/iochannel.h"
 #include "platform/module.h"
+#include "platform/sync.h"
 #include "tests/devicenet/dnetbench.h"
 
 namespace dnettest {
@@ -225,6 +226,29 @@ TEST_F(OnlineTest, IntervalsBelongToTheCardSlot) {
   EXPECT_EQ(closeCard(dncnCard), 1);
   EXPECT_EQ(setPoll(slot, 10), 1);
   EXPECT_EQ(setStrobe(slot, 100), 1);
+}
+
+// The master's events and node mutexes are kernel objects under their names
+// (card number, MAC ID, connection) while the card is open, and gone after.
+TEST_F(OnlineTest, TheMastersKernelObjectsGoByTheirNames) {
+  Open();
+  DnetScanlistEntry entry = DownloaderEntry();
+  ASSERT_EQ(DNET(AddToScanlist)(card, 5, 1, &entry), 1);
+  const std::pair<const char*, platform::Handle (*)(const char*)> named[] = {
+      {"DNCN_CANReceiveEventCard0", platform::OpenEvent},
+      {"GPEventCard0", platform::OpenEvent},
+      {"DNCN_MutexNode05", platform::OpenMutex},
+      {"RequestEventExplicitCard0Node5Conn1", platform::OpenEvent},
+      {"ResponseEventExplicitCard0Node5Conn1", platform::OpenEvent},
+  };
+  for (const auto& [name, open] : named) {
+    const platform::Handle handle = open(name);
+    EXPECT_NE(handle, platform::kNullHandle) << name;
+    if (handle != platform::kNullHandle) platform::CloseHandle(handle);
+  }
+  ASSERT_EQ(DNET(CloseCard)(card), 1);
+  card = kNoCard;
+  for (const auto& [name, open] : named) EXPECT_EQ(open(name), platform::kNullHandle) << name;
 }
 
 TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
