@@ -191,6 +191,23 @@ TEST_F(FixedWidth, ComputedWidthsHoldEveryLineOfACell) {
   }
 }
 
+// Computed widths are measured over all rows, the fixed ones left out of
+// the file included, so that a caption can head the column.
+TEST_F(FixedWidth, ComputedWidthsCountRowsOutsideTheSavedOnes) {
+  Size(2, 2);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(1);
+  grid.ExportFixedCells = false;
+  grid.SetGridCell(0, 0, "caption");
+  grid.SetGridCell(0, 1, "ab");
+  grid.SetGridCell(1, 1, "c");
+  TIntList widths = List({});
+  const std::string path = Path("captioned.txt");
+  grid.SaveToFixed(path, widths);
+  EXPECT_EQ(widths.StrValue(), "8,2");
+  EXPECT_EQ(Read(path), "ab      c \r\n");
+}
+
 TEST_F(FixedWidth, FieldsAreTrimmedAndGoBelowTheFixedRowWithRowsAdded) {
   const std::string path = Write("in.txt", "  one     two       \r\nthree\nfour      five\n");
   Size(2, 2);
