@@ -255,6 +255,35 @@ TEST_F(Clipboard, SmartFillContinuesSeries) {
   }
 }
 
+// Behind a hidden column the shown column is another stored one: the paste,
+// its check boxes and the smart fill all work on the column shown.
+TEST_F(Clipboard, PasteAndSmartFillBehindAHiddenColumnWorkOnTheShownColumn) {
+  b.Navigation()->AllowSmartClipboard = true;
+  b.HideColumn(1);
+  b.AddCheckBox(1, 1, false, false);
+  for (int r = 1; r <= 5; ++r) b.SetGridCell(1, r, "hidden");
+  const struct {
+    const char* clip;
+    std::vector<std::string> filled;
+  } cases[] = {
+      {"7", {"7", "7", "7", "7", "7"}},
+      {"1\r\n3\r\n", {"1", "3", "5", "7", "9"}},
+      {"a\r\nb\r\n", {"a", "b", "a", "b", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip);
+    for (int r = 1; r <= 5; ++r) b.SetGridCell(2, r, "");
+    services->clipboard = c.clip;
+    Select(b, 1, 1, 1, 5);
+    b.PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(b, 2, 1, 5), c.filled);
+    EXPECT_EQ(Column(b, 1, 1, 5), std::vector<std::string>(5, "hidden"));
+    bool checked = true;
+    b.GetCheckBoxState(1, 1, checked);
+    EXPECT_FALSE(checked);
+  }
+}
+
 // An empty text is one empty field: the smart fill repeats the top-left value.
 TEST_F(Clipboard, EmptyClipboardOverASelectionRepeatsItsFirstValue) {
   b.Navigation()->AllowSmartClipboard = true;
