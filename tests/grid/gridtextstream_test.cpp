@@ -44,6 +44,24 @@ TEST_F(GridTextStream, AGridInsideALargerStreamReadsBackAndLeavesTheRestUnread) 
   EXPECT_EQ(std::string(rest, 4), "tail");
 }
 
+// The stream holds the columns as shown: a hidden column's text stays out
+// and the column shown in its place is written.
+TEST_F(GridTextStream, HoldsTheShownColumns) {
+  Size(3, 1);
+  grid.SetGridCell(0, 0, "a");
+  grid.SetGridCell(1, 0, "hidden");
+  grid.SetGridCell(2, 0, "c");
+  grid.HideColumn(1);
+  TStringStream stream("");
+  grid.SaveToStream(stream);
+  stream.SetPosition(0);
+  TVudUvizidIzed other(&form);
+  other.LoadFromStream(stream);
+  EXPECT_EQ(other.ColCount(), 2);
+  EXPECT_EQ(other.GetGridCell(0, 0), "a");
+  EXPECT_EQ(other.GetGridCell(1, 0), "c");
+}
+
 TEST_F(GridTextStream, AReaderUsedTwiceReadsEachStreamFromItsOwnStart) {
   TStringStream first("1,1\r\n0,0,first\r\n");
   TStringStream second("2,1\r\n1,0,second\r\n");
