@@ -250,8 +250,9 @@ void TGridClipboard::CutSelectionToClipboard() {
     for (int r = grid_.FixedRows(); r < grid_.RowCount(); ++r)
       if (grid_.GetRowSelect(mouse.RowSelectPersistent ? grid_.RemapRowInv(r) : r)) grid_.ClearRows(r, 1);
   } else if (mouse.DisjunctColSelect()) {
+    // The flags are kept by shown column, the cells by stored column.
     for (int c = grid_.FixedCols(); c < grid_.ColCount(); ++c)
-      if (grid_.GetColSelect(c)) grid_.ClearCols(c, 1);
+      if (grid_.GetColSelect(c)) grid_.ClearCols(grid_.RemapCol(c), 1);
   } else {
     const TGridRect sel = grid_.Selection();
     for (int c = sel.Left; c <= sel.Right; ++c) {

@@ -108,6 +108,21 @@ TEST_F(Clipboard, DisjunctRowsCopyAndCutAlone) {
   EXPECT_EQ(a.TransferState().lastOperation, coCut);
 }
 
+// A column selected behind a hidden one is the shown column: the cut clears
+// what it copied, not the hidden column stored at the same index.
+TEST_F(Clipboard, DisjunctColumnCutBehindAHiddenColumnClearsTheShownColumn) {
+  a.SetRowCount(2);
+  a.SetGridCell(1, 1, "hidden");
+  a.SetGridCell(2, 1, "shown");
+  a.HideColumn(1);
+  a.MouseActions()->SetDisjunctColSelect(true);
+  a.SetColSelect(1, true);
+  a.CutSelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "\r\nshown\r\n");
+  EXPECT_EQ(a.GetGridCell(1, 1), "hidden");
+  EXPECT_EQ(a.GetGridCell(2, 1), "");
+}
+
 TEST_F(Clipboard, CutLeavesReadOnlyCellsUnlessClipboardAlways) {
   a.SetGridCell(1, 1, "locked");
   a.SetGridCell(2, 1, "free");
