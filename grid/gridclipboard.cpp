@@ -277,19 +277,22 @@ void TGridClipboard::CopyToClipBoardAsHTML() {
   Services().SetClipboardData(data);
 }
 
+// Merged areas are kept by stored column; the selection is in shown ones.
 void TGridClipboard::CorrectSelection() {
   TGridRect sel = grid_.Selection();
   bool merged = false;
-  if (grid_.IsMergedCell(sel.Left, sel.Top)) {
-    const TPoint base = grid_.BaseCell(sel.Left, sel.Top);
-    sel.Left = std::min(sel.Left, base.X);
+  const int left = grid_.RemapCol(sel.Left), right = grid_.RemapCol(sel.Right);
+  if (grid_.IsMergedCell(left, sel.Top)) {
+    const TPoint base = grid_.BaseCell(left, sel.Top);
+    sel.Left = std::min(sel.Left, grid_.RemapColInv(base.X));
     sel.Top = std::min(sel.Top, base.Y);
     merged = true;
   }
-  if (grid_.IsMergedCell(sel.Right, sel.Bottom)) {
-    const TPoint base = grid_.BaseCell(sel.Right, sel.Bottom);
+  if (grid_.IsMergedCell(right, sel.Bottom)) {
+    const TPoint base = grid_.BaseCell(right, sel.Bottom);
     const TPoint span = grid_.CellSpan(base.X, base.Y);
-    sel.Right = std::max(sel.Right, base.X + span.X);
+    // The last shown column at or before the area's last stored one.
+    sel.Right = std::max(sel.Right, grid_.RemapColInv(base.X + span.X + 1) - 1);
     sel.Bottom = std::max(sel.Bottom, base.Y + span.Y);
     merged = true;
   }

@@ -123,6 +123,20 @@ TEST_F(Clipboard, DisjunctColumnCutBehindAHiddenColumnClearsTheShownColumn) {
   EXPECT_EQ(a.GetGridCell(2, 1), "");
 }
 
+// The selection widens to the merged area its corner cell belongs to, found
+// where the shown column is stored.
+TEST_F(Clipboard, SelectionWidensToAMergedAreaBehindAHiddenColumn) {
+  a.SetGridCell(2, 1, "merged");
+  a.MergeCells(2, 1, 2, 1);
+  a.HideColumn(1);
+  Select(a, 2, 1, 2, 1);
+  a.CorrectSelection();
+  EXPECT_EQ(a.Selection(), (TGridRect{1, 1, 2, 1}));
+  Select(a, 1, 1, 1, 1);
+  a.CorrectSelection();
+  EXPECT_EQ(a.Selection(), (TGridRect{1, 1, 2, 1}));
+}
+
 TEST_F(Clipboard, CutLeavesReadOnlyCellsUnlessClipboardAlways) {
   a.SetGridCell(1, 1, "locked");
   a.SetGridCell(2, 1, "free");
