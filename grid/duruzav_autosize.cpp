@@ -19,7 +19,8 @@ void TVudUvizidIzed::SizeToWidth(int col, bool growOnly) {
   const int frame = 2 * (GridLineWidth() + 1);
   int widest = 0;
   for (int r = 0; r < RowCount(); ++r) {
-    if (IsXMergedCell(col, r)) continue;
+    // Merges are kept by stored column, as the cells are.
+    if (IsXMergedCell(rc, r)) continue;
     const TPoint graphic = GetCellGraphicSize(rc, r);
     // A cell that shows no text, unturned, needs its margins only: measuring
     // it would find them after laying out the cell's font, and a table's
@@ -43,14 +44,14 @@ void TVudUvizidIzed::SizeToHeight(int row, bool growOnly) {
   const int frame = 2 * (GridLineWidth() + 1);
   int tallest = 0;
   for (int c = 0; c < ColCount(); ++c) {
-    if (IsYMergedCell(c, row)) continue;
-    // Text and graphic of the column shown here, not of a hidden one.
+    // Text, graphic and merge of the column shown here, not of a hidden one.
     const int rc = RemapCol(c);
+    if (IsYMergedCell(rc, row)) continue;
     int textHeight = GetCellTextSize(rc, row, WordWrap(), zoomLevel_).Y;
     const int graphicHeight = GetCellGraphicSize(rc, row).Y;
     const TCellGraphic* g = GetCellGraphic(rc, row);
     if (g && IsDataCheckBox(g->CellType) && graphicHeight > 0) textHeight = 0;
-    int h = IsMergedCell(c, row) && !IsBaseCell(c, row) ? 0 : textHeight + graphicHeight;
+    int h = IsMergedCell(rc, row) && !IsBaseCell(rc, row) ? 0 : textHeight + graphicHeight;
     if (g && g->CellVAlign == vaFull) h = graphicHeight - (frame + XYOffset.Y);
     if (g && (g->CellType == ctCheckBox || g->CellType == ctDataCheckBox)) h = DefaultRowHeight();
     tallest = std::max(tallest, h);
@@ -98,11 +99,11 @@ void TVudUvizidIzed::AutoSizeCells(bool doFixed, int extraX, int extraY) {
       const TPoint graphic = GetCellGraphicSize(rc, r);
       const int w = text.X + graphic.X + extraX + XYOffset.X;
       const int h = text.Y + graphic.Y + extraY + XYOffset.Y;
-      if (!IsXMergedCell(c, r) && w > columnWidth) {
+      if (!IsXMergedCell(rc, r) && w > columnWidth) {
         const int limited = CheckLimits(w, MinColWidth, 0);
         if (limited > columnWidth) SetColWidths(c, columnWidth = limited);
       }
-      if (!IsYMergedCell(c, r) && h > RowHeights(r)) {
+      if (!IsYMergedCell(rc, r) && h > RowHeights(r)) {
         const int limited = CheckLimits(h, MinRowHeight, 0);
         if (limited > RowHeights(r)) SetRowHeights(r, limited);
       }

@@ -250,8 +250,9 @@ void TGridClipboard::CutSelectionToClipboard() {
     for (int r = grid_.FixedRows(); r < grid_.RowCount(); ++r)
       if (grid_.GetRowSelect(mouse.RowSelectPersistent ? grid_.RemapRowInv(r) : r)) grid_.ClearRows(r, 1);
   } else if (mouse.DisjunctColSelect()) {
+    // The flags are kept by shown column, the cells by stored column.
     for (int c = grid_.FixedCols(); c < grid_.ColCount(); ++c)
-      if (grid_.GetColSelect(c)) grid_.ClearCols(c, 1);
+      if (grid_.GetColSelect(c)) grid_.ClearCols(grid_.RemapCol(c), 1);
   } else {
     const TGridRect sel = grid_.Selection();
     for (int c = sel.Left; c <= sel.Right; ++c) {
@@ -276,19 +277,22 @@ void TGridClipboard::CopyToClipBoardAsHTML() {
   Services().SetClipboardData(data);
 }
 
+// Merged areas are kept by stored column; the selection is in shown ones.
 void TGridClipboard::CorrectSelection() {
   TGridRect sel = grid_.Selection();
   bool merged = false;
-  if (grid_.IsMergedCell(sel.Left, sel.Top)) {
-    const TPoint base = grid_.BaseCell(sel.Left, sel.Top);
-    sel.Left = std::min(sel.Left, base.X);
+  const int left = grid_.RemapCol(sel.Left), right = grid_.RemapCol(sel.Right);
+  if (grid_.IsMergedCell(left, sel.Top)) {
+    const TPoint base = grid_.BaseCell(left, sel.Top);
+    sel.Left = std::min(sel.Left, grid_.RemapColInv(base.X));
     sel.Top = std::min(sel.Top, base.Y);
     merged = true;
   }
-  if (grid_.IsMergedCell(sel.Right, sel.Bottom)) {
-    const TPoint base = grid_.BaseCell(sel.Right, sel.Bottom);
+  if (grid_.IsMergedCell(right, sel.Bottom)) {
+    const TPoint base = grid_.BaseCell(right, sel.Bottom);
     const TPoint span = grid_.CellSpan(base.X, base.Y);
-    sel.Right = std::max(sel.Right, base.X + span.X);
+    // The last shown column at or before the area's last stored one.
+    sel.Right = std::max(sel.Right, grid_.RemapColInv(base.X + span.X + 1) - 1);
     sel.Bottom = std::max(sel.Bottom, base.Y + span.Y);
     merged = true;
   }
@@ -399,9 +403,11 @@ void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std:
     throw EDurUzavError(AnsiString("Cannot paste more cells than the grid can hold from the ") + kSource);
 }
 
+// The cell shown at (col, row): its check box, if it has one, takes the
+// value; behind a hidden column that is another stored column's.
 void TGridClipboard::WriteCell(int col, int row, const AnsiString& value) {
   const int real = grid_.RemapCol(col);
-  if (grid_.HasCheckBox(col, row)) grid_.SetCheckBoxState(col, row, value == grid_.CheckTrue());
+  if (grid_.HasCheckBox(real, row)) grid_.SetCheckBoxState(real, row, value == grid_.CheckTrue());
   else grid_.SetCellEx(real, row, value);
   if (real != col) grid_.RepaintCell(col, row);
 }
@@ -438,6 +444,8 @@ void TGridClipboard::PasteSelectionFromClipboard() {
   grid_.CellsLoaded();
 }
 
+AnsiString TGridClipboard::ShownCell(int col, int row) { return grid_.GetCellEx(grid_.RemapCol(col), row); }
+
 void TGridClipboard::OfferAndWrite(int col, int row, AnsiString value, bool offer) {
   bool allow = true;
   if (offer && grid_.OnClipboardBeforePasteCell) grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
@@ -446,13 +454,14 @@ void TGridClipboard::OfferAndWrite(int col, int row, AnsiString value, bool offe
 
 void TGridClipboard::FillWithOne(const TGridRect& sel) {
   const TGridTransferState& state = grid_.TransferState();
+  const int first = grid_.RemapCol(sel.Left);
   for (int c = sel.Left; c <= sel.Right; ++c)
     for (int r = sel.Top; r <= sel.Bottom; ++r) {
       if (!Writable(c, r)) continue;
-      AnsiString value = grid_.GetCellEx(sel.Left, sel.Top);
+      AnsiString value = grid_.GetCellEx(first, sel.Top);
       bool checked = false;
-      if (grid_.HasCheckBox(sel.Left, sel.Top)) {
-        grid_.GetCheckBoxState(sel.Left, sel.Top, checked);
+      if (grid_.HasCheckBox(first, sel.Top)) {
+        grid_.GetCheckBoxState(first, sel.Top, checked);
         value = checked ? grid_.CheckTrue() : grid_.CheckFalse();
       }
       OfferAndWrite(c, r, value, c != sel.Left || r != sel.Top);
@@ -462,8 +471,8 @@ void TGridClipboard::FillWithOne(const TGridRect& sel) {
 
 void TGridClipboard::FillSeries(const TGridRect& sel, int count) {
   const bool oneColumn = sel.Left == sel.Right;
-  const AnsiString s1 = grid_.GetCellEx(sel.Left, sel.Top);
-  const AnsiString s2 = oneColumn ? grid_.GetCellEx(sel.Left, sel.Top + 1) : grid_.GetCellEx(sel.Left + 1, sel.Top);
+  const AnsiString s1 = ShownCell(sel.Left, sel.Top);
+  const AnsiString s2 = oneColumn ? ShownCell(sel.Left, sel.Top + 1) : ShownCell(sel.Left + 1, sel.Top);
   const TFormatSettings& locale = FormatSettings;
   // Writes value() over the selection, advancing after every cell.
   const auto series = [&](const std::function<AnsiString()>& value, const std::function<void()>& advance) {
@@ -514,11 +523,11 @@ void TGridClipboard::FillPattern(const TGridRect& sel, int count) {
   if (sel.Left == sel.Right) {
     for (int r = sel.Top + count - 1; r <= sel.Bottom; ++r)
       if (Editable(grid_.RemapCol(sel.Left), r))
-        OfferAndWrite(sel.Left, r, grid_.GetCellEx(sel.Left, r - count + 1), r != sel.Top);
+        OfferAndWrite(sel.Left, r, ShownCell(sel.Left, r - count + 1), r != sel.Top);
   }
   if (sel.Top == sel.Bottom) {
     for (int c = sel.Left + count; c <= sel.Right; ++c)
       if (Editable(grid_.RemapCol(c), sel.Top))
-        OfferAndWrite(c, sel.Top, grid_.GetCellEx(c - count, sel.Top), c != sel.Left);
+        OfferAndWrite(c, sel.Top, ShownCell(c - count, sel.Top), c != sel.Left);
   }
 }

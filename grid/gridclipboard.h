@@ -68,6 +68,8 @@ class TGridClipboard {
   // Offers the value to OnClipboardBeforePasteCell (not for the top-left
   // cell of sel) and writes it when allowed.
   void OfferAndWrite(int col, int row, AnsiString value, bool offer);
+  // The text of the cell shown at display column col.
+  AnsiString ShownCell(int col, int row);
   void FillWithOne(const TGridRect& sel);
   void FillSeries(const TGridRect& sel, int count);
   void FillPattern(const TGridRect& sel, int count);

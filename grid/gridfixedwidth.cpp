@@ -83,11 +83,11 @@ void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
   file.Close();
 }
 
-// The characters of the longest text the column puts on a line: all the
-// lines of a cell go on one.
+// The characters of the longest text the column puts on a line, over all
+// its rows: all the lines of a cell go on one.
 int TGridFixedWidth::WrittenWidth(int cellCol) {
   int chars = 0;
-  for (int r = grid_.GetSaveStartRow(); r <= grid_.GetSaveEndRow(); ++r)
+  for (int r = 0; r < grid_.RowCount(); ++r)
     chars = std::max(chars, CharCount(OneLine(grid_.SaveCell(cellCol, r))));
   return chars;
 }

@@ -108,7 +108,7 @@ AnsiString TGridHtmlExport::CellElement(int col, int row, const AnsiString& text
   const int style =
       StyleIndex(Declaration(look.font, look.brush.Color(), look.hAlign, look.vAlign, settings.SaveColor));
   AnsiString element = "<td class=" + Quoted("c" + IntToStr(style));
-  const TPoint span = grid_.CellSpan(col, row);
+  const TPoint span = grid_.CellSpan(grid_.RemapCol(col), row);
   if (span.X > 0) element += " colspan=" + Quoted(IntToStr(span.X + 1));
   if (span.Y > 0) element += " rowspan=" + Quoted(IntToStr(span.Y + 1));
   if (!look.wordWrap) element += settings.XHTML ? " nowrap=\"nowrap\"" : " nowrap";
@@ -133,8 +133,7 @@ void TGridHtmlExport::AddHeaderRow(std::vector<AnsiString>& lines) {
   const std::vector<int>& widths = grid_.HTMLSettings()->ColWidths();
   lines.push_back("<tr>");
   for (int c = 0; c < grid_.ColCount(); ++c) {
-    int baseCol = 0, baseRow = 0;
-    if (!grid_.IsBaseCellEx(c, 0, baseCol, baseRow)) continue;
+    if (!grid_.IsBaseCell(grid_.RemapCol(c), 0)) continue;
     const AnsiString saved = grid_.SaveCell(grid_.RemapCol(c), 0);
     AnsiString text = LinkWrapped(LineBreaks(grid_.HTMLSettings()->XHTML ? DocumentText(saved) : saved));
     if (text.empty()) text = EmptyCell();
@@ -149,8 +148,7 @@ void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int fi
   THTMLSettings& settings = *grid_.HTMLSettings();
   lines.push_back("<tr>");
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
-    int baseCol = 0, baseRow = 0;
-    if (!grid_.IsBaseCellEx(c, row, baseCol, baseRow)) continue;
+    if (!grid_.IsBaseCell(grid_.RemapCol(c), row)) continue;
     AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
     if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
     text = LinkWrapped(LineBreaks(text));

@@ -24,7 +24,8 @@ class TGridHtmlExport {
   struct CellLook;
   // The cell's font, brush, alignments and word wrap as the grid shows it.
   CellLook LookOf(int col, int row);
-  // The <td> line of a cell whose text is ready; width -1 for none.
+  // The <td> line of the cell shown at (col, row) whose text is ready; its
+  // spans are those of the stored cell. Width -1 for none.
   AnsiString CellElement(int col, int row, const AnsiString& text, const CellLook& look, int width);
   AnsiString LinkWrapped(const AnsiString& text) const;
   // A cell's or a style's text as the document carries it: in XHTML always

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "framework/strings.h"
 #include "grid/duruzav.h"
@@ -76,23 +77,34 @@ void TGridSpreadsheet::LoadUsedRange(TSpreadsheetServer& server, const AnsiStrin
   const TAutomationValues values = server.RangeValues(range->Address());
 
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
-  const TGridUpdate update(grid_);
-  ResizeForLoad(grid_, cols, rows, refusal);
-  if (grid_.ColCount() > fixedCols) grid_.SetFixedCols(fixedCols);
-  if (grid_.RowCount() > fixedRows) grid_.SetFixedRows(fixedRows);
+  // A load that fails while it places the cells leaves the grid as it was.
+  try {
+    LoadOrUndo(grid_, [&] {
+      const TGridUpdate update(grid_);
+      ResizeForLoad(grid_, cols, rows, refusal);
+      if (grid_.ColCount() > fixedCols) grid_.SetFixedCols(fixedCols);
+      if (grid_.RowCount() > fixedRows) grid_.SetFixedRows(fixedRows);
+      PlaceValues(values, *range, firstCol, firstRow);
+    });
+  } catch (const std::bad_alloc&) {
+    throw EDurUzavError(refusal);
+  }
+  server.CloseWorkbook();
+}
 
+void TGridSpreadsheet::PlaceValues(const TAutomationValues& values, const TXLSRange& range, int firstCol,
+                                   int firstRow) {
   // The server's array may be smaller than the range it was asked for.
-  const int valueRows = std::min<int>(range->RowCount(), static_cast<int>(values.size()));
+  const int valueRows = std::min<int>(range.RowCount(), static_cast<int>(values.size()));
   for (int i = 0; i < valueRows; ++i) {
     const std::vector<TAutomationValue>& cells = values[static_cast<std::size_t>(i)];
-    const int valueCols = std::min<int>(range->ColCount(), static_cast<int>(cells.size()));
+    const int valueCols = std::min<int>(range.ColCount(), static_cast<int>(cells.size()));
     for (int j = 0; j < valueCols; ++j) {
       const TAutomationValue& value = cells[static_cast<std::size_t>(j)];
       if (value.Kind == TAutomationValue::avEmpty || value.Kind == TAutomationValue::avError) continue;
       grid_.LoadCell(firstCol + j, firstRow + i, value.Text);
     }
   }
-  server.CloseWorkbook();
 }
 
 void TGridSpreadsheet::EndLoad(TSpreadsheetServer& server) {

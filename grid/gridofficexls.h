@@ -8,6 +8,7 @@
 
 class TStringList;
 class TVudUvizidIzed;
+struct TXLSRange;
 
 class TGridSpreadsheet {
  public:
@@ -24,6 +25,9 @@ class TGridSpreadsheet {
 
  private:
   void LoadUsedRange(TSpreadsheetServer& server, const AnsiString& fileName, const AnsiString& sheetName);
+  // The range's values from (firstCol, firstRow) on; empty and error values
+  // leave their cells alone.
+  void PlaceValues(const TAutomationValues& values, const TXLSRange& range, int firstCol, int firstRow);
   // The first row to write into; the workbook and sheet made current.
   int ChooseTarget(TSpreadsheetServer& server, const AnsiString& fileName, const AnsiString& sheetName,
                    bool newWorkbook, bool& saveAs);

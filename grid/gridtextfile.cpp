@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "framework/streams.h"
 #include "framework/sysutils.h"
@@ -27,15 +28,21 @@ void TGridTextFile::SaveToFile(const AnsiString& fileName) {
   TBufferedFileWriter file(fileName, false, "Cannot Create ");
   const int firstCol = grid_.GetSaveStartCol(), lastCol = grid_.GetSaveEndCol() + extra;
   const int firstRow = grid_.GetSaveStartRow(), lastRow = grid_.GetSaveEndRow();
+  // The columns as shown, or with ExportHiddenColumns every stored one at
+  // its own index: either way the file's column c holds stored column
+  // cellCols[c - firstCol].
+  std::vector<int> cellCols;
+  for (int c = firstCol; c <= lastCol; ++c) cellCols.push_back(grid_.ExportHiddenColumns ? c : grid_.RemapCol(c));
+  const auto cellCol = [&](int c) { return cellCols[static_cast<std::size_t>(c - firstCol)]; };
   std::string out;
   WriteLine(out, gridtext::SizeLine(grid_.GetSaveColCount() + extra, grid_.GetSaveRowCount()));
-  for (int c = firstCol; c <= lastCol; ++c) WriteLine(out, gridtext::WidthLine(c, grid_.GetAllColWidths(c)));
+  for (int c = firstCol; c <= lastCol; ++c) WriteLine(out, gridtext::WidthLine(c, grid_.GetAllColWidths(cellCol(c))));
   TFileProgress progress(grid_);
   grid_.ExportNotification(esExportStart, -1);
   for (int r = firstRow; r <= lastRow; ++r) {
     grid_.ExportNotification(esExportNewRow, r);
     for (int c = firstCol; c <= lastCol; ++c) {
-      const AnsiString text = grid_.SaveCell(c, r);
+      const AnsiString text = grid_.SaveCell(cellCol(c), r);
       if (!text.empty()) WriteLine(out, gridtext::CellLine(c, r, text));
     }
     file.Write(out);

@@ -57,8 +57,9 @@ void TGridTextStream::Save(TStream& stream) {
   grid_.ExportNotification(esExportStart, -1);
   for (int r = firstRow; r <= grid_.GetSaveEndRow(); ++r) {
     grid_.ExportNotification(esExportNewRow, r);
+    // The columns as shown: a hidden column stays out.
     for (int c = firstCol; c <= grid_.GetSaveEndCol(); ++c) {
-      const AnsiString text = grid_.SaveCell(c, r);
+      const AnsiString text = grid_.SaveCell(grid_.RemapCol(c), r);
       if (!text.empty()) WriteLine(stream, gridtext::CellLine(c - firstCol, r - firstRow, text));
     }
   }

@@ -108,6 +108,35 @@ TEST_F(Clipboard, DisjunctRowsCopyAndCutAlone) {
   EXPECT_EQ(a.TransferState().lastOperation, coCut);
 }
 
+// A column selected behind a hidden one is the shown column: the cut clears
+// what it copied, not the hidden column stored at the same index.
+TEST_F(Clipboard, DisjunctColumnCutBehindAHiddenColumnClearsTheShownColumn) {
+  a.SetRowCount(2);
+  a.SetGridCell(1, 1, "hidden");
+  a.SetGridCell(2, 1, "shown");
+  a.HideColumn(1);
+  a.MouseActions()->SetDisjunctColSelect(true);
+  a.SetColSelect(1, true);
+  a.CutSelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "\r\nshown\r\n");
+  EXPECT_EQ(a.GetGridCell(1, 1), "hidden");
+  EXPECT_EQ(a.GetGridCell(2, 1), "");
+}
+
+// The selection widens to the merged area its corner cell belongs to, found
+// where the shown column is stored.
+TEST_F(Clipboard, SelectionWidensToAMergedAreaBehindAHiddenColumn) {
+  a.SetGridCell(2, 1, "merged");
+  a.MergeCells(2, 1, 2, 1);
+  a.HideColumn(1);
+  Select(a, 2, 1, 2, 1);
+  a.CorrectSelection();
+  EXPECT_EQ(a.Selection(), (TGridRect{1, 1, 2, 1}));
+  Select(a, 1, 1, 1, 1);
+  a.CorrectSelection();
+  EXPECT_EQ(a.Selection(), (TGridRect{1, 1, 2, 1}));
+}
+
 TEST_F(Clipboard, CutLeavesReadOnlyCellsUnlessClipboardAlways) {
   a.SetGridCell(1, 1, "locked");
   a.SetGridCell(2, 1, "free");
@@ -252,6 +281,35 @@ TEST_F(Clipboard, SmartFillContinuesSeries) {
     Select(b, 1, 1, 1, 5);
     b.PasteSelectionFromClipboard();
     EXPECT_EQ(Column(b, 1, 1, 5), c.filled);
+  }
+}
+
+// Behind a hidden column the shown column is another stored one: the paste,
+// its check boxes and the smart fill all work on the column shown.
+TEST_F(Clipboard, PasteAndSmartFillBehindAHiddenColumnWorkOnTheShownColumn) {
+  b.Navigation()->AllowSmartClipboard = true;
+  b.HideColumn(1);
+  b.AddCheckBox(1, 1, false, false);
+  for (int r = 1; r <= 5; ++r) b.SetGridCell(1, r, "hidden");
+  const struct {
+    const char* clip;
+    std::vector<std::string> filled;
+  } cases[] = {
+      {"7", {"7", "7", "7", "7", "7"}},
+      {"1\r\n3\r\n", {"1", "3", "5", "7", "9"}},
+      {"a\r\nb\r\n", {"a", "b", "a", "b", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clip);
+    for (int r = 1; r <= 5; ++r) b.SetGridCell(2, r, "");
+    services->clipboard = c.clip;
+    Select(b, 1, 1, 1, 5);
+    b.PasteSelectionFromClipboard();
+    EXPECT_EQ(Column(b, 2, 1, 5), c.filled);
+    EXPECT_EQ(Column(b, 1, 1, 5), std::vector<std::string>(5, "hidden"));
+    bool checked = true;
+    b.GetCheckBoxState(1, 1, checked);
+    EXPECT_FALSE(checked);
   }
 }
 

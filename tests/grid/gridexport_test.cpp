@@ -121,6 +121,28 @@ TEST_F(HtmlExport, QtsReaderFindsTheTableAndTheCellTexts) {
   EXPECT_NE(grid.SaveToHTMLString().find(">l3<br/>\nl4</td>"), AnsiString::npos);
 }
 
+// Behind a hidden column a merged area is found where its cells are
+// stored: one element spans the columns it covers, none stands for them.
+TEST_F(HtmlExport, MergedCellsBehindAHiddenColumnSpanTheirShownColumns) {
+  Size(4, 1);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(0);
+  grid.SetGridCell(0, 0, "a");
+  grid.SetGridCell(1, 0, "hidden");
+  grid.SetGridCell(2, 0, "merged");
+  grid.MergeCells(2, 0, 2, 1);
+  grid.HideColumn(1);
+  const AnsiString html = grid.SaveToHTMLString();
+  const auto cells = [&] {
+    int count = 0;
+    for (std::size_t at = html.find("<td"); at != AnsiString::npos; at = html.find("<td", at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(cells(), 2) << html;
+  EXPECT_NE(html.find(" colspan=\"2\">merged</td>"), AnsiString::npos) << html;
+  EXPECT_EQ(html.find("hidden"), AnsiString::npos);
+}
+
 TEST_F(HtmlExport, LinksAndClassesFollowTheSettings) {
   Fill();
   grid.Props().URLShow = true;

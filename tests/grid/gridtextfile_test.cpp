@@ -44,6 +44,25 @@ TEST_F(GridTextFile, WritesTheSizeWidthAndCellLinesAndReadsThemBack) {
   EXPECT_EQ(other.GetGridCell(1, 2), "l1");
 }
 
+// Without ExportHiddenColumns the file holds the columns as shown: a hidden
+// column is left out and the shown ones behind it move up. With it, every
+// stored column is written at its own index.
+TEST_F(GridTextFile, HiddenColumnsAreLeftOutUnlessExported) {
+  FillThreeByThree();
+  grid.SetColWidths(2, 70);
+  grid.HideColumn(1);
+  const std::string path = Path("hidden.txt");
+  grid.SaveToFile(path);
+  EXPECT_EQ(Read(path), "2,3\r\ncw 0,64\r\ncw 1,70\r\n0,0,a\r\n1,1,x,y\r\n");
+
+  grid.ExportHiddenColumns = true;
+  grid.SaveToFile(path);
+  const std::string all = Read(path);
+  EXPECT_EQ(all.substr(0, 5), "3,3\r\n");
+  EXPECT_NE(all.find("\r\n2,1,x,y\r\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("\r\n1,2,l1\t\bl2\r\n"), std::string::npos) << all;
+}
+
 TEST_F(GridTextFile, ALineFeedInsideACellStaysInTheCell) {
   Size(2, 2);
   grid.SetGridCell(0, 0, "top\nbottom");

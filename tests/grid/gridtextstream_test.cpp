@@ -44,6 +44,24 @@ TEST_F(GridTextStream, AGridInsideALargerStreamReadsBackAndLeavesTheRestUnread) 
   EXPECT_EQ(std::string(rest, 4), "tail");
 }
 
+// The stream holds the columns as shown: a hidden column's text stays out
+// and the column shown in its place is written.
+TEST_F(GridTextStream, HoldsTheShownColumns) {
+  Size(3, 1);
+  grid.SetGridCell(0, 0, "a");
+  grid.SetGridCell(1, 0, "hidden");
+  grid.SetGridCell(2, 0, "c");
+  grid.HideColumn(1);
+  TStringStream stream("");
+  grid.SaveToStream(stream);
+  stream.SetPosition(0);
+  TVudUvizidIzed other(&form);
+  other.LoadFromStream(stream);
+  EXPECT_EQ(other.ColCount(), 2);
+  EXPECT_EQ(other.GetGridCell(0, 0), "a");
+  EXPECT_EQ(other.GetGridCell(1, 0), "c");
+}
+
 TEST_F(GridTextStream, AReaderUsedTwiceReadsEachStreamFromItsOwnStart) {
   TStringStream first("1,1\r\n0,0,first\r\n");
   TStringStream second("2,1\r\n1,0,second\r\n");
@@ -189,6 +207,23 @@ TEST_F(FixedWidth, ComputedWidthsHoldEveryLineOfACell) {
     EXPECT_EQ(widths.StrValue(), "13,2") << multiline;
     EXPECT_EQ(Read(path), "first second x \r\n") << multiline;
   }
+}
+
+// Computed widths are measured over all rows, the fixed ones left out of
+// the file included, so that a caption can head the column.
+TEST_F(FixedWidth, ComputedWidthsCountRowsOutsideTheSavedOnes) {
+  Size(2, 2);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(1);
+  grid.ExportFixedCells = false;
+  grid.SetGridCell(0, 0, "caption");
+  grid.SetGridCell(0, 1, "ab");
+  grid.SetGridCell(1, 1, "c");
+  TIntList widths = List({});
+  const std::string path = Path("captioned.txt");
+  grid.SaveToFixed(path, widths);
+  EXPECT_EQ(widths.StrValue(), "8,2");
+  EXPECT_EQ(Read(path), "ab      c \r\n");
 }
 
 TEST_F(FixedWidth, FieldsAreTrimmedAndGoBelowTheFixedRowWithRowsAdded) {

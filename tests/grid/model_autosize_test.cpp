@@ -175,6 +175,25 @@ TEST_F(AutoSizing, RowsMeasureThePicturesOfTheShownColumns) {
   EXPECT_EQ(grid.RowHeights(2), plain);
 }
 
+// A merge in a hidden column does not stand for the column shown in its
+// place: the shown column's cells are measured.
+TEST_F(AutoSizing, MergesOfAHiddenColumnLeaveTheShownColumnMeasured) {
+  grid.SetGridCell(2, 2, "a much wider text");
+  grid.CreateBitmap(2, 0, false, haLeft, vaTop)->SetSize(8, 60);
+  grid.MergeCells(0, 2, 2, 1);
+  grid.MergeCells(1, 0, 1, 2);
+  grid.HideColumn(1);
+  grid.AutoSizeCol(1);
+  EXPECT_EQ(grid.ColWidths(1), 4 + TextWidth("a much wider text") + 6);
+  grid.AutoSizeRow(0);
+  EXPECT_GE(grid.RowHeights(0), 60);
+  grid.SetColWidths(1, 5);
+  grid.SetRowHeights(0, 5);
+  grid.AutoSizeCells(true, 0, 0);
+  EXPECT_GT(grid.ColWidths(1), TextWidth("a much wider text"));
+  EXPECT_GE(grid.RowHeights(0), 60);
+}
+
 class Selecting : public ::testing::Test, public GridOnForm {
  protected:
   Selecting() {

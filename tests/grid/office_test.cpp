@@ -179,6 +179,25 @@ TEST_F(OfficeExchange, FailedLoadsQuitTheServerAndRefreshTheGrid) {
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
 
+// A load that fails while it places the values (here the application's
+// own handler refuses one) leaves the grid's counts and texts as they were.
+TEST_F(OfficeExchange, LoadFailingMidwayLeavesTheGridAsItWas) {
+  TFakeWorkbook book;
+  book.Sheets[0].UsedRange = "$A$1:$C$3";
+  book.Sheets[0].Values.assign(3, {Text("x"), Text("y"), Text("z")});
+  office->BookFiles["book.xls"] = book;
+  FillData(2, 2);
+  grid->OnLoadCell = [](TObject*, int col, int row, AnsiString&) {
+    if (col == 2 && row == 2) throw EDurUzavError("refused");
+  };
+  EXPECT_EQ(Failure([&] { grid->LoadFromXLS("book.xls"); }), "refused");
+  EXPECT_EQ(grid->ColCount(), 2);
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->GetCellEx(0, 0), "c0,0");
+  EXPECT_EQ(grid->GetCellEx(1, 1), "c1,1");
+  EXPECT_EQ(office->Count("Quit"), 1);
+}
+
 TEST_F(OfficeExchange, SheetNamesInOrder) {
   TFakeWorkbook book;
   book.Sheets = {TFakeSheet{"One"}, TFakeSheet{"Two"}};
