@@ -396,6 +396,26 @@ TEST_F(GridDragDrop, CtrlCopiesAndTheSourceKeepsItsCells) {
   EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_COPY, DROPEFFECT_MOVE}));
 }
 
+// The moved cells are the shown ones: a hidden column inside the selection
+// keeps its text, and the shown column after it is cleared.
+TEST_F(GridDragDrop, AMoveAcrossAHiddenColumnClearsTheShownCellsOnly) {
+  a.SetGridCell(1, 1, "left");
+  a.SetGridCell(2, 1, "hidden");
+  a.SetGridCell(3, 1, "right");
+  a.SetGridCell(4, 1, "outside");
+  a.HideColumn(2);
+  a.SetSelection(TGridRect{1, 1, 2, 1});
+  drags.DropOn(&b, Middle(b, 1, 2));
+  const TPoint press = Middle(a, 1, 1);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1));
+  EXPECT_EQ(b.GetGridCell(1, 2), "left");
+  EXPECT_EQ(b.GetGridCell(2, 2), "right");
+  EXPECT_EQ(a.GetGridCell(1, 1), "");
+  EXPECT_EQ(a.GetGridCell(2, 1), "hidden");
+  EXPECT_EQ(a.GetGridCell(3, 1), "");
+  EXPECT_EQ(a.GetGridCell(4, 1), "outside");
+}
+
 TEST_F(GridDragDrop, ADragStartsAfterMoreThanThreePixels) {
   const TPoint press = Middle(a, 1, 1);
   int starts = 0;
