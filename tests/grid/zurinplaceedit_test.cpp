@@ -147,6 +147,23 @@ TEST_F(InplaceEditTest, LengthLimitDropsCharactersButNotBackspace) {
   EXPECT_EQ(editor->Text(), "zbcd") << "a selection makes room";
 }
 
+// The editor is made once and kept; a limit set later reaches it, for the
+// edit in progress and for the next one.
+TEST_F(InplaceEditTest, LengthLimitSetAfterTheEditorWasMadeApplies) {
+  TZurInplaceEdit* editor = Edit(edNormal, "ab", 2);
+  ASSERT_NE(editor, nullptr);
+  grid->SetMaxEditLength(3);
+  EXPECT_EQ(editor->LengthLimit(), 3);
+  harness::TypeText(editor, "cd");
+  EXPECT_EQ(editor->Text(), "abc");
+  grid->SetEditorMode(false);
+  grid->SetMaxEditLength(4);
+  editor = Edit(edNormal, "xy", 2);
+  ASSERT_NE(editor, nullptr);
+  harness::TypeText(editor, "zzz");
+  EXPECT_EQ(editor->Text(), "xyzz");
+}
+
 TEST_F(InplaceEditTest, PasteIsCheckedByTypeLimitAndEvents) {
   const struct {
     TEditorType type;
