@@ -65,6 +65,7 @@ void TZurInplaceEdit::StartFromClick(TPoint screenPoint) {
 }
 
 void TZurInplaceEdit::SetWordWrap(bool on) {
+  wordWrap_ = on;
   if (QPlainTextEdit* memo = TextEdit())
     memo->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }

@@ -30,7 +30,9 @@ class TZurInplaceEdit : public TInplaceEdit {
   // Editing starts with a click at this screen point: when the editor takes
   // the focus, the caret goes to the character under it.
   void StartFromClick(TPoint screenPoint);
-  // Lines wrap at the editor's width.
+  // Lines wrap at the editor's width. Taken from the grid's WordWrap at
+  // the start of each edit.
+  bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool on);
   // The text is right-aligned, as in a right-justified cell.
   bool VAlign() const { return vAlign_; }
@@ -90,6 +92,7 @@ class TZurInplaceEdit : public TInplaceEdit {
 
   TVudUvizidIzed* grid_;
   bool vAlign_ = false;
+  bool wordWrap_ = true;
   TEditorType editorType_ = edNormal;
   int lengthLimit_ = 0;
   // Backspace and Delete turn completion off until another key is typed.

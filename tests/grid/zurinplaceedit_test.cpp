@@ -391,6 +391,17 @@ TEST_F(InplaceEditTest, SingleLineForPasswordsAndWithoutCtrlEnter) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "ab");
 }
 
+TEST_F(InplaceEditTest, TheEditorWrapsItsLinesAsTheGridDoes) {
+  TZurInplaceEdit* editor = Edit(edNormal, "a", 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->WordWrap());
+  grid->SetEditorMode(false);
+  grid->SetWordWrap(false);
+  editor = Edit(edNormal, "a", 1);
+  EXPECT_FALSE(editor->WordWrap());
+  EXPECT_EQ(editor->TextEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
 TEST_F(InplaceEditTest, FiltersAndLookupWorkInBothModes) {
   grid->Props().Lookup = true;
   grid->LookupItems()->Add("Apple");
