@@ -24,7 +24,8 @@ class TZurInplaceEdit : public TInplaceEdit {
   // wraps its lines as the grid does.
   TEditorType EditorType() const { return editorType_; }
   void SetEditorType(TEditorType type);
-  // Maximum text length; 0 = no limit. Taken from the grid's edit limit.
+  // Maximum text length; 0 = no limit. Taken from the grid's edit limit at
+  // the start of each edit and whenever the grid's limit is set.
   int LengthLimit() const { return lengthLimit_; }
   void SetLengthLimit(int limit) { lengthLimit_ = limit; }
   // Editing starts with a click at this screen point: when the editor takes

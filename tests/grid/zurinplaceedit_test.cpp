@@ -162,6 +162,11 @@ TEST_F(InplaceEditTest, LengthLimitSetAfterTheEditorWasMadeApplies) {
   ASSERT_NE(editor, nullptr);
   harness::TypeText(editor, "zzz");
   EXPECT_EQ(editor->Text(), "xyzz");
+  grid->SetEditorMode(false);
+  grid->Props().MaxEditLength = 0;
+  editor = Edit(edNormal, "xy", 2);
+  harness::TypeText(editor, "zzz");
+  EXPECT_EQ(editor->Text(), "xyzzz");
 }
 
 TEST_F(InplaceEditTest, PasteIsCheckedByTypeLimitAndEvents) {
