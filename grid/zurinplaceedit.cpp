@@ -54,6 +54,7 @@ void TZurInplaceEdit::SetEditorType(TEditorType type) {
 // Run at the start of every edit, as the window is made anew for it.
 void TZurInplaceEdit::ApplyStyle() {
   lengthLimit_ = grid_->Props().MaxEditLength;
+  SetMaxLength(lengthLimit_);
   const bool password = editorType_ == edPassword;
   SetPasswordChar(password ? grid_->PasswordChar() : 0);
   SetMultiLine(grid_->Navigation()->AllowCtrlEnter && !password);

@@ -150,23 +150,29 @@ TEST_F(InplaceEditTest, LengthLimitDropsCharactersButNotBackspace) {
 // The editor is made once and kept; a limit set later reaches it, for the
 // edit in progress and for the next one.
 TEST_F(InplaceEditTest, LengthLimitSetAfterTheEditorWasMadeApplies) {
-  TZurInplaceEdit* editor = Edit(edNormal, "ab", 2);
-  ASSERT_NE(editor, nullptr);
-  grid->SetMaxEditLength(3);
-  EXPECT_EQ(editor->LengthLimit(), 3);
-  harness::TypeText(editor, "cd");
-  EXPECT_EQ(editor->Text(), "abc");
-  grid->SetEditorMode(false);
-  grid->SetMaxEditLength(4);
-  editor = Edit(edNormal, "xy", 2);
-  ASSERT_NE(editor, nullptr);
-  harness::TypeText(editor, "zzz");
-  EXPECT_EQ(editor->Text(), "xyzz");
-  grid->SetEditorMode(false);
-  grid->Props().MaxEditLength = 0;
-  editor = Edit(edNormal, "xy", 2);
-  harness::TypeText(editor, "zzz");
-  EXPECT_EQ(editor->Text(), "xyzzz");
+  for (const bool multiLine : {true, false}) {
+    SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+    grid->Navigation()->AllowCtrlEnter = multiLine;
+    grid->Props().MaxEditLength = 0;
+    TZurInplaceEdit* editor = Edit(edNormal, "ab", 2);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->MultiLine(), multiLine);
+    grid->SetMaxEditLength(3);
+    EXPECT_EQ(editor->LengthLimit(), 3);
+    harness::TypeText(editor, "cd");
+    EXPECT_EQ(editor->Text(), "abc");
+    grid->SetEditorMode(false);
+    grid->SetMaxEditLength(4);
+    editor = Edit(edNormal, "xy", 2);
+    harness::TypeText(editor, "zzz");
+    EXPECT_EQ(editor->Text(), "xyzz");
+    grid->SetEditorMode(false);
+    grid->Props().MaxEditLength = 0;
+    editor = Edit(edNormal, "xy", 2);
+    harness::TypeText(editor, "zzz");
+    EXPECT_EQ(editor->Text(), "xyzzz");
+    grid->SetEditorMode(false);
+  }
 }
 
 TEST_F(InplaceEditTest, PasteIsCheckedByTypeLimitAndEvents) {
