@@ -55,6 +55,9 @@ void TZurInplaceEdit::SetEditorType(TEditorType type) {
 void TZurInplaceEdit::ApplyStyle() {
   lengthLimit_ = grid_->Props().MaxEditLength;
   SetMaxLength(lengthLimit_);
+  // A Backspace or Delete that ended the last edit keeps no completion away
+  // from this one.
+  lookupEnabled_ = true;
   const bool password = editorType_ == edPassword;
   SetPasswordChar(password ? grid_->PasswordChar() : 0);
   SetMultiLine(grid_->Navigation()->AllowCtrlEnter && !password);

@@ -277,6 +277,25 @@ TEST_F(InplaceEditTest, LookupCompletesTheTypedPrefix) {
   EXPECT_EQ(editor->Text(), "ap");
 }
 
+// Delete keeps the completion away until the next key of the same edit
+// only: an edit begun by typing on the grid completes its first character.
+TEST_F(InplaceEditTest, EachEditStartsWithTheLookupOn) {
+  grid->Props().Lookup = true;
+  grid->LookupItems()->Add("Apple");
+  TZurInplaceEdit* editor = Edit(edNormal, "x", 1);
+  harness::PressKey(editor, Qt::Key_Backspace);
+  grid->SetEditorMode(false);
+  grid->SetCol(2);
+  // The key goes down on the grid, which opens the editor with it; the
+  // editor has the focus when the key comes up.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A");
+  QCoreApplication::sendEvent(grid->Widget(), &press);
+  ASSERT_TRUE(grid->EditorMode());
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier, "A");
+  QCoreApplication::sendEvent(editor->TextEdit(), &release);
+  EXPECT_EQ(editor->Text(), "Apple");
+}
+
 TEST_F(InplaceEditTest, LookupNeverReplacesTextBehindTheCaret) {
   grid->Props().Lookup = true;
   grid->LookupItems()->Add("Apple");
