@@ -3,6 +3,7 @@
 #include "grid/duruzav.h"
 
 #include "grid/zgdd.h"
+#include "grid/zurinplaceedit.h"
 
 namespace {
 
@@ -452,7 +453,12 @@ void TVudUvizidIzed::SetFixedRightCols(int count) {
 
 void TVudUvizidIzed::SetMaxEditLength(int length) {
   settings_.MaxEditLength = length;
-  if (TInplaceEdit* editor = InplaceEditor()) editor->SetMaxLength(length);
+  TInplaceEdit* editor = InplaceEditor();
+  if (!editor) return;
+  editor->SetMaxLength(length);
+  // The multi-line editor has no length of its own: the text editor's
+  // filters keep the limit.
+  if (auto* textEditor = dynamic_cast<TZurInplaceEdit*>(editor)) textEditor->SetLengthLimit(length);
 }
 
 void TVudUvizidIzed::SetIntegralHeight(bool on) {

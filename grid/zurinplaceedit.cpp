@@ -42,7 +42,7 @@ unsigned ClipboardMessageOfKey(unsigned short key, TShiftState shift) {
 }  // namespace
 
 TZurInplaceEdit::TZurInplaceEdit(TVudUvizidIzed* grid)
-    : TInplaceEdit(grid), grid_(grid), lengthLimit_(grid->Props().MaxEditLength) {
+    : TInplaceEdit(grid), grid_(grid) {
   ApplyStyle();
 }
 
@@ -51,7 +51,13 @@ void TZurInplaceEdit::SetEditorType(TEditorType type) {
   ApplyStyle();
 }
 
+// Run at the start of every edit, as the window is made anew for it.
 void TZurInplaceEdit::ApplyStyle() {
+  lengthLimit_ = grid_->Props().MaxEditLength;
+  SetMaxLength(lengthLimit_);
+  // A Backspace or Delete that ended the last edit keeps no completion away
+  // from this one.
+  lookupEnabled_ = true;
   const bool password = editorType_ == edPassword;
   SetPasswordChar(password ? grid_->PasswordChar() : 0);
   SetMultiLine(grid_->Navigation()->AllowCtrlEnter && !password);
@@ -65,6 +71,7 @@ void TZurInplaceEdit::StartFromClick(TPoint screenPoint) {
 }
 
 void TZurInplaceEdit::SetWordWrap(bool on) {
+  wordWrap_ = on;
   if (QPlainTextEdit* memo = TextEdit())
     memo->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }

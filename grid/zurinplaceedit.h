@@ -24,13 +24,16 @@ class TZurInplaceEdit : public TInplaceEdit {
   // wraps its lines as the grid does.
   TEditorType EditorType() const { return editorType_; }
   void SetEditorType(TEditorType type);
-  // Maximum text length; 0 = no limit. Taken from the grid's edit limit.
+  // Maximum text length; 0 = no limit. Taken from the grid's edit limit at
+  // the start of each edit and whenever the grid's limit is set.
   int LengthLimit() const { return lengthLimit_; }
   void SetLengthLimit(int limit) { lengthLimit_ = limit; }
   // Editing starts with a click at this screen point: when the editor takes
   // the focus, the caret goes to the character under it.
   void StartFromClick(TPoint screenPoint);
-  // Lines wrap at the editor's width.
+  // Lines wrap at the editor's width. Taken from the grid's WordWrap at
+  // the start of each edit.
+  bool WordWrap() const { return wordWrap_; }
   void SetWordWrap(bool on);
   // The text is right-aligned, as in a right-justified cell.
   bool VAlign() const { return vAlign_; }
@@ -90,6 +93,7 @@ class TZurInplaceEdit : public TInplaceEdit {
 
   TVudUvizidIzed* grid_;
   bool vAlign_ = false;
+  bool wordWrap_ = true;
   TEditorType editorType_ = edNormal;
   int lengthLimit_ = 0;
   // Backspace and Delete turn completion off until another key is typed.

@@ -2,9 +2,12 @@
 // the undo/redo component.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <tuple>
+#include <utility>
 
 #include "framework/forms.h"
+#include "framework/testing/harness.h"
 #include "grid/basegrid.h"
 
 namespace {
@@ -186,6 +189,68 @@ TEST_F(BaseGridTest, FooterOverTheLastRowStopsPageDownAndIsToldOfWrites) {
   EXPECT_EQ(footed->updates, 0);
   footed->SetCellEx(1, 5, "total");
   EXPECT_EQ(footed->updates, 1);
+}
+
+// A grid that keeps the rectangle each cell's contents were given; its
+// header cells paint as fixed, as a descendant's do.
+class ContentsGrid : public TBaseGrid {
+ public:
+  using TBaseGrid::TBaseGrid;
+  bool IsFixed(int col, int row) override { return col < FixedCols() || row < FixedRows(); }
+  std::map<std::pair<int, int>, TRect> contents;
+  int drawn = 0;
+
+ protected:
+  void DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState state) override {
+    contents[{col, row}] = rect;
+    ++drawn;
+    TBaseGrid::DrawGridCell(canvas, col, row, rect, state);
+  }
+};
+
+TEST_F(BaseGridTest, WideGridLinesLieInsideTheCellAndTheContentsShrinkByTheirWidth) {
+  auto* lined = new ContentsGrid(&form);
+  lined->SetParent(&form);
+  lined->SetBounds(0, 0, 400, 300);
+  lined->SetOptions(goVertLine | goHorzLine | goFixedVertLine | goFixedHorzLine);
+  lined->SetGridLineColor(clRed);
+  lined->SetGridLineWidth(3);
+  lined->Repaint();
+  const QImage& image = lined->BackingImage();
+  const TRect r = lined->CellRect(2, 2);
+  const int midX = (r.Left + r.Right) / 2, midY = (r.Top + r.Bottom) / 2;
+  // The bottom and right lines: 3 pixels wide, centred 2 pixels in.
+  for (int d = 1; d <= 3; ++d) {
+    EXPECT_EQ(harness::PixelAt(image, midX, r.Bottom - d), clRed) << d;
+    EXPECT_EQ(harness::PixelAt(image, r.Right - d, midY), clRed) << d;
+  }
+  EXPECT_NE(harness::PixelAt(image, midX, r.Bottom - 4), clRed);
+  EXPECT_NE(harness::PixelAt(image, r.Right - 4, midY), clRed);
+  const TRect inner = lined->contents.at({2, 2});
+  EXPECT_EQ(inner, (TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3}));
+  // A fixed cell keeps its own one-pixel grey line and shrinks by 1.
+  const TRect f = lined->CellRect(0, 2);
+  EXPECT_EQ(harness::PixelAt(image, (f.Left + f.Right) / 2, f.Bottom - 1), 0x808080);
+  EXPECT_EQ(lined->contents.at({0, 2}), (TRect{f.Left + 1, f.Top + 1, f.Right - 1, f.Bottom - 1}));
+}
+
+TEST_F(BaseGridTest, AMergedAreaIsDrawnOnceWhenOnlyACoveredCellIsRepainted) {
+  auto* merged = new ContentsGrid(&form);
+  merged->SetParent(&form);
+  merged->SetBounds(0, 0, 400, 300);
+  merged->MergeCells(1, 1, 2, 2);
+  merged->SetCellEx(1, 1, "area");
+  merged->Repaint();
+  merged->contents.clear();
+  merged->drawn = 0;
+  // Only the bottom-right covered cell is out of date.
+  merged->InvalidateRect(merged->TStringGrid::CellRect(2, 2));
+  merged->Update();
+  ASSERT_EQ(merged->contents.count({1, 1}), 1u);
+  EXPECT_EQ(merged->contents.count({2, 2}), 0u);
+  const TRect area = merged->CellRect(1, 1);
+  EXPECT_EQ(merged->contents.at({1, 1}), (TRect{area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1}));
+  EXPECT_EQ(merged->drawn, 1);
 }
 
 TEST(UndoRedo, UndoAndRedoWalkTheRegisteredChanges) {

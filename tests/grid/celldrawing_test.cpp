@@ -53,6 +53,18 @@ TEST_F(CellDrawing, TheColourEventGetsTheRowFirstAndHasTheLastWord) {
       << "asked by the cell's fill and again by its painter";
 }
 
+TEST_F(CellDrawing, ActiveRowColourMarksTheCurrentRowButNotTheCurrentCell) {
+  grid->SetActiveRowColor(clYellow);
+  grid->SetActiveRowShow(true);
+  grid->SetCol(2);
+  grid->SetRow(3);
+  grid->Repaint();
+  EXPECT_EQ(Centre(1, 3), clYellow);
+  EXPECT_EQ(Centre(3, 3), clYellow);
+  EXPECT_NE(Centre(2, 3), clYellow);
+  EXPECT_EQ(Centre(1, 4), ColorToRGB(grid->Color()));
+}
+
 TEST_F(CellDrawing, AutoNumAlignRightAlignsNumbersUnlessTheCellSaysOtherwise) {
   grid->Props().AutoNumAlign = true;
   const std::pair<const char*, TAlignment> cases[] = {

@@ -147,6 +147,34 @@ TEST_F(InplaceEditTest, LengthLimitDropsCharactersButNotBackspace) {
   EXPECT_EQ(editor->Text(), "zbcd") << "a selection makes room";
 }
 
+// The editor is made once and kept; a limit set later reaches it, for the
+// edit in progress and for the next one.
+TEST_F(InplaceEditTest, LengthLimitSetAfterTheEditorWasMadeApplies) {
+  for (const bool multiLine : {true, false}) {
+    SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+    grid->Navigation()->AllowCtrlEnter = multiLine;
+    grid->Props().MaxEditLength = 0;
+    TZurInplaceEdit* editor = Edit(edNormal, "ab", 2);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->MultiLine(), multiLine);
+    grid->SetMaxEditLength(3);
+    EXPECT_EQ(editor->LengthLimit(), 3);
+    harness::TypeText(editor, "cd");
+    EXPECT_EQ(editor->Text(), "abc");
+    grid->SetEditorMode(false);
+    grid->SetMaxEditLength(4);
+    editor = Edit(edNormal, "xy", 2);
+    harness::TypeText(editor, "zzz");
+    EXPECT_EQ(editor->Text(), "xyzz");
+    grid->SetEditorMode(false);
+    grid->Props().MaxEditLength = 0;
+    editor = Edit(edNormal, "xy", 2);
+    harness::TypeText(editor, "zzz");
+    EXPECT_EQ(editor->Text(), "xyzzz");
+    grid->SetEditorMode(false);
+  }
+}
+
 TEST_F(InplaceEditTest, PasteIsCheckedByTypeLimitAndEvents) {
   const struct {
     TEditorType type;
@@ -247,6 +275,25 @@ TEST_F(InplaceEditTest, LookupCompletesTheTypedPrefix) {
   editor->SetText("");
   harness::TypeText(editor, "ap");
   EXPECT_EQ(editor->Text(), "ap");
+}
+
+// Delete keeps the completion away until the next key of the same edit
+// only: an edit begun by typing on the grid completes its first character.
+TEST_F(InplaceEditTest, EachEditStartsWithTheLookupOn) {
+  grid->Props().Lookup = true;
+  grid->LookupItems()->Add("Apple");
+  TZurInplaceEdit* editor = Edit(edNormal, "x", 1);
+  harness::PressKey(editor, Qt::Key_Backspace);
+  grid->SetEditorMode(false);
+  grid->SetCol(2);
+  // The key goes down on the grid, which opens the editor with it; the
+  // editor has the focus when the key comes up.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A");
+  QCoreApplication::sendEvent(grid->Widget(), &press);
+  ASSERT_TRUE(grid->EditorMode());
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ShiftModifier, "A");
+  QCoreApplication::sendEvent(editor->TextEdit(), &release);
+  EXPECT_EQ(editor->Text(), "Apple");
 }
 
 TEST_F(InplaceEditTest, LookupNeverReplacesTextBehindTheCaret) {
@@ -372,6 +419,17 @@ TEST_F(InplaceEditTest, SingleLineForPasswordsAndWithoutCtrlEnter) {
   harness::PressKey(editor, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_EQ(grid->GetCellEx(1, 1), "ab");
+}
+
+TEST_F(InplaceEditTest, TheEditorWrapsItsLinesAsTheGridDoes) {
+  TZurInplaceEdit* editor = Edit(edNormal, "a", 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->WordWrap());
+  grid->SetEditorMode(false);
+  grid->SetWordWrap(false);
+  editor = Edit(edNormal, "a", 1);
+  EXPECT_FALSE(editor->WordWrap());
+  EXPECT_EQ(editor->TextEdit()->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 TEST_F(InplaceEditTest, FiltersAndLookupWorkInBothModes) {
