@@ -26,6 +26,9 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (count < 1) return;
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
+  // Rows under node glyphs leave with the current cell in the first column
+  // of cells, whichever column it was in.
+  if (HasNodes()) SetCol(1);
   if (renumber) {
     std::vector<int> rows(count);
     std::iota(rows.begin(), rows.end(), row);
@@ -49,7 +52,17 @@ void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
 // The three removals free the rows' cell properties and renumber the
 // hidden rows alike; each stays a slot of its own for descendants.
 void TVudUvizidIzed::RemoveRows(int row, int count) { TVudUvizidIzed::RemoveRowsInternal(row, count); }
-void TVudUvizidIzed::RemoveRowsEx(int row, int count) { TVudUvizidIzed::RemoveRowsInternal(row, count); }
+
+// A current row that went with the removed rows starts again at the first
+// normal row, at the top of the view.
+void TVudUvizidIzed::RemoveRowsEx(int row, int count) {
+  const TGridUpdate update(*this);
+  const int current = Row();
+  TVudUvizidIzed::RemoveRowsInternal(row, count);
+  if (current < RowCount() || FixedRows() >= RowCount()) return;
+  SetRow(FixedRows());
+  SetTopRow(FixedRows());
+}
 
 // The footer row stays the last row.
 void TVudUvizidIzed::AddRow() {
@@ -266,8 +279,11 @@ void TVudUvizidIzed::SplitRowCells(int row) {
     if (IsMergedCell(c, row) && IsBaseCell(c, row)) SplitCells(c, row);
 }
 
+// Unlike a row's split, the whole grid's reaches the fixed right columns.
 void TVudUvizidIzed::SplitAllCells() {
-  for (int r = 0; r < RowCount(); ++r) SplitRowCells(r);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (IsMergedCell(c, r) && IsBaseCell(c, r)) SplitCells(c, r);
 }
 
 // ---- Queries ----
