@@ -26,9 +26,7 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (count < 1) return;
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
-  // Rows under node glyphs leave with the current cell in the first column
-  // of cells, whichever column it was in.
-  if (HasNodes()) SetCol(1);
+  LeaveNodeColumn();
   if (renumber) {
     std::vector<int> rows(count);
     std::iota(rows.begin(), rows.end(), row);
@@ -40,6 +38,12 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   RestoreCurrentRow(current, top);
   CellsChanged(TRect{0, row, ColCount() - 1, row + count});
   CellControlsUpdate();
+}
+
+// Rows under node glyphs leave with the current cell in the first column
+// of cells, whichever column it was in.
+void TVudUvizidIzed::LeaveNodeColumn() {
+  if (HasNodes()) SetCol(1);
 }
 
 void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
@@ -75,6 +79,7 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   if (rows.empty()) return;
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
+  LeaveNodeColumn();
   CellControlsRowsRemoved(rows);
   RowSelectRowsRemoved(rows);
   std::vector<char> leaving(RowCount(), 0);

@@ -50,6 +50,10 @@ TEST_F(Nodes, RowsLeavingAGridWithNodesMakeColumnOneCurrent) {
   grid.SetCol(4);
   grid.RemoveRows(7, 1);
   EXPECT_EQ(grid.Col(), 1);
+  grid.SetCol(4);
+  grid.SetGridCell(1, 7, grid.GetGridCell(1, 6));
+  grid.RemoveDuplicates(1, true);
+  EXPECT_EQ(grid.Col(), 1);
 }
 
 TEST_F(Nodes, NestedNodesFoldAsOneRunAndComeBackExpanded) {
