@@ -1429,6 +1429,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Takes the listed display rows (ascending) out in one pass, freeing
   // their cell properties and renumbering the hidden rows behind them.
   void RemoveRowSet(const std::vector<int>& rows);
+  void LeaveNodeColumn();
   // The normal display rows inside (outside) the selection.
   std::vector<int> SelectedRows(bool selected) const;
   // A cell's text as GetFloats reads it, wherever the text comes from.

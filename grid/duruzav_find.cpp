@@ -58,7 +58,9 @@ TPoint TVudUvizidIzed::Find(TPoint start, const AnsiString& text, TFindParameter
 TPoint TVudUvizidIzed::FindWide(TPoint start, const WideString& text, TFindParameters params) {
   findParams_ = params;
   findWideText_ = text;
-  findText_ = QString::fromStdU16String(text).toStdString();
+  // FindNext goes on with the text, as Find keeps it.
+  const AnsiString narrow = QString::fromStdU16String(text).toStdString();
+  findText_ = (params & fnMatchCase) ? narrow : LocaleUpper(narrow);
   return FindInternal(start, true);
 }
 

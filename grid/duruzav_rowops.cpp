@@ -26,6 +26,7 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (count < 1) return;
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
+  LeaveNodeColumn();
   if (renumber) {
     std::vector<int> rows(count);
     std::iota(rows.begin(), rows.end(), row);
@@ -39,6 +40,12 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   CellControlsUpdate();
 }
 
+// Rows under node glyphs leave with the current cell in the first column
+// of cells, whichever column it was in.
+void TVudUvizidIzed::LeaveNodeColumn() {
+  if (HasNodes()) SetCol(1);
+}
+
 void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
   if (row < 0 || row >= RowCount() || count < 1) return;
   count = std::min(count, RowCount() - row);
@@ -49,7 +56,17 @@ void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
 // The three removals free the rows' cell properties and renumber the
 // hidden rows alike; each stays a slot of its own for descendants.
 void TVudUvizidIzed::RemoveRows(int row, int count) { TVudUvizidIzed::RemoveRowsInternal(row, count); }
-void TVudUvizidIzed::RemoveRowsEx(int row, int count) { TVudUvizidIzed::RemoveRowsInternal(row, count); }
+
+// A current row that went with the removed rows starts again at the first
+// normal row, at the top of the view.
+void TVudUvizidIzed::RemoveRowsEx(int row, int count) {
+  const TGridUpdate update(*this);
+  const int current = Row();
+  TVudUvizidIzed::RemoveRowsInternal(row, count);
+  if (current < RowCount() || FixedRows() >= RowCount()) return;
+  SetRow(FixedRows());
+  SetTopRow(FixedRows());
+}
 
 // The footer row stays the last row.
 void TVudUvizidIzed::AddRow() {
@@ -62,6 +79,7 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   if (rows.empty()) return;
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
+  LeaveNodeColumn();
   CellControlsRowsRemoved(rows);
   RowSelectRowsRemoved(rows);
   std::vector<char> leaving(RowCount(), 0);
@@ -266,8 +284,11 @@ void TVudUvizidIzed::SplitRowCells(int row) {
     if (IsMergedCell(c, row) && IsBaseCell(c, row)) SplitCells(c, row);
 }
 
+// Unlike a row's split, the whole grid's reaches the fixed right columns.
 void TVudUvizidIzed::SplitAllCells() {
-  for (int r = 0; r < RowCount(); ++r) SplitRowCells(r);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColCount(); ++c)
+      if (IsMergedCell(c, r) && IsBaseCell(c, r)) SplitCells(c, r);
 }
 
 // ---- Queries ----

@@ -310,6 +310,30 @@ class SortKeys {
   std::vector<std::unique_ptr<SortColumn>> columns_;
 };
 
+// Under NormalCellsOnly the cells of the fixed column 0 stay where they are
+// through a whole-grid sort or unsort, also one that fails. The range sorts
+// move them with their rows.
+class KeptColumn0 {
+ public:
+  explicit KeptColumn0(TVudUvizidIzed& grid) : grid_(grid) {
+    const TSortSettings& s = *grid.SortSettings();
+    if (!s.NormalCellsOnly || grid.FixedCols() == 0 || s.SingleColumn) return;
+    for (int r = 0; r < grid.RowCount(); ++r) cells_.emplace_back(grid.GetGridCell(0, r), grid.GetGridObject(0, r));
+  }
+  KeptColumn0(const KeptColumn0&) = delete;
+  KeptColumn0& operator=(const KeptColumn0&) = delete;
+  ~KeptColumn0() {
+    for (int r = 0; r < std::min(static_cast<int>(cells_.size()), grid_.RowCount()); ++r) {
+      grid_.SetGridCell(0, r, cells_[r].first);
+      grid_.SetGridObject(0, r, cells_[r].second);
+    }
+  }
+
+ private:
+  TVudUvizidIzed& grid_;
+  std::vector<std::pair<AnsiString, TObject*>> cells_;
+};
+
 int OutOfOrder(const TVudUvizidIzed& grid) {
   return const_cast<TVudUvizidIzed&>(grid).SortSettings()->Direction == sdAscending ? 1 : -1;
 }
@@ -408,16 +432,8 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
-  const int n = static_cast<int>(order.size());
-  // The texts of the fixed column stay where they are.
-  const bool keepColumn0 = SortSettings()->NormalCellsOnly && FixedCols() > 0 && !SortSettings()->SingleColumn;
-  std::vector<std::pair<AnsiString, TObject*>> column0;
-  if (keepColumn0)
-    for (int i = 0; i < n; ++i) column0.emplace_back(GetGridCell(0, first + i), GetGridObject(0, first + i));
   if (typeid(*this) == typeid(TVudUvizidIzed)) MoveRowsInOnePass(first, order);
   else MoveRowsBySwaps(first, order);
-  for (int i = 0; i < static_cast<int>(column0.size()); ++i)
-    SetGridCell(0, first + i, column0[i].first), SetGridObject(0, first + i, column0[i].second);
 }
 
 // Rows take their places one by one: at most one exchange per row.
@@ -536,6 +552,7 @@ void TVudUvizidIzed::QSortIndexed() {
 // rows move only once the order is complete.
 void TVudUvizidIzed::SortWholeGrid(const std::function<void()>& sort, bool reportRow) {
   TGridUpdate update(*this);
+  const KeptColumn0 column0(*this);
   const int row = Row();
   trackedRow_ = row;
   sort();
@@ -551,6 +568,7 @@ void TVudUvizidIzed::SortWholeGrid(const std::function<void()>& sort, bool repor
 
 void TVudUvizidIzed::QUnSort() {
   TGridUpdate update(*this);
+  const KeptColumn0 column0(*this);
   const int n = std::min(RowCount(), sortXRef_.Count());
   std::vector<int> order(n);
   std::iota(order.begin(), order.end(), 0);

@@ -52,6 +52,9 @@ TEST_F(Finding, ParametersNarrowTheMatch) {
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnFindInCurrentRow), (TPoint{-1, -1}));
   EXPECT_EQ(grid.FindWide({-1, -1}, u"ABCD", fnMatchFull | fnMatchCase), (TPoint{-1, -1}));
   EXPECT_EQ(grid.FindWide({-1, -1}, u"Abcd", fnMatchFull | fnMatchCase), (TPoint{2, 2}));
+  // FindNext goes on from a wide find with its text, letter case ignored.
+  EXPECT_EQ(grid.FindWide({-1, -1}, u"ab", 0), (TPoint{1, 1}));
+  EXPECT_EQ(grid.FindNext(), (TPoint{1, 2}));
 }
 
 TEST_F(Finding, HiddenColumnsAreSearchedOnlyWhenAsked) {

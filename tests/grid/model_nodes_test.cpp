@@ -36,6 +36,26 @@ TEST_F(Nodes, ANodeFoldsItsSpanAwayAndBack) {
   EXPECT_EQ(grid.GetNodeSpanType(grid.RowCount() - 1), 1);
 }
 
+// Rows leave a grid with nodes (folded away or removed) with the current
+// cell in column 1; without nodes the column stays.
+TEST_F(Nodes, RowsLeavingAGridWithNodesMakeColumnOneCurrent) {
+  grid.SetColCount(5);
+  grid.SetCol(3);
+  grid.RemoveRows(8, 1);
+  EXPECT_EQ(grid.Col(), 3);
+  grid.AddNode(2, 3);
+  grid.ContractNode(2);
+  EXPECT_EQ(grid.Col(), 1);
+  grid.ExpandNode(2);
+  grid.SetCol(4);
+  grid.RemoveRows(7, 1);
+  EXPECT_EQ(grid.Col(), 1);
+  grid.SetCol(4);
+  grid.SetGridCell(1, 7, grid.GetGridCell(1, 6));
+  grid.RemoveDuplicates(1, true);
+  EXPECT_EQ(grid.Col(), 1);
+}
+
 TEST_F(Nodes, NestedNodesFoldAsOneRunAndComeBackExpanded) {
   grid.AddNode(1, 6);
   grid.AddNode(3, 2);

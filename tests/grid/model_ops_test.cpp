@@ -23,6 +23,21 @@ TEST_F(RowOperations, InsertedRowsAreEmptyAndTheRowsBehindKeepTheirHeights) {
   EXPECT_EQ(grid.RowHeights(5), 33);
 }
 
+// RemoveRows keeps the current row among the rows left; RemoveRowsEx starts
+// again at the first normal row when the current row went.
+TEST_F(RowOperations, ACurrentRowRemovedGoesToTheLastOrTheFirstNormalRow) {
+  NumberRows(1);
+  grid.SetRow(9);
+  grid.RemoveRows(8, 2);
+  EXPECT_EQ(grid.Row(), 7);
+  grid.RemoveRowsEx(6, 2);
+  EXPECT_EQ(grid.Row(), 1);
+  EXPECT_EQ(grid.TopRow(), 1);
+  grid.SetRow(3);
+  grid.RemoveRowsEx(4, 1);
+  EXPECT_EQ(grid.Row(), 3);
+}
+
 TEST_F(RowOperations, RemoveDuplicatesHonoursTheCaseFlag) {
   Column(1, {"abc", "ABC", "x", "abc"});
   grid.RemoveDuplicates(1, true);
@@ -87,6 +102,16 @@ TEST_F(RowOperations, RunsOfEqualCellsMergeAndSplit) {
   EXPECT_EQ(grid.CellSpan(1, 2), (TPoint{2, 0}));
   grid.SplitAllCells();
   EXPECT_FALSE(grid.IsMergedCell(1, 2));
+}
+
+TEST_F(RowOperations, SplittingAllCellsReachesTheFixedRightColumns) {
+  grid.SetFixedRightCols(1);
+  const int right = grid.ColCount() - 1;
+  grid.MergeCells(right, 1, 1, 2);
+  grid.MergeCells(1, 3, 2, 1);
+  grid.SplitAllCells();
+  EXPECT_FALSE(grid.IsMergedCell(right, 1));
+  EXPECT_FALSE(grid.IsMergedCell(1, 3));
 }
 
 TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {

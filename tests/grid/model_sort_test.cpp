@@ -234,6 +234,11 @@ TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
   grid.QSort();
   EXPECT_EQ(Texts(0), (Strings{"r1", "r2", "r3"}));
   EXPECT_EQ(Texts(2), (Strings{"y", "z", "x"}));
+  grid.QUnSort();
+  EXPECT_EQ(Texts(0), (Strings{"r1", "r2", "r3"}));
+  // A range sort moves the fixed column with its rows.
+  grid.QuickSort(1, 1, 3);
+  EXPECT_EQ(Texts(0), (Strings{"r2", "r3", "r1"}));
 
   grid.QUnSort();
   grid.SortSettings()->SingleColumn = true;
