@@ -276,8 +276,9 @@ void TGridKeyboard::AppendOnArrowDown() {
     m_.WParam = 0;
   }
   if (floating) g_.CalcFooter(-1);
-  // The new row, also where the framework's move onto it is still to come.
-  if (g_.OnAutoAddRow) g_.OnAutoAddRow(&g_, floating ? g_.RowCount() - 2 : g_.RowCount() - 1);
+  // The new last normal row, also where the framework's move onto it is
+  // still to come.
+  if (g_.OnAutoAddRow) g_.OnAutoAddRow(&g_, LastBodyRow());
 }
 
 int TGridKeyboard::DisjunctRow() {
