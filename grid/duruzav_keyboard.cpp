@@ -119,10 +119,11 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
 }
 
 // F2 and Enter open an editor only on a cell that may be edited.
+// The cell is asked by its real column, as every other cell query is.
 TGridKeyboard::TOutcome TGridKeyboard::EditingKeys() {
-  const int col = g_.Col(), row = g_.Row();
+  const int row = g_.Row();
   if (key_ == VK_F2 && Mouse().RangeSelectAndEdit && !Has(goEditing)) {
-    if (!g_.IsEditable(col, row)) return Consume();
+    if (!g_.IsEditable(realCol_, row)) return Consume();
     g_.SetOptions(g_.Options() | goEditing);
   }
   if (key_ == VK_F2) {
@@ -134,7 +135,7 @@ TGridKeyboard::TOutcome TGridKeyboard::EditingKeys() {
       return stop;
     }
   }
-  if (key_ == VK_RETURN && !g_.IsEditable(col, row)) {
+  if (key_ == VK_RETURN && !g_.IsEditable(realCol_, row)) {
     Consume();
     // The form's default button still answers Enter.
     if (TForm* form = g_.ParentForm()) form->DialogKey(VK_RETURN, &g_);

@@ -45,6 +45,22 @@ TEST_F(KeysTest, EnterAndF2OnAReadOnlyCellAreSwallowed) {
   }
 }
 
+// A read-only column that is hidden keeps no key from the shown cell at
+// its index.
+TEST_F(KeysTest, EnterAndF2AskTheShownCellWhileAReadOnlyColumnBeforeItIsHidden) {
+  grid->OnCanEditCell = [](TObject*, int, int col, bool& canEdit) { canEdit = col != 1; };
+  grid->HideColumn(1);
+  Goto(1, 2);
+  Press(Qt::Key_Return);
+  EXPECT_TRUE(grid->EditorMode());
+  grid->HideInplaceEdit();
+  grid->SetOptions(grid->Options() & ~goEditing);
+  grid->MouseActions()->RangeSelectAndEdit = true;
+  Goto(1, 3);
+  Press(Qt::Key_F2);
+  EXPECT_TRUE(grid->EditorMode());
+}
+
 TEST_F(KeysTest, F2OnAMarkupCellWithAFormControlNeverOpensTheTextEditor) {
   grid->SetCells(2, 2, "<P>Name <CONTROL TYPE=\"EDIT\" ID=\"n\" VALUE=\"x\"></P>");
   Goto(2, 2);
