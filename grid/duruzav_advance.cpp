@@ -228,6 +228,7 @@ void TVudUvizidIzed::KeyDown(unsigned short& key, TShiftState shift) {
 
 void TVudUvizidIzed::KeyPress(char& key) {
   if (key == VK_ESCAPE) {
+    if ((Options() & goEditing) && EditorMode()) RestoreCache();
     if (OnKeyPress) OnKeyPress(this, key);
     return;
   }

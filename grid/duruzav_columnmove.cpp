@@ -52,6 +52,8 @@ void TVudUvizidIzed::ColumnMovedData(int from, int to) {
   for (int i = 0; i < sortIndexes_.Count(); ++i)
     sortIndexes_.SetSortColumns(i, MovedIndex(sortIndexes_.SortColumns(i), realFrom, realTo));
   if (const int col = MovedIndex(Col(), from, to); col != Col()) SetCol(col);
+  // The release that dropped the column ends there: no click on its cell.
+  if (Props().EnhRowColMove) mouse_.moved = true;
 }
 
 // ---- Columns inserted and removed ----

@@ -10,6 +10,7 @@
 #include "framework/sysutils.h"
 #include "framework/theme.h"
 #include "grid/duruzav_cellpaint.h"
+#include "grid/gridprint.h"
 #include "gridutil/zgutil.h"
 
 
@@ -483,7 +484,8 @@ void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool dis
 
 // Turned text is drawn upright into an image of its own that is then
 // turned: the canvas knows no text escapement, and glyphs drawn turned would
-// each fill a glyph cache that lives as long as the font engine.
+// each fill a glyph cache that lives as long as the font engine. The turned
+// text lies in the cell by the cell's alignment, placed as printing places it.
 void TGridCellPainter::DrawRotatedText(CellPaint& paint, TRect r) {
   InflateRect(r, -2, -2);
   const int width = r.Right - r.Left, height = r.Bottom - r.Top;
@@ -491,8 +493,8 @@ void TGridCellPainter::DrawRotatedText(CellPaint& paint, TRect r) {
   const QFont font = paint.canvas->Font()->ToQFont();
   const QString text = QString::fromStdString(grid_.GetCellEx(paint.realCol, paint.row));
   const QFontMetrics metrics(font);
-  QImage upright(std::max(1, metrics.horizontalAdvance(text)), std::max(1, metrics.height()),
-                 QImage::Format_ARGB32_Premultiplied);
+  const int textW = metrics.horizontalAdvance(text), textH = metrics.height();
+  QImage upright(std::max(1, textW), std::max(1, textH), QImage::Format_ARGB32_Premultiplied);
   upright.fill(Qt::transparent);
   {
     QPainter painter(&upright);
@@ -500,12 +502,21 @@ void TGridCellPainter::DrawRotatedText(CellPaint& paint, TRect r) {
     painter.setPen(ToQColor(paint.canvas->Font()->Color()));
     painter.drawText(QPointF(0, metrics.ascent()), text);
   }
-  const QImage turned = upright.transformed(QTransform().rotate(-paint.graphic->CellAngle), Qt::SmoothTransformation);
+  const int angle = (static_cast<int>(paint.graphic->CellAngle) % 360 + 360) % 360;
+  const double radians = angle * M_PI / 180.0;
+  auto part = [](double v) { return static_cast<int>(std::lround(std::abs(v))); };
+  TRect origin = r;
+  PlaceRotatedText(origin, paint.hAlign, paint.vAlign, part(std::cos(radians) * textH),
+                   part(std::sin(radians) * textW), part(std::sin(radians) * textH), part(std::cos(radians) * textW),
+                   angle);
   QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
   layer.fill(Qt::transparent);
   {
     QPainter painter(&layer);
-    painter.drawImage(QPointF((width - turned.width()) / 2.0, (height - turned.height()) / 2.0), turned);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(origin.Left - r.Left, origin.Top - r.Top);
+    painter.rotate(-angle);
+    painter.drawImage(QPointF(0, 0), upright);
   }
   TBitmap bitmap;
   bitmap.SetImage(layer);

@@ -20,7 +20,7 @@ bool TVudUvizidIzed::IsEditable(int col, int row) {
 }
 
 void TVudUvizidIzed::ShowInplaceEdit() {
-  if (HasStaticEdit(Col(), Row())) return;
+  if (HasStaticEdit(RemapCol(Col()), Row())) return;
   if (Row() < TopRow()) SetTopRow(Row());
   if (Col() < LeftCol()) SetLeftCol(Col());
   ShowEditor();

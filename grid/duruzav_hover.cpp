@@ -395,24 +395,13 @@ bool TGridHover::HoverLink(int col, int row, int x, int y) {
   return true;
 }
 
+// Laid out as the press lays it out, so that the hand shows where a click
+// follows the link.
 AnsiString TGridHover::AnchorAt(int col, int row, int x, int y, AnsiString* title) {
-  TVudUvizidIzed& g = grid_;
-  TRect r = g.CellRect(col, row);
-  r.Left += 1 + g.XYOffset.X;
-  r.Top += 1 + g.XYOffset.Y;
-  if (g.HasCheckBox(col, row)) r.Left += g.ControlLook()->CheckSize();
-  AnsiString anchor, plain, focusAnchor, anchorTitle, controlID, controlValue, controlType;
-  int width = 0, height = 0, links = 0, mouseLink = -1;
-  TRect hover, control;
-  TCanvas* c = g.Canvas();
-  c->SetFont(*g.Font());
-  const bool hit = HTMLDrawEx(c, g.GetCellEx(g.RemapCol(col), row), r, g.GridImages(), x, y, -1, 0, 1, true, false,
-                              false, false, false, false, true, false, 1.0, g.Props().URLColor, clNone, clNone, clGray,
-                              anchor, plain, focusAnchor, anchorTitle, width, height, links, mouseLink, hover, control,
-                              controlID, controlValue, controlType, nullptr, nullptr, &g);
-  if (!hit) return AnsiString();
-  if (title) *title = anchorTitle;
-  return anchor;
+  TGridMouse::MarkupHit hit;
+  if (!TGridMouse::MarkupHitAt(grid_, col, grid_.RemapCol(col), row, {x, y}, hit)) return AnsiString();
+  if (title) *title = hit.title;
+  return hit.anchor;
 }
 
 void TGridHover::CancelHints(int x, int y) {
@@ -528,7 +517,8 @@ void TGridHover::ShowHintProc(AnsiString& hintStr, bool&, THintInfo& hintInfo) {
   if (col < 0 || row < 0) return;
   hintCell_ = {col, row};
   const TRect r = g.CellRect(col, row);
-  const AnsiString text = g.GetCellEx(g.RemapCol(col), row);
+  const int realCol = g.RemapCol(col);
+  const AnsiString text = g.GetCellEx(realCol, row);
   const TTextType kind = TextType(text, g.Props().EnableHTML);
   if (kind == ttHTML && g.Props().AnchorHint) {
     AnsiString title;
@@ -540,19 +530,19 @@ void TGridHover::ShowHintProc(AnsiString& hintStr, bool&, THintInfo& hintInfo) {
     }
   }
   AnsiString comment;
-  TPoint pos = g.IsComment(col, row, comment) ? TPoint{r.Right, r.Top} : TPoint{r.Left, r.Bottom + 6};
+  TPoint pos = g.IsComment(realCol, row, comment) ? TPoint{r.Right, r.Top} : TPoint{r.Left, r.Bottom + 6};
   const bool normal = col >= g.FixedCols() && col < g.ColCount() - g.Props().FixedRightCols &&
                       row >= g.FixedRows() && row < g.RowCount() - g.Props().FixedFooters;
   bool fullText = g.Props().HintShowCells && normal;
   if (!fullText && g.Props().HintShowLargeText) {
-    const TPoint size = g.GetCellTextSize(col, row, false);
+    const TPoint size = g.GetCellTextSize(realCol, row, false);
     fullText = size.X > r.Width() || size.Y > r.Height();
   }
   if (fullText) {
     pos.Y = r.Top;
     if (kind == ttUnicode) hintStr = WideToUtf8(DecodeWideStr(text));
     else if (g.Props().HTMLHint) hintStr = text;
-    else hintStr = g.GetStrippedCell(g.RemapCol(col), row);
+    else hintStr = g.GetStrippedCell(realCol, row);
   }
   const bool footerRow = g.FloatingFooter()->Visible() && row == g.RowCount() - 1;
   if (!footerRow) g.GetCellHint(col, row, hintStr);

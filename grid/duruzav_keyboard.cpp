@@ -119,10 +119,11 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
 }
 
 // F2 and Enter open an editor only on a cell that may be edited.
+// The cell is asked by its real column, as every other cell query is.
 TGridKeyboard::TOutcome TGridKeyboard::EditingKeys() {
-  const int col = g_.Col(), row = g_.Row();
+  const int row = g_.Row();
   if (key_ == VK_F2 && Mouse().RangeSelectAndEdit && !Has(goEditing)) {
-    if (!g_.IsEditable(col, row)) return Consume();
+    if (!g_.IsEditable(realCol_, row)) return Consume();
     g_.SetOptions(g_.Options() | goEditing);
   }
   if (key_ == VK_F2) {
@@ -134,7 +135,7 @@ TGridKeyboard::TOutcome TGridKeyboard::EditingKeys() {
       return stop;
     }
   }
-  if (key_ == VK_RETURN && !g_.IsEditable(col, row)) {
+  if (key_ == VK_RETURN && !g_.IsEditable(realCol_, row)) {
     Consume();
     // The form's default button still answers Enter.
     if (TForm* form = g_.ParentForm()) form->DialogKey(VK_RETURN, &g_);
@@ -276,8 +277,9 @@ void TGridKeyboard::AppendOnArrowDown() {
     m_.WParam = 0;
   }
   if (floating) g_.CalcFooter(-1);
-  // The new row, also where the framework's move onto it is still to come.
-  if (g_.OnAutoAddRow) g_.OnAutoAddRow(&g_, floating ? g_.RowCount() - 2 : g_.RowCount() - 1);
+  // The new last normal row, also where the framework's move onto it is
+  // still to come.
+  if (g_.OnAutoAddRow) g_.OnAutoAddRow(&g_, LastBodyRow());
 }
 
 int TGridKeyboard::DisjunctRow() {

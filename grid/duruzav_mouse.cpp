@@ -115,13 +115,13 @@ bool TGridMouse::MarkupHitAt(TVudUvizidIzed& grid, int col, int realCol, int row
   OffsetRect(r, 1 + grid.XYOffset.X, 1 + grid.XYOffset.Y);
   if (grid.HasCheckBox(realCol, row)) OffsetRect(r, grid.ControlLook()->CheckSize(), 0);
   grid.PrepareCellCanvas(realCol, row);
-  AnsiString plain, focusAnchor, title;
+  AnsiString plain, focusAnchor;
   int width = 0, height = 0, links = 0, mouseLink = -1;
   TRect hover{};
   const TVudUvizidIzed::Settings& settings = grid.Props();
   return HTMLDrawEx(grid.Canvas(), grid.GetCellEx(realCol, row), r, grid.GridImages(), p.X, p.Y, -1, 0, 1, true, false,
                     false, false, false, false, !settings.EnhTextSize, false, 1.0, settings.URLColor, clNone, clNone,
-                    clGray, hit.anchor, plain, focusAnchor, title, width, height, links, mouseLink, hover,
+                    clGray, hit.anchor, plain, focusAnchor, hit.title, width, height, links, mouseLink, hover,
                     hit.controlRect, hit.controlID, hit.controlValue, hit.controlType, nullptr, nullptr, &grid);
 }
 

@@ -167,6 +167,7 @@ class TGridMouse {
   // is over neither. col is the display column, realCol its real one.
   struct MarkupHit {
     AnsiString anchor;
+    AnsiString title;  // the anchor's own hint text
     AnsiString controlID, controlType, controlValue;
     TRect controlRect{};
   };

@@ -52,18 +52,20 @@ bool TVudUvizidIzed::ChangingAllowed(int col, int row) {
   return allow;
 }
 
+// col is the shown column; the cell is asked by its real one.
 void TVudUvizidIzed::SwitchEditing(int col, int row) {
   TGridEditState& s = editState_;
   const bool editing = Options() & goEditing;
-  if (HasStaticEdit(col, row)) {
+  const int realCol = RemapCol(col);
+  if (HasStaticEdit(realCol, row)) {
     bool canEdit = true;
-    GetCellReadOnly(col, row, canEdit);
+    GetCellReadOnly(realCol, row, canEdit);
     s.forcedEdit = false;
     if (!editing && !(Options() & goRowSelect) && canEdit) SetEditingOption(true);
     return;
   }
   bool canEdit = editing || s.forcedEdit;
-  GetCellReadOnly(col, row, canEdit);
+  GetCellReadOnly(realCol, row, canEdit);
   if (!canEdit) {
     if (s.editingBegun) HideEditor();
     if (editing) {

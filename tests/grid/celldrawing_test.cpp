@@ -296,6 +296,34 @@ TEST_F(CellDrawing, ABadProgressCellDrawsAnEmptyBarAndIsReportedOnce) {
   EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Left + 6, r.Top + r.Height() / 2), clBlue) << "a full bar";
 }
 
+// Turned text lies in the cell by the cell's alignment, as printed.
+TEST_F(CellDrawing, TurnedTextFollowsTheCellsAlignment) {
+  grid->SetColWidths(1, 150);
+  grid->SetRowHeights(1, 60);
+  grid->AddRotated(1, 1, 90, "up");
+  const TRect cell = grid->CellRect(1, 1);
+  const int third = cell.Width() / 3;
+  // Ink per third of the cell, across its width, inside its grid lines.
+  auto inkByThird = [&] {
+    grid->Repaint();
+    const QImage& image = grid->BackingImage();
+    const TColor ground = harness::PixelAt(image, cell.Left + 3, cell.Bottom - 3);
+    std::vector<int> ink(3, 0);
+    for (int y = cell.Top + 1; y < cell.Bottom - 1; ++y)
+      for (int x = cell.Left + 1; x < cell.Right - 1; ++x)
+        ink[std::min(2, (x - cell.Left) / third)] += harness::PixelAt(image, x, y) != ground;
+    return ink;
+  };
+  grid->SetAlignments(1, 1, taLeftJustify);
+  std::vector<int> ink = inkByThird();
+  EXPECT_GT(ink[0], 0);
+  EXPECT_EQ(ink[1] + ink[2], 0);
+  grid->SetAlignments(1, 1, taRightJustify);
+  ink = inkByThird();
+  EXPECT_GT(ink[2], 0);
+  EXPECT_EQ(ink[0] + ink[1], 0);
+}
+
 TEST_F(CellDrawing, MarkersOverProgressAndEmptyBitmapsDrawSafely) {
   grid->AddProgressFormatted(1, 1, clBlue, clWhite, clBlack, clBlack, "%d%%", 0, 100);
   grid->SetCellEx(1, 1, "40");

@@ -421,6 +421,34 @@ TEST_F(CellHints, AnchorHintOffersTheAnchorToTheEvent) {
   EXPECT_EQ(hint, "hint for target");
 }
 
+// With a column hidden, the shown column's own cells decide, not the
+// hidden cells at the same index.
+TEST_F(CellHints, AShownColumnAnswersForItsOwnCellsWhileAColumnBeforeItIsHidden) {
+  grid.AddCheckBox(1, 2, false, false);
+  grid.AddComment(1, 3, "hidden note");
+  grid.SetCells(1, 4, AnsiString(200, 'x'));
+  grid.SetCells(2, 2, "<a href=\"go\">go</a>");
+  grid.SetCells(2, 4, "short");
+  grid.HideColumn(1);
+  grid.SetColWidths(1, 300);
+  std::vector<AnsiString> entered;
+  grid.OnAnchorEnter = [&](TObject*, int, int, const AnsiString& a) { entered.push_back(a); };
+  const TRect link = grid.CellRect(1, 2);
+  Move(link.Left + 1 + grid.XYOffset.X + 3, link.Top + 1 + grid.XYOffset.Y + 4);
+  EXPECT_EQ(entered, std::vector<AnsiString>{"go"});
+
+  grid.Props().HintShowLargeText = true;
+  for (int row : {3, 4}) {
+    SCOPED_TRACE(row);
+    AnsiString hint;
+    const TRect r = grid.CellRect(1, row);
+    const THintInfo info = Ask(Middle(1, row), hint);
+    EXPECT_EQ(info.HintPos.X, grid.ClientToScreen({r.Left, 0}).X);
+    EXPECT_EQ(info.HintPos.Y, grid.ClientToScreen({0, r.Bottom + 6}).Y);
+    EXPECT_EQ(hint, "");
+  }
+}
+
 TEST_F(CellHints, TheHintPipelineShowsTheCellHintAndAMoveToAnotherCellEndsIt) {
   grid.SetShowHint(true);
   grid.Props().HintShowCells = true;

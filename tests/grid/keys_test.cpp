@@ -45,6 +45,22 @@ TEST_F(KeysTest, EnterAndF2OnAReadOnlyCellAreSwallowed) {
   }
 }
 
+// A read-only column that is hidden keeps no key from the shown cell at
+// its index.
+TEST_F(KeysTest, EnterAndF2AskTheShownCellWhileAReadOnlyColumnBeforeItIsHidden) {
+  grid->OnCanEditCell = [](TObject*, int, int col, bool& canEdit) { canEdit = col != 1; };
+  grid->HideColumn(1);
+  Goto(1, 2);
+  Press(Qt::Key_Return);
+  EXPECT_TRUE(grid->EditorMode());
+  grid->HideInplaceEdit();
+  grid->SetOptions(grid->Options() & ~goEditing);
+  grid->MouseActions()->RangeSelectAndEdit = true;
+  Goto(1, 3);
+  Press(Qt::Key_F2);
+  EXPECT_TRUE(grid->EditorMode());
+}
+
 TEST_F(KeysTest, F2OnAMarkupCellWithAFormControlNeverOpensTheTextEditor) {
   grid->SetCells(2, 2, "<P>Name <CONTROL TYPE=\"EDIT\" ID=\"n\" VALUE=\"x\"></P>");
   Goto(2, 2);
@@ -144,6 +160,18 @@ TEST_F(KeysTest, DownOnTheLastRowAppendsUnlessRefused) {
   grid->OnCanAddRow = [](TObject*, bool& canAdd) { canAdd = false; };
   Press(Qt::Key_Down);
   EXPECT_EQ(grid->RowCount(), 9);
+}
+
+TEST_F(KeysTest, DownAboveAFixedFooterReportsTheNewLastNormalRow) {
+  grid->Navigation()->AppendOnArrowDown = true;
+  grid->SetFixedFooters(1);
+  std::vector<int> added;
+  grid->OnAutoAddRow = [&](TObject*, int row) { added.push_back(row); };
+  Goto(2, 6);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(grid->RowCount(), 9);
+  EXPECT_EQ(Current(), (TGridCoord{2, 7}));
+  EXPECT_EQ(added, std::vector<int>{7});
 }
 
 TEST_F(KeysTest, DownBeforeAFloatingFooterAppendsAboveIt) {
@@ -296,6 +324,28 @@ TEST_F(KeysTest, WithAlwaysEditTheEditorReopensAfterAnArrow) {
 
 // The lookup text is typed letter by letter; a navigation key and the
 // grid timer (four ticks) start it afresh.
+// With a column hidden, a shown column's cell decides whether it takes the
+// text editor, not the hidden cell at the same index.
+TEST_F(KeysTest, TheEditorOpensOverTheShownCellWhileAColumnBeforeItIsHidden) {
+  grid->AddCheckBox(2, 3, false, false);
+  grid->HideColumn(1);
+  Goto(2, 3);
+  grid->ShowInplaceEdit();
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Text(), "3:3");
+  grid->HideInplaceEdit();
+  Goto(1, 3);
+  grid->ShowInplaceEdit();
+  EXPECT_FALSE(grid->EditorMode());
+}
+
+TEST_F(KeysTest, EscapeReachingTheGridPutsBackTheTextTheEditorOpenedOn) {
+  ASSERT_NE(OpenEditor(2, 2), nullptr);
+  grid->SetCells(2, 2, "changed meanwhile");
+  grid->Perform(WM_CHAR, VK_ESCAPE, 0);
+  EXPECT_EQ(grid->Cells(2, 2), "2:2");
+}
+
 TEST_F(KeysTest, LookupTextEndsOnNavigationKeysAndAfterFourTicks) {
   grid->SetOptions(grid->Options() & ~goEditing);
   grid->Navigation()->AutoGotoWhenSorted = true;

@@ -119,6 +119,21 @@ TEST_F(ClickSort, MovingAColumnByItsHeaderIsNoSortClick) {
   }
 }
 
+// The release that drops a column moved by its header ends with the move:
+// the cell it lands on hears of no release.
+TEST_F(ClickSort, AColumnDroppedOnAHeaderCheckBoxReleasesNoCheckBox) {
+  grid.SetOptions(grid.Options() | goColMoving);
+  grid.AddCheckBox(1, 0, false, false);
+  int releases = 0;
+  grid.OnCheckBoxMouseUp = [&](TObject*, int, int, bool) { ++releases; };
+  const TPoint from = Middle(1, 0), to = Middle(3, 0);
+  Press(from.X, from.Y);
+  Send(WM_MOUSEMOVE, to.X, to.Y, MK_LBUTTON);
+  Release(to.X, to.Y);
+  ASSERT_TRUE(grid.HasCheckBox(3, 0));
+  EXPECT_EQ(releases, 0);
+}
+
 TEST_F(ClickSort, FixedColumnSortsOnlyWhenAllowed) {
   ClickHeader(0);
   EXPECT_TRUE(sorted.empty());
