@@ -230,7 +230,7 @@ void TVisualPropsFile::Apply(const AnsiString& text) {
 // that fails leaves the look that was kept before.
 void TVisualPropsFile::Save(const AnsiString& fileName) const {
   platform::FileReplacement file;
-  if (!file.Open(fileName, false)) throw Exception("Cannot Create " + fileName);
+  if (!file.Open(fileName, false)) throw Exception("Cannot Create " + fileName + " (" + file.Reason() + ")");
   if (!file.Write(ToText()) || !file.Commit())
     throw Exception("Cannot write file " + fileName + " (" + file.Reason() + ")");
 }

@@ -162,7 +162,7 @@ TEST(VisualProps, FilesThatCannotBeOpenedOrCreatedRaiseAndChangeNothing) {
     f.grid.SaveVisualProps(folder);
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "Cannot Create " + folder);
+    EXPECT_EQ(e.Message, "Cannot Create " + folder + " (not a regular file but a folder, pipe or device)");
   }
 }
 
