@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -146,6 +147,42 @@ TEST_P(Qx24xDownloaderTest, AWrongPasswordOrAnUnopenedLinkFails) {
 
 INSTANTIATE_TEST_SUITE_P(Links, Qx24xDownloaderTest, testing::Values(Transport::kSerial, Transport::kUsb),
                          TransportName);
+
+// A second-generation module keeps its firmware image 0x28000 bytes into the
+// mirror: the sum starts there, and a sector size larger than what is left of
+// the mirror never takes it past its end.
+TEST(Qx24xVersion2Test, TheChecksumStartsIntoTheMirrorAndStaysInsideIt) {
+  benchtest::UseOwnUsbDirectory();
+  ScopedTimeScale fast{20.0};
+  sim::Qx24xModuleOptions options;
+  options.hardwareMajor = 2;
+  options.sectorSize = 0x80000;
+  sim::Qx24xModule module(options);
+  sim::Qx24xUsbDevice usb(module);
+  ASSERT_TRUE(usb.Start());
+  TQX24XS_Downloader downloader;
+  ASSERT_EQ(downloader.GoOnline(), 1);
+  ASSERT_EQ(downloader.SetDownloadMode(1, options.password), 1);
+  const std::uint8_t below[2] = {0xAA, 0xBB};
+  const std::uint8_t image[4] = {0x01, 0x02, 0x03, 0x04};
+  ASSERT_EQ(downloader.WriteMemory(kSector, 0x10, 2, below), 1);
+  ASSERT_EQ(downloader.WriteMemory(kSector, TQX24XS_Downloader::kVersion2MirrorStart, 4, image), 1);
+  ASSERT_EQ(downloader.WriteSectorChecksum(kSector), 1);
+
+  constexpr std::uint32_t kWordsFromStart =
+      (TQX24XS_Downloader::kMirrorBytes - TQX24XS_Downloader::kVersion2MirrorStart) / 2;
+  const std::uint32_t expected = (kWordsFromStart - 2) * 0xFFFFu + 0x0201u + 0x0403u;
+  const auto commands = module.State().commands;
+  const auto sent = std::find_if(commands.rbegin(), commands.rend(),
+                                 [](const std::vector<std::uint8_t>& command) { return command.at(0) == 0x90; });
+  ASSERT_NE(sent, commands.rend());
+  ASSERT_EQ(sent->size(), 6u);
+  EXPECT_EQ((*sent)[1], kSector);
+  const std::uint32_t sum = (*sent)[2] | (*sent)[3] << 8 | (*sent)[4] << 16 | std::uint32_t((*sent)[5]) << 24;
+  EXPECT_EQ(sum, expected) << std::hex << sum << " " << expected;
+  // The mirror is ready for the next image.
+  EXPECT_EQ(downloader.Mirror().At(TQX24XS_Downloader::kVersion2MirrorStart), 0xFF);
+}
 
 TEST(Qx24xDownloaderMissingTest, WithoutTheDriverEverythingFailsButTheMirrorStillFills) {
   TQX24XS_Downloader downloader("QX24X_MISSING.dll");

@@ -231,6 +231,77 @@ TEST(MainWindow, MoreThanSixtyFourNodesGrowTheTableAndItShrinksBack) {
   EXPECT_EQ(window.DownloadWindow(), nullptr);
 }
 
+// A downloader that goes online when told to and counts the browse and
+// offline calls; its browse time is the base one (none) unless set.
+class Browsing : public TFlashwright {
+ public:
+  int GoOnline() override { return online ? 1 : 0; }
+  int GoOffline() override { return ++offline; }
+  int StartBrowse() override { return ++browses; }
+  int StopBrowse() override { return ++browseEnds; }
+  int GetBrowseTime(std::uint32_t* milliseconds) override {
+    if (browseTime == 0) return TFlashwright::GetBrowseTime(milliseconds);
+    *milliseconds = browseTime;
+    return 1;
+  }
+  bool online = true;
+  std::uint32_t browseTime = 0;
+  int offline = 0, browses = 0, browseEnds = 0;
+};
+
+class MainBrowsing : public TForm_FW_Download_Main {
+ public:
+  MainBrowsing() : TForm_FW_Download_Main(nullptr) {
+    SetMode(kDeviceNet);
+    AfterConstruction();
+    Show();
+  }
+  Browsing& Bus() { return static_cast<Browsing&>(*Downloader()); }
+
+ protected:
+  std::unique_ptr<TFlashwright> CreateDownloader(std::uint8_t) override { return std::make_unique<Browsing>(); }
+};
+
+// Going online starts the browse period for the downloader's browse time
+// (15 s when it has none); the timer ends it, Browse starts another, and
+// stopping goes offline with the buttons back as at start.
+TEST(MainWindow, NetworkAccessRunsTheBrowsePeriodTheDownloaderAsksFor) {
+  for (const std::uint32_t browseTime : {0u, 5000u}) {
+    MainBrowsing window;
+    Browsing& bus = window.Bus();
+    bus.browseTime = browseTime;
+    bus.online = false;
+    EXPECT_EQ(window.StartNetworkAccess(), 0);
+    EXPECT_TRUE(window.Button_NetworkStart->Enabled());
+    EXPECT_FALSE(window.Timer_Browse->Enabled());
+
+    bus.online = true;
+    ASSERT_EQ(window.StartNetworkAccess(), 1);
+    EXPECT_FALSE(window.Button_NetworkStart->Enabled());
+    EXPECT_TRUE(window.Button_NetworkStop->Enabled());
+    EXPECT_FALSE(window.Button_Browse->Enabled());
+    EXPECT_TRUE(window.Timer_Browse->Enabled());
+    EXPECT_EQ(window.Timer_Browse->Interval(), browseTime == 0 ? 15000u : browseTime);
+
+    window.Timer_BrowseTimer(window.Timer_Browse);
+    EXPECT_EQ(bus.browseEnds, 1);
+    EXPECT_FALSE(window.Timer_Browse->Enabled());
+    EXPECT_TRUE(window.Button_Browse->Enabled());
+    harness::Click(window.Button_Browse);
+    EXPECT_EQ(bus.browses, 1);
+    EXPECT_TRUE(window.Timer_Browse->Enabled());
+    EXPECT_FALSE(window.Button_Browse->Enabled());
+
+    ASSERT_EQ(window.StopNetworkAccess(), 1);
+    EXPECT_EQ(bus.offline, 1);
+    EXPECT_FALSE(window.Timer_Browse->Enabled());
+    EXPECT_TRUE(window.Button_NetworkStart->Enabled());
+    EXPECT_FALSE(window.Button_NetworkStop->Enabled());
+    EXPECT_FALSE(window.Button_Browse->Enabled());
+    EXPECT_FALSE(window.Button_DownloadFirmware->Enabled());
+  }
+}
+
 TEST(ProgressWindow, ACloseBeforeTheWindowIsShownStillEndsIt) {
   TForm_DownloadProgress progress(nullptr);
   progress.AfterConstruction();
