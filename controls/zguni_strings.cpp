@@ -210,13 +210,13 @@ int TWideStrings::IndexOfObject(const TObject* object) const {
   return -1;
 }
 
-WideString TWideStrings::Names(int index) const {
+WideString TWideStrings::GetName(int index) const {
   const WideString item = Get(index);
   const std::size_t equals = item.find(u'=');
   return equals == WideString::npos ? WideString() : item.substr(0, equals);
 }
 
-WideString TWideStrings::Values(const WideString& name) const {
+WideString TWideStrings::GetValue(const WideString& name) const {
   const int index = IndexOfName(name);
   if (index < 0) return {};
   // The value starts after the item's own "=": a name that matched
