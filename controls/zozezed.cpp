@@ -304,7 +304,9 @@ void TZozEzedEdit::HandleChar(TMessage& message) {
   const char key = static_cast<char>(message.WParam);
   if (key == '+') return;
   if (key == '-' && !(spinType_ == sptDate && FormatSettings.DateSeparator == '-')) {
-    if (!signed_) return;
+    // Only a number has a sign: one before a hex value, a time or a date
+    // would make text that reads as no value.
+    if (!signed_ || (spinType_ != sptNormal && spinType_ != sptFloat)) return;
     // The sign is typed: refused, as any typing is, on a read-only editor
     // and while the editor is off.
     if (ReadOnly() || !EditorEnabled()) MessageBeep(0);

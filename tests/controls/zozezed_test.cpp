@@ -196,6 +196,15 @@ TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
   EXPECT_EQ(edit_->Text(), "-12");
   harness::TypeText(edit_, "-");
   EXPECT_EQ(edit_->Text(), "12");
+  // A sign belongs to numbers: a hex value, a time or a date takes none.
+  for (TZurSpinType type : {sptHex, sptTime, sptDate}) {
+    SCOPED_TRACE(type);
+    edit_->SetSpinType(type);
+    const AnsiString before = edit_->Text();
+    Select(static_cast<int>(before.size()), 0);
+    harness::TypeText(edit_, "-");
+    EXPECT_EQ(edit_->Text(), before);
+  }
   // In a date whose separator is "-", the minus is a separator.
   FormatSettings.DateSeparator = '-';
   edit_->SetSpinType(sptDate);
