@@ -3,10 +3,9 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QMenu>
 #include <algorithm>
-#include <memory>
 
+#include "controls/editmenu.h"
 #include "controls/zgedit.h"
 #include "controls/zguni.h"
 #include "framework/messaging.h"
@@ -17,13 +16,6 @@ namespace {
 // The gap between the text and the button, and between the unit text and
 // the button.
 constexpr int kButtonGap = 3;
-
-// The actions of the line edit's own menu that change the text.
-bool ChangesText(const QAction* action) {
-  static const char* const kEditing[] = {"edit-undo", "edit-redo", "edit-cut", "edit-paste", "edit-delete"};
-  return std::any_of(std::begin(kEditing), std::end(kEditing),
-                     [&](const char* name) { return action->objectName() == name; });
-}
 
 }  // namespace
 
@@ -161,19 +153,10 @@ void TEditWithButton<TEditBase>::WndProc(TMessage& m) {
 template <class TEditBase>
 bool TEditWithButton<TEditBase>::HandleQtEvent(QObject* source, QEvent* event) {
   if (event->type() == QEvent::ContextMenu && !editorEnabled_ && !this->PopupMenu()) {
-    ShowContextMenu(source, event);
+    ShowContextMenuWithoutEditing(this->LineEdit(), *static_cast<QContextMenuEvent*>(event));
     return true;
   }
   return TEditBase::HandleQtEvent(source, event);
-}
-
-// The line edit's own menu without its editing commands.
-template <class TEditBase>
-void TEditWithButton<TEditBase>::ShowContextMenu(QObject*, QEvent* event) {
-  std::unique_ptr<QMenu> menu(this->LineEdit()->createStandardContextMenu());
-  for (QAction* action : menu->actions())
-    if (ChangesText(action)) action->setEnabled(false);
-  menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
 }
 
 template class TEditWithButton<TEdit>;

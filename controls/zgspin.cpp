@@ -3,6 +3,7 @@
 #include "controls/zgspin.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "controls/editmenu.h"
 #include "framework/application.h"
 #include "framework/messaging.h"
 #include "framework/services.h"
@@ -405,6 +407,14 @@ void TZurSpinEdit::HandleCommonMessage(TMessage& message) {
     default: break;
   }
   TCustomMaskEdit::WndProc(message);
+}
+
+bool TZurSpinEdit::HandleQtEvent(QObject* source, QEvent* event) {
+  if (event->type() == QEvent::ContextMenu && !editorEnabled_ && !PopupMenu()) {
+    ShowContextMenuWithoutEditing(LineEdit(), *static_cast<QContextMenuEvent*>(event));
+    return true;
+  }
+  return TCustomMaskEdit::HandleQtEvent(source, event);
 }
 
 bool TZurSpinEdit::DropsReturnTurnedTab(const TMessage& message) {

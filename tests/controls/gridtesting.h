@@ -1,6 +1,9 @@
 #pragma once
 // Driving a grid's widget with the mouse as the window system would.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -22,6 +25,23 @@ inline void Drag(TControl* control, int x1, int y1, int x2, int y2) {
   SendMouse(control, QEvent::MouseMove, Qt::LeftButton, (x1 + x2) / 2, (y1 + y2) / 2);
   SendMouse(control, QEvent::MouseMove, Qt::LeftButton, x2, y2);
   SendMouse(control, QEvent::MouseButtonRelease, Qt::NoButton, x2, y2);
+}
+
+// Opens the line edit's context menu as a right click does and chooses the
+// command of it whose text (as Qt's line edit words it, e.g. "&Paste")
+// starts its caption, when the menu has it and it is enabled; false when no
+// menu came up.
+inline bool ChooseFromContextMenu(QWidget* widget, const char* command) {
+  const QPoint at(2, 2);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+  QCoreApplication::sendEvent(widget, &event);
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  const QString caption = QCoreApplication::translate("QLineEdit", command);
+  for (QAction* action : menu->actions())
+    if (action->text().startsWith(caption)) action->trigger();
+  menu->close();
+  return true;
 }
 
 }  // namespace gridtesting

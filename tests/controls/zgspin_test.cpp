@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <chrono>
@@ -354,6 +355,22 @@ TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
   Key(Qt::Key_Up);
   EXPECT_EQ(edit_->Text(), "9");
   EXPECT_EQ(services_->beeps, before + 1);
+}
+
+// The edit's own context menu pastes, cuts and deletes only while the
+// editor is on, as the keys do.
+TEST_F(SpinEdit, TheContextMenuEditsOnlyWhileTheEditorIsOn) {
+  for (const bool editorEnabled : {false, true}) {
+    SCOPED_TRACE(editorEnabled ? "editor on" : "editor off");
+    edit_->SetEditorEnabled(editorEnabled);
+    for (const char* command : {"&Paste", "Cu&t", "Delete"}) {
+      QGuiApplication::clipboard()->setText("99");
+      edit_->SetText("42");
+      Select(0, 1);
+      ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit_->LineEdit(), command));
+      EXPECT_EQ(edit_->Text() == "42", !editorEnabled) << command;
+    }
+  }
 }
 
 TEST_F(SpinEdit, TheKeypadDecimalKeyTypesTheLocaleSeparator) {

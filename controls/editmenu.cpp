@@ -1,0 +1,17 @@
+#include "controls/editmenu.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+void ShowContextMenuWithoutEditing(QLineEdit* edit, const QContextMenuEvent& event) {
+  // The line edit leaves the editing commands out of the menu it makes
+  // while it is read-only.
+  const bool readOnly = edit->isReadOnly();
+  edit->setReadOnly(true);
+  QMenu* menu = edit->createStandardContextMenu();
+  edit->setReadOnly(readOnly);
+  // Shown as the line edit shows its own: the menu goes when it closes.
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event.globalPos());
+}
