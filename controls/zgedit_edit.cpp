@@ -1,11 +1,10 @@
 // The edits with an embedded button: layout, keys, focus, cut and paste.
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "controls/editmenu.h"
+#include "controls/editoroff.h"
 #include "controls/zgedit.h"
 #include "controls/zguni.h"
 #include "framework/messaging.h"
@@ -152,11 +151,8 @@ void TEditWithButton<TEditBase>::WndProc(TMessage& m) {
 
 template <class TEditBase>
 bool TEditWithButton<TEditBase>::HandleQtEvent(QObject* source, QEvent* event) {
-  if (event->type() == QEvent::ContextMenu && !editorEnabled_ && !this->PopupMenu()) {
-    ShowContextMenuWithoutEditing(this->LineEdit(), *static_cast<QContextMenuEvent*>(event));
-    return true;
-  }
-  return TEditBase::HandleQtEvent(source, event);
+  if (TEditBase::HandleQtEvent(source, event)) return true;
+  return !editorEnabled_ && RefuseEditingEvent(this->LineEdit(), event);
 }
 
 template class TEditWithButton<TEdit>;

@@ -3,7 +3,6 @@
 #include "controls/zgspin.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -13,7 +12,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "controls/editmenu.h"
+#include "controls/editoroff.h"
 #include "framework/application.h"
 #include "framework/messaging.h"
 #include "framework/services.h"
@@ -410,11 +409,8 @@ void TZurSpinEdit::HandleCommonMessage(TMessage& message) {
 }
 
 bool TZurSpinEdit::HandleQtEvent(QObject* source, QEvent* event) {
-  if (event->type() == QEvent::ContextMenu && !editorEnabled_ && !PopupMenu()) {
-    ShowContextMenuWithoutEditing(LineEdit(), *static_cast<QContextMenuEvent*>(event));
-    return true;
-  }
-  return TCustomMaskEdit::HandleQtEvent(source, event);
+  if (TCustomMaskEdit::HandleQtEvent(source, event)) return true;
+  return !editorEnabled_ && RefuseEditingEvent(LineEdit(), event);
 }
 
 bool TZurSpinEdit::DropsReturnTurnedTab(const TMessage& message) {

@@ -217,7 +217,7 @@ class TZurSpinEdit : public TCustomMaskEdit {
   virtual void DownClick(TObject* sender);
 
   // While the editor is off, its context menu offers no command that would
-  // change the text.
+  // change the text, and text dragged onto it is refused.
   bool HandleQtEvent(QObject* source, QEvent* event) override;
 
  protected:

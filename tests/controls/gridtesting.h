@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -42,6 +43,19 @@ inline bool ChooseFromContextMenu(QWidget* widget, const char* command) {
     if (action->text().startsWith(caption)) action->trigger();
   menu->close();
   return true;
+}
+
+// Drops text onto the widget, as dragging it there from another program
+// does.
+inline void DropText(QWidget* widget, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  const QPointF at(2, widget->height() / 2);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &enter);
+  if (!enter.isAccepted()) return;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &drop);
 }
 
 }  // namespace gridtesting

@@ -114,7 +114,7 @@ TEST_F(EditBtnTest, DeleteAndBackspaceChangeNothingWhileTheEditorIsOff) {
   EXPECT_EQ(edit.Text(), "13");
 }
 
-TEST_F(EditBtnTest, TheContextMenuChangesNothingWhileTheEditorIsOff) {
+TEST_F(EditBtnTest, TheContextMenuAndDroppedTextChangeNothingWhileTheEditorIsOff) {
   QGuiApplication::clipboard()->setText("XY");
   edit.SetEditorEnabled(false);
   for (const char* command : {"&Paste", "Cu&t", "Delete"}) {
@@ -123,6 +123,11 @@ TEST_F(EditBtnTest, TheContextMenuChangesNothingWhileTheEditorIsOff) {
     ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit.LineEdit(), command));
     EXPECT_EQ(edit.Text(), "123") << command;
   }
+  gridtesting::DropText(edit.LineEdit(), "7");
+  EXPECT_EQ(edit.Text(), "123");
+  edit.SetEditorEnabled(true);
+  gridtesting::DropText(edit.LineEdit(), "7");
+  EXPECT_NE(edit.Text(), "123");
 }
 
 TEST_F(EditBtnTest, KeepsItsMinimumHeightAndTheTextClearOfTheButton) {

@@ -357,9 +357,9 @@ TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
   EXPECT_EQ(services_->beeps, before + 1);
 }
 
-// The edit's own context menu pastes, cuts and deletes only while the
-// editor is on, as the keys do.
-TEST_F(SpinEdit, TheContextMenuEditsOnlyWhileTheEditorIsOn) {
+// The edit's own context menu pastes, cuts and deletes, and text dropped
+// on it goes in, only while the editor is on, as with the keys.
+TEST_F(SpinEdit, TheContextMenuAndDroppedTextEditOnlyWhileTheEditorIsOn) {
   for (const bool editorEnabled : {false, true}) {
     SCOPED_TRACE(editorEnabled ? "editor on" : "editor off");
     edit_->SetEditorEnabled(editorEnabled);
@@ -370,6 +370,9 @@ TEST_F(SpinEdit, TheContextMenuEditsOnlyWhileTheEditorIsOn) {
       ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit_->LineEdit(), command));
       EXPECT_EQ(edit_->Text() == "42", !editorEnabled) << command;
     }
+    edit_->SetText("42");
+    gridtesting::DropText(edit_->LineEdit(), "7");
+    EXPECT_EQ(edit_->Text() == "42", !editorEnabled) << "dropped";
   }
 }
 
