@@ -2,6 +2,7 @@
 // streaming over the storage of a concrete list.
 #include "controls/zguni_strings.h"
 
+#include <QLocale>
 #include <QString>
 
 #include "framework/codec.h"
@@ -95,7 +96,17 @@ void SkipBlanks(const WideString& text, std::size_t& pos) {
 
 }  // namespace
 
-LCID GetUserDefaultLCID() { return 0x0400; }
+// The user's locale, as far as the lists' comparisons tell languages apart:
+// Turkish and Azeri by their own identifiers, any other language as the
+// user's default.
+LCID GetUserDefaultLCID() {
+  constexpr LCID kUserDefault = 0x0400, kTurkish = 0x041F, kAzeri = 0x042C;
+  switch (QLocale().language()) {
+    case QLocale::Turkish: return kTurkish;
+    case QLocale::Azerbaijani: return kAzeri;
+    default: return kUserDefault;
+  }
+}
 
 // ---- TAnsiStringsForWideStrings ----
 

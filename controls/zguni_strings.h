@@ -27,6 +27,7 @@ class TAnsiStringsForWideStrings : public TStrings {
 
 // A locale identifier; case-insensitive comparisons of a list use its own.
 using LCID = unsigned;
+// The user's locale (the one a new list takes).
 LCID GetUserDefaultLCID();
 
 class TWideStrings : public TPersistent {
