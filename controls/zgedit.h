@@ -136,7 +136,6 @@ class TEditWithButton : public TEditBase {
  private:
   bool HandleEditingKey(TMessage& message);
   void PasteOrCut(unsigned msg);
-  void ShowContextMenu(QObject* source, QEvent* event);
 
   TZurEditButton* button_;
   int unitSize_ = 0;

@@ -1,12 +1,10 @@
 // The edits with an embedded button: layout, keys, focus, cut and paste.
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QMenu>
 #include <algorithm>
-#include <memory>
 
+#include "controls/editoroff.h"
 #include "controls/zgedit.h"
 #include "controls/zguni.h"
 #include "framework/messaging.h"
@@ -17,13 +15,6 @@ namespace {
 // The gap between the text and the button, and between the unit text and
 // the button.
 constexpr int kButtonGap = 3;
-
-// The actions of the line edit's own menu that change the text.
-bool ChangesText(const QAction* action) {
-  static const char* const kEditing[] = {"edit-undo", "edit-redo", "edit-cut", "edit-paste", "edit-delete"};
-  return std::any_of(std::begin(kEditing), std::end(kEditing),
-                     [&](const char* name) { return action->objectName() == name; });
-}
 
 }  // namespace
 
@@ -160,20 +151,8 @@ void TEditWithButton<TEditBase>::WndProc(TMessage& m) {
 
 template <class TEditBase>
 bool TEditWithButton<TEditBase>::HandleQtEvent(QObject* source, QEvent* event) {
-  if (event->type() == QEvent::ContextMenu && !editorEnabled_ && !this->PopupMenu()) {
-    ShowContextMenu(source, event);
-    return true;
-  }
-  return TEditBase::HandleQtEvent(source, event);
-}
-
-// The line edit's own menu without its editing commands.
-template <class TEditBase>
-void TEditWithButton<TEditBase>::ShowContextMenu(QObject*, QEvent* event) {
-  std::unique_ptr<QMenu> menu(this->LineEdit()->createStandardContextMenu());
-  for (QAction* action : menu->actions())
-    if (ChangesText(action)) action->setEnabled(false);
-  menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+  if (TEditBase::HandleQtEvent(source, event)) return true;
+  return !editorEnabled_ && RefuseEditingEvent(this->LineEdit(), event);
 }
 
 template class TEditWithButton<TEdit>;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "controls/editoroff.h"
 #include "framework/application.h"
 #include "framework/messaging.h"
 #include "framework/services.h"
@@ -405,6 +406,11 @@ void TZurSpinEdit::HandleCommonMessage(TMessage& message) {
     default: break;
   }
   TCustomMaskEdit::WndProc(message);
+}
+
+bool TZurSpinEdit::HandleQtEvent(QObject* source, QEvent* event) {
+  if (TCustomMaskEdit::HandleQtEvent(source, event)) return true;
+  return !editorEnabled_ && RefuseEditingEvent(LineEdit(), event);
 }
 
 bool TZurSpinEdit::DropsReturnTurnedTab(const TMessage& message) {

@@ -216,6 +216,10 @@ class TZurSpinEdit : public TCustomMaskEdit {
   virtual void UpClick(TObject* sender);
   virtual void DownClick(TObject* sender);
 
+  // While the editor is off, its context menu offers no command that would
+  // change the text, and text dragged onto it is refused.
+  bool HandleQtEvent(QObject* source, QEvent* event) override;
+
  protected:
   using TMakeButton = TZurSpinButton* (*)(TComponent* owner);
   // For the family's editors that bring arrows of their own.

@@ -2,6 +2,7 @@
 // streaming over the storage of a concrete list.
 #include "controls/zguni_strings.h"
 
+#include <QLocale>
 #include <QString>
 
 #include "framework/codec.h"
@@ -95,7 +96,17 @@ void SkipBlanks(const WideString& text, std::size_t& pos) {
 
 }  // namespace
 
-LCID GetUserDefaultLCID() { return 0x0400; }
+// The user's locale, as far as the lists' comparisons tell languages apart:
+// Turkish and Azeri by their own identifiers, any other language as the
+// user's default.
+LCID GetUserDefaultLCID() {
+  constexpr LCID kUserDefault = 0x0400, kTurkish = 0x041F, kAzeri = 0x042C;
+  switch (QLocale().language()) {
+    case QLocale::Turkish: return kTurkish;
+    case QLocale::Azerbaijani: return kAzeri;
+    default: return kUserDefault;
+  }
+}
 
 // ---- TAnsiStringsForWideStrings ----
 
@@ -210,13 +221,13 @@ int TWideStrings::IndexOfObject(const TObject* object) const {
   return -1;
 }
 
-WideString TWideStrings::Names(int index) const {
+WideString TWideStrings::GetName(int index) const {
   const WideString item = Get(index);
   const std::size_t equals = item.find(u'=');
   return equals == WideString::npos ? WideString() : item.substr(0, equals);
 }
 
-WideString TWideStrings::Values(const WideString& name) const {
+WideString TWideStrings::GetValue(const WideString& name) const {
   const int index = IndexOfName(name);
   if (index < 0) return {};
   // The value starts after the item's own "=": a name that matched

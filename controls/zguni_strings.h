@@ -27,6 +27,7 @@ class TAnsiStringsForWideStrings : public TStrings {
 
 // A locale identifier; case-insensitive comparisons of a list use its own.
 using LCID = unsigned;
+// The user's locale (the one a new list takes).
 LCID GetUserDefaultLCID();
 
 class TWideStrings : public TPersistent {
@@ -93,8 +94,11 @@ class TWideStrings : public TPersistent {
   void SetCommaText(const WideString& text);
   WideString CommaText() const { return GetCommaText(); }
   // The part of the item before its first "=", empty without one.
-  WideString Names(int index) const;
-  WideString Values(const WideString& name) const;
+  WideString GetName(int index) const;
+  WideString Names(int index) const { return GetName(index); }
+  // The value of the first item named name, empty when there is none.
+  WideString GetValue(const WideString& name) const;
+  WideString Values(const WideString& name) const { return GetValue(name); }
   // An empty value removes the pair.
   void SetValue(const WideString& name, const WideString& value);
 

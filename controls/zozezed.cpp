@@ -242,6 +242,14 @@ void TZozEzedEdit::RestoreCaret(const AnsiString& before, int caret, int selLeng
   if (after != before) SetModified(true);
 }
 
+// A read-only editor takes no step from a key either: it beeps, as its
+// arrows do.
+bool TZozEzedEdit::RefusesStep() const {
+  if (!ReadOnly()) return false;
+  MessageBeep(0);
+  return true;
+}
+
 void TZozEzedEdit::ToggleSign() {
   const int caret = SelStart();
   const int selLength = SelLength();
@@ -264,12 +272,13 @@ void TZozEzedEdit::KeyDown(unsigned short& key, TShiftState shift) {
   switch (key) {
     case VK_UP: case VK_DOWN: {
       const int d = key == VK_UP ? +1 : -1;
-      if (smart && number) SmartStep(d);
-      else d > 0 ? UpClick(this) : DownClick(this);
+      if (!smart || !number) d > 0 ? UpClick(this) : DownClick(this);
+      else if (!RefusesStep()) SmartStep(d);
       break;
     }
     case VK_PRIOR: case VK_NEXT: {
       const int d = key == VK_PRIOR ? +1 : -1;
+      if (RefusesStep()) break;
       if (smart) SmartStep(d);
       else if (spinType_ == sptNormal) SetValue(zgspin::SaturatedSum(Value(), std::int64_t{d} * incrementPage_));
       else if (spinType_ == sptFloat) SetFloatValue(GetFloatValue() + d * incrementFloatPage_);
@@ -295,7 +304,13 @@ void TZozEzedEdit::HandleChar(TMessage& message) {
   const char key = static_cast<char>(message.WParam);
   if (key == '+') return;
   if (key == '-' && !(spinType_ == sptDate && FormatSettings.DateSeparator == '-')) {
-    if (signed_) ToggleSign();
+    // Only a number has a sign: one before a hex value, a time or a date
+    // would make text that reads as no value.
+    if (!signed_ || (spinType_ != sptNormal && spinType_ != sptFloat)) return;
+    // The sign is typed: refused, as any typing is, on a read-only editor
+    // and while the editor is off.
+    if (ReadOnly() || !EditorEnabled()) MessageBeep(0);
+    else ToggleSign();
     return;
   }
   if (key == '\r') {

@@ -127,6 +127,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   void Step(int d);
   void SmartStep(int d);
   void StepTime(int d);
+  // True, with a beep, when the editor is read-only.
+  bool RefusesStep() const;
   void ToggleSign();
   void HandleChar(TMessage& message);
   AnsiString TimeText(TDateTime v) const;

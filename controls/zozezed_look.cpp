@@ -69,7 +69,6 @@ void TZozEzedEdit::SetLabelCaption(const AnsiString& caption) {
     label_->SetParent(Parent());
     label_->SetFocusControl(this);
     label_->SetFont(*Font());
-    labelFont_.Assign(*Font());
   }
   label_->SetCaption(caption);
   PlaceLabel();

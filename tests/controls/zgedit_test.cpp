@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QLineEdit>
 
 #include "framework/testing/harness.h"
@@ -111,6 +112,22 @@ TEST_F(EditBtnTest, DeleteAndBackspaceChangeNothingWhileTheEditorIsOff) {
   edit.SetEditorEnabled(true);
   harness::PressKey(&edit, Qt::Key_Delete);
   EXPECT_EQ(edit.Text(), "13");
+}
+
+TEST_F(EditBtnTest, TheContextMenuAndDroppedTextChangeNothingWhileTheEditorIsOff) {
+  QGuiApplication::clipboard()->setText("XY");
+  edit.SetEditorEnabled(false);
+  for (const char* command : {"&Paste", "Cu&t", "Delete"}) {
+    edit.SetText("123");
+    edit.SelectAll();
+    ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit.LineEdit(), command));
+    EXPECT_EQ(edit.Text(), "123") << command;
+  }
+  gridtesting::DropText(edit.LineEdit(), "7");
+  EXPECT_EQ(edit.Text(), "123");
+  edit.SetEditorEnabled(true);
+  gridtesting::DropText(edit.LineEdit(), "7");
+  EXPECT_NE(edit.Text(), "123");
 }
 
 TEST_F(EditBtnTest, KeepsItsMinimumHeightAndTheTextClearOfTheButton) {

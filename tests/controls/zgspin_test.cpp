@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <chrono>
@@ -354,6 +355,25 @@ TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
   Key(Qt::Key_Up);
   EXPECT_EQ(edit_->Text(), "9");
   EXPECT_EQ(services_->beeps, before + 1);
+}
+
+// The edit's own context menu pastes, cuts and deletes, and text dropped
+// on it goes in, only while the editor is on, as with the keys.
+TEST_F(SpinEdit, TheContextMenuAndDroppedTextEditOnlyWhileTheEditorIsOn) {
+  for (const bool editorEnabled : {false, true}) {
+    SCOPED_TRACE(editorEnabled ? "editor on" : "editor off");
+    edit_->SetEditorEnabled(editorEnabled);
+    for (const char* command : {"&Paste", "Cu&t", "Delete"}) {
+      QGuiApplication::clipboard()->setText("99");
+      edit_->SetText("42");
+      Select(0, 1);
+      ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit_->LineEdit(), command));
+      EXPECT_EQ(edit_->Text() == "42", !editorEnabled) << command;
+    }
+    edit_->SetText("42");
+    gridtesting::DropText(edit_->LineEdit(), "7");
+    EXPECT_EQ(edit_->Text() == "42", !editorEnabled) << "dropped";
+  }
 }
 
 TEST_F(SpinEdit, TheKeypadDecimalKeyTypesTheLocaleSeparator) {

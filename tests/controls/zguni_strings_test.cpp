@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <vector>
 
 #include "framework/codec.h"
@@ -143,6 +144,12 @@ TEST(WideStrings, SearchFollowsTheCaseRulesOfTheListsLanguage) {
   EXPECT_EQ(list.IndexOf(u"\u0130"), 0);
   EXPECT_EQ(list.Values(u"IK"), u"2");
   EXPECT_EQ(list.Values(u"K"), u"1");
+  // A new list takes the user's language.
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+  TVectorWideStrings turkish = ListOf({u"i", u"\u0131"});
+  QLocale::setDefault(saved);
+  EXPECT_EQ(turkish.IndexOf(u"I"), 1);
 }
 
 TEST(WideStrings, MovingItemsKeepsTheirObjectsAndNestsUpdates) {

@@ -196,6 +196,15 @@ TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
   EXPECT_EQ(edit_->Text(), "-12");
   harness::TypeText(edit_, "-");
   EXPECT_EQ(edit_->Text(), "12");
+  // A sign belongs to numbers: a hex value, a time or a date takes none.
+  for (TZurSpinType type : {sptHex, sptTime, sptDate}) {
+    SCOPED_TRACE(type);
+    edit_->SetSpinType(type);
+    const AnsiString before = edit_->Text();
+    Select(static_cast<int>(before.size()), 0);
+    harness::TypeText(edit_, "-");
+    EXPECT_EQ(edit_->Text(), before);
+  }
   // In a date whose separator is "-", the minus is a separator.
   FormatSettings.DateSeparator = '-';
   edit_->SetSpinType(sptDate);
@@ -203,6 +212,38 @@ TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
   Select(5, 0);
   harness::TypeText(edit_, "-");
   EXPECT_EQ(edit_->Text(), "15-03-");
+}
+
+// A read-only editor changes by no key: the page keys and the smart steps
+// beep as the arrows do, and a typed "-" toggles no sign. With the editor
+// off only the typed sign is refused; the keys still step.
+TEST_F(ExtendedSpinEdit, KeysChangeNoReadOnlyValueAndTypingNoSignWhileTheEditorIsOff) {
+  struct KeyCase {
+    bool smart;
+    int key;  // 0: "-" typed
+    const char* steppedText;
+  };
+  const KeyCase cases[] = {
+      {false, Qt::Key_PageUp, "22"}, {false, Qt::Key_PageDown, "2"}, {true, Qt::Key_Up, "13"},
+      {true, Qt::Key_PageDown, "11"}, {false, 0, "-12"},
+  };
+  edit_->SetSigned(true);
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << (c.smart ? " smart" : ""));
+    edit_->SetIncrementSmart(c.smart);
+    for (const bool readOnly : {true, false}) {
+      edit_->SetReadOnly(readOnly);
+      edit_->SetEditorEnabled(readOnly);
+      edit_->SetText("12");
+      Select(2, 0);
+      const int before = services_->beeps;
+      if (c.key) Key(c.key);
+      else harness::TypeText(edit_, "-");
+      const bool refused = readOnly || !c.key;
+      EXPECT_EQ(edit_->Text(), refused ? "12" : c.steppedText) << (readOnly ? "read-only" : "editor off");
+      EXPECT_EQ(services_->beeps - before, refused ? 1 : 0);
+    }
+  }
 }
 
 TEST_F(ExtendedSpinEdit, FloatsTakeADecimalSeparatorInEveryPrecision) {
@@ -337,6 +378,18 @@ TEST_F(ExtendedSpinEdit, TheLabelIsPlacedAroundTheEditor) {
   edit_->SetLeft(200);
   EXPECT_EQ(label->Left(), 200 - 10 - QFontMetrics(edit_->LabelFont()->ToQFont()).horizontalAdvance(
                                          "A caption wider than the editor"));
+}
+
+// The label shows LabelFont, also one set before the label was made.
+TEST_F(ExtendedSpinEdit, TheLabelTakesItsFontFromLabelFont) {
+  edit_->LabelFont()->SetSize(20);
+  edit_->LabelFont()->SetStyle(fsBold);
+  edit_->SetLabelCaption("Speed:");
+  EXPECT_EQ(edit_->LabelFont()->Size(), 20);
+  EXPECT_EQ(edit_->Label()->Font()->Size(), 20);
+  EXPECT_EQ(edit_->Label()->Font()->Style(), TFontStyles{fsBold});
+  edit_->LabelFont()->SetSize(9);
+  EXPECT_EQ(edit_->Label()->Font()->Size(), 9);
 }
 
 TEST_F(ExtendedSpinEdit, TheLabelFollowsVisibilityAndState) {

@@ -1,0 +1,33 @@
+#include "controls/editoroff.h"
+
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+void ShowMenuWithoutEditing(QLineEdit* edit, const QContextMenuEvent& event) {
+  // The line edit leaves the editing commands out of the menu it makes
+  // while it is read-only.
+  const bool readOnly = edit->isReadOnly();
+  edit->setReadOnly(true);
+  QMenu* menu = edit->createStandardContextMenu();
+  edit->setReadOnly(readOnly);
+  // Shown as the line edit shows its own: the menu goes when it closes.
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event.globalPos());
+}
+
+}  // namespace
+
+bool RefuseEditingEvent(QLineEdit* edit, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ContextMenu:
+      ShowMenuWithoutEditing(edit, *static_cast<QContextMenuEvent*>(event));
+      return true;
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+      event->ignore();
+      return true;
+    default: return false;
+  }
+}
