@@ -617,6 +617,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SavePrintSettings(const AnsiString& fileName, const AnsiString& section);
   void LoadPrintSettings(const AnsiString& fileName, const AnsiString& section);
   int MapFontHeight(int size);
+  int MapFontSize(int height);
+  // Moves r's left and top to where text rotated by angle degrees starts
+  // so that it lies aligned in r (the grid's font, device pixels).
+  void CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlignment hAlign, TVAlignment vAlign);
   // ---- Drag and drop with other programs (grid/griddragdrop.h) ----
   TGridDragDrop& OleDragDrop();
   // ---- Spreadsheets, documents, databases (gridofficexls.cpp, gridofficedoc.cpp, griddatabase.cpp) ----

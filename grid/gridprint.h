@@ -82,8 +82,6 @@ class TGridPrint {
   int ToPage = 1;
   int PrintPageCount = 0;
   bool SkipPageCount = false;
-  // Fixed rows and columns print with a selection.
-  bool PrintFixedWithSelection = false;
   // Print width (without spacing) and left edge on the page of each column.
   std::vector<int> PrintColWidths;
   std::vector<int> PrintColPositions;

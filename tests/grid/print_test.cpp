@@ -157,6 +157,23 @@ TEST_F(GridPrinting, MapFontHeightFollowsTheScale) {
   printing.ScaleFactor = 0.5;
   EXPECT_EQ(printing.MapFontHeight(10), -18);
   EXPECT_EQ(TGridPrint::MapFontSize(35), 10);
+  EXPECT_EQ(grid->MapFontSize(35), 10);
+}
+
+// Text turned by 90 degrees in the grid's font, within the rectangle less
+// 2 on every side: its extent's width runs upward from the start.
+TEST_F(GridPrinting, CalcTextPosPlacesRotatedTextOfTheGridsFont) {
+  grid->Font()->SetSize(12);
+  grid->Canvas()->Font()->Assign(*grid->Font());
+  const TSize extent = grid->Canvas()->TextExtent("Node");
+  TRect r{0, 0, 200, 100};
+  grid->CalcTextPos(r, 90, "Node", taLeftJustify, vtaTop);
+  EXPECT_EQ(r.Left, 2);
+  EXPECT_EQ(r.Top, 2 + extent.cx);
+  r = {0, 0, 200, 100};
+  grid->CalcTextPos(r, 90, "Node", taRightJustify, vtaBottom);
+  EXPECT_EQ(r.Left, 198 - extent.cy);
+  EXPECT_EQ(r.Top, 98);
 }
 
 // Three columns of 299 print units on a page 1000 wide with margins of 100
@@ -577,6 +594,28 @@ TEST_F(GridPrinting, ASelectedCellPrintsBelowTheRepeatedFixedRows) {
   EXPECT_TRUE(page.Shows("c2r5"));
   EXPECT_FALSE(page.Shows("c1r5"));
   EXPECT_FALSE(page.Shows("c2r4"));
+}
+
+// Printing selected rows leaves the fixed row out unless the print
+// settings ask for it or the row is itself selected.
+TEST_F(GridPrinting, SelectedRowsTakeTheFixedRowWhenAskedOrSelected) {
+  Fill(3, 6);
+  grid->SetFixedRows(1);
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  grid->SetRowSelect(3, true);
+  struct Case {
+    bool withSelection, fixedRowSelected, printed;
+  };
+  for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.withSelection << c.fixedRowSelected);
+    grid->PrintSettings()->PrintFixedWithSelection = c.withSelection;
+    grid->SetRowSelect(0, c.fixedRowSelected);
+    PreviewPage page;
+    grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+    EXPECT_TRUE(page.Shows("c1r3"));
+    EXPECT_FALSE(page.Shows("c1r2"));
+    EXPECT_EQ(page.Shows("c1r0"), c.printed);
+  }
 }
 
 TEST_F(GridPrinting, AColumnWiderThanThePageSharesItsBandWithTheNext) {
