@@ -69,6 +69,10 @@ class TGridPrint {
   void CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlignment hAlign, TVAlignment vAlign);
   // What cell (real col, row) needs in print units at ScaleFactor.
   TPoint MeasurePrintCell(int col, int row);
+  // The whole bitmap stretched into r on the canvas, copied (the first
+  // form) or combined with what the canvas holds by rop.
+  static void StretchPrintBitmap(TCanvas* canvas, const TRect& r, TBitmap* bitmap);
+  static void StretchPrintBitmapRop(TCanvas* canvas, const TRect& r, TBitmap* bitmap, TCopyMode rop);
 
   // ---- Print state ----
   TGridRect PrintRange;

@@ -100,6 +100,18 @@ void TGridPrint::CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlign
                    part(std::sin(x) * size.cy), part(std::cos(x) * size.cx), angle);
 }
 
+void TGridPrint::StretchPrintBitmap(TCanvas* canvas, const TRect& r, TBitmap* bitmap) {
+  StretchPrintBitmapRop(canvas, r, bitmap, cmSrcCopy);
+}
+
+void TGridPrint::StretchPrintBitmapRop(TCanvas* canvas, const TRect& r, TBitmap* bitmap, TCopyMode rop) {
+  if (!canvas || !bitmap || bitmap->Empty()) return;
+  const TCopyMode saved = canvas->CopyMode();
+  canvas->SetCopyMode(rop);
+  canvas->CopyRect(r, bitmap->Canvas(), {0, 0, bitmap->Width(), bitmap->Height()});
+  canvas->SetCopyMode(saved);
+}
+
 void TGridPrint::SetScaledFont(TFont* font, const TFont& source) const {
   font->Assign(source);
   if (ScaleFactor != 1.0) font->SetSize(std::max(1, Rounded(source.Size() * ScaleFactor)));
@@ -296,7 +308,7 @@ void TGridPrint::PrintCellGraphic(TVudUvizidIzed::CellPaint& paint) {
   const TRect place = PlacePrintGraphic(paint.r, paint.grW, paint.grH, paint.graphic->CellHAlign,
                                         paint.graphic->CellVAlign, Rounded(toDevice));
   if (kind == ctBitmap) {
-    if (const TBitmap* bitmap = paint.graphic->Bitmap(); bitmap && !bitmap->Empty()) canvas->StretchDraw(place, bitmap);
+    StretchPrintBitmap(canvas, place, paint.graphic->Bitmap());
     return;
   }
   // The painter draws pictures, icons and images at their pixel sizes.

@@ -743,6 +743,19 @@ TEST_F(GridPrinting, BitmapsPrintAtTheirScreenSize) {
   EXPECT_NEAR(WidestRun(page.image, Qt::red), 53, 1);
 }
 
+// A bitmap goes onto the page stretched whole: copied, or combined with the
+// page by a raster operation (red over red, exclusive or: black).
+TEST_F(GridPrinting, PrintedBitmapsAreStretchedWholeThroughTheirRasterOperation) {
+  const std::unique_ptr<TBitmap> red = Solid(clRed, 4);
+  red->Canvas()->SetPixel(0, 0, clRed);
+  PreviewPage page;
+  TGridPrint::StretchPrintBitmap(&page.canvas, {10, 10, 30, 30}, red.get());
+  EXPECT_EQ(Extent(page.image, Qt::red), (TRect{10, 10, 30, 30}));
+  TGridPrint::StretchPrintBitmapRop(&page.canvas, {10, 10, 30, 20}, red.get(), cmSrcInvert);
+  EXPECT_EQ(Extent(page.image, Qt::black), (TRect{10, 10, 30, 20}));
+  EXPECT_EQ(Extent(page.image, Qt::red), (TRect{10, 20, 30, 30}));
+}
+
 // A picture of the image list in a mark-up cell or title keeps its screen
 // size on paper: 20 screen pixels print 53 print units wide.
 TEST_F(GridPrinting, MarkupPicturesPrintAtTheirScreenSize) {
