@@ -159,8 +159,9 @@ class TGridPrint {
   void StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, const TRect& place, TSize screen,
                             const std::function<void(TCanvas*)>& draw);
   void PrintCellBorders(int c, int row, TRect cell, int rowHeight);
-  // Canvas font at a point size times the scale.
-  void SetScaledFont(TFont* font, const TFont& source) const;
+  // Canvas font at a point size times the scale: rounded, or cut down to a
+  // whole point for mark-up, which is laid out in the font's points.
+  void SetScaledFont(TFont* font, const TFont& source, bool markup = false) const;
   TRect ToDevice(const TRect& r) const;
   TPoint MeasureMarkup(const AnsiString& text, int col);
   // What the cell's content needs, before the application's say. A width

@@ -112,9 +112,11 @@ void TGridPrint::StretchPrintBitmapRop(TCanvas* canvas, const TRect& r, TBitmap*
   canvas->SetCopyMode(saved);
 }
 
-void TGridPrint::SetScaledFont(TFont* font, const TFont& source) const {
+void TGridPrint::SetScaledFont(TFont* font, const TFont& source, bool markup) const {
   font->Assign(source);
-  if (ScaleFactor != 1.0) font->SetSize(std::max(1, Rounded(source.Size() * ScaleFactor)));
+  if (ScaleFactor == 1.0) return;
+  const double size = source.Size() * ScaleFactor;
+  font->SetSize(std::max(1, markup ? static_cast<int>(size) : Rounded(size)));
 }
 
 TRect TGridPrint::ToDevice(const TRect& r) const {
@@ -167,7 +169,7 @@ TPoint TGridPrint::MeasureCellContent(int col, int row, int knownWidth) {
   bool wordWrap = false;
   grid_.GetVisualProperties(col, row, state, true, false, false, canvas->Brush(), colorTo, &font, hAlign, vAlign,
                             wordWrap);
-  SetScaledFont(canvas->Font(), font);
+  SetScaledFont(canvas->Font(), font, kind == ttHTML);
   if (kind == ttHTML) return MeasureMarkup(text, col);
   if (kind == ttRTF) text = grid_.StripCellMarkup(text);
   if (kind == ttUnicode) text = WideToUtf8(DecodeWideStr(text));
@@ -254,7 +256,8 @@ void TGridPrint::PrintCell(int c, int row, const TRect& cell) {
   bool wordWrap = grid_.WordWrap();
   grid_.GetVisualProperties(rc, row, state, true, false, false, canvas->Brush(), colorTo, &font, hAlign, vAlign,
                             wordWrap);
-  SetScaledFont(canvas->Font(), font);
+  const TTextType kind = TextType(grid_.GetFormattedCell(rc, row), grid_.Props().EnableHTML);
+  SetScaledFont(canvas->Font(), font, kind == ttHTML);
 
   TVudUvizidIzed::CellPaint paint{canvas, c, rc, row, ToDevice(cell), state};
   paint.fixed = grid_.IsFixed(c, row) || c < grid_.FixedCols() || row < grid_.FixedRows();

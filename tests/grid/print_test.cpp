@@ -222,6 +222,25 @@ TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   EXPECT_EQ(grid->Printing().PrintColWidths[1], 299);
 }
 
+// At a scale of 0.75 a 9-point font prints at 7 points (6.75 rounded);
+// mark-up, laid out in whole points, takes 6 (cut down).
+TEST_F(GridPrinting, MarkupPrintsInTheScaledPointSizeCutDown) {
+  Fill(3, 3);
+  FixColumns(117);
+  grid->Font()->SetSize(9);
+  grid->SetCellEx(1, 1, "<b>mark</b>");
+  grid->PrintSettings()->FitToPage = fpCustom;
+  grid->OnFitToPage = [](TObject*, double& scale, bool&) { scale = 0.75; };
+  PreviewPage page;
+  std::map<std::string, int> sizes;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (!call.text.empty()) sizes[call.text] = call.fontSize;
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_EQ(sizes["mark"], 6);
+  EXPECT_EQ(sizes["c2r1"], 7);
+}
+
 // Margins wider than the page leave no room to scale to: the columns keep
 // their widths rather than getting negative ones.
 TEST_F(GridPrinting, MarginsWiderThanThePageKeepTheScale) {
