@@ -409,7 +409,7 @@ AnsiString TGridHover::AnchorAt(int col, int row, int x, int y, AnsiString* titl
   const bool hit = HTMLDrawEx(c, g.GetCellEx(g.RemapCol(col), row), r, g.GridImages(), x, y, -1, 0, 1, true, false,
                               false, false, false, false, true, false, 1.0, g.Props().URLColor, clNone, clNone, clGray,
                               anchor, plain, focusAnchor, anchorTitle, width, height, links, mouseLink, hover, control,
-                              controlID, controlValue, controlType, nullptr, nullptr, &g);
+                              controlID, controlValue, controlType, g.PictureCache(), g.PictureContainer(), &g);
   if (!hit) return AnsiString();
   if (title) *title = anchorTitle;
   return anchor;

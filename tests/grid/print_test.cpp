@@ -775,6 +775,35 @@ TEST_F(GridPrinting, PrintedBitmapsAreStretchedWholeThroughTheirRasterOperation)
   EXPECT_EQ(Extent(page.image, Qt::red), (TRect{10, 20, 30, 30}));
 }
 
+// Mark-up cells show the pictures of the grid's picture container by name
+// and pictures from addresses through the grid's own picture cache; a
+// container that goes away is let go.
+TEST_F(GridPrinting, MarkupCellsShowPicturesOfTheContainerAndTheCache) {
+  Fill(3, 3);
+  auto write = [this](const char* name, Qt::GlobalColor color) {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(color);
+    const std::string path = dir.File(name);
+    image.save(QString::fromStdString(path), "PNG");
+    return path;
+  };
+  auto container = std::make_unique<TPictureContainer>(nullptr);
+  TPictureItem* item = container->Items()->Add();
+  item->SetName("Logo");
+  item->Picture()->LoadFromFile(write("red.png", Qt::red));
+  grid->SetPictureContainer(container.get());
+  grid->SetCellEx(1, 1, "<b>a</b><img src=\"logo\">");
+  grid->SetCellEx(2, 1, "<b>b</b><img src=\"file://" + write("blue.png", Qt::blue) + "\">");
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_NE(Extent(page.image, Qt::red), TRect{});
+  EXPECT_NE(Extent(page.image, Qt::blue), TRect{});
+  EXPECT_EQ(grid->PictureCache()->Count(), 1);
+
+  container.reset();
+  EXPECT_EQ(grid->PictureContainer(), nullptr);
+}
+
 // A picture of the image list in a mark-up cell or title keeps its screen
 // size on paper: 20 screen pixels print 53 print units wide.
 TEST_F(GridPrinting, MarkupPicturesPrintAtTheirScreenSize) {
