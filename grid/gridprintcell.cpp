@@ -10,6 +10,7 @@
 #include "grid/cellgraphic.h"
 #include "grid/duruzav_cellpaint.h"
 #include "grid/gridprint.h"
+#include "grid/richtext.h"
 #include "gridutil/zgutil.h"
 
 namespace {
@@ -171,7 +172,7 @@ TPoint TGridPrint::MeasureCellContent(int col, int row, int knownWidth) {
                             wordWrap);
   SetScaledFont(canvas->Font(), font, kind == ttHTML);
   if (kind == ttHTML) return MeasureMarkup(text, col);
-  if (kind == ttRTF) text = grid_.StripCellMarkup(text);
+  if (kind == ttRTF) text = RichTextToPlainText(text);
   if (kind == ttUnicode) text = WideToUtf8(DecodeWideStr(text));
 
   TPoint graphic{0, 0};

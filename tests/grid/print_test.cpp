@@ -775,6 +775,19 @@ TEST_F(GridPrinting, PrintedBitmapsAreStretchedWholeThroughTheirRasterOperation)
   EXPECT_EQ(Extent(page.image, Qt::red), (TRect{10, 20, 30, 30}));
 }
 
+// A rich-text cell is as wide on paper as the text it shows, not as its
+// source.
+TEST_F(GridPrinting, RichTextIsMeasuredByTheTextItShows) {
+  Fill(3, 2);
+  grid->SetCellEx(1, 1, "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 node}");
+  grid->SetCellEx(2, 1, "node");
+  grid->SetCellEx(1, 0, "");
+  grid->SetCellEx(2, 0, "");
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_EQ(grid->Printing().PrintColWidths[1], grid->Printing().PrintColWidths[2]);
+}
+
 // Mark-up cells show the pictures of the grid's picture container by name
 // and pictures from addresses through the grid's own picture cache; a
 // container that goes away is let go.
