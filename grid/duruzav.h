@@ -40,6 +40,7 @@
 #include "grid/duruzav_cellgraphics.h"
 #include "grid/gridtransferstate.h"
 #include "grid/griddragdrop.h"
+#include "markup/picturecontainer.h"
 
 class TForm;
 class TGridDatePicker;
@@ -617,6 +618,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SavePrintSettings(const AnsiString& fileName, const AnsiString& section);
   void LoadPrintSettings(const AnsiString& fileName, const AnsiString& section);
   int MapFontHeight(int size);
+  int MapFontSize(int height);
+  // Moves r's left and top to where text rotated by angle degrees starts
+  // so that it lies aligned in r (the grid's font, device pixels).
+  void CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlignment hAlign, TVAlignment vAlign);
   // ---- Drag and drop with other programs (grid/griddragdrop.h) ----
   TGridDragDrop& OleDragDrop();
   // ---- Spreadsheets, documents, databases (gridofficexls.cpp, gridofficedoc.cpp, griddatabase.cpp) ----
@@ -1115,6 +1120,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // ---- Cell graphics (the rest in duruzav_cellgraphics.h) ----
   TImageList* GridImages() const { return gridImages_; }
   void SetImages(TImageList* images);
+  // Named pictures for the IMG tags of mark-up cells; the pictures those
+  // tags load from addresses are kept in the grid's own picture cache.
+  TPictureContainer* PictureContainer() const { return pictureContainer_; }
+  void SetPictureContainer(TPictureContainer* container);
+  THTMLPictureCache* PictureCache() const { return pictureCache_.get(); }
   // ---- Disjunct row selection and the range selection ----
   // Flags of rows selected one by one, kept by display row, or by real row
   // under RowSelectPersistent; EDurUzavError "Invalid row accessed" outside
@@ -1490,6 +1500,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // The shared graphic column 0 shows while HotmailRowSelect is on.
   TCellGraphic rowCheckGraphic_;
   TImageList* gridImages_ = nullptr;
+  TPictureContainer* pictureContainer_ = nullptr;
+  std::unique_ptr<THTMLPictureCache> pictureCache_ = std::make_unique<THTMLPictureCache>();
   // Check boxes and radio buttons drawn as frame controls rather than bitmaps.
   bool FlatControls() const { return controlLook_.ControlStyle() == csClassic || controlLook_.ControlStyle() == csFlat; }
   int zoomLevel_ = 0;

@@ -68,6 +68,14 @@ void TVudUvizidIzed::SetImages(TImageList* images) {
   Invalidate();
 }
 
+void TVudUvizidIzed::SetPictureContainer(TPictureContainer* container) {
+  if (pictureContainer_ == container) return;
+  if (pictureContainer_) RemoveFreeNotification(pictureContainer_);
+  pictureContainer_ = container;
+  if (container) FreeNotification(container);
+  Invalidate();
+}
+
 TIntList* TGridCellGraphics::GetCellImages(int col, int row) {
   const TCellGraphic* graphic = GetCellGraphic(col, row);
   return graphic ? graphic->Images() : nullptr;

@@ -27,7 +27,7 @@ bool RunCellMarkup(TVudUvizidIzed& grid, TCanvas* canvas, const AnsiString& text
                     printing || grid.BlinkOn(), false, false, title || !settings.EnhTextSize, false,
                     printing ? resolution : 1.0, settings.URLColor, clNone, clNone, clGray, m.anchor, m.plain,
                     m.focusAnchor, m.title, m.width, m.height, m.links, m.mouseLink, m.hover, m.control, m.controlID,
-                    m.controlValue, m.controlType, nullptr, nullptr, &grid);
+                    m.controlValue, m.controlType, grid.PictureCache(), grid.PictureContainer(), &grid);
 }
 
 }  // namespace

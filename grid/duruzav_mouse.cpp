@@ -122,7 +122,8 @@ bool TGridMouse::MarkupHitAt(TVudUvizidIzed& grid, int col, int realCol, int row
   return HTMLDrawEx(grid.Canvas(), grid.GetCellEx(realCol, row), r, grid.GridImages(), p.X, p.Y, -1, 0, 1, true, false,
                     false, false, false, false, !settings.EnhTextSize, false, 1.0, settings.URLColor, clNone, clNone,
                     clGray, hit.anchor, plain, focusAnchor, hit.title, width, height, links, mouseLink, hover,
-                    hit.controlRect, hit.controlID, hit.controlValue, hit.controlType, nullptr, nullptr, &grid);
+                    hit.controlRect, hit.controlID, hit.controlValue, hit.controlType, grid.PictureCache(),
+                    grid.PictureContainer(), &grid);
 }
 
 // ---- Double click ----

@@ -23,6 +23,7 @@ void TVudUvizidIzed::SetCellChecker(TVudUvizidIzedCheck* checker) {
 void TVudUvizidIzed::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component == persist_.CellChecker) persist_.CellChecker = nullptr;
   if (operation == opRemove && component == gridImages_) gridImages_ = nullptr;
+  if (operation == opRemove && component == pictureContainer_) pictureContainer_ = nullptr;
   if (operation == opRemove) std::erase(notifiers_, component);
   TBaseGrid::Notification(component, operation);
 }

@@ -305,6 +305,9 @@ class TPrintSettings : public TPersistent, public TPrintSettingsData {
   void SetFixedFont(const TFont& f) { fixedFont_.Assign(f); }
   void SetHeaderFont(const TFont& f) { headerFont_.Assign(f); }
   void SetFooterFont(const TFont& f) { footerFont_.Assign(f); }
+  // Not published (neither copied nor stored): printing selected rows or
+  // columns prints the fixed ones too.
+  bool PrintFixedWithSelection = false;
 
  private:
   TStringList titleLines_;

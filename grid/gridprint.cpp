@@ -155,7 +155,7 @@ int TGridPrint::MapFontSize(int height) { return static_cast<int>(std::lround(he
 
 bool TGridPrint::IsPrintRow(int row) const {
   if (!pass_.selectedOnly) return true;
-  if (row < grid_.FixedRows()) return PrintFixedWithSelection;
+  if (row < grid_.FixedRows() && grid_.PrintSettings()->PrintFixedWithSelection) return true;
   if (grid_.MouseActions()->DisjunctRowSelect()) {
     const bool persistent = grid_.MouseActions()->RowSelectPersistent;
     return grid_.GetRowSelect(persistent ? grid_.RemapRowInv(row) : row);
@@ -166,7 +166,7 @@ bool TGridPrint::IsPrintRow(int row) const {
 
 bool TGridPrint::IsPrintCol(int col) const {
   if (!pass_.selectedOnly) return true;
-  if (col < grid_.FixedCols()) return PrintFixedWithSelection;
+  if (col < grid_.FixedCols() && grid_.PrintSettings()->PrintFixedWithSelection) return true;
   if (grid_.MouseActions()->DisjunctColSelect()) return grid_.GetColSelect(col);
   const TGridRect s = grid_.Selection();
   return col >= s.Left && col <= s.Right;
@@ -684,3 +684,9 @@ void TVudUvizidIzed::LoadPrintSettings(const AnsiString& fileName, const AnsiStr
 }
 
 int TVudUvizidIzed::MapFontHeight(int size) { return Printing().MapFontHeight(size); }
+
+int TVudUvizidIzed::MapFontSize(int height) { return TGridPrint::MapFontSize(height); }
+
+void TVudUvizidIzed::CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlignment hAlign, TVAlignment vAlign) {
+  Printing().CalcTextPos(r, angle, text, hAlign, vAlign);
+}

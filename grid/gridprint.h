@@ -69,6 +69,10 @@ class TGridPrint {
   void CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlignment hAlign, TVAlignment vAlign);
   // What cell (real col, row) needs in print units at ScaleFactor.
   TPoint MeasurePrintCell(int col, int row);
+  // The whole bitmap stretched into r on the canvas, copied (the first
+  // form) or combined with what the canvas holds by rop.
+  static void StretchPrintBitmap(TCanvas* canvas, const TRect& r, TBitmap* bitmap);
+  static void StretchPrintBitmapRop(TCanvas* canvas, const TRect& r, TBitmap* bitmap, TCopyMode rop);
 
   // ---- Print state ----
   TGridRect PrintRange;
@@ -82,8 +86,6 @@ class TGridPrint {
   int ToPage = 1;
   int PrintPageCount = 0;
   bool SkipPageCount = false;
-  // Fixed rows and columns print with a selection.
-  bool PrintFixedWithSelection = false;
   // Print width (without spacing) and left edge on the page of each column.
   std::vector<int> PrintColWidths;
   std::vector<int> PrintColPositions;
@@ -157,8 +159,9 @@ class TGridPrint {
   void StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, const TRect& place, TSize screen,
                             const std::function<void(TCanvas*)>& draw);
   void PrintCellBorders(int c, int row, TRect cell, int rowHeight);
-  // Canvas font at a point size times the scale.
-  void SetScaledFont(TFont* font, const TFont& source) const;
+  // Canvas font at a point size times the scale: rounded, or cut down to a
+  // whole point for mark-up, which is laid out in the font's points.
+  void SetScaledFont(TFont* font, const TFont& source, bool markup = false) const;
   TRect ToDevice(const TRect& r) const;
   TPoint MeasureMarkup(const AnsiString& text, int col);
   // What the cell's content needs, before the application's say. A width

@@ -10,6 +10,7 @@
 #include "grid/cellgraphic.h"
 #include "grid/duruzav_cellpaint.h"
 #include "grid/gridprint.h"
+#include "grid/richtext.h"
 #include "gridutil/zgutil.h"
 
 namespace {
@@ -100,9 +101,23 @@ void TGridPrint::CalcTextPos(TRect& r, int angle, const AnsiString& text, TAlign
                    part(std::sin(x) * size.cy), part(std::cos(x) * size.cx), angle);
 }
 
-void TGridPrint::SetScaledFont(TFont* font, const TFont& source) const {
+void TGridPrint::StretchPrintBitmap(TCanvas* canvas, const TRect& r, TBitmap* bitmap) {
+  StretchPrintBitmapRop(canvas, r, bitmap, cmSrcCopy);
+}
+
+void TGridPrint::StretchPrintBitmapRop(TCanvas* canvas, const TRect& r, TBitmap* bitmap, TCopyMode rop) {
+  if (!canvas || !bitmap || bitmap->Empty()) return;
+  const TCopyMode saved = canvas->CopyMode();
+  canvas->SetCopyMode(rop);
+  canvas->CopyRect(r, bitmap->Canvas(), {0, 0, bitmap->Width(), bitmap->Height()});
+  canvas->SetCopyMode(saved);
+}
+
+void TGridPrint::SetScaledFont(TFont* font, const TFont& source, bool markup) const {
   font->Assign(source);
-  if (ScaleFactor != 1.0) font->SetSize(std::max(1, Rounded(source.Size() * ScaleFactor)));
+  if (ScaleFactor == 1.0) return;
+  const double size = source.Size() * ScaleFactor;
+  font->SetSize(std::max(1, markup ? static_cast<int>(size) : Rounded(size)));
 }
 
 TRect TGridPrint::ToDevice(const TRect& r) const {
@@ -155,9 +170,9 @@ TPoint TGridPrint::MeasureCellContent(int col, int row, int knownWidth) {
   bool wordWrap = false;
   grid_.GetVisualProperties(col, row, state, true, false, false, canvas->Brush(), colorTo, &font, hAlign, vAlign,
                             wordWrap);
-  SetScaledFont(canvas->Font(), font);
+  SetScaledFont(canvas->Font(), font, kind == ttHTML);
   if (kind == ttHTML) return MeasureMarkup(text, col);
-  if (kind == ttRTF) text = grid_.StripCellMarkup(text);
+  if (kind == ttRTF) text = RichTextToPlainText(text);
   if (kind == ttUnicode) text = WideToUtf8(DecodeWideStr(text));
 
   TPoint graphic{0, 0};
@@ -242,7 +257,8 @@ void TGridPrint::PrintCell(int c, int row, const TRect& cell) {
   bool wordWrap = grid_.WordWrap();
   grid_.GetVisualProperties(rc, row, state, true, false, false, canvas->Brush(), colorTo, &font, hAlign, vAlign,
                             wordWrap);
-  SetScaledFont(canvas->Font(), font);
+  const TTextType kind = TextType(grid_.GetFormattedCell(rc, row), grid_.Props().EnableHTML);
+  SetScaledFont(canvas->Font(), font, kind == ttHTML);
 
   TVudUvizidIzed::CellPaint paint{canvas, c, rc, row, ToDevice(cell), state};
   paint.fixed = grid_.IsFixed(c, row) || c < grid_.FixedCols() || row < grid_.FixedRows();
@@ -296,7 +312,7 @@ void TGridPrint::PrintCellGraphic(TVudUvizidIzed::CellPaint& paint) {
   const TRect place = PlacePrintGraphic(paint.r, paint.grW, paint.grH, paint.graphic->CellHAlign,
                                         paint.graphic->CellVAlign, Rounded(toDevice));
   if (kind == ctBitmap) {
-    if (const TBitmap* bitmap = paint.graphic->Bitmap(); bitmap && !bitmap->Empty()) canvas->StretchDraw(place, bitmap);
+    StretchPrintBitmap(canvas, place, paint.graphic->Bitmap());
     return;
   }
   // The painter draws pictures, icons and images at their pixel sizes.

@@ -220,6 +220,12 @@ std::string Escaped(const QString& text) {
 
 void RichTextToDocument(const AnsiString& rtf, QTextDocument& document) { RtfReader(rtf, document).Read(); }
 
+AnsiString RichTextToPlainText(const AnsiString& rtf) {
+  QTextDocument document;
+  RichTextToDocument(rtf, document);
+  return document.toPlainText().toStdString();
+}
+
 AnsiString DocumentToRichText(const QTextDocument& document) {
   std::vector<QString> fonts;
   std::vector<QColor> colors;

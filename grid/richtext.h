@@ -10,6 +10,8 @@
 // Reads RTF into a document; groups and control words outside the subset
 // are skipped, so that any RTF shows at least its text.
 void RichTextToDocument(const AnsiString& rtf, QTextDocument& document);
+// The text RTF shows, without its formats.
+AnsiString RichTextToPlainText(const AnsiString& rtf);
 // Writes the document's text and character formats as RTF.
 AnsiString DocumentToRichText(const QTextDocument& document);
 // The pixels RTF takes in the canvas font: wrapped at width, or its natural

@@ -157,6 +157,23 @@ TEST_F(GridPrinting, MapFontHeightFollowsTheScale) {
   printing.ScaleFactor = 0.5;
   EXPECT_EQ(printing.MapFontHeight(10), -18);
   EXPECT_EQ(TGridPrint::MapFontSize(35), 10);
+  EXPECT_EQ(grid->MapFontSize(35), 10);
+}
+
+// Text turned by 90 degrees in the grid's font, within the rectangle less
+// 2 on every side: its extent's width runs upward from the start.
+TEST_F(GridPrinting, CalcTextPosPlacesRotatedTextOfTheGridsFont) {
+  grid->Font()->SetSize(12);
+  grid->Canvas()->Font()->Assign(*grid->Font());
+  const TSize extent = grid->Canvas()->TextExtent("Node");
+  TRect r{0, 0, 200, 100};
+  grid->CalcTextPos(r, 90, "Node", taLeftJustify, vtaTop);
+  EXPECT_EQ(r.Left, 2);
+  EXPECT_EQ(r.Top, 2 + extent.cx);
+  r = {0, 0, 200, 100};
+  grid->CalcTextPos(r, 90, "Node", taRightJustify, vtaBottom);
+  EXPECT_EQ(r.Left, 198 - extent.cy);
+  EXPECT_EQ(r.Top, 98);
 }
 
 // Three columns of 299 print units on a page 1000 wide with margins of 100
@@ -203,6 +220,25 @@ TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   grid->PrintPreview(&page.canvas, page.r);
   EXPECT_NEAR(offered, 680.0 / 897.0, 1e-9);
   EXPECT_EQ(grid->Printing().PrintColWidths[1], 299);
+}
+
+// At a scale of 0.75 a 9-point font prints at 7 points (6.75 rounded);
+// mark-up, laid out in whole points, takes 6 (cut down).
+TEST_F(GridPrinting, MarkupPrintsInTheScaledPointSizeCutDown) {
+  Fill(3, 3);
+  FixColumns(117);
+  grid->Font()->SetSize(9);
+  grid->SetCellEx(1, 1, "<b>mark</b>");
+  grid->PrintSettings()->FitToPage = fpCustom;
+  grid->OnFitToPage = [](TObject*, double& scale, bool&) { scale = 0.75; };
+  PreviewPage page;
+  std::map<std::string, int> sizes;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (!call.text.empty()) sizes[call.text] = call.fontSize;
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_EQ(sizes["mark"], 6);
+  EXPECT_EQ(sizes["c2r1"], 7);
 }
 
 // Margins wider than the page leave no room to scale to: the columns keep
@@ -579,6 +615,28 @@ TEST_F(GridPrinting, ASelectedCellPrintsBelowTheRepeatedFixedRows) {
   EXPECT_FALSE(page.Shows("c2r4"));
 }
 
+// Printing selected rows leaves the fixed row out unless the print
+// settings ask for it or the row is itself selected.
+TEST_F(GridPrinting, SelectedRowsTakeTheFixedRowWhenAskedOrSelected) {
+  Fill(3, 6);
+  grid->SetFixedRows(1);
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  grid->SetRowSelect(3, true);
+  struct Case {
+    bool withSelection, fixedRowSelected, printed;
+  };
+  for (const Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.withSelection << c.fixedRowSelected);
+    grid->PrintSettings()->PrintFixedWithSelection = c.withSelection;
+    grid->SetRowSelect(0, c.fixedRowSelected);
+    PreviewPage page;
+    grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+    EXPECT_TRUE(page.Shows("c1r3"));
+    EXPECT_FALSE(page.Shows("c1r2"));
+    EXPECT_EQ(page.Shows("c1r0"), c.printed);
+  }
+}
+
 TEST_F(GridPrinting, AColumnWiderThanThePageSharesItsBandWithTheNext) {
   Fill(3, 2);
   FixColumns(400);  // 1048 print units, wider than the page
@@ -702,6 +760,61 @@ TEST_F(GridPrinting, BitmapsPrintAtTheirScreenSize) {
   PreviewPage page;
   grid->PrintPreview(&page.canvas, page.r);
   EXPECT_NEAR(WidestRun(page.image, Qt::red), 53, 1);
+}
+
+// A bitmap goes onto the page stretched whole: copied, or combined with the
+// page by a raster operation (red over red, exclusive or: black).
+TEST_F(GridPrinting, PrintedBitmapsAreStretchedWholeThroughTheirRasterOperation) {
+  const std::unique_ptr<TBitmap> red = Solid(clRed, 4);
+  red->Canvas()->SetPixel(0, 0, clRed);
+  PreviewPage page;
+  TGridPrint::StretchPrintBitmap(&page.canvas, {10, 10, 30, 30}, red.get());
+  EXPECT_EQ(Extent(page.image, Qt::red), (TRect{10, 10, 30, 30}));
+  TGridPrint::StretchPrintBitmapRop(&page.canvas, {10, 10, 30, 20}, red.get(), cmSrcInvert);
+  EXPECT_EQ(Extent(page.image, Qt::black), (TRect{10, 10, 30, 20}));
+  EXPECT_EQ(Extent(page.image, Qt::red), (TRect{10, 20, 30, 30}));
+}
+
+// A rich-text cell is as wide on paper as the text it shows, not as its
+// source.
+TEST_F(GridPrinting, RichTextIsMeasuredByTheTextItShows) {
+  Fill(3, 2);
+  grid->SetCellEx(1, 1, "{\\rtf1\\ansi {\\fonttbl{\\f0 Arial;}}\\f0 node}");
+  grid->SetCellEx(2, 1, "node");
+  grid->SetCellEx(1, 0, "");
+  grid->SetCellEx(2, 0, "");
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_EQ(grid->Printing().PrintColWidths[1], grid->Printing().PrintColWidths[2]);
+}
+
+// Mark-up cells show the pictures of the grid's picture container by name
+// and pictures from addresses through the grid's own picture cache; a
+// container that goes away is let go.
+TEST_F(GridPrinting, MarkupCellsShowPicturesOfTheContainerAndTheCache) {
+  Fill(3, 3);
+  auto write = [this](const char* name, Qt::GlobalColor color) {
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(color);
+    const std::string path = dir.File(name);
+    image.save(QString::fromStdString(path), "PNG");
+    return path;
+  };
+  auto container = std::make_unique<TPictureContainer>(nullptr);
+  TPictureItem* item = container->Items()->Add();
+  item->SetName("Logo");
+  item->Picture()->LoadFromFile(write("red.png", Qt::red));
+  grid->SetPictureContainer(container.get());
+  grid->SetCellEx(1, 1, "<b>a</b><img src=\"logo\">");
+  grid->SetCellEx(2, 1, "<b>b</b><img src=\"file://" + write("blue.png", Qt::blue) + "\">");
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_NE(Extent(page.image, Qt::red), TRect{});
+  EXPECT_NE(Extent(page.image, Qt::blue), TRect{});
+  EXPECT_EQ(grid->PictureCache()->Count(), 1);
+
+  container.reset();
+  EXPECT_EQ(grid->PictureContainer(), nullptr);
 }
 
 // A picture of the image list in a mark-up cell or title keeps its screen
