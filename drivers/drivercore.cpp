@@ -34,6 +34,9 @@ int CardTable::Open(std::int32_t* handle, std::int32_t interfaceType,
     *handle = -1;
     return 0;
   }
+  // A USB open that has a device record to use names no card until the
+  // device answers.
+  if (transport == Transport::kUsb && UsbLink::HasFreeRecord(profile_.maxUsbDevices)) *handle = -1;
   std::shared_ptr<Link> link = OpenLink(transport, *settings);
   if (!link) return 0;
   // A module that does not answer is closed again: no link stays open

@@ -35,6 +35,10 @@ class OpenDevices {
     paths_.insert(path);
     return true;
   }
+  bool HasRoom(int limit) {
+    std::lock_guard lock(mutex_);
+    return int(paths_.size()) < limit;
+  }
   void Release(const std::string& path) {
     std::lock_guard lock(mutex_);
     paths_.erase(path);
@@ -128,6 +132,8 @@ std::shared_ptr<UsbLink> UsbLink::Open(const UsbLinkOptions& options) {
   }
   return link;
 }
+
+bool UsbLink::HasFreeRecord(int maxOpenDevices) { return LibraryDevices().HasRoom(maxOpenDevices); }
 
 UsbLink::~UsbLink() { Close(); }
 

@@ -79,6 +79,8 @@ class UsbLink final : public CommandLink,
   // Finds, opens and starts the device. Null on failure, code in the last
   // error. A device is driven by one link of the library at a time.
   static std::shared_ptr<UsbLink> Open(const UsbLinkOptions& options);
+  // True while the library drives fewer devices than its limit.
+  static bool HasFreeRecord(int maxOpenDevices);
 
   ~UsbLink() override;
 

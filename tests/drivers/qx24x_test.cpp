@@ -485,6 +485,18 @@ TEST(Qx24xLibrary, ListsUsbDevicesWithinTheCallersBuffer) {
   std::strcpy(record.AccessPoint, "C300");
   EXPECT_EQ(api.OpenInterface(&handle, &record), 0);
   EXPECT_EQ(platform::GetLastError(), 0xFFFFFu);
+  EXPECT_EQ(handle, -1) << "a USB open names no card until a device answers";
+
+  // The library drives one module: with it open, another USB open has no
+  // device record and leaves the caller's handle alone.
+  std::strcpy(record.AccessPoint, "A100");
+  int32_t open = -1;
+  ASSERT_EQ(api.OpenInterface(&open, &record), 1);
+  std::strcpy(record.AccessPoint, "B200");
+  handle = 77;
+  EXPECT_EQ(api.OpenInterface(&handle, &record), 0);
+  EXPECT_EQ(handle, 77);
+  EXPECT_EQ(api.CloseCard(open), 1);
 }
 
 }  // namespace
