@@ -64,7 +64,8 @@ std::shared_ptr<Link> CardTable::OpenLink(Transport transport,
                                .comBaud = settings.ComBaud,
                                .writeMutexFormat = profile_.serialWriteMutexFormat,
                                .acceptAnyMode = profile_.acceptAnyMode,
-                               .microsecondStamps = profile_.microsecondStamps});
+                               .microsecondStamps = profile_.microsecondStamps,
+                               .canFrameEventName = profile_.serialCanFrameEventName});
     case Transport::kUsb: {
       // The access point is a NUL-terminated text in a fixed field.
       const char* accessPoint = settings.AccessPoint;

@@ -46,6 +46,8 @@ struct DriverProfile {
   bool firstOpenSlotServes = false;
   bool acceptAnyMode = false;
   bool microsecondStamps = false;
+  // The serial link's event for arriving CAN frames (null: none).
+  const char* serialCanFrameEventName = nullptr;
   bool (*confirmOpen)(Link& link) = nullptr;
 };
 

@@ -38,6 +38,7 @@ constexpr DriverProfile kQx24x{
     .firstOpenSlotServes = true,
     .acceptAnyMode = true,
     .microsecondStamps = true,
+    .serialCanFrameEventName = "CANMsgEventObject",
     .confirmOpen = ModuleAnswers,
 };
 

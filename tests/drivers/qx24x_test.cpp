@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/serial.h"
+#include "platform/sync.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/qx24x/qx24xmodule.h"
 #include "sim/qx24x/qx24xserialport.h"
@@ -398,6 +399,22 @@ TEST_P(Qx24xSerialModuleTest, QueryRepliesWithoutTheEchoFlagAreRefused) {
     EXPECT_EQ(platform::GetLastError(), kBadReply) << query.name;
     EXPECT_EQ(query.ask(), 1) << query.name;
   }
+}
+
+// The module's answers to firmware frames come as CAN frames, and the link
+// tells of them by its own event; a query's reply does not set it.
+TEST_P(Qx24xSerialModuleTest, ArrivingFirmwareAnswersSetTheirNamedEvent) {
+  Qx24xApi& api = Api();
+  const platform::Handle event = platform::OpenEvent("CANMsgEventObject");
+  ASSERT_NE(event, platform::kNullHandle);
+  const auto signalled = [&] { return platform::WaitForSingleObject(event, 0) == platform::kWaitObject0; };
+  uint8_t mode = 0;
+  ASSERT_EQ(api.Get_Mode(handle_, &mode), 1);
+  EXPECT_FALSE(signalled());
+  uint8_t data[8] = {};
+  ASSERT_EQ(api.Upload_Firmware(handle_, 2, 0x400, 8, data), 1);
+  EXPECT_TRUE(signalled());
+  platform::CloseHandle(event);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Qx24xSerialModuleTest, testing::Values(Transport::kSerial), Name);
