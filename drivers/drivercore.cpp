@@ -73,6 +73,7 @@ std::shared_ptr<Link> CardTable::OpenLink(Transport transport,
                             .accessPoint = std::string(accessPoint,
                                                        strnlen(accessPoint, sizeof settings.AccessPoint)),
                             .writeEventFormat = profile_.usbWriteEventFormat,
+                            .readEventFormat = profile_.usbReadEventFormat,
                             .maxOpenDevices = profile_.maxUsbDevices});
     }
     case Transport::kKfd:

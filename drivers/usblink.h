@@ -49,6 +49,8 @@ struct UsbLinkOptions {
   // Name of the write event, formatted with the device handle in hex
   // ("QX240U_WriteEventObject%x"); a fixed name for one-device libraries.
   const char* writeEventFormat = "";
+  // Name of the read event, set after each packet read; formatted the same.
+  const char* readEventFormat = "";
   // How many devices the library drives at once.
   int maxOpenDevices = 1;
 };
@@ -129,6 +131,7 @@ class UsbLink final : public CommandLink,
   std::int32_t handle_ = 0;
   // Auto-reset and signalled while no transmit is under way.
   platform::Handle writeEvent_ = platform::kNullHandle;
+  platform::Handle readEvent_ = platform::kNullHandle;  // auto-reset: one set per packet
   platform::Handle thread_ = platform::kNullHandle;
 
   std::mutex mutex_;  // guards what follows
