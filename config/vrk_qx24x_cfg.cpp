@@ -24,9 +24,12 @@ CONFIGURATION_EXPORT int VRK_QX24X_HardwareConfigurationWindow(const char* capti
   return 1;
 }
 
-// The window has no stack to list here.
+// The window has no stack to list here; it keeps its place as the other
+// dialogs of the maker's interfaces do.
 CONFIGURATION_EXPORT int VersionInformationWindow(int) {
-  if (dialogparts::WindowsAvailable()) dialogparts::ShowVersionWindow(nullptr, {});
+  if (dialogparts::WindowsAvailable()) {
+    dialogparts::ShowVersionWindow(nullptr, {".\\FORM.INI", "Form_VersionInformation", bsDialog});
+  }
   return 0;
 }
 

@@ -34,6 +34,9 @@ int CardTable::Open(std::int32_t* handle, std::int32_t interfaceType,
     *handle = -1;
     return 0;
   }
+  // A USB open that has a device record to use names no card until the
+  // device answers.
+  if (transport == Transport::kUsb && UsbLink::HasFreeRecord(profile_.maxUsbDevices)) *handle = -1;
   std::shared_ptr<Link> link = OpenLink(transport, *settings);
   if (!link) return 0;
   // A module that does not answer is closed again: no link stays open
@@ -61,7 +64,8 @@ std::shared_ptr<Link> CardTable::OpenLink(Transport transport,
                                .comBaud = settings.ComBaud,
                                .writeMutexFormat = profile_.serialWriteMutexFormat,
                                .acceptAnyMode = profile_.acceptAnyMode,
-                               .microsecondStamps = profile_.microsecondStamps});
+                               .microsecondStamps = profile_.microsecondStamps,
+                               .canFrameEventName = profile_.serialCanFrameEventName});
     case Transport::kUsb: {
       // The access point is a NUL-terminated text in a fixed field.
       const char* accessPoint = settings.AccessPoint;
@@ -69,6 +73,7 @@ std::shared_ptr<Link> CardTable::OpenLink(Transport transport,
                             .accessPoint = std::string(accessPoint,
                                                        strnlen(accessPoint, sizeof settings.AccessPoint)),
                             .writeEventFormat = profile_.usbWriteEventFormat,
+                            .readEventFormat = profile_.usbReadEventFormat,
                             .maxOpenDevices = profile_.maxUsbDevices});
     }
     case Transport::kKfd:

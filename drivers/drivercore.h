@@ -37,6 +37,7 @@ struct DriverProfile {
   // device's write event and how many devices it drives at once.
   platform::Guid usbDeviceClass{};
   const char* usbWriteEventFormat = "";
+  const char* usbReadEventFormat = "";
   int maxUsbDevices = 1;
   // QX24X: the card handle is the slot number, every call acts on the first
   // open slot whatever handle it is given (one module at a time), a module in
@@ -46,6 +47,8 @@ struct DriverProfile {
   bool firstOpenSlotServes = false;
   bool acceptAnyMode = false;
   bool microsecondStamps = false;
+  // The serial link's event for arriving CAN frames (null: none).
+  const char* serialCanFrameEventName = nullptr;
   bool (*confirmOpen)(Link& link) = nullptr;
 };
 

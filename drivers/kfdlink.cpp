@@ -36,6 +36,10 @@ bool Fail(std::uint32_t code) {
 }
 
 std::uint64_t Now() { return platform::NowMicroseconds(); }
+
+void Signal(platform::Handle event) {
+  if (event != platform::kNullHandle) platform::SetEvent(event);
+}
 std::uint64_t After(std::uint32_t ms) { return Now() + std::uint64_t(ms) * 1000; }
 
 }  // namespace
@@ -70,6 +74,7 @@ bool KfdLink::Start(const KfdLinkOptions& options, const std::string& portName) 
   // What the module sent before this open belongs to an earlier session.
   port_.Purge(platform::kPurgeRxClear | platform::kPurgeTxClear);
 
+  if (!CreateEvents()) return false;
   handle_ = platform::RegisterObject(std::make_shared<ComPortObject>());
   char mutexName[64];
   std::snprintf(mutexName, sizeof mutexName, "Mutex_QX240K_CAN_Lock%ld", 0L);
@@ -88,6 +93,27 @@ bool KfdLink::Start(const KfdLinkOptions& options, const std::string& portName) 
   return CheckLink();
 }
 
+bool KfdLink::CreateEvents() {
+  const auto create = [](platform::Handle* event, const char* format, bool manualReset, bool set,
+                         std::uint32_t code) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, 0L);
+    *event = platform::CreateEvent(manualReset, set, name);
+    return *event != platform::kNullHandle || Fail(code);
+  };
+  return create(&writeEvent_, "QX240K_WriteEventObject%ld", true, false, kErrorWriteEventCreate) &&
+         create(&readEvent_, "QX240K_ReadEventObject%ld", true, false, kErrorComPortOpen) &&
+         create(&ackEvent_, "QX240K_EventAck%ld", true, false, kErrorAckEventCreate) &&
+         create(&ackTimeoutEvent_, "QX240K_EventAckTimeout%ld", false, false, kErrorAckEventCreate) &&
+         create(&txIdleEvent_, "QX240K_EventTxIdle%ld", true, true, kErrorAckEventCreate) &&
+         create(&messageEvent_, "QX240K_MsgEventObject%ld", true, false, kErrorMessageEventCreate);
+}
+
+void KfdLink::NoteIdle() {
+  awaiting_ = false;
+  Signal(txIdleEvent_);
+}
+
 // A module answers an enquiry with its last response: NAK while it has had
 // no message, ACK once it acknowledged one (of an earlier session, say).
 // Either shows that it is there.
@@ -102,7 +128,7 @@ bool KfdLink::CheckLink() {
     std::unique_lock lock(mutex_);
     const bool answered =
         written && WaitUntil(lock, After(kLinkCheckWaitMs), [this] { return answer_ != Answer::kNone; });
-    awaiting_ = false;
+    NoteIdle();
     if (answered) return true;
     if (!written) return false;
   }
@@ -133,6 +159,7 @@ void KfdLink::ReceiveLoop() {
     // Fails when the link closes (the read is cancelled) or the device
     // vanished; either way nothing more will come.
     if (!ReadBurst(buffer, sizeof buffer, &got)) return NoteReadEnded();
+    Signal(readEvent_);
     for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
   }
 }
@@ -151,6 +178,7 @@ void KfdLink::OnEvent(df1::Parser::Event event, const df1::Message& message) {
       std::lock_guard lock(mutex_);
       if (!awaiting_) return;  // no message of ours is out: a stray symbol
       answer_ = event == Event::kAck ? Answer::kAck : Answer::kNak;
+      if (answer_ == Answer::kAck) Signal(ackEvent_);
       changed_.notify_all();
       return;
     }
@@ -203,6 +231,7 @@ void KfdLink::Deliver(const df1::Message& message) {
     std::lock_guard lock(mutex_);
     if (message.id == df1::kModuleId) {
       replies_.Push(frame);
+      Signal(messageEvent_);
       changed_.notify_all();
       return;
     }
@@ -216,7 +245,10 @@ bool KfdLink::Write(std::span<const std::uint8_t> bytes) {
   PortWriteLock lock(writeMutex_);
   if (!lock.owned()) return Fail(kErrorWriteFailed);
   std::size_t written = 0;
-  if (port_.Write(bytes.data(), bytes.size(), &written) && written == bytes.size()) return true;
+  if (port_.Write(bytes.data(), bytes.size(), &written) && written == bytes.size()) {
+    Signal(writeEvent_);
+    return true;
+  }
   if (platform::GetLastError() != platform::kErrorDeviceNotConnected) return Fail(kErrorWriteFailed);
   {
     std::lock_guard state(mutex_);
@@ -254,6 +286,7 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
     std::lock_guard lock(mutex_);
     if (stopping_) return Fail(kErrorWriteFailed);
     if (gone_) return Fail(platform::kErrorDeviceNotConnected);
+    for (platform::Handle event : {txIdleEvent_, ackEvent_, messageEvent_}) platform::ResetEvent(event);
     awaiting_ = true;
     answer_ = Answer::kNone;
   }
@@ -268,7 +301,7 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
     WaitUntil(lock, std::min(timer, deadline), [this] { return answer_ != Answer::kNone; });
     const Answer answer = std::exchange(answer_, Answer::kNone);
     if (answer == Answer::kAck) {
-      awaiting_ = false;
+      NoteIdle();
       return true;
     }
     if (stopping_) break;
@@ -279,6 +312,7 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
       written = Write(frame);
       lock.lock();
     } else {
+      Signal(ackTimeoutEvent_);
       if (Now() >= deadline || enquiries == kMaxEnquiries) break;
       ++enquiries;
       lock.unlock();
@@ -287,7 +321,7 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
     }
     timer = After(kAcknowledgeTimerMs);
   }
-  awaiting_ = false;
+  NoteIdle();
   if (!written) return false;
   if (repeats == 0 && !stopping_) NoteUnanswered(sent);
   return Fail(kErrorNoReply);
@@ -456,6 +490,9 @@ bool KfdLink::Close() {
     receiveEvent_ = platform::kNullHandle;
     changed_.notify_all();
   }
+  const std::initializer_list<platform::Handle*> events = {&writeEvent_, &readEvent_, &ackEvent_, &ackTimeoutEvent_,
+                                                           &txIdleEvent_, &messageEvent_};
+  for (platform::Handle* event : events) Signal(*event);
   port_.CancelRead();
   if (thread_ != platform::kNullHandle) platform::WaitForSingleObject(thread_, kStopWaitMs);
   port_.SetDtr(false);
@@ -464,6 +501,10 @@ bool KfdLink::Close() {
   // Also wakes a receive thread that missed its stop wait; closing the
   // thread's handle then leaves it to be joined when it ends.
   port_.Close();
+  for (platform::Handle* event : events) {
+    if (*event != platform::kNullHandle) platform::CloseHandle(*event);
+    *event = platform::kNullHandle;
+  }
   for (platform::Handle* handle : {&thread_, &writeMutex_, &handle_}) {
     if (*handle != platform::kNullHandle) platform::CloseHandle(*handle);
     *handle = platform::kNullHandle;

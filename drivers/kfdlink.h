@@ -87,6 +87,10 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   KfdLink() = default;
 
   bool Start(const KfdLinkOptions& options, const std::string& portName);
+  // The link's named events, formatted with 0; each failure has its code.
+  bool CreateEvents();
+  // Marks that no message awaits acknowledgement (under mutex_).
+  void NoteIdle();
   bool CheckLink();
   void ReceiveLoop();
   bool ReadBurst(std::uint8_t* buffer, std::size_t size, std::size_t* got);
@@ -123,6 +127,16 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   std::int32_t handle_ = 0;
   platform::Handle writeMutex_ = platform::kNullHandle;
   platform::Handle thread_ = platform::kNullHandle;
+  // Tell who looks at them by name what the link does: a write or a read
+  // completed, the module acknowledged, the acknowledge timer ran out
+  // (auto-reset), no message awaits acknowledgement, a reply arrived.
+  // Sending a message clears the acknowledge, idle and reply events.
+  platform::Handle writeEvent_ = platform::kNullHandle;
+  platform::Handle readEvent_ = platform::kNullHandle;
+  platform::Handle ackEvent_ = platform::kNullHandle;
+  platform::Handle ackTimeoutEvent_ = platform::kNullHandle;
+  platform::Handle txIdleEvent_ = platform::kNullHandle;
+  platform::Handle messageEvent_ = platform::kNullHandle;
   df1::Parser parser_;  // receive thread only
 
   // One message on its way at a time: marking it awaited, writing it and

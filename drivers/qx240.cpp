@@ -30,6 +30,7 @@ constexpr DriverProfile kQx240{
     .chooseTransport = ChooseTransport,
     .usbDeviceClass = kQx240UsbClass,
     .usbWriteEventFormat = "QX240U_WriteEventObject%x",
+    .usbReadEventFormat = "QX240U_ReadEventObject%x",
     .maxUsbDevices = CardTable::kSlots,
 };
 

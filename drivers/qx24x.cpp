@@ -33,11 +33,13 @@ constexpr DriverProfile kQx24x{
     .chooseTransport = ChooseTransport,
     .usbDeviceClass = kQx24xUsbClass,
     .usbWriteEventFormat = "QX24XU_WriteEventObject",
+    .usbReadEventFormat = "QX24XU_ReadEventObject",
     .maxUsbDevices = 1,
     .handleIsSlotNumber = true,
     .firstOpenSlotServes = true,
     .acceptAnyMode = true,
     .microsecondStamps = true,
+    .serialCanFrameEventName = "CANMsgEventObject",
     .confirmOpen = ModuleAnswers,
 };
 

@@ -26,6 +26,7 @@ constexpr DriverProfile kQx262{
     .ownInterfaceType = kQx262InterfaceType,
     .usbDeviceClass = kQx262UsbClass,
     .usbWriteEventFormat = "QX262U_WriteEventObject",
+    .usbReadEventFormat = "QX262U_ReadEventObject",
     .maxUsbDevices = 1,
 };
 

@@ -68,6 +68,7 @@ bool SerialLink::Start(const SerialLinkOptions& options, const std::string& port
   // What the interface sent before this open belongs to an earlier session.
   port_.Purge(platform::kPurgeRxClear | platform::kPurgeTxClear);
 
+  if (!CreateEvents()) return false;
   handle_ = platform::RegisterObject(std::make_shared<ComPortObject>());
   // One lock per library, whatever the port: its name is formatted with 0.
   char mutexName[64];
@@ -86,6 +87,23 @@ bool SerialLink::Start(const SerialLinkOptions& options, const std::string& port
   platform::SetThreadPriority(thread_, platform::kThreadPriorityTimeCritical);
 
   return Synchronise() && CheckModeAndReset();
+}
+
+bool SerialLink::CreateEvents() {
+  const auto create = [](platform::Handle* event, const char* name, std::uint32_t code) {
+    *event = platform::CreateEvent(true, false, name);
+    return *event != platform::kNullHandle || Fail(code);
+  };
+  const char* canFrameName = options_.canFrameEventName;
+  return create(&writeEvent_, "WriteEventObject", kErrorWriteEventCreate) &&
+         create(&readEvent_, "ReadEventObject", kErrorComPortOpen) &&
+         create(&ackEvent_, "AckEventObject", kErrorAckEventCreate) &&
+         create(&messageEvent_, "MsgEventObject", kErrorMessageEventCreate) &&
+         (canFrameName == nullptr || create(&canFrameEvent_, canFrameName, kErrorMessageEventCreate));
+}
+
+void SerialLink::SignalEvent(platform::Handle event) const {
+  if (event != platform::kNullHandle) platform::SetEvent(event);
 }
 
 bool SerialLink::Synchronise() {
@@ -112,15 +130,25 @@ bool SerialLink::CheckModeAndReset() {
 // a frame is parsed and handed over the moment its last byte is in; the
 // line's interval time-out ends only a read that holds part of a frame.
 void SerialLink::ReceiveLoop() {
+  // The receive thread's own event, as the thread has always made it.
+  const platform::Handle comEvent = platform::CreateEvent(true, false, "ComEventObject");
   std::uint8_t buffer[kMaxDeviceFrameSize];
   std::size_t wanted = 0;
+  bool readFailed = false;
   while (AwaitRoomToRead(&wanted)) {
     std::size_t got = 0;
+    platform::ResetEvent(readEvent_);
     // Fails when the link closes (the read is cancelled) or the device
     // vanished; either way nothing more will come.
-    if (!port_.Read(buffer, wanted, &got)) return NoteReadEnded();
+    if (!port_.Read(buffer, wanted, &got)) {
+      readFailed = true;
+      break;
+    }
+    SignalEvent(readEvent_);
     Parse(std::span(buffer, got));
   }
+  if (comEvent != platform::kNullHandle) platform::CloseHandle(comEvent);
+  if (readFailed) NoteReadEnded();
 }
 
 // The line has no flow control, and a backlog in the port's buffer (after
@@ -158,6 +186,7 @@ void SerialLink::Parse(std::span<const std::uint8_t> bytes) {
     for (std::uint8_t byte : bytes) {
       switch (parser_.Feed(byte, &frame)) {
         case DeviceFrameParser::Event::kSynchronised:
+          SignalEvent(ackEvent_);
           changed_.notify_all();
           break;
         case DeviceFrameParser::Event::kFrame:
@@ -171,12 +200,13 @@ void SerialLink::Parse(std::span<const std::uint8_t> bytes) {
     }
     event = receiveEvent_;
   }
-  if (framesArrived && event != platform::kNullHandle) platform::SetEvent(event);
+  if (framesArrived) SignalEvent(event);
 }
 
 void SerialLink::StoreFrame(const DeviceFrame& frame) {
   if (frame.id == kCommandId) {
     replies_.Push(frame);
+    SignalEvent(messageEvent_);
     changed_.notify_all();
     return;
   }
@@ -200,6 +230,8 @@ void SerialLink::StoreFrame(const DeviceFrame& frame) {
     message.TimeStampLow = std::uint32_t(counter);
   }
   received_.Push(message);
+  // Before a caller waiting for the frame can see it.
+  SignalEvent(canFrameEvent_);
   changed_.notify_all();  // a module's answer to a firmware frame
 }
 
@@ -237,6 +269,7 @@ bool SerialLink::Close() {
     receiveEvent_ = platform::kNullHandle;
     changed_.notify_all();
   }
+  for (platform::Handle event : {readEvent_, messageEvent_, ackEvent_}) SignalEvent(event);
   port_.CancelRead();
   if (thread_ != platform::kNullHandle) platform::WaitForSingleObject(thread_, kStopWaitMs);
   port_.SetDtr(false);
@@ -244,7 +277,8 @@ bool SerialLink::Close() {
   // Also wakes a receive thread that missed its stop wait; closing the
   // thread's handle then leaves it to be joined when it ends.
   port_.Close();
-  for (platform::Handle* handle : {&thread_, &writeMutex_, &handle_}) {
+  for (platform::Handle* handle : {&thread_, &writeMutex_, &handle_, &writeEvent_, &readEvent_, &ackEvent_,
+                                   &messageEvent_, &canFrameEvent_}) {
     if (*handle != platform::kNullHandle) platform::CloseHandle(*handle);
     *handle = platform::kNullHandle;
   }
@@ -254,9 +288,13 @@ bool SerialLink::Close() {
 bool SerialLink::Write(std::span<const std::uint8_t> bytes) {
   PortWriteLock lock(writeMutex_);
   if (!lock.owned()) return Fail(kErrorWriteFailed);
+  for (platform::Handle event : {ackEvent_, messageEvent_, writeEvent_, canFrameEvent_}) {
+    if (event != platform::kNullHandle) platform::ResetEvent(event);
+  }
   std::size_t written = 0;
   if (!port_.Write(bytes.data(), bytes.size(), &written) || written != bytes.size())
     return Fail(kErrorWriteFailed);
+  SignalEvent(writeEvent_);
   return true;
 }
 

@@ -40,6 +40,8 @@ struct SerialLinkOptions {
   // Unstamped frames get the host time in microseconds instead of raw
   // counter ticks.
   bool microsecondStamps = false;
+  // A further named event that is set when a CAN frame arrives (null: none).
+  const char* canFrameEventName = nullptr;
 };
 
 class SerialLink final : public CommandLink,
@@ -92,6 +94,10 @@ class SerialLink final : public CommandLink,
   SerialLink() = default;
 
   bool Start(const SerialLinkOptions& options, const std::string& portName);
+  // The link's named events (manual-reset, created clear), one set per
+  // library; each failure has its own code.
+  bool CreateEvents();
+  void SignalEvent(platform::Handle event) const;
   bool Synchronise();
   bool CheckModeAndReset();
   void ReceiveLoop();
@@ -135,6 +141,16 @@ class SerialLink final : public CommandLink,
   std::int32_t handle_ = 0;
   platform::Handle writeMutex_ = platform::kNullHandle;
   platform::Handle thread_ = platform::kNullHandle;
+  // Tell who looks at them by name what the link does: a write completed
+  // ("WriteEventObject"), a read completed ("ReadEventObject"), the interface
+  // answered the synchronisation ("AckEventObject"), a reply arrived
+  // ("MsgEventObject"), a CAN frame arrived (canFrameEventName). Writing
+  // clears all but the read event.
+  platform::Handle writeEvent_ = platform::kNullHandle;
+  platform::Handle readEvent_ = platform::kNullHandle;
+  platform::Handle ackEvent_ = platform::kNullHandle;
+  platform::Handle messageEvent_ = platform::kNullHandle;
+  platform::Handle canFrameEvent_ = platform::kNullHandle;
 
   // One command exchange at a time, so no call takes another's reply.
   std::mutex exchange_;

@@ -35,6 +35,10 @@ class OpenDevices {
     paths_.insert(path);
     return true;
   }
+  bool HasRoom(int limit) {
+    std::lock_guard lock(mutex_);
+    return int(paths_.size()) < limit;
+  }
   void Release(const std::string& path) {
     std::lock_guard lock(mutex_);
     paths_.erase(path);
@@ -129,6 +133,8 @@ std::shared_ptr<UsbLink> UsbLink::Open(const UsbLinkOptions& options) {
   return link;
 }
 
+bool UsbLink::HasFreeRecord(int maxOpenDevices) { return LibraryDevices().HasRoom(maxOpenDevices); }
+
 UsbLink::~UsbLink() { Close(); }
 
 bool UsbLink::Start(const UsbLinkOptions& options, const std::string& devicePath) {
@@ -142,6 +148,9 @@ bool UsbLink::Start(const UsbLinkOptions& options, const std::string& devicePath
   handle_ = platform::RegisterObject(device_);
   if (handle_ == platform::kNullHandle) return Fail(kErrorUsbDeviceOpen);
   char eventName[64];
+  std::snprintf(eventName, sizeof eventName, options.readEventFormat, unsigned(handle_));
+  readEvent_ = platform::CreateEvent(false, false, eventName);
+  if (readEvent_ == platform::kNullHandle) return Fail(kErrorAckEventCreate);
   std::snprintf(eventName, sizeof eventName, options.writeEventFormat, unsigned(handle_));
   // Auto-reset, so that one waiting transmit at a time takes the pipe.
   writeEvent_ = platform::CreateEvent(false, true, eventName);
@@ -183,6 +192,7 @@ void UsbLink::ReadLoop() {
       if (platform::GetLastError() == platform::kErrorMoreData) continue;  // dropped
       return NoteReadEnded();  // the link closes or the device has gone: nothing more comes
     }
+    platform::SetEvent(readEvent_);
     StorePacket(std::span(buffer, got));
   }
 }
@@ -262,12 +272,13 @@ bool UsbLink::Close() {
     receiveEvent_ = platform::kNullHandle;
   }
   if (thread_ != platform::kNullHandle) Setting(command::kClose, {});
+  if (readEvent_ != platform::kNullHandle) platform::SetEvent(readEvent_);
   // Closing the pipe wakes the read thread's pending read.
   if (readPipe_) readPipe_->Close();
   if (thread_ != platform::kNullHandle) platform::WaitForSingleObject(thread_, kStopWaitMs);
   if (writePipe_) writePipe_->Close();
   if (device_) device_->Close();
-  for (platform::Handle* handle : {&thread_, &writeEvent_, &handle_}) {
+  for (platform::Handle* handle : {&thread_, &readEvent_, &writeEvent_, &handle_}) {
     if (*handle != platform::kNullHandle) platform::CloseHandle(*handle);
     *handle = platform::kNullHandle;
   }

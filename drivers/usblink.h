@@ -49,6 +49,8 @@ struct UsbLinkOptions {
   // Name of the write event, formatted with the device handle in hex
   // ("QX240U_WriteEventObject%x"); a fixed name for one-device libraries.
   const char* writeEventFormat = "";
+  // Name of the read event, set after each packet read; formatted the same.
+  const char* readEventFormat = "";
   // How many devices the library drives at once.
   int maxOpenDevices = 1;
 };
@@ -79,6 +81,8 @@ class UsbLink final : public CommandLink,
   // Finds, opens and starts the device. Null on failure, code in the last
   // error. A device is driven by one link of the library at a time.
   static std::shared_ptr<UsbLink> Open(const UsbLinkOptions& options);
+  // True while the library drives fewer devices than its limit.
+  static bool HasFreeRecord(int maxOpenDevices);
 
   ~UsbLink() override;
 
@@ -127,6 +131,7 @@ class UsbLink final : public CommandLink,
   std::int32_t handle_ = 0;
   // Auto-reset and signalled while no transmit is under way.
   platform::Handle writeEvent_ = platform::kNullHandle;
+  platform::Handle readEvent_ = platform::kNullHandle;  // auto-reset: one set per packet
   platform::Handle thread_ = platform::kNullHandle;
 
   std::mutex mutex_;  // guards what follows

@@ -62,6 +62,7 @@ const Placement kPlacements[] = {
     {"VRK_COPN_CFG.dll", "VersionInformationWindow", Integer, "FORM.INI", "Form_VersionInformation", false},
     {"VRK_QX24X_CFG.dll", "VRK_QX24X_HardwareConfigurationWindow", ModuleWindow, "FORM.INI", "Form_VRK_QX242_CFG",
      true},
+    {"VRK_QX24X_CFG.dll", "VersionInformationWindow", Integer, "FORM.INI", "Form_VersionInformation", false},
 };
 
 TEST(DialogPlacement, EachWindowKeepsItsPlaceUnderItsKey) {

@@ -306,6 +306,38 @@ TEST_F(KfdLinkTest, RecoversFromRefusalsAndLostAcknowledgementsAndGivesUpInTime)
   }
 }
 
+// The link's named events tell what it last did: after a command the module
+// acknowledged and answered, nothing awaits acknowledgement; an
+// acknowledgement that never comes lets the timer run out. They go with the
+// link.
+TEST_F(KfdLinkTest, NamedEventsFollowAcknowledgementsRepliesAndTheTimer) {
+  const auto signalled = [](const char* name) {
+    const platform::Handle event = platform::OpenEvent(name);
+    EXPECT_NE(event, platform::kNullHandle) << name;
+    const bool set = platform::WaitForSingleObject(event, 0) == platform::kWaitObject0;
+    platform::CloseHandle(event);
+    return set;
+  };
+  OpenOnline();
+  for (const char* name : {"QX240K_WriteEventObject0", "QX240K_ReadEventObject0", "QX240K_EventAck0",
+                           "QX240K_EventTxIdle0", "QX240K_MsgEventObject0"}) {
+    EXPECT_TRUE(signalled(name)) << name;
+  }
+  EXPECT_FALSE(signalled("QX240K_EventAckTimeout0"));
+
+  module.SetFaults({.lostAcks = 1});
+  const CanMessage out = Frame(0x410, {1});
+  ASSERT_EQ(Api().CAN_Transmit(card, &out), 1);
+  module.SetFaults({});
+  EXPECT_TRUE(signalled("QX240K_EventAckTimeout0"));
+  EXPECT_FALSE(signalled("QX240K_EventAckTimeout0")) << "it resets itself";
+  EXPECT_FALSE(signalled("QX240K_MsgEventObject0")) << "the message was no command";
+
+  ASSERT_EQ(Api().CloseCard(card), 1);
+  card = 0;
+  EXPECT_EQ(platform::OpenEvent("QX240K_EventTxIdle0"), platform::kNullHandle);
+}
+
 // A module that stays silent past the link check's patience (its cable
 // pulled) has gone: reads fail with the cause, as for an unplugged adapter,
 // and sends fail at once instead of waiting out each deadline.

@@ -149,7 +149,7 @@ TEST_F(Qx240Test, OpenRefusals) {
       {2, 1, 0, -1},                         // a type the library does not serve
       {CAN_INTERFACE_QX240, 5, 0xF001, 0},   // no such COM port
       {CAN_INTERFACE_QX240, 0x3E8, 0xF001, 0},
-      {CAN_INTERFACE_QX240, 0, 0xFFFFF, 0},  // USB: no device present
+      {CAN_INTERFACE_QX240, 0, 0xFFFFF, -1},  // USB: no device present
       {CAN_INTERFACE_AB_KFD, 5, 0xF001, 0},  // 1770-KFD: no such COM port
       {CAN_INTERFACE_QX240, 2, 0xF002, 0},   // COM2 leads to no device
   };
@@ -574,6 +574,37 @@ TEST_F(Qx240Test, TheSerialWriteLockIsTheLibrarysWhateverThePort) {
   EXPECT_NE(lock, platform::kNullHandle);
   if (lock != platform::kNullHandle) platform::CloseHandle(lock);
   EXPECT_EQ(platform::OpenMutex("Mutex_QX240S_CAN_Lock2"), platform::kNullHandle);
+}
+
+// The link's named events tell what it last did: a reply arrived, a write
+// completed (and cleared the reply and acknowledge events). They live as
+// long as the link.
+TEST_F(Qx240Test, NamedEventsOfTheSerialLinkFollowItsWritesAndReplies) {
+  ASSERT_EQ(Open(), 1) << std::hex << platform::GetLastError();
+  const auto signalled = [](const char* name) {
+    const platform::Handle event = platform::OpenEvent(name);
+    EXPECT_NE(event, platform::kNullHandle) << name;
+    const bool set = platform::WaitForSingleObject(event, 0) == platform::kWaitObject0;
+    platform::CloseHandle(event);
+    return set;
+  };
+  for (const char* name : {"ReadEventObject", "AckEventObject"}) signalled(name);
+
+  Sync();
+  EXPECT_TRUE(signalled("MsgEventObject")) << "the reply arrived";
+  CanMessage frame{};
+  frame.Id = 0x123;
+  frame.Length = 1;
+  ASSERT_EQ(Api().CAN_Transmit(handle_, &frame), 1);
+  EXPECT_TRUE(signalled("WriteEventObject"));
+  EXPECT_FALSE(signalled("MsgEventObject")) << "a write clears it";
+  EXPECT_FALSE(signalled("AckEventObject"));
+
+  ASSERT_EQ(Api().CloseCard(handle_), 1);
+  handle_ = 0;
+  for (const char* name : {"WriteEventObject", "ReadEventObject", "AckEventObject", "MsgEventObject"}) {
+    EXPECT_EQ(platform::OpenEvent(name), platform::kNullHandle) << name << " outlived the link";
+  }
 }
 
 TEST_F(Qx240Test, TwoAdaptersOnOneBusCarryFramesBetweenTheirCards) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <string>
@@ -114,6 +115,29 @@ TEST_F(Qx240UsbTest, CanFramesTravelBothWays) {
   out.Length = 9;
   EXPECT_EQ(api.CAN_Transmit(handle_, &out), 0);
   EXPECT_EQ(platform::GetLastError(), 0xFF01u);
+}
+
+// The device's read event, named with its handle in hex, is set by each
+// packet read from the device, and goes with the link.
+TEST_F(Qx240UsbTest, EachPacketReadSetsTheDevicesReadEvent) {
+  AdapterApi& api = Qx240();
+  char name[64];
+  std::snprintf(name, sizeof name, "QX240U_ReadEventObject%x", unsigned(handle_));
+  const platform::Handle readEvent = platform::OpenEvent(name);
+  ASSERT_NE(readEvent, platform::kNullHandle) << name;
+  ASSERT_EQ(api.CAN_SetOnline(handle_, 1), 1);
+  const platform::Handle received = platform::CreateEvent(false, false, nullptr);
+  ASSERT_EQ(api.CAN_RegisterReceiveEvent(handle_, received, 1), 1);
+  platform::WaitForSingleObject(readEvent, 0);  // whatever came before
+  node_.Send(sim::CanFrame::Standard(0x45, {0xA}));
+  ASSERT_EQ(platform::WaitForSingleObject(received, 10000), platform::kWaitObject0);
+  EXPECT_EQ(platform::WaitForSingleObject(readEvent, 0), platform::kWaitObject0);
+  platform::CloseHandle(received);
+  platform::CloseHandle(readEvent);
+
+  ASSERT_EQ(api.CloseCard(handle_), 1);
+  handle_ = 0;
+  EXPECT_EQ(platform::OpenEvent(name), platform::kNullHandle);
 }
 
 TEST_F(Qx240UsbTest, AnEmptyReadLeavesTheLastErrorAlone) {

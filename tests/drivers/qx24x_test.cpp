@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/serial.h"
+#include "platform/sync.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/qx24x/qx24xmodule.h"
 #include "sim/qx24x/qx24xserialport.h"
@@ -400,6 +401,22 @@ TEST_P(Qx24xSerialModuleTest, QueryRepliesWithoutTheEchoFlagAreRefused) {
   }
 }
 
+// The module's answers to firmware frames come as CAN frames, and the link
+// tells of them by its own event; a query's reply does not set it.
+TEST_P(Qx24xSerialModuleTest, ArrivingFirmwareAnswersSetTheirNamedEvent) {
+  Qx24xApi& api = Api();
+  const platform::Handle event = platform::OpenEvent("CANMsgEventObject");
+  ASSERT_NE(event, platform::kNullHandle);
+  const auto signalled = [&] { return platform::WaitForSingleObject(event, 0) == platform::kWaitObject0; };
+  uint8_t mode = 0;
+  ASSERT_EQ(api.Get_Mode(handle_, &mode), 1);
+  EXPECT_FALSE(signalled());
+  uint8_t data[8] = {};
+  ASSERT_EQ(api.Upload_Firmware(handle_, 2, 0x400, 8, data), 1);
+  EXPECT_TRUE(signalled());
+  platform::CloseHandle(event);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, Qx24xSerialModuleTest, testing::Values(Transport::kSerial), Name);
 
 TEST(Qx24xLibrary, NamesAndMissingConfigurationWindow) {
@@ -485,6 +502,18 @@ TEST(Qx24xLibrary, ListsUsbDevicesWithinTheCallersBuffer) {
   std::strcpy(record.AccessPoint, "C300");
   EXPECT_EQ(api.OpenInterface(&handle, &record), 0);
   EXPECT_EQ(platform::GetLastError(), 0xFFFFFu);
+  EXPECT_EQ(handle, -1) << "a USB open names no card until a device answers";
+
+  // The library drives one module: with it open, another USB open has no
+  // device record and leaves the caller's handle alone.
+  std::strcpy(record.AccessPoint, "A100");
+  int32_t open = -1;
+  ASSERT_EQ(api.OpenInterface(&open, &record), 1);
+  std::strcpy(record.AccessPoint, "B200");
+  handle = 77;
+  EXPECT_EQ(api.OpenInterface(&handle, &record), 0);
+  EXPECT_EQ(handle, 77);
+  EXPECT_EQ(api.CloseCard(open), 1);
 }
 
 }  // namespace
