@@ -1070,7 +1070,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TAlignment GetAlignments(int col, int row) const;
   void SetAlignments(int col, int row, TAlignment value);
   void SetReadOnly(int col, int row, bool value);
-  bool GetWordWraps(int col, int row) const;
+  // Creates the cell's properties when it has none, as GetReadOnly does.
+  bool GetWordWraps(int col, int row);
   void SetWordWraps(int col, int row, bool value);
   // Colour every cell of a row right of the fixed columns. clNone takes the
   // look back to the grid's: a cell keeps its merge, graphic, object, node
@@ -1192,6 +1193,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   bool SaveWithMarkup = true;
   // Text inset inside a cell: X from left and right, Y from the top.
   TPoint XYOffset{2, 2};
+  // Stores both coordinates and repaints the grid.
+  void SetXYOffset(TPoint offset);
   std::function<void(TObject* Sender, int ACol, int ARow, bool& IsFloat, AnsiString& FloatFormat)> OnGetFloatFormat;
   std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)> OnLoadCell;
   std::function<void(TObject* Sender, int ACol, int ARow, AnsiString& Value)> OnSaveCell;

@@ -98,13 +98,7 @@ void TVudUvizidIzed::RepaintForMove(int oldCol, int oldRow, int col, int row) {
     RepaintCell(0, oldRow);
     RepaintCell(0, row);
   }
-  if (settings_.ActiveCellShow) {
-    // The header cells that mark the current cell.
-    RepaintCell(0, oldRow);
-    RepaintCell(0, row);
-    RepaintCell(oldCol, 0);
-    RepaintCell(col, 0);
-  }
+  if (settings_.ActiveCellShow) UpdateActiveCells(oldCol, oldRow, col, row);
   if (ActiveRowShow()) {
     RepaintRow(oldRow);
     RepaintRow(row);

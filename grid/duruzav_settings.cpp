@@ -397,6 +397,11 @@ void TVudUvizidIzed::SetActiveCellColorTo(TColor color) {
   Invalidate();
 }
 
+void TVudUvizidIzed::SetXYOffset(TPoint offset) {
+  XYOffset = offset;
+  Invalidate();
+}
+
 void TVudUvizidIzed::SetURLColor(TColor color) {
   settings_.URLColor = color;
   if (settings_.URLShow) Invalidate();

@@ -120,10 +120,7 @@ void TVudUvizidIzed::SetAlignments(int col, int row, TAlignment value) {
 
 void TVudUvizidIzed::SetReadOnly(int col, int row, bool value) { PropsForChange(col, row)->ReadOnly = value; }
 
-bool TVudUvizidIzed::GetWordWraps(int col, int row) const {
-  const TCellProperties* p = PropsAt(col, row);
-  return p ? p->WordWrap() : WordWrap();
-}
+bool TVudUvizidIzed::GetWordWraps(int col, int row) { return GetCellProperties(col, row)->WordWrap(); }
 
 void TVudUvizidIzed::SetWordWraps(int col, int row, bool value) { PropsForChange(col, row)->SetWordWrap(value); }
 

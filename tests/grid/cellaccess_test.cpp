@@ -110,6 +110,9 @@ TEST_F(CellAccess, PrintColumnsVersionLookupItemsAndReadOnly) {
 
   EXPECT_FALSE(grid->GetReadOnly(1, 1));
   EXPECT_TRUE(grid->HasCellProperties(1, 1)) << "the read-only getter creates the properties";
+  grid->SetWordWrap(true);
+  EXPECT_TRUE(grid->GetWordWraps(3, 1)) << "a new cell wraps as the grid does";
+  EXPECT_TRUE(grid->HasCellProperties(3, 1)) << "the word-wrap getter creates the properties";
   EXPECT_EQ(grid->GetColors(2, 2), clNone);
   EXPECT_FALSE(grid->HasCellProperties(2, 2)) << "the colour getter does not";
 }

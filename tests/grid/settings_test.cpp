@@ -117,6 +117,7 @@ TEST_F(SettingsTest, LookSettersRepaintAndTheOthersOnlyStore) {
       {"VAlignment", [&] { grid.SetVAlignment(vtaBottom); }, true},
       {"FixedFooters", [&] { grid.SetFixedFooters(1); }, true},
       {"MaxEditLength", [&] { grid.SetMaxEditLength(5); }, false},
+      {"XYOffset", [&] { grid.SetXYOffset({4, 3}); }, true},
   };
   for (const Case& c : cases) EXPECT_EQ(Repaints(c.set), c.repaints) << c.what;
   EXPECT_EQ(grid.Bands()->Period(), 5);
@@ -127,6 +128,7 @@ TEST_F(SettingsTest, LookSettersRepaintAndTheOthersOnlyStore) {
   EXPECT_EQ(grid.SortSettings()->GetUpGlyph()->Width(), 8);
   EXPECT_EQ(grid.Props().URLColor, clGreen);
   EXPECT_EQ(grid.Props().Look, glSoft);
+  EXPECT_EQ(grid.XYOffset, (TPoint{4, 3}));
 }
 
 TEST_F(SettingsTest, MaxEditLengthLimitsAnOpenEditor) {
