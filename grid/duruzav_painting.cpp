@@ -34,9 +34,8 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   GetVisualProperties(col, row, paint.state, false, false, true, canvas->Brush(), colorTo, canvas->Font(), paint.hAlign,
                       paint.vAlign, paint.wordWrap);
   paint.graphic = GetGraphicDetails(realCol, row, paint.grW, paint.grH, paint.showText, paint.grHA, paint.grVA);
-  if (realCol == 0 && HasNodes()) {
-    if (const TCellProperties* p = PropsAt(0, row)) paint.grW = p->NodeLevel * 12 + 4;
-  }
+  // The node glyph takes the room of its level; another row's graphic keeps its own width.
+  if (realCol == 0 && IsNode(row)) paint.grW = GetNodeLevel(row) * 12 + 4;
   const bool focused = paint.state & gdFocused;
   if ((paint.state & gdSelected) && !focused && settings_.SelectionColor == clNone)
     canvas->Brush()->SetColor(clHighlight);

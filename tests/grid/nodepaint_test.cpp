@@ -144,4 +144,26 @@ TEST_F(NodePaint, TreeLinesJoinTheNodesRows) {
   EXPECT_FALSE(Is(x, grid->CellRect(0, 2).Top + 2, tree));
 }
 
+// A child row's own graphic beside its text keeps its width; only the node
+// row's glyph takes the room of its level.
+TEST_F(NodePaint, ChildRowGraphicKeepsItsOwnWidthBesideTheText) {
+  grid->SetColWidths(0, 200);
+  grid->SetCellEx(0, 2, "WWWW");
+  grid->SetAlignments(0, 2, taRightJustify);
+  grid->SetFontColors(0, 2, clRed);
+  TBitmap clear;  // one colour throughout, so it draws nothing
+  clear.SetSize(40, 10);
+  clear.Canvas()->Brush()->SetColor(clWhite);
+  clear.Canvas()->FillRect(Bounds(0, 0, 40, 10));
+  grid->AddBitmap(0, 2, &clear, true, haAfterText, vaTop);
+  grid->Repaint();
+  const TRect r = grid->CellRect(0, 2);
+  int rightmostText = -1;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x)
+      if (Is(x, y, clRed)) rightmostText = std::max(rightmostText, x);
+  ASSERT_GE(rightmostText, 0);
+  EXPECT_LT(rightmostText, r.Right - 40) << "the text ends before the 40 pixels of the graphic";
+}
+
 }  // namespace
