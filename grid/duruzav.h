@@ -134,6 +134,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TStringList* LookupItems() { return &lookupItems_; }
   TFont* FixedFont() { return &fixedFont_; }
   TFont* ActiveCellFont() { return &activeCellFont_; }
+  void SetActiveCellFont(const TFont& font);
 
   // Switches and values of the grid's look and behaviour (duruzav_types.h).
   using Settings = TVudUvizidIzedSettings;

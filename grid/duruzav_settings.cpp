@@ -397,6 +397,11 @@ void TVudUvizidIzed::SetActiveCellColorTo(TColor color) {
   Invalidate();
 }
 
+void TVudUvizidIzed::SetActiveCellFont(const TFont& font) {
+  activeCellFont_.Assign(font);
+  Invalidate();
+}
+
 void TVudUvizidIzed::SetXYOffset(TPoint offset) {
   XYOffset = offset;
   Invalidate();

@@ -83,6 +83,8 @@ TEST_F(SettingsTest, NewObjectsStartAtTheirDefaults) {
 TEST_F(SettingsTest, LookSettersRepaintAndTheOthersOnlyStore) {
   TBitmap glyph;
   glyph.SetSize(8, 8);
+  TFont activeFont;
+  activeFont.SetSize(14);
   struct Case {
     const char* what;
     std::function<void()> set;
@@ -118,6 +120,7 @@ TEST_F(SettingsTest, LookSettersRepaintAndTheOthersOnlyStore) {
       {"FixedFooters", [&] { grid.SetFixedFooters(1); }, true},
       {"MaxEditLength", [&] { grid.SetMaxEditLength(5); }, false},
       {"XYOffset", [&] { grid.SetXYOffset({4, 3}); }, true},
+      {"ActiveCellFont", [&] { grid.SetActiveCellFont(activeFont); }, true},
   };
   for (const Case& c : cases) EXPECT_EQ(Repaints(c.set), c.repaints) << c.what;
   EXPECT_EQ(grid.Bands()->Period(), 5);
@@ -129,6 +132,7 @@ TEST_F(SettingsTest, LookSettersRepaintAndTheOthersOnlyStore) {
   EXPECT_EQ(grid.Props().URLColor, clGreen);
   EXPECT_EQ(grid.Props().Look, glSoft);
   EXPECT_EQ(grid.XYOffset, (TPoint{4, 3}));
+  EXPECT_EQ(grid.ActiveCellFont()->Size(), 14);
 }
 
 TEST_F(SettingsTest, MaxEditLengthLimitsAnOpenEditor) {
