@@ -8,6 +8,7 @@
 #include "../support/scratch.h"
 #include "framework/sysutils.h"
 #include "gridscreen.h"
+#include "markup/picturecontainer.h"
 
 namespace {
 
@@ -113,6 +114,35 @@ TEST_F(FilePictureCells, AFileThatCannotBeReadDrawsNothingAndIsReportedOnce) {
   EXPECT_EQ(problems.size(), 2u) << "another problem of the same cell is reported too";
   grid->RemoveFilePicture(2, 2);
   EXPECT_EQ(picture.Filename(), file) << "a caller's picture outlives its cell";
+}
+
+// The IMG tags of mark-up cells find their pictures by name in the grid's
+// picture container, or by address through the grid's own picture cache.
+TEST_F(FilePictureCells, MarkupCellsShowPicturesByNameAndByAddress) {
+  const std::string logo = dir.File("logo.png");
+  WritePicture(logo, 20, 10, Qt::red);
+  auto* container = new TPictureContainer(nullptr);
+  TPictureItem* item = container->Items()->Add();
+  item->SetName("logo");
+  item->Picture()->LoadFromFile(logo);
+  grid->SetPictureContainer(container);
+  grid->SetColWidths(2, 100);
+  grid->SetCellEx(1, 1, "<IMG SRC=\"LOGO\">");
+  grid->SetCellEx(2, 1, "<IMG SRC=\"file://" + logo + "\">");
+  auto redIn = [&](int col, int row) {
+    grid->Repaint();
+    const TRect r = grid->CellRect(col, row);
+    int red = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) red += harness::PixelAt(grid->BackingImage(), x, y) == clRed;
+    return red;
+  };
+  EXPECT_EQ(redIn(1, 1), 20 * 10) << "by name";
+  EXPECT_EQ(redIn(2, 1), 20 * 10) << "by address";
+
+  delete container;
+  EXPECT_EQ(grid->PictureContainer(), nullptr) << "a freed container is let go";
+  EXPECT_EQ(redIn(1, 1), 0);
 }
 
 }  // namespace
