@@ -211,12 +211,15 @@ void TVudUvizidIzed::ContractAll() {
 
 // ---- Structure ----
 
+// A span counts real rows: the rows of a contracted node lie hidden, and
+// the shown rows behind it are outside it.
 int TVudUvizidIzed::GetParentRow(int displayRow) {
   if (nodeCount_ == 0) return -1;
   const bool node = IsNode(displayRow);
   const int level = node ? GetNodeLevel(displayRow) : 65535;
+  const int real = RemapRowInv(displayRow);
   for (int r = displayRow; r >= FixedRows(); --r)
-    if (IsNode(r) && GetNodeLevel(r) < level && r + GetNodeSpan(r) > displayRow) return r;
+    if (IsNode(r) && GetNodeLevel(r) < level && RemapRowInv(r) + GetNodeSpan(r) > real) return r;
   return node ? displayRow : -1;
 }
 
