@@ -243,15 +243,7 @@ int TVudUvizidIzed::GetNodeSpanType(int displayRow) {
 // Hidden rows are renumbered by the real index of the row that comes or
 // goes, so that they keep meaning the same rows.
 
-void TVudUvizidIzed::InsertRowBeforeShown(int displayRow) {
-  // The new row goes behind the hidden rows before the shown one at
-  // displayRow: only hidden rows from that row's real index on move.
-  const int realAt = RemapRowInv(displayRow);
-  InsertRows(displayRow, 1);
-  hiddenRows_.Shift(realAt, 1);
-}
-
-void TVudUvizidIzed::InsertNormalRow(int row) { InsertRowBeforeShown(RemapRow(row)); }
+void TVudUvizidIzed::InsertNormalRow(int row) { InsertRows(RemapRow(row), 1); }
 
 void TVudUvizidIzed::RemoveNormalRow(int row) {
   const int d = RemapRow(row);
@@ -279,7 +271,7 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
     }
   }
   const int at = RemapRow(row) + offset;
-  InsertRowBeforeShown(at);
+  InsertRows(at, 1);
   if (p != -1) GetCellProperties(0, at)->NodeLevel = level;
 }
 

@@ -8,11 +8,16 @@
 
 // ---- Rows ----
 
+// The new rows go right before the shown row at row: hidden rows from its
+// real index on move behind them, so that each comes back between the rows
+// it was hidden between.
 void TVudUvizidIzed::InsertRows(int row, int count) {
   if (count < 1) return;
   row = std::clamp(row, 0, RowCount());
+  const int realAt = RemapRowInv(row);
   CellControlsRowsInserted(row, count);
   InsertRowsAt(row, count);
+  hiddenRows_.Shift(realAt, count);
   RestoreFixedRows();
   CellControlsUpdate();
   if (!(ComponentState() & csDestroying)) CellsChanged(TRect{0, row, ColCount() - 1, row + count});
