@@ -16,6 +16,10 @@ void TVudUvizidIzed::InsertRows(int row, int count) {
   row = std::clamp(row, 0, RowCount());
   const int realAt = RemapRowInv(row);
   CellControlsRowsInserted(row, count);
+  // The selection marks of the rows behind move along with them.
+  const int mark = DisjunctRow(row);
+  if (mouseActions_.DisjunctRowSelect() && mark < static_cast<int>(rowSelect_.size()))
+    rowSelect_.insert(rowSelect_.begin() + mark, static_cast<std::size_t>(count), 0);
   InsertRowsAt(row, count);
   hiddenRows_.Shift(realAt, count);
   RestoreFixedRows();
