@@ -303,6 +303,13 @@ TEST_F(Calculations, ARangePastTheShownRowsReadsHiddenRowsToo) {
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 15);
 }
 
+TEST_F(Calculations, AHiddenRowCountsByItsOwnMergeNotByTheRowShownAfterIt) {
+  Column(1, {"1", "2", "4", "8"});
+  grid.MergeCells(1, 2, 1, 2);  // row 3 lies under row 2
+  grid.HideRow(2);
+  EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 11);
+}
+
 TEST_F(Calculations, RowCalculationsNumberingAndSelectedText) {
   grid.SetGridCell(2, 1, "1");
   grid.SetGridCell(3, 1, "2");
