@@ -1480,7 +1480,6 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // The real rows a node covers, its own included.
   int NodeRealSpan(int displayRow);
   void AddNodeLevel(int realRow, int count, int delta);
-  void InsertRowBeforeShown(int displayRow);
   void QSortGroupInt(bool indexed);
   int filterFixedRows_ = 0;
 

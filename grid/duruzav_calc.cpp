@@ -28,10 +28,20 @@ double TVudUvizidIzed::ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc 
   const auto read = [&](int r) { return allRows ? GetAllFloats(col, r) : GetFloats(col, r); };
   double result = how == TRangeCalc::Sum ? 0 : read(fromRow);
   const bool grouped = !allRows && groupColumn_ > 0;
+  // A hidden row keeps its merge marks with its own cells; the row shown
+  // after it says nothing about it.
+  const auto isBase = [&](int r) {
+    if (!allRows) return IsBaseCell(col, r);
+    const TStringList* hidden = HiddenRow(r);
+    if (!hidden) return IsBaseCell(col, DisplRowIndex(r));
+    if (col < 0 || col >= hidden->Count()) return true;
+    const auto* props = static_cast<const TCellProperties*>(hidden->GetObject(col));
+    return !props || props->IsBaseCell;
+  };
   ExportNotification(esExportStart, -1);
   for (int r = std::max(fromRow, 0); r <= toRow && r < rowLimit; ++r) {
     if (grouped && (IsNode(r) || IsSummary(r))) continue;
-    if (!IsBaseCell(col, allRows ? DisplRowIndex(r) : r)) continue;
+    if (!isBase(r)) continue;
     ExportNotification(esExportNewRow, r);
     double value;
     try {

@@ -213,10 +213,12 @@ void TVudUvizidIzed::SelectionChanged(int left, int top, int right, int bottom) 
   if (OnSelectionChanged) OnSelectionChanged(this, left, top, right, bottom);
 }
 
+// The node operations take real rows: with a node contracted above the
+// row, its display index names another row.
 void TVudUvizidIzed::DoInsertRow(int row) {
   if (!HasNodes()) InsertRows(row, 1);
-  else if (GetParentRow(row) == -1) InsertNormalRow(row);
-  else InsertChildRow(row, 0);
+  else if (GetParentRow(row) == -1) InsertNormalRow(RemapRowInv(row));
+  else InsertChildRow(RemapRowInv(row), 0);
   if (OnAutoInsertRow) OnAutoInsertRow(this, row);
 }
 
@@ -226,9 +228,9 @@ void TVudUvizidIzed::DoDeleteRow(int row) {
     if (onlyRow && !settings_.FixedRowAlways) ClearRows(row, 1);
     else RemoveRowsInternal(row, 1);
   } else if (GetParentRow(row) == -1) {
-    RemoveNormalRow(row);
+    RemoveNormalRow(RemapRowInv(row));
   } else {
-    RemoveChildRow(row);
+    RemoveChildRow(RemapRowInv(row));
   }
   if (OnAutoDeleteRow) OnAutoDeleteRow(this, row);
 }

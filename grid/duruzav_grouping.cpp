@@ -1,6 +1,7 @@
 // Grouping: rows with equal values in a column go under a header row that
 // is a node, with optional summary rows, and the column leaves the grid.
 #include <algorithm>
+#include <utility>
 
 #include "grid/duruzav.h"
 
@@ -190,7 +191,16 @@ void TVudUvizidIzed::SubUnGroup(int col) {
 // of its data rows alone, never of the header and summary rows of the
 // sub-groups inside it; a figure goes into a summary row only where there
 // is one below the group, never into the data row that follows it.
+// Spans count real rows: contracted groups are opened for the figures and
+// closed again, so that each group counts its own rows and writes its own
+// summary row.
 void TVudUvizidIzed::GroupCalc(int col, int kind) {
+  const TGridUpdate update(*this);
+  std::vector<int> contracted;
+  for (int r = FixedRows(); r < RowCount(); ++r)
+    if (GetNodeState(r)) contracted.push_back(RemapRowInv(r));
+  const bool expandOne = std::exchange(CellNode()->ExpandOne, false);
+  for (int real : contracted) ExpandNode(real);
   for (int r = FixedRows(); r < RowCount(); ++r) {
     const int span = GetNodeSpan(r);
     if (span < 1) continue;
@@ -214,4 +224,6 @@ void TVudUvizidIzed::GroupCalc(int col, int kind) {
     else if (kind == 4) value = ColumnMax(col, first, last);
     SetFloats(col, target, value);
   }
+  for (int real : contracted) ContractNode(real);
+  CellNode()->ExpandOne = expandOne;
 }

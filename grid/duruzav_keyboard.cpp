@@ -355,11 +355,10 @@ void TGridKeyboard::SelectAll() {
   if (!Has(goRowSelect) && !Has(goRangeSelect)) return;
   const int lastRow = g_.RowCount() - Footers() - 1;
   const TGridRect all{g_.FixedColsVis(), g_.FixedRows(), g_.ColCount() - g_.Props().FixedRightCols - 1, lastRow};
-  if (!Mouse().DisjunctRowSelect()) {
-    g_.UpdateOnSelection(all);
-  } else {
-    for (int r = g_.FixedRows(); r <= lastRow; ++r) g_.SetRowSelect(r, true);
-  }
+  // Flags kept by real row are set for the shown rows, not for rows
+  // hidden among them.
+  if (!Mouse().DisjunctRowSelect()) g_.UpdateOnSelection(all);
+  else g_.SelectRows(g_.FixedRows(), lastRow - g_.FixedRows() + 1);
   g_.SetSelection(all);
 }
 

@@ -211,12 +211,15 @@ void TVudUvizidIzed::ContractAll() {
 
 // ---- Structure ----
 
+// A span counts real rows: the rows of a contracted node lie hidden, and
+// the shown rows behind it are outside it.
 int TVudUvizidIzed::GetParentRow(int displayRow) {
   if (nodeCount_ == 0) return -1;
   const bool node = IsNode(displayRow);
   const int level = node ? GetNodeLevel(displayRow) : 65535;
+  const int real = RemapRowInv(displayRow);
   for (int r = displayRow; r >= FixedRows(); --r)
-    if (IsNode(r) && GetNodeLevel(r) < level && r + GetNodeSpan(r) > displayRow) return r;
+    if (IsNode(r) && GetNodeLevel(r) < level && RemapRowInv(r) + GetNodeSpan(r) > real) return r;
   return node ? displayRow : -1;
 }
 
@@ -240,15 +243,7 @@ int TVudUvizidIzed::GetNodeSpanType(int displayRow) {
 // Hidden rows are renumbered by the real index of the row that comes or
 // goes, so that they keep meaning the same rows.
 
-void TVudUvizidIzed::InsertRowBeforeShown(int displayRow) {
-  // The new row goes behind the hidden rows before the shown one at
-  // displayRow: only hidden rows from that row's real index on move.
-  const int realAt = RemapRowInv(displayRow);
-  InsertRows(displayRow, 1);
-  hiddenRows_.Shift(realAt, 1);
-}
-
-void TVudUvizidIzed::InsertNormalRow(int row) { InsertRowBeforeShown(RemapRow(row)); }
+void TVudUvizidIzed::InsertNormalRow(int row) { InsertRows(RemapRow(row), 1); }
 
 void TVudUvizidIzed::RemoveNormalRow(int row) {
   const int d = RemapRow(row);
@@ -276,7 +271,7 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
     }
   }
   const int at = RemapRow(row) + offset;
-  InsertRowBeforeShown(at);
+  InsertRows(at, 1);
   if (p != -1) GetCellProperties(0, at)->NodeLevel = level;
 }
 

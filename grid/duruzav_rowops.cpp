@@ -8,11 +8,20 @@
 
 // ---- Rows ----
 
+// The new rows go right before the shown row at row: hidden rows from its
+// real index on move behind them, so that each comes back between the rows
+// it was hidden between.
 void TVudUvizidIzed::InsertRows(int row, int count) {
   if (count < 1) return;
   row = std::clamp(row, 0, RowCount());
+  const int realAt = RemapRowInv(row);
   CellControlsRowsInserted(row, count);
+  // The selection marks of the rows behind move along with them.
+  const int mark = DisjunctRow(row);
+  if (mouseActions_.DisjunctRowSelect() && mark < static_cast<int>(rowSelect_.size()))
+    rowSelect_.insert(rowSelect_.begin() + mark, static_cast<std::size_t>(count), 0);
   InsertRowsAt(row, count);
+  hiddenRows_.Shift(realAt, count);
   RestoreFixedRows();
   CellControlsUpdate();
   if (!(ComponentState() & csDestroying)) CellsChanged(TRect{0, row, ColCount() - 1, row + count});

@@ -252,7 +252,9 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   if (dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
     dragged->Top += rows;
     dragged->Bottom += rows;
-    if (grid_.MouseActions()->DisjunctRowSelect() && row <= static_cast<int>(grid_.rowSelect_.size()))
+    // Inserted rows bring their own empty marks.
+    if (grid_.MouseActions()->DisjunctRowSelect() && !grid_.DragDropSettings()->OleInsertRows &&
+        row <= static_cast<int>(grid_.rowSelect_.size()))
       grid_.rowSelect_.insert(grid_.rowSelect_.begin() + row, static_cast<std::size_t>(std::max(rows, 0)), 0);
   }
   if (row == 0 && grid_.RowCount() == 1 && grid_.Props().FixedRowAlways) row = 1;

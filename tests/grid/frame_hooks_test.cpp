@@ -209,4 +209,29 @@ TEST_F(FrameHooks, RowsInsertedUnderANodeBecomeItsChildren) {
   EXPECT_EQ(grid->GetNodeSpan(1), span);
 }
 
+// Rows 2 and 3 lie hidden under the contracted node at row 1, so display
+// row 3 shows real row 5.
+TEST_F(FrameHooks, AutomaticRowsBelowAContractedNodeAreTheShownOnes) {
+  grid->SetRowCount(8);
+  for (int r = 1; r < 8; ++r) grid->SetCellEx(1, r, "r" + IntToStr(r));
+  grid->AddNode(1, 3);
+  grid->ContractNode(1);
+  ASSERT_EQ(grid->GetCellEx(1, 3), "r5");
+  EXPECT_EQ(grid->GetParentRow(3), -1);
+
+  grid->DoInsertRow(3);
+  EXPECT_EQ(grid->GetCellEx(1, 3), "");
+  EXPECT_EQ(grid->GetCellEx(1, 2), "r4");
+  EXPECT_EQ(grid->GetCellEx(1, 4), "r5");
+
+  grid->DoDeleteRow(4);
+  EXPECT_EQ(grid->GetCellEx(1, 2), "r4");
+  EXPECT_EQ(grid->GetCellEx(1, 4), "r6");
+
+  grid->ExpandNode(1);
+  EXPECT_EQ(grid->GetCellEx(1, 2), "r2");
+  EXPECT_EQ(grid->GetCellEx(1, 3), "r3");
+  EXPECT_EQ(grid->GetCellEx(1, 4), "r4");
+}
+
 }  // namespace

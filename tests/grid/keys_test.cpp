@@ -281,6 +281,17 @@ TEST_F(KeysTest, CtrlASelectsTheBodyOnlyWithRangeOrRowSelection) {
   EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 4, 7}));
 }
 
+TEST_F(KeysTest, CtrlASelectsTheShownRowsWhenFlagsStayWithTheirRows) {
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  grid->MouseActions()->RowSelectPersistent = true;
+  grid->SetOptions(grid->Options() | goRangeSelect);
+  grid->HideRow(2);
+  Press(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_FALSE(grid->GetRowSelect(2));
+  for (int real : {1, 3, 7}) EXPECT_TRUE(grid->GetRowSelect(real)) << real;
+  EXPECT_EQ(grid->GetRowSelectCount(), 6);
+}
+
 TEST_F(KeysTest, DisjunctRowSelectionFollowsTheArrowsAndSpace) {
   grid->MouseActions()->SetDisjunctRowSelect(true);
   grid->SetOptions(grid->Options() & ~goEditing);

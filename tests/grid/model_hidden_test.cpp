@@ -138,6 +138,15 @@ TEST_F(HiddenRows, RemovalsRenumberHiddenRowsByTheRealIndexOfTheRowsThatLeave) {
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "3", "6", "7", "8", "9"}));
 }
 
+TEST_F(HiddenRows, InsertedRowsLeaveHiddenRowsBetweenTheRowsTheyWereHiddenBetween) {
+  grid.HideRow(3);
+  grid.HideRow(7);
+  grid.InsertRows(2, 2);
+  grid.InsertRows(5, 1);  // before the shown row 4, so behind the hidden row 3
+  grid.UnHideRowsAll();
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "", "", "2", "3", "", "4", "5", "6", "7", "8", "9"}));
+}
+
 TEST_F(HiddenRows, RemovingAtOrPastTheEndRemovesNothingAndCountsAreClamped) {
   grid.RemoveRows(grid.RowCount(), 1);
   EXPECT_EQ(grid.RowCount(), 10);

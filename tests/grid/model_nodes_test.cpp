@@ -170,6 +170,18 @@ TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   EXPECT_DOUBLE_EQ(grid.ColumnSum(2, 1, 7), 7);
 }
 
+TEST_F(Grouping, AContractedGroupGetsItsOwnFiguresAndStaysContracted) {
+  grid.Grouping()->Summary = true;
+  grid.Group(2);
+  grid.ContractNode(1);
+  grid.GroupSum(2);
+  EXPECT_TRUE(grid.GetNodeState(1));
+  EXPECT_EQ(grid.GetGridCell(2, 1), "");  // the header keeps no figure
+  grid.ExpandNode(1);
+  EXPECT_DOUBLE_EQ(grid.GetFloats(2, 4), 3);
+  EXPECT_DOUBLE_EQ(grid.GetFloats(2, 7), 4);
+}
+
 TEST_F(Grouping, ColumnZeroAndColumnsPastTheGridAreRefused) {
   grid.SetFixedCols(0);
   grid.Group(0);

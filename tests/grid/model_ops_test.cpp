@@ -88,6 +88,26 @@ TEST_F(RowOperations, RemovedRowsTakeTheirSelectionMarksAlong) {
   }
 }
 
+// With real row 1 hidden, the rows holding 3 and 5 are marked; a row
+// inserted between them must not take a mark over.
+TEST_F(RowOperations, InsertedRowsMoveTheSelectionMarksAlong) {
+  for (const bool persistent : {false, true}) {
+    grid.UnHideRowsAll();
+    grid.SetRowCount(10);
+    NumberRows(1);
+    grid.MouseActions()->SetDisjunctRowSelect(true);
+    grid.MouseActions()->RowSelectPersistent = persistent;
+    grid.ClearRowSelect();
+    grid.HideRow(1);
+    grid.SelectRows(2, 1);
+    grid.SelectRows(4, 1);
+    grid.InsertRows(3, 1);
+    grid.RemoveSelectedRows();
+    grid.UnHideRowsAll();
+    EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "", "4", "6", "7", "8", "9"})) << persistent;
+  }
+}
+
 TEST_F(RowOperations, RunsOfEqualCellsMergeAndSplit) {
   Column(1, {"A", "A", "A", "B", "B"});
   grid.MergeColumnCells(1, true);
@@ -281,6 +301,13 @@ TEST_F(Calculations, ARangePastTheShownRowsReadsHiddenRowsToo) {
   grid.HideRow(2);
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.RowCount() - 1), 13);
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 15);
+}
+
+TEST_F(Calculations, AHiddenRowCountsByItsOwnMergeNotByTheRowShownAfterIt) {
+  Column(1, {"1", "2", "4", "8"});
+  grid.MergeCells(1, 2, 1, 2);  // row 3 lies under row 2
+  grid.HideRow(2);
+  EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 11);
 }
 
 TEST_F(Calculations, RowCalculationsNumberingAndSelectedText) {
