@@ -245,7 +245,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Every occurrence of text in the visible text of the cells enclosed in
   // "<tag>" and "</tag>"; UnMarkCells takes the tag out again. The "In"
   // variants mark with "hi" (Hilight) or "e" (Mark) over one cell, or over
-  // a column, row or the grid without (or with) its fixed border.
+  // a column, row or the grid without (or with) its fixed border. A cell,
+  // column or rectangle is given by real columns; a row or the grid covers
+  // the shown columns.
   void MarkCells(const AnsiString& text, const AnsiString& tag, bool caseSensitive, int fromCol, int fromRow,
                  int toCol, int toRow);
   void UnMarkCells(const AnsiString& tag, int fromCol, int fromRow, int toCol, int toRow);
