@@ -793,9 +793,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int RemapRowInv(int displayRow) const;
   int RealRowIndex(int displayRow) const { return RemapRowInv(displayRow); }
   int RemapCol(int displayCol) const;
-  int RealColIndex(int displayCol) const { return RemapCol(displayCol); }
+  int RealColIndex(int displayCol) const override { return RemapCol(displayCol); }
   int RemapColInv(int realCol) const;
-  int DisplColIndex(int realCol) override { return RemapColInv(realCol); }
+  int DisplColIndex(int realCol) const override { return RemapColInv(realCol); }
   int GetRealCol() const { return RemapCol(Col()); }
   int GetRealRow() const { return RemapRowInv(Row()); }
   void HideRow(int realRow) { HideRows(realRow, realRow); }
