@@ -26,7 +26,9 @@ double TVudUvizidIzed::ColumnCalc(int col, int fromRow, int toRow, TRangeCalc ho
 double TVudUvizidIzed::ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc how, bool allRows) {
   const int rowLimit = allRows ? TotalRowCount() : RowCount();
   const auto read = [&](int r) { return allRows ? GetAllFloats(col, r) : GetFloats(col, r); };
-  double result = how == TRangeCalc::Sum ? 0 : read(fromRow);
+  // A minimum or maximum starts from the shown row fromRow: that cell lies
+  // inside the walked range also when the range reads real rows.
+  double result = how == TRangeCalc::Sum ? 0 : GetFloats(col, fromRow);
   const bool grouped = !allRows && groupColumn_ > 0;
   ExportNotification(esExportStart, -1);
   for (int r = std::max(fromRow, 0); r <= toRow && r < rowLimit; ++r) {

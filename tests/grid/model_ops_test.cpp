@@ -283,6 +283,15 @@ TEST_F(Calculations, ARangePastTheShownRowsReadsHiddenRowsToo) {
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 15);
 }
 
+// A minimum or maximum over real rows starts from the first shown row of
+// the range: a hidden first row that is no number is skipped, not refused.
+TEST_F(Calculations, AMinimumOverRealRowsStartsFromTheFirstShownRow) {
+  Column(1, {"x", "3", "5"});
+  grid.HideRow(1);
+  EXPECT_DOUBLE_EQ(grid.ColumnMax(1, 1, grid.TotalRowCount()), 5);
+  EXPECT_DOUBLE_EQ(grid.ColumnMin(1, 1, grid.TotalRowCount()), 3);
+}
+
 TEST_F(Calculations, RowCalculationsNumberingAndSelectedText) {
   grid.SetGridCell(2, 1, "1");
   grid.SetGridCell(3, 1, "2");
