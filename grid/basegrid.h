@@ -258,6 +258,8 @@ class TBaseGrid : public TStringGrid {
   // shown one holds: the same while no column is hidden.
   virtual int DisplColIndex(int col) const;
   virtual int RealColIndex(int col) const;
+  // The columns stored, hidden ones included; merges reach all of them.
+  virtual int TotalColCount() const { return ColCount(); }
 
   // ---- Right-to-left layout ----
   // Mirrors the canvas horizontally over the client width (true) or

@@ -820,7 +820,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void UnHideColumnsAll() { UnHideColumns(0, ColCount() + hiddenColCount_); }
   bool IsHiddenColumn(int realCol) const { return realCol >= 0 && realCol < kHideableCols && !columnVisible_[realCol]; }
   int NumHiddenColumns() const { return hiddenColCount_; }
-  int TotalColCount() const { return ColCount() + hiddenColCount_; }
+  int TotalColCount() const override { return ColCount() + hiddenColCount_; }
   bool GetVisibleCol(int realCol) const { return !IsHiddenColumn(realCol); }
   void SetVisibleCol(int realCol, bool visible);
   // Sets the current row and reports a new one to OnRowUpdate.

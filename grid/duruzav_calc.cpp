@@ -130,7 +130,9 @@ void TVudUvizidIzed::AutoNumberCol(int col) {
 }
 
 void TVudUvizidIzed::AutoNumberRow(int row) {
-  for (int c = FixedCols(); c <= ColCount() - 1 - Props().FixedRightCols; ++c) SetInts(c, row, c - FixedCols() + 1);
+  // The shown columns are numbered, each where it is stored.
+  for (int c = FixedCols(); c <= ColCount() - 1 - Props().FixedRightCols; ++c)
+    SetInts(RemapCol(c), row, c - FixedCols() + 1);
 }
 
 // ---- Sizes ----
