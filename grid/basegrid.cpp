@@ -143,7 +143,8 @@ bool TBaseGrid::IsFixed(int, int) { return false; }
 int TBaseGrid::NodeIndent(int) { return 0; }
 bool TBaseGrid::HasNodes() { return false; }
 void TBaseGrid::FloatFooterUpdate() {}
-int TBaseGrid::DisplColIndex(int col) { return col; }
+int TBaseGrid::DisplColIndex(int col) const { return col; }
+int TBaseGrid::RealColIndex(int col) const { return col; }
 
 void TBaseGrid::GetDefaultProps(int, int, TFont* font, TBrush* brush, TColor& colorTo, TAlignment& alignment,
                                 TVAlignment& vAlignment, bool& wordWrap) {

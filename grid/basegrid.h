@@ -254,7 +254,12 @@ class TBaseGrid : public TStringGrid {
   virtual void GetVisualProperties(int col, int row, TGridDrawState& state, bool print, bool select, bool remap,
                                    TBrush* brush, TColor& colorTo, TFont* font, TAlignment& hAlign,
                                    TVAlignment& vAlign, bool& wordWrap);
-  virtual int DisplColIndex(int col);
+  // The column a stored (real) column shows at, and the stored column a
+  // shown one holds: the same while no column is hidden.
+  virtual int DisplColIndex(int col) const;
+  virtual int RealColIndex(int col) const;
+  // The columns stored, hidden ones included; merges reach all of them.
+  virtual int TotalColCount() const { return ColCount(); }
 
   // ---- Right-to-left layout ----
   // Mirrors the canvas horizontally over the client width (true) or

@@ -158,9 +158,9 @@ void TBaseGrid::ObjectDropped(TObject* object) { delete object; }
 
 void TBaseGrid::MergeCells(int col, int row, int numCols, int numRows) {
   if (numCols < 1 || numRows < 1) return;  // an area of no cells
-  if (col < 0 || col >= ColCount()) throw EDurUzavError("Invalid column accessed");
+  if (col < 0 || col >= TotalColCount()) throw EDurUzavError("Invalid column accessed");
   if (row < 0 || row >= RowCount()) throw EDurUzavError("Invalid row accessed");
-  numCols = std::min(numCols, ColCount() - col);
+  numCols = std::min(numCols, TotalColCount() - col);
   numRows = std::min(numRows, RowCount() - row);
   for (int c = col; c < col + numCols; ++c) {
     for (int r = row; r < row + numRows; ++r) {
@@ -181,7 +181,7 @@ void TBaseGrid::SplitCells(int col, int row) {
   TCellProperties* b = GetCellProperties(base.X, base.Y);
   const int sx = b->CellSpanX, sy = b->CellSpanY;
   if (sx < 0 || sy < 0) return;
-  const int lastCol = std::min(base.X + sx, ColCount() - 1), lastRow = std::min(base.Y + sy, RowCount() - 1);
+  const int lastCol = std::min(base.X + sx, TotalColCount() - 1), lastRow = std::min(base.Y + sy, RowCount() - 1);
   for (int c = base.X; c <= lastCol; ++c) {
     for (int r = base.Y; r <= lastRow; ++r) {
       TCellProperties* p = GetCellProperties(c, r);

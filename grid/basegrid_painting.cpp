@@ -28,14 +28,18 @@ TRect TBaseGrid::GetCellRect(int col, int row) const {
   return Bounds(x, y, ColWidths(col), RowHeights(row));
 }
 
+// col is a shown column; the merge that covers it is stored at its real
+// column and drawn from the shown columns of its first and last.
 TRect TBaseGrid::CellRect(int col, int row) const {
-  const TCellProperties* p = PropsAt(col, row);
+  const int realCol = RealColIndex(col);
+  const TCellProperties* p = PropsAt(realCol, row);
   if (!p || (p->CellSpanX == -1 && p->CellSpanY == -1)) {
     if (p && p->Control) return GetCellRect(col, row);
     return TStringGrid::CellRect(col, row);
   }
-  const TPoint base = BaseCell(col, row), span = CellSpan(col, row);
-  const TRect first = GetCellRect(base.X, base.Y), last = GetCellRect(base.X + span.X, base.Y + span.Y);
+  const TPoint base = BaseCell(realCol, row), span = CellSpan(realCol, row);
+  const TRect first = GetCellRect(DisplColIndex(base.X), base.Y);
+  const TRect last = GetCellRect(DisplColIndex(base.X + span.X), base.Y + span.Y);
   return {std::min(first.Left, last.Left), std::min(first.Top, last.Top), std::max(first.Right, last.Right),
           std::max(first.Bottom, last.Bottom)};
 }
@@ -70,15 +74,19 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
     canvas->Rectangle(rect);
     return;
   }
-  int baseCol = col, baseRow = row;
-  if (!IsBaseCellEx(col, row, baseCol, baseRow)) {
-    DrawCell(baseCol, baseRow, rect, state);
+  // col is a shown column; merges are stored at real columns. A covered
+  // cell draws its area from the base cell, unless that base is hidden.
+  const int realCol = RealColIndex(col);
+  int baseCol = realCol, baseRow = row;
+  const bool base = IsBaseCellEx(realCol, row, baseCol, baseRow);
+  if (!base && RealColIndex(DisplColIndex(baseCol)) == baseCol) {
+    DrawCell(DisplColIndex(baseCol), baseRow, rect, state);
     return;
   }
   // A merged area is drawn once per paint, whichever of its cells the
   // paint meets first (the base cell included).
-  if (IsMergedCell(col, row)) {
-    auto* props = static_cast<TCellProperties*>(GetGridObject(col, row));
+  if (IsMergedCell(realCol, row)) {
+    auto* props = static_cast<TCellProperties*>(GetGridObject(baseCol, baseRow));
     if (props->PaintedInCycle == paintCycle_) return;
     props->PaintedInCycle = paintCycle_;
   }

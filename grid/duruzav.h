@@ -247,7 +247,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Every occurrence of text in the visible text of the cells enclosed in
   // "<tag>" and "</tag>"; UnMarkCells takes the tag out again. The "In"
   // variants mark with "hi" (Hilight) or "e" (Mark) over one cell, or over
-  // a column, row or the grid without (or with) its fixed border.
+  // a column, row or the grid without (or with) its fixed border. A cell,
+  // column or rectangle is given by real columns; a row or the grid covers
+  // the shown columns.
   void MarkCells(const AnsiString& text, const AnsiString& tag, bool caseSensitive, int fromCol, int fromRow,
                  int toCol, int toRow);
   void UnMarkCells(const AnsiString& tag, int fromCol, int fromRow, int toCol, int toRow);
@@ -797,9 +799,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int RemapRowInv(int displayRow) const;
   int RealRowIndex(int displayRow) const { return RemapRowInv(displayRow); }
   int RemapCol(int displayCol) const;
-  int RealColIndex(int displayCol) const { return RemapCol(displayCol); }
+  int RealColIndex(int displayCol) const override { return RemapCol(displayCol); }
   int RemapColInv(int realCol) const;
-  int DisplColIndex(int realCol) override { return RemapColInv(realCol); }
+  int DisplColIndex(int realCol) const override { return RemapColInv(realCol); }
   int GetRealCol() const { return RemapCol(Col()); }
   int GetRealRow() const { return RemapRowInv(Row()); }
   void HideRow(int realRow) { HideRows(realRow, realRow); }
@@ -824,7 +826,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void UnHideColumnsAll() { UnHideColumns(0, ColCount() + hiddenColCount_); }
   bool IsHiddenColumn(int realCol) const { return realCol >= 0 && realCol < kHideableCols && !columnVisible_[realCol]; }
   int NumHiddenColumns() const { return hiddenColCount_; }
-  int TotalColCount() const { return ColCount() + hiddenColCount_; }
+  int TotalColCount() const override { return ColCount() + hiddenColCount_; }
   bool GetVisibleCol(int realCol) const { return !IsHiddenColumn(realCol); }
   void SetVisibleCol(int realCol, bool visible);
   // Sets the current row and reports a new one to OnRowUpdate.

@@ -64,7 +64,7 @@ void TVudUvizidIzed::GetVisualProperties(int col, int row, TGridDrawState& state
   if (print) GetCellPrintColor(realCol, row, state, brush, font);
   else GetCellColor(realCol, row, state, brush, font);
 
-  ApplySelectionLook(col, row, fixed, print, select, state, brush, colorTo, font);
+  ApplySelectionLook(shownCol, row, fixed, print, select, state, brush, colorTo, font);
 
   GetCellWordWrap(realCol, row, wordWrap);
   const TCellAlignment alignment = GetCellAlignment(realCol, row);

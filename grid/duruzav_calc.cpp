@@ -26,7 +26,9 @@ double TVudUvizidIzed::ColumnCalc(int col, int fromRow, int toRow, TRangeCalc ho
 double TVudUvizidIzed::ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc how, bool allRows) {
   const int rowLimit = allRows ? TotalRowCount() : RowCount();
   const auto read = [&](int r) { return allRows ? GetAllFloats(col, r) : GetFloats(col, r); };
-  double result = how == TRangeCalc::Sum ? 0 : read(fromRow);
+  // A minimum or maximum starts from the shown row fromRow: that cell lies
+  // inside the walked range also when the range reads real rows.
+  double result = how == TRangeCalc::Sum ? 0 : GetFloats(col, fromRow);
   const bool grouped = !allRows && groupColumn_ > 0;
   // A hidden row keeps its merge marks with its own cells; the row shown
   // after it says nothing about it.
@@ -138,7 +140,9 @@ void TVudUvizidIzed::AutoNumberCol(int col) {
 }
 
 void TVudUvizidIzed::AutoNumberRow(int row) {
-  for (int c = FixedCols(); c <= ColCount() - 1 - Props().FixedRightCols; ++c) SetInts(c, row, c - FixedCols() + 1);
+  // The shown columns are numbered, each where it is stored.
+  for (int c = FixedCols(); c <= ColCount() - 1 - Props().FixedRightCols; ++c)
+    SetInts(RemapCol(c), row, c - FixedCols() + 1);
 }
 
 // ---- Sizes ----

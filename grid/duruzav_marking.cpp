@@ -2,6 +2,7 @@
 // checker, filling ranges with test content, and cells as dates and times.
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "controls/zgcheck.h"
 #include "grid/duruzav.h"
@@ -26,20 +27,64 @@ TGridRect TVudUvizidIzed::StandardRange(bool includeFixed) const {
 
 namespace {
 
-TGridRect OneCell(int col, int row) { return {col, row, col, row}; }
-TGridRect ColumnOf(const TGridRect& all, int col) { return {col, all.Top, col, all.Bottom}; }
-TGridRect RowOf(const TGridRect& all, int row) { return {all.Left, row, all.Right, row}; }
+// The cells an operation walks, rows outer and each row's columns in turn,
+// by the real columns their texts are stored in.
+struct CellWalk {
+  std::vector<int> cols;
+  int top, bottom;
 
-void Mark(TVudUvizidIzed& grid, const TGridRect& r, const AnsiString& tag, bool caseSensitive,
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (int r = top; r <= bottom; ++r)
+      for (int c : cols) visit(c, r);
+  }
+};
+
+// A rectangle the caller gave in real columns.
+CellWalk RealCells(int fromCol, int fromRow, int toCol, int toRow) {
+  CellWalk walk{{}, fromRow, toRow};
+  for (int c = fromCol; c <= toCol; ++c) walk.cols.push_back(c);
+  return walk;
+}
+
+// The standard ranges count the columns as shown: each shown column is
+// walked where it is stored, so a hidden column is passed over and the
+// last shown column is reached.
+CellWalk ShownCells(const TVudUvizidIzed& grid, const TGridRect& r) {
+  CellWalk walk{{}, r.Top, r.Bottom};
+  for (int c = r.Left; c <= r.Right; ++c) walk.cols.push_back(grid.RemapCol(c));
+  return walk;
+}
+
+CellWalk OneCell(int col, int row) { return RealCells(col, row, col, row); }
+CellWalk ColumnOf(const TGridRect& all, int col) { return RealCells(col, all.Top, col, all.Bottom); }
+CellWalk RowOf(const TVudUvizidIzed& grid, const TGridRect& all, int row) {
+  return ShownCells(grid, {all.Left, row, all.Right, row});
+}
+
+void Mark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag, bool caseSensitive,
           const AnsiString& text) {
-  grid.MarkCells(text, tag, caseSensitive, r.Left, r.Top, r.Right, r.Bottom);
+  cells.ForEach([&](int c, int r) { grid.SetCellEx(c, r, HiLight(grid.GetCellEx(c, r), text, tag, caseSensitive)); });
 }
 
-void UnMark(TVudUvizidIzed& grid, const TGridRect& r, const AnsiString& tag) {
-  grid.UnMarkCells(tag, r.Left, r.Top, r.Right, r.Bottom);
+void UnMark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag) {
+  cells.ForEach([&](int c, int r) { grid.SetCellEx(c, r, UnHiLight(grid.GetCellEx(c, r), tag)); });
 }
 
-bool Check(TVudUvizidIzed& grid, const TGridRect& r) { return grid.CheckCells(r.Left, r.Top, r.Right, r.Bottom); }
+bool Check(TVudUvizidIzed& grid, const CellWalk& cells) {
+  TVudUvizidIzedCheck* checker = grid.CellChecker();
+  if (!checker) return true;
+  checker->StartCheck();
+  const int row = grid.GetRowEx(), col = grid.Col();
+  bool unchanged = true;
+  cells.ForEach([&](int c, int r) { unchanged = grid.CheckCell(c, r) && unchanged; });
+  checker->StopCheck();
+  if (checker->GotoCell()) {
+    grid.SetRowEx(row);
+    grid.SetCol(col);
+  }
+  return unchanged;
+}
 
 }  // namespace
 
@@ -47,13 +92,11 @@ bool Check(TVudUvizidIzed& grid, const TGridRect& r) { return grid.CheckCells(r.
 
 void TVudUvizidIzed::MarkCells(const AnsiString& text, const AnsiString& tag, bool caseSensitive, int fromCol,
                                int fromRow, int toCol, int toRow) {
-  for (int r = fromRow; r <= toRow; ++r)
-    for (int c = fromCol; c <= toCol; ++c) SetCellEx(c, r, HiLight(GetCellEx(c, r), text, tag, caseSensitive));
+  Mark(*this, RealCells(fromCol, fromRow, toCol, toRow), tag, caseSensitive, text);
 }
 
 void TVudUvizidIzed::UnMarkCells(const AnsiString& tag, int fromCol, int fromRow, int toCol, int toRow) {
-  for (int r = fromRow; r <= toRow; ++r)
-    for (int c = fromCol; c <= toCol; ++c) SetCellEx(c, r, UnHiLight(GetCellEx(c, r), tag));
+  UnMark(*this, RealCells(fromCol, fromRow, toCol, toRow), tag);
 }
 
 AnsiString TVudUvizidIzed::HilightText(bool caseSensitive, const AnsiString& s, const AnsiString& text) {
@@ -72,19 +115,21 @@ void TVudUvizidIzed::HilightInCol(bool includeFixed, bool caseSensitive, int col
   Mark(*this, ColumnOf(StandardRange(includeFixed), col), kHilightTag, caseSensitive, text);
 }
 void TVudUvizidIzed::HilightInRow(bool includeFixed, bool caseSensitive, int row, const AnsiString& text) {
-  Mark(*this, RowOf(StandardRange(includeFixed), row), kHilightTag, caseSensitive, text);
+  Mark(*this, RowOf(*this, StandardRange(includeFixed), row), kHilightTag, caseSensitive, text);
 }
 void TVudUvizidIzed::HilightInGrid(bool includeFixed, bool caseSensitive, const AnsiString& text) {
-  Mark(*this, StandardRange(includeFixed), kHilightTag, caseSensitive, text);
+  Mark(*this, ShownCells(*this, StandardRange(includeFixed)), kHilightTag, caseSensitive, text);
 }
 void TVudUvizidIzed::UnHilightInCell(int col, int row) { UnMark(*this, OneCell(col, row), kHilightTag); }
 void TVudUvizidIzed::UnHilightInCol(bool includeFixed, int col) {
   UnMark(*this, ColumnOf(StandardRange(includeFixed), col), kHilightTag);
 }
 void TVudUvizidIzed::UnHilightInRow(bool includeFixed, int row) {
-  UnMark(*this, RowOf(StandardRange(includeFixed), row), kHilightTag);
+  UnMark(*this, RowOf(*this, StandardRange(includeFixed), row), kHilightTag);
 }
-void TVudUvizidIzed::UnHilightInGrid(bool includeFixed) { UnMark(*this, StandardRange(includeFixed), kHilightTag); }
+void TVudUvizidIzed::UnHilightInGrid(bool includeFixed) {
+  UnMark(*this, ShownCells(*this, StandardRange(includeFixed)), kHilightTag);
+}
 
 void TVudUvizidIzed::MarkInCell(bool caseSensitive, int col, int row, const AnsiString& text) {
   Mark(*this, OneCell(col, row), kMarkTag, caseSensitive, text);
@@ -93,19 +138,21 @@ void TVudUvizidIzed::MarkInCol(bool includeFixed, bool caseSensitive, int col, c
   Mark(*this, ColumnOf(StandardRange(includeFixed), col), kMarkTag, caseSensitive, text);
 }
 void TVudUvizidIzed::MarkInRow(bool includeFixed, bool caseSensitive, int row, const AnsiString& text) {
-  Mark(*this, RowOf(StandardRange(includeFixed), row), kMarkTag, caseSensitive, text);
+  Mark(*this, RowOf(*this, StandardRange(includeFixed), row), kMarkTag, caseSensitive, text);
 }
 void TVudUvizidIzed::MarkInGrid(bool includeFixed, bool caseSensitive, const AnsiString& text) {
-  Mark(*this, StandardRange(includeFixed), kMarkTag, caseSensitive, text);
+  Mark(*this, ShownCells(*this, StandardRange(includeFixed)), kMarkTag, caseSensitive, text);
 }
 void TVudUvizidIzed::UnMarkInCell(int col, int row) { UnMark(*this, OneCell(col, row), kMarkTag); }
 void TVudUvizidIzed::UnMarkInCol(bool includeFixed, int col) {
   UnMark(*this, ColumnOf(StandardRange(includeFixed), col), kMarkTag);
 }
 void TVudUvizidIzed::UnMarkInRow(bool includeFixed, int row) {
-  UnMark(*this, RowOf(StandardRange(includeFixed), row), kMarkTag);
+  UnMark(*this, RowOf(*this, StandardRange(includeFixed), row), kMarkTag);
 }
-void TVudUvizidIzed::UnMarkInGrid(bool includeFixed) { UnMark(*this, StandardRange(includeFixed), kMarkTag); }
+void TVudUvizidIzed::UnMarkInGrid(bool includeFixed) {
+  UnMark(*this, ShownCells(*this, StandardRange(includeFixed)), kMarkTag);
+}
 
 // ---- Cell checks ----
 
@@ -113,7 +160,8 @@ bool TVudUvizidIzed::CheckCell(int col, int row) {
   TVudUvizidIzedCheck* checker = persist_.CellChecker;
   if (!checker) return true;
   const AnsiString text = GetCellEx(col, row);
-  if (checker->GotoCell()) FocusCell(col, row, true);
+  // The cell is stored at col and shown where its column is shown.
+  if (checker->GotoCell()) FocusCell(RemapColInv(col), row, true);
   AnsiString result = text;
   if (checker->UseCorrect()) result = checker->Correct(col, row, text);
   // Both see the text as it was read: with both options the marking counts.
@@ -123,34 +171,24 @@ bool TVudUvizidIzed::CheckCell(int col, int row) {
 }
 
 bool TVudUvizidIzed::CheckCells(int fromCol, int fromRow, int toCol, int toRow) {
-  TVudUvizidIzedCheck* checker = persist_.CellChecker;
-  if (!checker) return true;
-  checker->StartCheck();
-  const int row = GetRowEx(), col = Col();
-  bool unchanged = true;
-  for (int r = fromRow; r <= toRow; ++r)
-    for (int c = fromCol; c <= toCol; ++c) unchanged = CheckCell(c, r) && unchanged;
-  checker->StopCheck();
-  if (checker->GotoCell()) {
-    SetRowEx(row);
-    SetCol(col);
-  }
-  return unchanged;
+  return Check(*this, RealCells(fromCol, fromRow, toCol, toRow));
 }
 
 bool TVudUvizidIzed::CheckCol(bool includeFixed, int col) {
   return Check(*this, ColumnOf(StandardRange(includeFixed), col));
 }
-bool TVudUvizidIzed::CheckRow(bool includeFixed, int row) { return Check(*this, RowOf(StandardRange(includeFixed), row)); }
-bool TVudUvizidIzed::CheckGrid(bool includeFixed) { return Check(*this, StandardRange(includeFixed)); }
+bool TVudUvizidIzed::CheckRow(bool includeFixed, int row) {
+  return Check(*this, RowOf(*this, StandardRange(includeFixed), row));
+}
+bool TVudUvizidIzed::CheckGrid(bool includeFixed) {
+  return Check(*this, ShownCells(*this, StandardRange(includeFixed)));
+}
 
 // ---- Fills ----
 
 void TVudUvizidIzed::FillCells(bool includeFixed, const std::function<AnsiString(int col, int row)>& text) {
-  const TGridRect range = StandardRange(includeFixed);
   BeginUpdate();
-  for (int r = range.Top; r <= range.Bottom; ++r)
-    for (int c = range.Left; c <= range.Right; ++c) SetCellEx(c, r, text(c, r));
+  ShownCells(*this, StandardRange(includeFixed)).ForEach([&](int c, int r) { SetCellEx(c, r, text(c, r)); });
   EndUpdate();
   CellsLoaded();
 }

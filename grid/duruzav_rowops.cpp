@@ -288,15 +288,17 @@ void TVudUvizidIzed::SplitColumnCells(int col) {
     if (IsMergedCell(col, r) && IsBaseCell(col, r)) SplitCells(col, r);
 }
 
+// The shown columns, each where it is stored.
 void TVudUvizidIzed::SplitRowCells(int row) {
   for (int c = 0; c < ColCount() - Props().FixedRightCols; ++c)
-    if (IsMergedCell(c, row) && IsBaseCell(c, row)) SplitCells(c, row);
+    if (const int real = RemapCol(c); IsMergedCell(real, row) && IsBaseCell(real, row)) SplitCells(real, row);
 }
 
-// Unlike a row's split, the whole grid's reaches the fixed right columns.
+// Unlike a row's split, the whole grid's reaches the fixed right columns,
+// and every stored column, hidden ones included.
 void TVudUvizidIzed::SplitAllCells() {
   for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColCount(); ++c)
+    for (int c = 0; c < TotalColCount(); ++c)
       if (IsMergedCell(c, r) && IsBaseCell(c, r)) SplitCells(c, r);
 }
 

@@ -17,7 +17,8 @@ namespace {
 class ShiftedGrid : public TBaseGrid {
  public:
   using TBaseGrid::TBaseGrid;
-  int DisplColIndex(int col) override { return col - 1; }
+  int DisplColIndex(int col) const override { return col - 1; }
+  int RealColIndex(int col) const override { return col + 1; }
 };
 
 class BaseGridTest : public ::testing::Test {
@@ -251,6 +252,29 @@ TEST_F(BaseGridTest, AMergedAreaIsDrawnOnceWhenOnlyACoveredCellIsRepainted) {
   const TRect area = merged->CellRect(1, 1);
   EXPECT_EQ(merged->contents.at({1, 1}), (TRect{area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1}));
   EXPECT_EQ(merged->drawn, 1);
+}
+
+// A merge stored behind a hidden column is drawn where its columns show:
+// real columns 2..3 at display columns 1..2.
+class ShiftedContentsGrid : public ContentsGrid {
+ public:
+  using ContentsGrid::ContentsGrid;
+  int DisplColIndex(int col) const override { return col - 1; }
+  int RealColIndex(int col) const override { return col + 1; }
+};
+
+TEST_F(BaseGridTest, AMergeBehindAHiddenColumnIsDrawnWhereItsColumnsShow) {
+  auto* shifted = new ShiftedContentsGrid(&form);
+  shifted->SetParent(&form);
+  shifted->SetBounds(0, 0, 400, 300);
+  shifted->MergeCells(2, 1, 2, 2);
+  const TRect first = shifted->TStringGrid::CellRect(1, 1), last = shifted->TStringGrid::CellRect(2, 2);
+  const TRect area{first.Left, first.Top, last.Right, last.Bottom};
+  for (int col : {1, 2}) EXPECT_EQ(shifted->CellRect(col, 2), area) << col;
+  EXPECT_EQ(shifted->CellRect(3, 1), shifted->TStringGrid::CellRect(3, 1));
+  shifted->Repaint();
+  EXPECT_EQ(shifted->contents.count({2, 1}), 0u);
+  EXPECT_EQ(shifted->contents.at({1, 1}), (TRect{area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1}));
 }
 
 TEST(UndoRedo, UndoAndRedoWalkTheRegisteredChanges) {

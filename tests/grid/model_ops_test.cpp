@@ -134,6 +134,23 @@ TEST_F(RowOperations, SplittingAllCellsReachesTheFixedRightColumns) {
   EXPECT_FALSE(grid.IsMergedCell(1, 3));
 }
 
+// A merge in the last stored column, made before a column in front of it
+// was hidden, is split by a row's split and by the whole grid's; a merge
+// can be made there while the column is hidden.
+TEST_F(RowOperations, SplittingReachesTheLastColumnBehindAHiddenOne) {
+  const int last = grid.ColCount() - 1;
+  grid.MergeCells(last, 1, 1, 2);
+  grid.MergeCells(last, 3, 1, 2);
+  grid.HideColumn(1);
+  grid.SplitRowCells(1);
+  EXPECT_FALSE(grid.IsMergedCell(last, 1));
+  grid.SplitAllCells();
+  EXPECT_FALSE(grid.IsMergedCell(last, 3));
+  // And a merge still reaches that column while the other is hidden.
+  grid.MergeCells(last, 1, 2, 2);
+  EXPECT_EQ(grid.CellSpan(last, 1), (TPoint{0, 1}));
+}
+
 TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {
   for (int c = 0; c < 5; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
   grid.SetColWidths(2, 50);
@@ -310,6 +327,15 @@ TEST_F(Calculations, AHiddenRowCountsByItsOwnMergeNotByTheRowShownAfterIt) {
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 11);
 }
 
+// A minimum or maximum over real rows starts from the first shown row of
+// the range: a hidden first row that is no number is skipped, not refused.
+TEST_F(Calculations, AMinimumOverRealRowsStartsFromTheFirstShownRow) {
+  Column(1, {"x", "3", "5"});
+  grid.HideRow(1);
+  EXPECT_DOUBLE_EQ(grid.ColumnMax(1, 1, grid.TotalRowCount()), 5);
+  EXPECT_DOUBLE_EQ(grid.ColumnMin(1, 1, grid.TotalRowCount()), 3);
+}
+
 TEST_F(Calculations, RowCalculationsNumberingAndSelectedText) {
   grid.SetGridCell(2, 1, "1");
   grid.SetGridCell(3, 1, "2");
@@ -324,6 +350,14 @@ TEST_F(Calculations, RowCalculationsNumberingAndSelectedText) {
   grid.SetGridCell(2, 3, "d");
   grid.SetSelection({1, 2, 2, 3});
   EXPECT_EQ(grid.SelectedText(), "a\tb\r\nc\td");
+
+  // A row is numbered over the shown columns, each where it is stored.
+  grid.HideColumn(2);
+  grid.AutoNumberRow(0);
+  EXPECT_EQ(grid.GetGridCell(2, 0), "");
+  EXPECT_EQ(grid.GetGridCell(3, 0), "2");
+  EXPECT_EQ(grid.GetGridCell(grid.TotalColCount() - 1, 0), std::to_string(grid.ColCount() - 1));
+  grid.UnHideColumn(2);
 
   grid.Props().FixedFooters = 1;
   grid.AutoNumberCol(0);

@@ -20,6 +20,12 @@ struct Cells {
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < cols; ++c) grid.SetCellEx(c, r, text);
   }
+  // Every stored column of row r, hidden ones included.
+  std::vector<std::string> Stored(int r) {
+    std::vector<std::string> out;
+    for (int c = 0; c < grid.TotalColCount(); ++c) out.push_back(grid.GetCellEx(c, r));
+    return out;
+  }
   std::vector<std::string> Row(int r) {
     std::vector<std::string> out;
     for (int c = 0; c < grid.ColCount(); ++c) out.push_back(grid.GetCellEx(c, r));
@@ -78,6 +84,22 @@ TEST(Marking, UnmarkTakesErrorMarksOfAnyCaseAndLeavesHighlights) {
   EXPECT_EQ(g.grid.UnHilightText(g.grid.MarkText(false, "abc", "B")), "a<e>b</e>c");
 }
 
+// A hidden column keeps its cells where they are stored: the row and grid
+// ranges cover the columns as shown, the last one included, and pass the
+// hidden one over.
+TEST(Marking, RowAndGridRangesCoverTheShownColumnsAndPassAHiddenOne) {
+  Cells g;
+  g.Fill(4, 2, "ab");
+  g.grid.HideColumn(1);
+  g.grid.MarkInGrid(true, false, "a");
+  for (int r : {0, 1})
+    EXPECT_EQ(g.Stored(r), (std::vector<std::string>{"<e>a</e>b", "ab", "<e>a</e>b", "<e>a</e>b"})) << r;
+  g.grid.UnMarkInGrid(true);
+  g.grid.HilightInRow(true, false, 1, "b");
+  EXPECT_EQ(g.Stored(0), (std::vector<std::string>{"ab", "ab", "ab", "ab"}));
+  EXPECT_EQ(g.Stored(1), (std::vector<std::string>{"a<hi>b</hi>", "ab", "a<hi>b</hi>", "a<hi>b</hi>"}));
+}
+
 // Corrects the text of one cell and counts its calls.
 class OneCellChecker : public TVudUvizidIzedCheck {
  public:
@@ -127,6 +149,23 @@ TEST(CellChecks, ACorrectedCellFailsTheCheckAndTheCurrentCellComesBack) {
   EXPECT_EQ(g.grid.CellChecker(), nullptr);
 }
 
+// The checks walk the shown columns where they are stored, and a cell
+// checked with GotoCell becomes current where its column is shown.
+TEST(CellChecks, ChecksCoverTheShownColumnsAndGoToTheShownCell) {
+  Cells g;
+  g.Fill(4, 2, "t");
+  g.grid.HideColumn(1);
+  auto* checker = new OneCellChecker(&g.form);
+  checker->SetUseMarkError(true);
+  g.grid.SetCellChecker(checker);
+  EXPECT_FALSE(g.grid.CheckRow(true, 1));
+  EXPECT_EQ(g.Stored(1), (std::vector<std::string>{"<e>t</e>", "t", "<e>t</e>", "<e>t</e>"}));
+  checker->SetGotoCell(true);
+  g.grid.CheckCell(3, 1);
+  EXPECT_EQ(g.grid.Col(), 2);
+  delete checker;
+}
+
 TEST(Fills, LinearFillWritesColumnColonRowRowByRow) {
   Cells g;
   g.grid.SetColCount(3);
@@ -139,6 +178,18 @@ TEST(Fills, LinearFillWritesColumnColonRowRowByRow) {
   g.grid.TextFill(false, "x");
   EXPECT_EQ(g.grid.GetCellEx(0, 0), "0:0");
   EXPECT_EQ(g.grid.GetCellEx(1, 1), "x");
+}
+
+TEST(Fills, CoverTheShownColumnsAndLeaveAHiddenOne) {
+  Cells g;
+  g.Fill(4, 1, "");
+  g.grid.HideColumn(1);
+  g.grid.LinearFill(true);
+  EXPECT_EQ(g.Stored(0), (std::vector<std::string>{"0:0", "", "2:0", "3:0"}));
+  g.grid.TextFill(true, "x");
+  EXPECT_EQ(g.Stored(0), (std::vector<std::string>{"x", "", "x", "x"}));
+  g.grid.RandomFill(true, 1);
+  EXPECT_EQ(g.Stored(0), (std::vector<std::string>{"0", "", "0", "0"}));
 }
 
 TEST(Fills, RandomFillStaysBelowItsMaximumAndWritesZerosWithoutOne) {

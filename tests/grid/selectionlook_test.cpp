@@ -152,6 +152,27 @@ TEST_F(SelectionLook, TheCurrentCellOutsideTheCellListKeepsTheGridLook) {
   EXPECT_FALSE(grid->GetSelectedCells(1, 1));
 }
 
+// A printed cell is asked by its real column; a single selected cell shows
+// where its column is shown, behind a hidden column too.
+TEST_F(SelectionLook, ASelectedCellAskedByItsRealColumnShowsSelected) {
+  grid->MouseActions()->SetDisjunctCellSelect(true);
+  grid->HideColumn(1);
+  grid->SetSelectedCells(2, 3, true);
+  auto brushOf = [&](int realCol) {
+    TBrush brush;
+    TFont font;
+    TColor colorTo = clNone;
+    TAlignment hAlign = taLeftJustify;
+    TVAlignment vAlign = vtaTop;
+    bool wordWrap = false;
+    TGridDrawState state = 0;
+    grid->GetVisualProperties(realCol, 3, state, true, false, false, &brush, colorTo, &font, hAlign, vAlign, wordWrap);
+    return brush.Color();
+  };
+  EXPECT_EQ(brushOf(3), clYellow);
+  EXPECT_NE(brushOf(2), clYellow);
+}
+
 TEST_F(SelectionLook, DisjunctRowsShowInWholeRowsAndKeepTheirMarkOverHiddenRows) {
   grid->SetOptions(grid->Options() | goRowSelect);
   grid->MouseActions()->SetDisjunctRowSelect(true);
