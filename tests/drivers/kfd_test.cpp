@@ -408,10 +408,15 @@ TEST_F(KfdLinkTest, MessagesWithMoreThanEightDataBytesAreAcknowledgedPastTheBuff
   ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, Bytes(92, 0x44))));
   ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, Bytes(120, 0x22))));
   ASSERT_TRUE(module.SendRaw(ModuleMessage(0x3C5, {0x33})));
-  ASSERT_TRUE(benchtest::Eventually([&] { return module.State().acksFromHost >= acks + 3; }));
-  EXPECT_EQ(module.State().naksFromHost, naks + 1);
+  // The last message comes after the three before it have been answered;
+  // the acknowledgements counted may also hold a late one for the open's
+  // replies, so the refusal is waited for on its own.
   CanMessage in{};
   ASSERT_TRUE(benchtest::Eventually([&] { return Api().CAN_Receive(card, &in) == 1; }));
+  ASSERT_TRUE(benchtest::Eventually([&] {
+    return module.State().acksFromHost >= acks + 3 && module.State().naksFromHost > naks;
+  }));
+  EXPECT_EQ(module.State().naksFromHost, naks + 1);
   EXPECT_EQ(in.Length, 1);
   EXPECT_EQ(in.Data[0], 0x33);
   EXPECT_EQ(Api().CAN_Receive(card, &in), 0);
