@@ -29,6 +29,7 @@
 #include "tests/platform/scoped_time_scale.h"
 #include "tests/support/eventually.h"
 #include "tests/support/kfdbench.h"
+#include "tests/support/namedevent.h"
 
 namespace {
 
@@ -311,27 +312,21 @@ TEST_F(KfdLinkTest, RecoversFromRefusalsAndLostAcknowledgementsAndGivesUpInTime)
 // acknowledgement that never comes lets the timer run out. They go with the
 // link.
 TEST_F(KfdLinkTest, NamedEventsFollowAcknowledgementsRepliesAndTheTimer) {
-  const auto signalled = [](const char* name) {
-    const platform::Handle event = platform::OpenEvent(name);
-    EXPECT_NE(event, platform::kNullHandle) << name;
-    const bool set = platform::WaitForSingleObject(event, 0) == platform::kWaitObject0;
-    platform::CloseHandle(event);
-    return set;
-  };
+  using benchtest::NamedEventIsSet;
   OpenOnline();
   for (const char* name : {"QX240K_WriteEventObject0", "QX240K_ReadEventObject0", "QX240K_EventAck0",
                            "QX240K_EventTxIdle0", "QX240K_MsgEventObject0"}) {
-    EXPECT_TRUE(signalled(name)) << name;
+    EXPECT_TRUE(NamedEventIsSet(name)) << name;
   }
-  EXPECT_FALSE(signalled("QX240K_EventAckTimeout0"));
+  EXPECT_FALSE(NamedEventIsSet("QX240K_EventAckTimeout0"));
 
   module.SetFaults({.lostAcks = 1});
   const CanMessage out = Frame(0x410, {1});
   ASSERT_EQ(Api().CAN_Transmit(card, &out), 1);
   module.SetFaults({});
-  EXPECT_TRUE(signalled("QX240K_EventAckTimeout0"));
-  EXPECT_FALSE(signalled("QX240K_EventAckTimeout0")) << "it resets itself";
-  EXPECT_FALSE(signalled("QX240K_MsgEventObject0")) << "the message was no command";
+  EXPECT_TRUE(NamedEventIsSet("QX240K_EventAckTimeout0"));
+  EXPECT_FALSE(NamedEventIsSet("QX240K_EventAckTimeout0")) << "it resets itself";
+  EXPECT_FALSE(NamedEventIsSet("QX240K_MsgEventObject0")) << "the message was no command";
 
   ASSERT_EQ(Api().CloseCard(card), 1);
   card = 0;

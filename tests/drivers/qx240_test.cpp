@@ -24,6 +24,7 @@
 #include "sim/qx240/serialline.h"
 #include "tests/platform/scoped_time_scale.h"
 #include "tests/support/eventually.h"
+#include "tests/support/namedevent.h"
 #include "tests/drivers/adapterapi.h"
 #include "tests/support/scratch.h"
 
@@ -581,24 +582,19 @@ TEST_F(Qx240Test, TheSerialWriteLockIsTheLibrarysWhateverThePort) {
 // long as the link.
 TEST_F(Qx240Test, NamedEventsOfTheSerialLinkFollowItsWritesAndReplies) {
   ASSERT_EQ(Open(), 1) << std::hex << platform::GetLastError();
-  const auto signalled = [](const char* name) {
-    const platform::Handle event = platform::OpenEvent(name);
-    EXPECT_NE(event, platform::kNullHandle) << name;
-    const bool set = platform::WaitForSingleObject(event, 0) == platform::kWaitObject0;
-    platform::CloseHandle(event);
-    return set;
-  };
-  for (const char* name : {"ReadEventObject", "AckEventObject"}) signalled(name);
+  using benchtest::NamedEventIsSet;
+  // Both are there from the open, whatever their state.
+  for (const char* name : {"ReadEventObject", "AckEventObject"}) NamedEventIsSet(name);
 
   Sync();
-  EXPECT_TRUE(signalled("MsgEventObject")) << "the reply arrived";
+  EXPECT_TRUE(NamedEventIsSet("MsgEventObject")) << "the reply arrived";
   CanMessage frame{};
   frame.Id = 0x123;
   frame.Length = 1;
   ASSERT_EQ(Api().CAN_Transmit(handle_, &frame), 1);
-  EXPECT_TRUE(signalled("WriteEventObject"));
-  EXPECT_FALSE(signalled("MsgEventObject")) << "a write clears it";
-  EXPECT_FALSE(signalled("AckEventObject"));
+  EXPECT_TRUE(NamedEventIsSet("WriteEventObject"));
+  EXPECT_FALSE(NamedEventIsSet("MsgEventObject")) << "a write clears it";
+  EXPECT_FALSE(NamedEventIsSet("AckEventObject"));
 
   ASSERT_EQ(Api().CloseCard(handle_), 1);
   handle_ = 0;
