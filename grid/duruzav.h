@@ -1483,6 +1483,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int NodeRealSpan(int displayRow);
   void AddNodeLevel(int realRow, int count, int delta);
   void QSortGroupInt(bool indexed);
+  // GroupCalc's walk over groups whose rows are all shown.
+  void WriteGroupFigures(int col, int kind);
   int filterFixedRows_ = 0;
 
   TForm* resizeForm_ = nullptr;

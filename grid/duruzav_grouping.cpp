@@ -200,7 +200,22 @@ void TVudUvizidIzed::GroupCalc(int col, int kind) {
   for (int r = FixedRows(); r < RowCount(); ++r)
     if (GetNodeState(r)) contracted.push_back(RemapRowInv(r));
   const bool expandOne = std::exchange(CellNode()->ExpandOne, false);
-  for (int real : contracted) ExpandNode(real);
+  // Also when a figure raises, the groups are left as the user had them.
+  const auto closeAgain = [&] {
+    for (int real : contracted) ContractNode(real);
+    CellNode()->ExpandOne = expandOne;
+  };
+  try {
+    for (int real : contracted) ExpandNode(real);
+    WriteGroupFigures(col, kind);
+  } catch (...) {
+    closeAgain();
+    throw;
+  }
+  closeAgain();
+}
+
+void TVudUvizidIzed::WriteGroupFigures(int col, int kind) {
   for (int r = FixedRows(); r < RowCount(); ++r) {
     const int span = GetNodeSpan(r);
     if (span < 1) continue;
@@ -224,6 +239,4 @@ void TVudUvizidIzed::GroupCalc(int col, int kind) {
     else if (kind == 4) value = ColumnMax(col, first, last);
     SetFloats(col, target, value);
   }
-  for (int real : contracted) ContractNode(real);
-  CellNode()->ExpandOne = expandOne;
 }

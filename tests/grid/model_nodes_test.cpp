@@ -182,6 +182,15 @@ TEST_F(Grouping, AContractedGroupGetsItsOwnFiguresAndStaysContracted) {
   EXPECT_DOUBLE_EQ(grid.GetFloats(2, 7), 4);
 }
 
+// A figure that cannot be worked out leaves the groups folded as they were.
+TEST_F(Grouping, AFigureThatRaisesLeavesAContractedGroupContracted) {
+  grid.Group(2);
+  grid.SetGridCell(2, 2, "not a number");
+  grid.ContractNode(1);
+  EXPECT_ANY_THROW(grid.GroupMax(2));
+  EXPECT_TRUE(grid.GetNodeState(1));
+}
+
 TEST_F(Grouping, ColumnZeroAndColumnsPastTheGridAreRefused) {
   grid.SetFixedCols(0);
   grid.Group(0);
