@@ -254,7 +254,7 @@ void TGridPrint::MeasureColumnsAndRows() {
       }
       const TPoint size = MeasureCellContent(rc, r, counts ? widths[c] : INT_MAX);
       if (counts) widths[c] = std::max(widths[c], size.X);
-      tallest.Add(size.Y, grid_.CellExt(rc, r).Y != 0);
+      tallest.Add(size.Y, grid_.IsYMergedCell(rc, r));
     }
     if (rowsToo) measures_.rowHeights[r] = tallest.Height();
   };
@@ -325,7 +325,7 @@ int TGridPrint::MeasureRowHeight(int row) {
   for (int c = PrintRange.Left; c <= PrintRange.Right; ++c) {
     ScaleFactor = pass_.scale;
     const int rc = grid_.RemapCol(c);
-    tallest.Add(MeasurePrintCellHeight(rc, row), grid_.CellExt(rc, row).Y != 0);
+    tallest.Add(MeasurePrintCellHeight(rc, row), grid_.IsYMergedCell(rc, row));
   }
   if (keep) kept[row] = tallest.Height();
   return tallest.Height();

@@ -957,4 +957,19 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
   EXPECT_EQ(noted.noted, (std::vector<N>{{esExportNewRow, 0}, {esExportNewRow, 1}, {esExportNewRow, 2}}));
 }
 
+// A merged cell's text spreads over its rows: none of them, the last one
+// no more than the others, takes the height of the whole text.
+TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
+  Fill(3, 6);
+  grid->Props().Multilinecells = true;
+  grid->MergeCells(1, 1, 1, 3);
+  grid->SetCellEx(1, 1, "a\rb\rc\rd\re");
+  std::map<int, int> heights;
+  grid->OnPrintSetRowHeight = [&](TObject*, int row, int& height) { heights[row] = height; };
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  ASSERT_EQ(heights.size(), 6u);
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(heights[row], heights[4]) << "row " << row;
+}
+
 }  // namespace
