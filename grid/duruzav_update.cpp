@@ -49,6 +49,12 @@ TGridUpdate::~TGridUpdate() {
 
 // ---- Window procedure ----
 
+namespace {
+// The framework's control message after which, as after a new size, the
+// grid takes its scroll bars again.
+constexpr unsigned kScrollBarsChanged = CM_BASE + 41;
+}  // namespace
+
 void TVudUvizidIzed::WndProc(TMessage& message) {
   if (!TGridInput(*this).BeforeDispatch(message)) return;
   switch (message.Msg) {
@@ -88,6 +94,7 @@ bool TGridInput::BeforeDispatch(TMessage& message) {
       break;
     case WM_DESTROY: Destroyed(); break;
     case WM_SIZE:
+    case kScrollBarsChanged:
     case WM_LBUTTONUP:
       // The proportional thumbs follow a new size and the end of a thumb
       // drag or a sizing; the grid's parts are gone while it is destroyed.

@@ -139,6 +139,13 @@ void TFooterPanel::PaintCustomPreview(const TRect& used) {
   PaintUnused(used);
 }
 
+// From the shown column to the shown position of the merge's last stored
+// column; a column's own width when it is not merged.
+int TFooterPanel::MergedWidth(int col, int realCol, int row) const {
+  const int lastCol = grid_->DisplColIndex(realCol + grid_->CellSpan(realCol, row).X);
+  return grid_->GetCellRect(lastCol, row).Right - grid_->GetCellRect(col, row).Left;
+}
+
 void TFooterPanel::PaintLastRow(const TRect& used) {
   TCanvas* canvas = Canvas();
   FillOutlined(canvas, used, grid_->FloatingFooter()->Color());
@@ -148,12 +155,14 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
   const bool soft = grid_->Props().Look == glSoft && !grid_->Props().Flat;
   const int bottom = ClientHeight();
   auto paintColumn = [&](int col, int x, bool fixed) {
-    const bool base = grid_->IsBaseCell(col, row);
+    // The cell's colour and merge are kept where its column is stored.
+    const int realCol = grid_->RemapCol(col);
+    const bool base = grid_->IsBaseCell(realCol, row);
     // A merged cell is drawn across the columns it covers; a covered column
     // shows on its own only while its base cell is scrolled out of view.
-    const int baseCol = grid_->BaseCell(col, row).X;
+    const int baseCol = grid_->DisplColIndex(grid_->BaseCell(realCol, row).X);
     if (!base && (baseCol < grid_->FixedCols() || baseCol >= grid_->LeftCol())) return;
-    const int width = base ? grid_->CellSize(col, row).X : grid_->ColWidths(col);
+    const int width = base ? MergedWidth(col, realCol, row) : grid_->ColWidths(col);
     TRect cell = RTLCoord(UseRightToLeftAlignment(), {x, 0, x + width, bottom});
     if (soft) {
       canvas->Pen()->SetColor(TColor{0xFFFFFF});
@@ -167,7 +176,7 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
     }
     if (!base) return;
     if (!fixed) {
-      const TColor color = grid_->GetColors(col, row);
+      const TColor color = grid_->GetColors(realCol, row);
       if (color != clNone) FillOutlined(canvas, cell, color);
       if (grid_->OnFooterPaint) {
         grid_->OnFooterPaint(this, col, cell, canvas);

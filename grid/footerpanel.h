@@ -33,6 +33,9 @@ class TFooterPanel : public TPanel {
   void PaintPreviewFrame(const TRect& used);
   // The part right of the columns, in the grid's colour.
   void PaintUnused(const TRect& used);
+  // The width of the last row's cell at shown column col (stored realCol)
+  // across the columns its merge covers.
+  int MergedWidth(int col, int realCol, int row) const;
   // The width the fixed and the shown columns take.
   int UsedWidth() const;
   // The column under x, counting widths from column 0; -1 past the last.

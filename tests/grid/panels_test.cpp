@@ -375,6 +375,30 @@ TEST_F(PanelsTest, TheLastRowFooterDrawsEachCellAcrossItsOwnColumns) {
   }
 }
 
+// Behind a hidden column the footer cells keep their own colour and merge:
+// each shown column takes them from the column it holds.
+TEST_F(PanelsTest, TheLastRowFooterTakesTheShownColumnsLookBehindAHiddenOne) {
+  grid->SetLook(glStandard);
+  grid->SetColCount(5);
+  for (int col = 0; col < 5; ++col) grid->SetColWidths(col, 50);
+  const int last = grid->RowCount() - 1;
+  grid->SetColors(1, last, clRed);
+  grid->SetColors(2, last, clLime);
+  grid->MergeCells(3, last, 2, 1);
+  grid->SetColors(3, last, clBlue);
+  grid->HideColumn(1);
+  grid->OnFooterPaint = [](TObject*, int, const TRect&, TCanvas*) {};
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  const int y = image.height() / 2;
+  // Shown column 1 holds stored column 2; shown columns 2 and 3 hold the
+  // merged stored columns 3 and 4.
+  EXPECT_EQ(harness::PixelAt(image, 75, y), clLime);
+  EXPECT_EQ(harness::PixelAt(image, 125, y), clBlue);
+  EXPECT_EQ(harness::PixelAt(image, 175, y), clBlue);
+  EXPECT_NE(harness::PixelAt(image, 149, y), TColor{0x808080}) << "inside the merged cell";
+}
+
 // The panel lays its cells out from the right itself: their text is drawn
 // where the cell shows, not mirrored a second time.
 TEST_F(PanelsTest, ARightToLeftFooterShowsItsTextInTheCellsPlace) {

@@ -343,6 +343,28 @@ TEST_F(WheelTest, ScrollingHidesEditorControlsAndMovesCellControls) {
   EXPECT_FALSE(button->Visible());
 }
 
+// The proportional thumb is taken again after a new size, the end of a
+// press and the framework's control message 0xB029 alike.
+TEST_F(WheelTest, TheScrollBarRefreshingMessagesTakeTheProportionalThumbAgain) {
+  grid->Scroller()->SetScrollProportional(true);
+  auto page = [&] {
+    TScrollInfo info;
+    info.fMask = SIF_ALL;
+    grid->GetScrollInfo(SB_VERT, info);
+    return info.nPage;
+  };
+  int height = grid->DefaultRowHeight();
+  for (unsigned message : {unsigned{WM_SIZE}, unsigned{WM_LBUTTONUP}, 0xB029u}) {
+    grid->UpdateVScroller();
+    const auto before = page();
+    height += 10;
+    for (int row = 0; row < grid->RowCount(); ++row) grid->SetRowHeights(row, height);
+    ASSERT_EQ(page(), before) << "no refresh yet";
+    grid->Perform(message, 0, 0);
+    EXPECT_NE(page(), before) << std::hex << message;
+  }
+}
+
 TEST_F(WheelTest, TheVersionReadsNumberAndDate) { EXPECT_EQ(grid->GetVersionString(), "3.3.2.9 May, 2006"); }
 
 }  // namespace
