@@ -807,6 +807,8 @@ TEST_F(CanopenBench, NmtCommandsReachTheirNodes) {
   // A node without a record is asked all the same; silence is reported.
   sim::CanopenSlave& eight = AddSlave(Slave(8));  // never added to the master's nodes
   ASSERT_TRUE(eight.WaitForState(sim::NmtState::PreOperational, 5s));
+  // Its boot-up (0x708, byte 0) must be behind it, or it would be the answer.
+  ASSERT_TRUE(FrameSeen(sim::CanFrame::Standard(0x708, {0x00})));
   ASSERT_EQ(COPN(NMT_NodeGuard)(card, 8, &state), 1) << std::hex << platform::GetLastError();
   EXPECT_EQ(state & 0x7F, 0x7F) << "pre-operational";
   EXPECT_EQ(Attempt([&] { return COPN(NMT_NodeGuard)(card, 7, &state); }), (Outcome{0, kCopnErrorGuardTimeout}))
