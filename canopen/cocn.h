@@ -164,6 +164,9 @@ struct Interface {
   // next due time and is woken early for work that comes sooner.
   platform::WakeSchedule TimerSchedule, WorkerSchedule, GuardingSchedule;
   platform::Handle ReceiveEvent = platform::kNullHandle;
+  // "COP_MutexTimer<handle>": kept open under its name while the interface
+  // is, for whoever looks for it; nobody waits on it.
+  platform::Handle TimerMutex = platform::kNullHandle;
   // The card's interface has vanished (unplugged, its port gone): no node can
   // be reached through it any more.
   std::atomic<bool> InterfaceGone{false};

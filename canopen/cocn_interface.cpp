@@ -155,6 +155,7 @@ void StopThreads(Interface& iface) {
     platform::WaitForSingleObject(control->Thread, platform::kInfinite);
     CloseIfOpen(control->Thread);
   }
+  CloseIfOpen(iface.TimerMutex);
 }
 
 // Gives the record back: frees its nodes and receive list, closes its event.
@@ -358,6 +359,8 @@ int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
   iface->Open = 1;
   *handle = card;
   StartThreads(*iface);
+  // Each interface keeps its own handle: closing one leaves the others'.
+  iface->TimerMutex = platform::CreateMutex(false, Named("COP_MutexTimer%ld", card).c_str());
   return 1;
 }
 

@@ -198,7 +198,9 @@ int SetBaud(std::int32_t card, std::int32_t bitRate) {
 int GetBaud(std::int32_t card, std::int32_t* bitRate) {
   if (bitRate == nullptr) return 0;
   return WithCard(card, [&](Card& c) {
-    std::uint32_t rate = 0;
+    // A card that cannot tell its rate answers without writing one: the
+    // caller's value stays as it was.
+    auto rate = static_cast<std::uint32_t>(*bitRate);
     if (canclient::CAN_GetBaud(c.CanCard(), &rate) == 0) return false;
     *bitRate = static_cast<std::int32_t>(rate);
     return true;

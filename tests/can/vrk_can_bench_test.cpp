@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/lasterror.h"
@@ -235,6 +236,20 @@ TEST_F(BenchTest, CloseCardStopsPromptlyAndTheSlotOpensAgain) {
   std::int32_t queue = 0;
   EXPECT_EQ(VRK_CAN(library, CreateQueue)(card, 0x407, 0x607, &queue), 1);
   EXPECT_EQ(queue, 1) << "the reopened card starts with fresh queues";
+}
+
+// The card's two events are kernel objects under the card handle while the
+// card is open, and gone after.
+TEST_F(BenchTest, TheCardsEventsGoByTheirNames) {
+  const std::string names[] = {"EventTx" + std::to_string(card), "VRK_CAN_EventRx" + std::to_string(card)};
+  for (const std::string& name : names) {
+    const platform::Handle event = platform::OpenEvent(name.c_str());
+    EXPECT_NE(event, platform::kNullHandle) << name;
+    if (event != platform::kNullHandle) platform::CloseHandle(event);
+  }
+  ASSERT_EQ(VRK_CAN(library, CloseCard)(card), 1);
+  card = kNoCard;
+  for (const std::string& name : names) EXPECT_EQ(platform::OpenEvent(name.c_str()), platform::kNullHandle) << name;
 }
 
 // The QX240 driver's window without its dialog library hands its argument

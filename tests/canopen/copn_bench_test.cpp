@@ -17,6 +17,7 @@
 #include "canopen/copnapi.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "platform/sync.h"
 #include "sim/canopen/canopenprobe.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/support/ixxatbench.h"
@@ -806,6 +807,8 @@ TEST_F(CanopenBench, NmtCommandsReachTheirNodes) {
   // A node without a record is asked all the same; silence is reported.
   sim::CanopenSlave& eight = AddSlave(Slave(8));  // never added to the master's nodes
   ASSERT_TRUE(eight.WaitForState(sim::NmtState::PreOperational, 5s));
+  // Its boot-up (0x708, byte 0) must be behind it, or it would be the answer.
+  ASSERT_TRUE(FrameSeen(sim::CanFrame::Standard(0x708, {0x00})));
   ASSERT_EQ(COPN(NMT_NodeGuard)(card, 8, &state), 1) << std::hex << platform::GetLastError();
   EXPECT_EQ(state & 0x7F, 0x7F) << "pre-operational";
   EXPECT_EQ(Attempt([&] { return COPN(NMT_NodeGuard)(card, 7, &state); }), (Outcome{0, kCopnErrorGuardTimeout}))
@@ -1051,6 +1054,36 @@ TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   EXPECT_EQ(COPN(NodeOnline)(card, 5), 1) << "the node is served again";
   EXPECT_EQ(Attempt([&] { return COPN(AddNode)(card, 0); }), (Outcome{0, kCopnErrorNodeId}));
   EXPECT_EQ(Attempt([&] { return COPN(AddNode)(card, 128); }), (Outcome{0, kCopnErrorNodeId}));
+}
+
+// The master's events and its timer mutex are kernel objects under their
+// names (interface handle, node, SDO or PDO number) while the interface is
+// open, and gone after.
+TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
+  AddSlave(Slave(5));
+  GoOnline(5, 5);
+  ASSERT_EQ(COPN(NMT_StartRemoteNode)(card, 5), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x10, 0, 0), 1);
+  const auto name = [&](const char* format) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, static_cast<long>(card));
+    return std::string(text);
+  };
+  const std::pair<std::string, platform::Handle (*)(const char*)> named[] = {
+      {name("COCN_CANReceiveEventCard%ld"), platform::OpenEvent},
+      {name("COP_MutexTimer%ld"), platform::OpenMutex},
+      {name("COP_SDO_RequestEvent Interface%ld Node5 Sdo0"), platform::OpenEvent},
+      {name("COB_SDO_ResponseEvent Interface%ld Node5 Sdo0"), platform::OpenEvent},
+      {name("COP_PDO_Event Interface%ld Node5 Sdo0"), platform::OpenEvent},
+  };
+  for (const auto& [objectName, open] : named) {
+    const platform::Handle handle = open(objectName.c_str());
+    EXPECT_NE(handle, platform::kNullHandle) << objectName;
+    if (handle != platform::kNullHandle) platform::CloseHandle(handle);
+  }
+  ASSERT_EQ(COPN(CloseCard)(card), 1);
+  card = kNoCard;
+  for (const auto& [objectName, open] : named) EXPECT_EQ(open(objectName.c_str()), platform::kNullHandle) << objectName;
 }
 
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {

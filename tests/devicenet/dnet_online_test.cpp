@@ -12,6 +12,7 @@
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "tests/devicenet/dnetbench.h"
+#include "tests/support/sstbench.h"
 
 namespace dnettest {
 namespace {
@@ -249,6 +250,19 @@ TEST_F(OnlineTest, TheMastersKernelObjectsGoByTheirNames) {
   ASSERT_EQ(DNET(CloseCard)(card), 1);
   card = kNoCard;
   for (const auto& [name, open] : named) EXPECT_EQ(open(name), platform::kNullHandle) << name;
+}
+
+// The SST CAN2A card keeps no bit rate it could report: the master answers
+// the query as the CAN layer does, without writing a rate.
+TEST_F(OnlineTest, ARateTheCardCannotReportIsNotMadeUp) {
+  benchtest::SstBusEndpoint sst{bus};
+  ASSERT_TRUE(sst.Start());
+  OpenCard(benchtest::SstCan2aCard());
+  std::int32_t rate = 12345;
+  ASSERT_EQ(DNET(GetBaud)(card, &rate), 1);
+  EXPECT_EQ(rate, 12345);
+  ASSERT_EQ(DNET(CloseCard)(card), 1);  // while the card's bus is still there
+  card = kNoCard;
 }
 
 TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
