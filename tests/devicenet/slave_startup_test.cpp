@@ -20,6 +20,21 @@ DeviceNetSlaveConfig CheckingSlave() {
 
 class SlaveStartupTest : public SlaveTest {};
 
+// How many frames the slave handed to the bus after the master's check
+// message reached it. On a loaded machine its second check may already be
+// on its way when that message comes: it was sent before the fault.
+int SlaveFramesAfterTheFault(const std::vector<LogEntry>& log) {
+  std::uint64_t faultUs = 0;
+  for (const LogEntry& entry : log) {
+    if (entry.senderName == "master" && entry.carried.frame.id == kCheckId) faultUs = entry.carried.timeUs;
+  }
+  int late = 0;
+  for (const LogEntry& entry : log) {
+    if (entry.senderName != "master" && entry.carried.queuedUs > faultUs) ++late;
+  }
+  return late;
+}
+
 TEST_F(SlaveStartupTest, ChecksTwiceASecondApartAfterTheBootDelayThenAnswersChecks) {
   CanBus bus;
   RawMaster master(bus, kMac);
@@ -43,6 +58,9 @@ TEST_F(SlaveStartupTest, ChecksTwiceASecondApartAfterTheBootDelayThenAnswersChec
 }
 
 TEST_F(SlaveStartupTest, AnyCheckMessageDuringItsOwnCheckFaultsTheSlave) {
+  // The master's message must come within the slave's own check; at the
+  // usual pace that second is 50 ms, which a loaded machine can miss.
+  platform::SetTimeScale(4);
   for (const std::uint8_t flag : {0x00, 0x80}) {
     SCOPED_TRACE(static_cast<int>(flag));
     CanBus bus;
@@ -53,7 +71,9 @@ TEST_F(SlaveStartupTest, AnyCheckMessageDuringItsOwnCheckFaultsTheSlave) {
     ASSERT_TRUE(slave.WaitForState(DeviceNetSlave::State::CommunicationFaulted, kPatience));
     // Faulted means silent: no second check, no answers.
     master.Send(Group2Id(kMac, 6), {kMac, 0x4B, 0x03, 0x01, 0x01, kMasterMac});
-    EXPECT_TRUE(master.Quiet(2500ms));
+    while (master.Next(2500ms)) {
+    }
+    EXPECT_EQ(SlaveFramesAfterTheFault(bus.Log().Entries()), 0) << bus.Log().Dump();
   }
 }
 
