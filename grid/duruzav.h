@@ -177,6 +177,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void CutSelectionToClipboard();
   void CopyToClipBoardAsHTML();
   void CorrectSelection();
+  void CopyFunc(const TGridRect& range, bool selectedOnly);
+  void CopyRTFFunc(int col, int row);
+  void CopyBinFunc(const TGridRect& range);
   void PasteFromClipboard();
   void PasteSelectionFromClipboard();
   int PasteFunc(int col, int row);
@@ -197,9 +200,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void LoadFromFile(const AnsiString& fileName);
   void SaveToASCII(const AnsiString& fileName);
   void AppendToASCII(const AnsiString& fileName);
+  void SaveToASCIIInt(const AnsiString& fileName, bool append);
   AnsiString SaveToHTMLString();
   void SaveToHTML(const AnsiString& fileName);
   void AppendToHTML(const AnsiString& fileName);
+  void OutputToHTML(const AnsiString& fileName, bool append);
   void SaveToStream(TStream& stream);
   void LoadFromStream(TStream& stream);
   void SaveToFixed(const AnsiString& fileName, TIntList& widths);

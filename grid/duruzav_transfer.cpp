@@ -46,6 +46,11 @@ void TVudUvizidIzed::CutToClipboard() { TGridClipboard(*this).CutToClipboard(); 
 void TVudUvizidIzed::CutSelectionToClipboard() { TGridClipboard(*this).CutSelectionToClipboard(); }
 void TVudUvizidIzed::CopyToClipBoardAsHTML() { TGridClipboard(*this).CopyToClipBoardAsHTML(); }
 void TVudUvizidIzed::CorrectSelection() { TGridClipboard(*this).CorrectSelection(); }
+void TVudUvizidIzed::CopyFunc(const TGridRect& range, bool selectedOnly) {
+  TGridClipboard(*this).CopyFunc(range, selectedOnly);
+}
+void TVudUvizidIzed::CopyRTFFunc(int col, int row) { TGridClipboard(*this).CopyRTFFunc(col, row); }
+void TVudUvizidIzed::CopyBinFunc(const TGridRect& range) { TGridClipboard(*this).CopyBinFunc(range); }
 void TVudUvizidIzed::PasteFromClipboard() { TGridClipboard(*this).PasteFromClipboard(); }
 void TVudUvizidIzed::PasteSelectionFromClipboard() { TGridClipboard(*this).PasteSelectionFromClipboard(); }
 int TVudUvizidIzed::PasteFunc(int col, int row) { return TGridClipboard(*this).PasteFunc(col, row); }

@@ -203,19 +203,36 @@ void TGridClipboard::CopyFunc(const TGridRect& range, bool selectedOnly) {
   TClipboardData data;
   data.text = CopiedText(range, selectedOnly);
   const TNavigation& nav = *grid_.Navigation();
-  if (nav.AllowRTFClipboard) {
-    // The top-left cell of the copied text: by real column, past hidden ones.
-    const AnsiString rich = grid_.GetCellEx(grid_.RemapCol(range.Left), range.Top);
-    if (Contains(rich, "{\\")) data.formats[RichTextFormat()] = rich;
-  }
-  if (nav.AllowFmtClipboard) {
-    TMemoryStream stream;
-    TGridBinStream(grid_).SaveRect(TRect{range.Left, range.Top, range.Right, range.Bottom}, stream);
-    data.formats[CellsFormat()] = std::string(reinterpret_cast<const char*>(stream.Memory()),
-                                              static_cast<std::size_t>(stream.Size()));
-  }
+  // The formats go onto the clipboard together, in one change of it.
+  if (nav.AllowRTFClipboard) AddRichText(data, range.Left, range.Top);
+  if (nav.AllowFmtClipboard) AddCells(data, range);
   Services().SetClipboardData(data);
   grid_.ExportNotification(esExportDone, -1);
+}
+
+// The cell shown at (col, row): by real column, past hidden ones.
+void TGridClipboard::AddRichText(TClipboardData& data, int col, int row) {
+  const AnsiString rich = grid_.GetCellEx(grid_.RemapCol(col), row);
+  if (Contains(rich, "{\\")) data.formats[RichTextFormat()] = rich;
+}
+
+void TGridClipboard::AddCells(TClipboardData& data, const TGridRect& range) {
+  TMemoryStream stream;
+  TGridBinStream(grid_).SaveRect(TRect{range.Left, range.Top, range.Right, range.Bottom}, stream);
+  data.formats[CellsFormat()] =
+      std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<std::size_t>(stream.Size()));
+}
+
+void TGridClipboard::CopyRTFFunc(int col, int row) {
+  TClipboardData data = Services().ClipboardData();
+  AddRichText(data, col, row);
+  Services().SetClipboardData(data);
+}
+
+void TGridClipboard::CopyBinFunc(const TGridRect& range) {
+  TClipboardData data = Services().ClipboardData();
+  AddCells(data, range);
+  Services().SetClipboardData(data);
 }
 
 void TGridClipboard::CopyToClipBoard() {

@@ -16,6 +16,7 @@
 #include "framework/strings.h"
 
 class TVudUvizidIzed;
+struct TClipboardData;
 
 class TGridClipboard {
  public:
@@ -35,6 +36,16 @@ class TGridClipboard {
   void CopyToClipBoardAsHTML();
   // Widens the selection to whole merged cells.
   void CorrectSelection();
+  // The text of the range (of its selected rows and columns only, with
+  // selectedOnly under a disjunct selection) and the formats the grid's
+  // navigation settings add; the last copy's origin becomes the range's
+  // top-left cell.
+  void CopyFunc(const TGridRect& range, bool selectedOnly);
+  // Add one format to what the clipboard holds: the rich text of the cell
+  // shown at (col, row), when it holds rich text; the range's cells in the
+  // private format.
+  void CopyRTFFunc(int col, int row);
+  void CopyBinFunc(const TGridRect& range);
 
   void PasteFromClipboard();
   void PasteSelectionFromClipboard();
@@ -51,7 +62,8 @@ class TGridClipboard {
   static TPoint PasteSize(const AnsiString& text);
 
  private:
-  void CopyFunc(const TGridRect& range, bool selectedOnly);
+  void AddRichText(TClipboardData& data, int col, int row);
+  void AddCells(TClipboardData& data, const TGridRect& range);
   AnsiString CopiedText(const TGridRect& range, bool selectedOnly);
   AnsiString CopiedCell(int col, int row);
   int PasteCells(int col, int row, const std::string& bytes);

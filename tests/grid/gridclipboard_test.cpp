@@ -96,6 +96,22 @@ TEST_F(Clipboard, RichTextFormatHoldsTheTopLeftCellOfTheCopiedText) {
   EXPECT_EQ(services->clipboardFormats.formats[TGridClipboard::RichTextFormat()], "{\\rtf1\\ansi shown}");
 }
 
+TEST_F(Clipboard, RichTextAndCellFormatsAreAddedToWhatTheClipboardHolds) {
+  a.SetGridCell(1, 1, "{\\rtf1\\ansi rich}");
+  a.SetGridCell(2, 1, "plain");
+  services->SetClipboardText("kept");
+  a.CopyRTFFunc(2, 1);  // no rich text there: nothing added
+  EXPECT_TRUE(services->clipboardFormats.formats.empty());
+  a.CopyRTFFunc(1, 1);
+  a.CopyBinFunc(TGridRect{1, 1, 2, 1});
+  EXPECT_EQ(services->clipboard, "kept");
+  EXPECT_EQ(services->clipboardFormats.formats[TGridClipboard::RichTextFormat()], "{\\rtf1\\ansi rich}");
+  ASSERT_EQ(services->clipboardFormats.formats.count(TGridClipboard::CellsFormat()), 1u);
+  b.Navigation()->AllowFmtClipboard = true;
+  EXPECT_EQ(b.PasteFunc(1, 2), 2);
+  EXPECT_EQ(b.GetGridCell(2, 2), "plain");
+}
+
 TEST_F(Clipboard, DisjunctRowsCopyAndCutAlone) {
   for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
   a.MouseActions()->SetDisjunctRowSelect(true);
