@@ -85,10 +85,9 @@ bool DecodeHeader(std::string_view line, RecordHeader& header) {
            DecodeHex(digits + 6, 2, header.type);
 }
 
-// The 16-bit value of an address record, in the four digits after the header.
-bool DecodeAddressValue(std::string_view line, std::uint32_t& value) {
-    return line.size() >= kHeaderLength + 4 && DecodeHex(line.data() + kHeaderLength, 4, value);
-}
+// An address record carries its 16-bit value as its two data bytes, high
+// byte first.
+constexpr std::uint32_t kAddressRecordBytes = 2;
 
 std::uint32_t OpenErrorCode(int error) {
     return error == ENOENT || error == ENOTDIR ? platform::kErrorFileNotFound
@@ -342,9 +341,12 @@ int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std:
             return Fail(kHexStatusEndOfData);
         case kExtendedSegmentAddress:
         case kExtendedLinearAddress: {
-            std::uint32_t value;
-            if (!DecodeAddressValue(line, value))
-                return Fail(kHexStatusMalformedLine, "the address record has no address");
+            // Of any other length, the value would be taken from digits that
+            // are not the record's address, and the data placed elsewhere
+            // than the file says.
+            if (header.length != kAddressRecordBytes)
+                return Fail(kHexStatusMalformedLine, "the address record does not hold a two-byte address");
+            const std::uint32_t value = (std::uint32_t{bytes[0]} << 8) | bytes[1];
             base_address_ = header.type == kExtendedSegmentAddress ? value << 4 : value << 16;
             continue;
         }

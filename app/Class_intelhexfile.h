@@ -25,9 +25,8 @@ inline constexpr std::uint32_t kHexStatusNoColon = 0xFFFFFFFC;
 // -5: a line starts with ":" but is not a record that can be trusted: a field
 // or data pair that is not hex digits, fewer data pairs than the declared
 // length, no checksum or one that does not match, anything but blanks after
-// the checksum, an address record without its value, or a line longer than
-// any record. Nothing of such a line is
-// delivered.
+// the checksum, an address record that does not hold a two-byte value, or a
+// line longer than any record. Nothing of such a line is delivered.
 inline constexpr std::uint32_t kHexStatusMalformedLine = 0xFFFFFFFB;
 
 class TIntelHexFile {

@@ -179,6 +179,12 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
          kHexStatusMalformedLine},
         {"segment record without its value", ":02000002\n", {}, kHexStatusMalformedLine},
         {"linear record with half a value", ":0200000400\n", {}, kHexStatusMalformedLine},
+        // The base would come from the checksum digits, or from a value that
+        // is not the record's: the data would land elsewhere than the file says.
+        {"segment record of one byte", ":0100000210ED\n:0100000022DD\n", {}, kHexStatusMalformedLine},
+        {"linear record of one byte", ":0100000401FA\n:0100000022DD\n", {}, kHexStatusMalformedLine},
+        {"linear record of three bytes", ":03000004000100F8\n:0100000022DD\n", {},
+         kHexStatusMalformedLine},
         {"header too short", ":1000\n", {}, kHexStatusMalformedLine},
         {"bare colon", ":\n", {}, kHexStatusMalformedLine},
         {"header digit not hex", ":1X00000000\n", {}, kHexStatusMalformedLine},
@@ -207,6 +213,7 @@ TEST_F(IntelHexFileTest, TellsWhichLineOfWhichFileIsBadAndWhy) {
         {":0100000011EE\n:10000000010203\n", 2, "the record's data are cut short or not hex digits"},
         {":0100000011EE\n:00000001FF\n", 2, ""},
         {":0100000011EE\r:0100010022DC 22\r\n", 2, "the line goes on after the record's checksum"},
+        {":0100000011EE\n:0100000401FA\n", 2, "the address record does not hold a two-byte address"},
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.text);
