@@ -168,6 +168,17 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
          {{0x10000, {}}, {0x10000, {}}}, kHexStatusEndOfData},
         {"a record of 255 bytes is read whole", DataLine(0xFF00, full) + ":00000001FF\n",
          {{0xFF00, full}}, kHexStatusEndOfData},
+        // Segment addresses wrap at the end of the segment, linear ones run on:
+        // a record across the end of a segment would be written elsewhere than
+        // the file means, so it is refused rather than guessed at.
+        {"a record up to the end of its segment", DataLine(0xFFFE, {1, 2}), {{0xFFFE, {1, 2}}},
+         kHexStatusEndOfData},
+        {"a record across the end of the 16-bit address space", DataLine(0xFFFE, {1, 2, 3}), {},
+         kHexStatusMalformedLine},
+        {"a record across the end of its segment", ":020000021000EC\n" + DataLine(0xFFFF, {1, 2}), {},
+         kHexStatusMalformedLine},
+        {"a record across 64 KiB under a linear address", ":020000040001F9\n" + DataLine(0xFFFF, {1, 2}),
+         {{0x1FFFF, {1, 2}}}, kHexStatusEndOfData},
         {"line without colon after a record", ":0100000011EE\n0100010022DC\n:0100020033CA\n",
          {{0x0, {0x11}}}, kHexStatusNoColon},
         {"empty line", ":0100000011EE\n\n:00000001FF\n", {{0x0, {0x11}}}, kHexStatusNoColon},
