@@ -85,10 +85,12 @@ bool DecodeHeader(std::string_view line, RecordHeader& header) {
            DecodeHex(digits + 6, 2, header.type);
 }
 
-// The 16-bit value of an address record, in the four digits after the header.
-bool DecodeAddressValue(std::string_view line, std::uint32_t& value) {
-    return line.size() >= kHeaderLength + 4 && DecodeHex(line.data() + kHeaderLength, 4, value);
-}
+// An address record carries its 16-bit value as its two data bytes, high
+// byte first.
+constexpr std::uint32_t kAddressRecordBytes = 2;
+// The 16-bit record addresses of a segment (or of a file without address
+// records) wrap at its end.
+constexpr std::uint32_t kSegmentBytes = 0x10000;
 
 std::uint32_t OpenErrorCode(int error) {
     return error == ENOENT || error == ENOTDIR ? platform::kErrorFileNotFound
@@ -273,6 +275,7 @@ int TIntelHexFile::FailTooLarge(std::uint64_t maxFileBytes) {
 void TIntelHexFile::ResetPosition() {
     problem_ = nullptr;
     base_address_ = 0;
+    linear_base_ = false;
     line_number_ = 0;
     percent_ = 0;
     position_ = 0;
@@ -335,6 +338,10 @@ int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std:
 
         switch (header.type) {
         case kData:
+            // The record's last bytes would belong at the segment's start, not
+            // behind its end, where the data are written one after the other.
+            if (!linear_base_ && header.address + header.length > kSegmentBytes)
+                return Fail(kHexStatusMalformedLine, "the record runs past the end of its 64 KiB segment");
             *address = base_address_ + header.address;
             *length = static_cast<std::uint8_t>(header.length);
             return 1;
@@ -342,10 +349,14 @@ int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std:
             return Fail(kHexStatusEndOfData);
         case kExtendedSegmentAddress:
         case kExtendedLinearAddress: {
-            std::uint32_t value;
-            if (!DecodeAddressValue(line, value))
-                return Fail(kHexStatusMalformedLine, "the address record has no address");
-            base_address_ = header.type == kExtendedSegmentAddress ? value << 4 : value << 16;
+            // Of any other length, the value would be taken from digits that
+            // are not the record's address, and the data placed elsewhere
+            // than the file says.
+            if (header.length != kAddressRecordBytes)
+                return Fail(kHexStatusMalformedLine, "the address record does not hold a two-byte address");
+            const std::uint32_t value = (std::uint32_t{bytes[0]} << 8) | bytes[1];
+            linear_base_ = header.type == kExtendedLinearAddress;
+            base_address_ = linear_base_ ? value << 16 : value << 4;
             continue;
         }
         default:

@@ -25,9 +25,9 @@ inline constexpr std::uint32_t kHexStatusNoColon = 0xFFFFFFFC;
 // -5: a line starts with ":" but is not a record that can be trusted: a field
 // or data pair that is not hex digits, fewer data pairs than the declared
 // length, no checksum or one that does not match, anything but blanks after
-// the checksum, an address record without its value, or a line longer than
-// any record. Nothing of such a line is
-// delivered.
+// the checksum, an address record that does not hold a two-byte value, a data
+// record that runs past the end of its 64 KiB segment, or a line longer than
+// any record. Nothing of such a line is delivered.
 inline constexpr std::uint32_t kHexStatusMalformedLine = 0xFFFFFFFB;
 
 class TIntelHexFile {
@@ -99,6 +99,9 @@ private:
     const char* problem_ = nullptr;
     std::string too_large_problem_;
     std::uint32_t base_address_ = 0;
+    // The base came from an extended linear address record: record addresses
+    // run on past 64 KiB instead of wrapping within a segment.
+    bool linear_base_ = false;
     // The file's bytes up to a Ctrl-Z, held from Open on. Read into memory
     // that nothing fills beforehand, sized once from the file's size.
     std::unique_ptr<char[]> text_;

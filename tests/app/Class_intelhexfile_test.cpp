@@ -168,6 +168,17 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
          {{0x10000, {}}, {0x10000, {}}}, kHexStatusEndOfData},
         {"a record of 255 bytes is read whole", DataLine(0xFF00, full) + ":00000001FF\n",
          {{0xFF00, full}}, kHexStatusEndOfData},
+        // Segment addresses wrap at the end of the segment, linear ones run on:
+        // a record across the end of a segment would be written elsewhere than
+        // the file means, so it is refused rather than guessed at.
+        {"a record up to the end of its segment", DataLine(0xFFFE, {1, 2}), {{0xFFFE, {1, 2}}},
+         kHexStatusEndOfData},
+        {"a record across the end of the 16-bit address space", DataLine(0xFFFE, {1, 2, 3}), {},
+         kHexStatusMalformedLine},
+        {"a record across the end of its segment", ":020000021000EC\n" + DataLine(0xFFFF, {1, 2}), {},
+         kHexStatusMalformedLine},
+        {"a record across 64 KiB under a linear address", ":020000040001F9\n" + DataLine(0xFFFF, {1, 2}),
+         {{0x1FFFF, {1, 2}}}, kHexStatusEndOfData},
         {"line without colon after a record", ":0100000011EE\n0100010022DC\n:0100020033CA\n",
          {{0x0, {0x11}}}, kHexStatusNoColon},
         {"empty line", ":0100000011EE\n\n:00000001FF\n", {{0x0, {0x11}}}, kHexStatusNoColon},
@@ -179,6 +190,12 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
          kHexStatusMalformedLine},
         {"segment record without its value", ":02000002\n", {}, kHexStatusMalformedLine},
         {"linear record with half a value", ":0200000400\n", {}, kHexStatusMalformedLine},
+        // The base would come from the checksum digits, or from a value that
+        // is not the record's: the data would land elsewhere than the file says.
+        {"segment record of one byte", ":0100000210ED\n:0100000022DD\n", {}, kHexStatusMalformedLine},
+        {"linear record of one byte", ":0100000401FA\n:0100000022DD\n", {}, kHexStatusMalformedLine},
+        {"linear record of three bytes", ":03000004000100F8\n:0100000022DD\n", {},
+         kHexStatusMalformedLine},
         {"header too short", ":1000\n", {}, kHexStatusMalformedLine},
         {"bare colon", ":\n", {}, kHexStatusMalformedLine},
         {"header digit not hex", ":1X00000000\n", {}, kHexStatusMalformedLine},
@@ -207,6 +224,7 @@ TEST_F(IntelHexFileTest, TellsWhichLineOfWhichFileIsBadAndWhy) {
         {":0100000011EE\n:10000000010203\n", 2, "the record's data are cut short or not hex digits"},
         {":0100000011EE\n:00000001FF\n", 2, ""},
         {":0100000011EE\r:0100010022DC 22\r\n", 2, "the line goes on after the record's checksum"},
+        {":0100000011EE\n:0100000401FA\n", 2, "the address record does not hold a two-byte address"},
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.text);
