@@ -39,6 +39,7 @@ class TFormSize : public TComponent {
   AnsiString SaveKey;
 
   AnsiString GetVersion() const;
+  AnsiString Version() const { return GetVersion(); }
   int GetVersionNr() const;
   void SetVersion(const AnsiString&) {}
 

@@ -270,7 +270,7 @@ template class TFlatComboOf<TCustomUNIComboBox>;
 
 unsigned TZurCustomCombo::GetVersionNr() const { return kVersionNr; }
 
-AnsiString TZurCustomCombo::Version() const {
+AnsiString TZurCustomCombo::GetVersion() const {
   const unsigned nr = GetVersionNr();
   return IntToStr(nr >> 24) + "." + IntToStr((nr >> 16) & 0xFF) + "." + IntToStr((nr >> 8) & 0xFF) + "." +
          IntToStr(nr & 0xFF);

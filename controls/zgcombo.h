@@ -76,7 +76,8 @@ class TZurCustomCombo : public TFlatComboOf<TComboBox> {
  public:
   using TFlatComboOf<TComboBox>::TFlatComboOf;
   // The version as its four parts joined by "."; setting it does nothing.
-  AnsiString Version() const;
+  AnsiString GetVersion() const;
+  AnsiString Version() const { return GetVersion(); }
   void SetVersion(const AnsiString&) {}
   // Major, minor, release and build, most significant byte first.
   virtual unsigned GetVersionNr() const;

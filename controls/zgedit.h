@@ -128,6 +128,8 @@ class TEditWithButton : public TEditBase {
  protected:
   void WndProc(TMessage& message) override;
   void KeyDown(unsigned short& key, TShiftState shift) override;
+  // Sizes the edit again for its new font.
+  void FontChanged() override;
   int UnitSize() const { return unitSize_; }
   void SetUnitSize(int size);
   // Keeps the button at the right edge and the text clear of it.

@@ -99,6 +99,14 @@ void TEditWithButton<TEditBase>::KeyDown(unsigned short& key, TShiftState shift)
   if (key == VK_F4) BtnClick(this);
 }
 
+// The edit sizes itself to its font, as an edit does: a taller font raises
+// the height to its minimum, and the unit text takes the new font.
+template <class TEditBase>
+void TEditWithButton<TEditBase>::FontChanged() {
+  TEditBase::FontChanged();
+  this->Perform(WM_SIZE, 0, MakeLParam(this->Width(), this->Height()));
+}
+
 template <class TEditBase>
 void TEditWithButton<TEditBase>::PasteOrCut(unsigned msg) {
   if (!editorEnabled_ || this->ReadOnly()) return;

@@ -152,6 +152,7 @@ TEST_F(FormSizeTest, SectionNameCarriesUserAndMachine) {
   const AnsiString user = getpwuid(getuid())->pw_name;
   EXPECT_EQ(PlacementOf(form.get())->CreateKey(), "Form1-" + user + "-" + host);
   EXPECT_EQ(PlacementOf(form.get())->GetVersion(), "1.1.0.1");
+  EXPECT_EQ(PlacementOf(form.get())->Version(), "1.1.0.1");
 }
 
 TEST_F(FormSizeTest, ConstructorRefusesBeforeJoiningTheOwner) {

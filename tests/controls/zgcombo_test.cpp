@@ -50,7 +50,7 @@ TEST_F(FlatComboTest, ButtonWidthTakesOnlyFourteenToThirtyTwo) {
     combo.SetButtonWidth(c.width);
     EXPECT_EQ(combo.ButtonWidth(), c.result) << c.width;
   }
-  EXPECT_EQ(combo.Version(), "1.2.0.0");
+  EXPECT_EQ(combo.GetVersion(), "1.2.0.0");
   combo.SetVersion("9.9.9.9");
   EXPECT_EQ(combo.Version(), "1.2.0.0");
 }

@@ -225,4 +225,25 @@ TEST(UnitEditBtn, ChoosingAUnitFromTheMenuSetsOnlyTheUnit) {
   EXPECT_EQ(edit.UnitMenu()->Items()->Count(), 0);
 }
 
+// A font change sizes the edit again: a taller font raises the height to
+// its minimum, and the unit text shows in the edit's new font.
+TEST(UnitEditBtn, AFontChangeRaisesTheHeightAndReachesTheUnitText) {
+  TForm form(nullptr);
+  TZurUnitEditBtn edit(&form);
+  edit.SetParent(&form);
+  edit.SetBounds(0, 0, 160, 24);
+  edit.SetUnitID("mm");
+  form.Show();
+  edit.Font()->SetName("DejaVu Sans");
+  edit.Font()->SetSize(28);
+  EXPECT_GT(edit.MinimumHeight(), 24);
+  EXPECT_EQ(edit.Height(), edit.MinimumHeight());
+  TLabel* unit = nullptr;
+  for (int i = 0; i < edit.ComponentCount(); ++i)
+    if (auto* label = dynamic_cast<TLabel*>(edit.Components(i))) unit = label;
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->Font()->Size(), 28);
+  EXPECT_EQ(unit->BoundsRect(), edit.UnitRect());
+}
+
 }  // namespace
