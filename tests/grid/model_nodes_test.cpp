@@ -125,6 +125,19 @@ TEST_F(Nodes, GroupSortLeavesNodeRowsAndContractedGroupsInPlace) {
   EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "z", "y"}));
 }
 
+// A group's span counts its folded rows too: the shown rows behind the
+// group stay out of its sort.
+TEST_F(Nodes, GroupSortEndsAtTheGroupAlsoWithAFoldedGroupInside) {
+  Column(1, {"h1", "n", "x", "b", "a", "A"});
+  grid.AddNode(1, 5);
+  grid.AddNode(2, 2);
+  grid.ContractNode(2);
+  grid.SortSettings()->Column = 1;
+  grid.QSortGroup();
+  grid.ExpandNode(2);
+  EXPECT_EQ(Texts(1), (Strings{"h1", "n", "x", "a", "b", "A"}));
+}
+
 class Grouping : public ::testing::Test, public GridOnForm {
  protected:
   void SetUp() override {
