@@ -36,6 +36,9 @@ void TVudUvizidIzed::Group(int col) {
   if (col < std::max(FixedCols(), 1) || col >= ColCount()) return;
   TGridUpdate update(*this);
   if (groupColumn_ > 0) UnGroup();
+  // Hidden rows are grouped with the others: left hidden, each would come
+  // back inside whatever group took its place, and take that group's value.
+  if (NumHiddenRows() > 0) ExpandAll();
   groupColumn_ = col;
   groupColumnWidth_ = ColWidths(col);
   groupHeaderText_ = FixedRows() > 0 ? GetGridCell(col, 0) : AnsiString();

@@ -168,6 +168,18 @@ TEST_F(Grouping, EqualValuesGoUnderHeaderNodesAndUnGroupRestoresTheColumn) {
   EXPECT_EQ(grid.NodeCount(), 0);
 }
 
+// Rows hidden before grouping are grouped by their own values; they would
+// otherwise come back inside another group and take its value.
+TEST_F(Grouping, HiddenRowsAreShownAndGroupedByTheirOwnValues) {
+  grid.HideRow(3);
+  grid.Group(2);
+  EXPECT_EQ(grid.NumHiddenRows(), 0);
+  EXPECT_EQ(Texts(1), (Strings{"A", "x1", "x2", "B", "x3"}));
+  grid.UnGroup();
+  EXPECT_EQ(Texts(1), (Strings{"x1", "x2", "x3"}));
+  EXPECT_EQ(Texts(2), (Strings{"A", "A", "B"}));
+}
+
 TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   grid.Grouping()->Summary = true;
   grid.Group(2);
