@@ -207,6 +207,18 @@ TEST_F(Grouping, AContractedGroupGetsItsOwnFiguresAndStaysContracted) {
   EXPECT_DOUBLE_EQ(grid.GetFloats(2, 7), 4);
 }
 
+// A row hidden inside a group (by a filter) moves the group's end up on
+// screen: the figure is of the group's shown rows and goes into its summary.
+TEST_F(Grouping, ARowHiddenInsideAGroupLeavesTheFigureInItsSummaryRow) {
+  grid.Grouping()->Summary = true;
+  grid.Group(2);
+  grid.HideRow(2);  // x1
+  grid.GroupSum(2);
+  EXPECT_EQ(grid.GetGridCell(2, 1), "");
+  EXPECT_TRUE(grid.IsSummary(3));
+  EXPECT_DOUBLE_EQ(grid.GetFloats(2, 3), 2);
+}
+
 // A figure that cannot be worked out leaves the groups folded as they were.
 TEST_F(Grouping, AFigureThatRaisesLeavesAContractedGroupContracted) {
   grid.Group(2);
