@@ -1429,6 +1429,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void ApplyRowOrder(int first, const std::vector<int>& order);
   void MoveRowsBySwaps(int first, const std::vector<int>& order);
   void MoveRowsInOnePass(int first, const std::vector<int>& order);
+  // Renumbers the hidden rows after shown rows moved as ApplyRowOrder does.
+  void HiddenRowsFollow(int first, const std::vector<int>& order);
   // Under disjunct row selection with MoveRowOnSort, a sort moves the rows'
   // selection flags with them.
   bool RowSelectFollowsSort() const;

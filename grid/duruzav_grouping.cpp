@@ -36,6 +36,9 @@ void TVudUvizidIzed::Group(int col) {
   if (col < std::max(FixedCols(), 1) || col >= ColCount()) return;
   TGridUpdate update(*this);
   if (groupColumn_ > 0) UnGroup();
+  // Hidden rows are grouped with the others: left hidden, each would come
+  // back inside whatever group took its place, and take that group's value.
+  if (NumHiddenRows() > 0) ExpandAll();
   groupColumn_ = col;
   groupColumnWidth_ = ColWidths(col);
   groupHeaderText_ = FixedRows() > 0 ? GetGridCell(col, 0) : AnsiString();
@@ -219,12 +222,15 @@ void TVudUvizidIzed::WriteGroupFigures(int col, int kind) {
   for (int r = FixedRows(); r < RowCount(); ++r) {
     const int span = GetNodeSpan(r);
     if (span < 1) continue;
-    const int last = r + span - 1;
+    // The span counts real rows: rows a filter hid inside the group end it
+    // earlier on screen.
+    const int past = RemapRow(RemapRowInv(r) + span);
+    const int last = past - 1;
     // A summary row is the node's when it lies right below it at the level
     // around it; a group's own summary is not one of its sub-groups'.
-    const bool ownSummary = Grouping()->Summary && IsSummary(r + span) &&
-                            PropsAt(0, r + span)->NodeLevel == GetNodeLevel(r) - 1;
-    const int target = ownSummary ? r + span : r;
+    const bool ownSummary =
+        Grouping()->Summary && IsSummary(past) && PropsAt(0, past)->NodeLevel == GetNodeLevel(r) - 1;
+    const int target = ownSummary ? past : r;
     int first = -1, dataRows = 0;
     for (int d = r + 1; d <= last; ++d) {
       if (IsNode(d) || IsSummary(d)) continue;

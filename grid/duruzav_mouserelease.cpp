@@ -3,6 +3,7 @@
 // the selection resize with its paste, and sorting by a header click.
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <utility>
 
 #include "framework/messaging.h"
@@ -30,6 +31,14 @@ void TVudUvizidIzed::RowMoved(int from, int to) {
     mouse_.undoingRowMove = false;
     return;
   }
+  // The rows hidden behind the moved row go with it; the others stay
+  // between the rows they were hidden between.
+  const int first = std::min(from, to);
+  std::vector<int> order(std::max(from, to) - first + 1);
+  std::iota(order.begin(), order.end(), first);
+  if (from < to) std::rotate(order.begin(), order.begin() + 1, order.end());
+  else std::rotate(order.begin(), order.end() - 1, order.end());
+  hiddenRows_.ShownRowsMoved(first, order);
   TBaseGrid::RowMoved(from, to);
   if (Props().EnhRowColMove) mouse_.moved = true;
 }

@@ -311,7 +311,9 @@ void TVudUvizidIzed::QSortGroupInt(bool indexed) {
             ++r;
             continue;
           }
-          const int groupEnd = std::min(parent + GetNodeSpan(parent) - 1, LastNormalRow());
+          // The span counts real rows, the folded rows of a group inside too.
+          const int pastGroup = RemapRow(RemapRowInv(parent) + GetNodeSpan(parent));
+          const int groupEnd = std::min(pastGroup - 1, LastNormalRow());
           int last = r;
           while (last < groupEnd && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
           if (last > r) {

@@ -434,6 +434,14 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
   if (typeid(*this) == typeid(TVudUvizidIzed)) MoveRowsInOnePass(first, order);
   else MoveRowsBySwaps(first, order);
+  HiddenRowsFollow(first, order);
+}
+
+// A row hidden behind a shown row (a filtered row, a contracted node's
+// children) comes back behind it wherever the sort put it. A sort of the
+// sort column's cells alone moves no row.
+void TVudUvizidIzed::HiddenRowsFollow(int first, const std::vector<int>& order) {
+  if (!SortSettings()->SingleColumn) hiddenRows_.ShownRowsMoved(first, order);
 }
 
 // Rows take their places one by one: at most one exchange per row.
@@ -525,15 +533,20 @@ void TVudUvizidIzed::QuickSortIndexed(int left, int right) {
 void TVudUvizidIzed::SortByColumn(int col) {
   if (RowCount() < 2) return;
   const int outOfOrder = OutOfOrder(*this);
+  const int first = FixedRows();
+  std::vector<int> order(std::max(RowCount() - first, 0));
+  std::iota(order.begin(), order.end(), first);
   for (bool swapped = true; swapped;) {
     swapped = false;
-    for (int r = FixedRows(); r <= RowCount() - 2 - Props().FixedFooters; ++r) {
+    for (int r = first; r <= RowCount() - 2 - Props().FixedFooters; ++r) {
       if (Compare(col, r, r + 1, SortSettings()->Direction) == outOfOrder) {
         SortSwapRows(r, r + 1);
+        std::swap(order[r - first], order[r + 1 - first]);
         swapped = true;
       }
     }
   }
+  HiddenRowsFollow(first, order);
 }
 
 void TVudUvizidIzed::QSort() {

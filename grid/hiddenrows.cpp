@@ -289,3 +289,33 @@ void THiddenRows::RowsRemoved(int displayRow, int count) {
     SetIdx(k, idx_[k] - std::clamp(shownBefore - displayRow, 0, count));
   }
 }
+
+void THiddenRows::ShownRowsMoved(int first, const std::vector<int>& order) {
+  const int n = static_cast<int>(order.size());
+  if (Count() == 0 || n == 0) return;
+  std::vector<int> placeOf(n);
+  for (int i = 0; i < n; ++i) placeOf[order[i] - first] = first + i;
+  // The display row of the shown row each item lies behind, after the move.
+  std::vector<int> behind(Count());
+  for (int k = 0; k < Count(); ++k) {
+    const int before = idx_[k] - k - 1;
+    behind[k] = before >= first && before < first + n ? placeOf[before - first] : before;
+  }
+  bool moved = false;
+  for (int k = 0; k < Count() && !moved; ++k) moved = behind[k] != idx_[k] - k - 1;
+  if (!moved) return;
+  // Parked cells go back only to the places they were parked from.
+  Unpark();
+  std::vector<int> items(Count());
+  std::iota(items.begin(), items.end(), 0);
+  std::stable_sort(items.begin(), items.end(), [&](int a, int b) { return behind[a] < behind[b]; });
+  std::vector<int> heights(Count()), places(Count());
+  for (int j = 0; j < Count(); ++j) {
+    heights[j] = heights_[items[j]];
+    places[j] = places_[items[j]];
+  }
+  heights_.swap(heights);
+  places_.swap(places);
+  // Item j has j items and behind+1 shown rows before it.
+  for (int j = 0; j < Count(); ++j) SetIdx(j, behind[items[j]] + 1 + j);
+}

@@ -90,6 +90,11 @@ class THiddenRows {
   // Renumbers after count shown rows from display row displayRow on were
   // taken out: an item loses one for each of them that lay before it.
   void RowsRemoved(int displayRow, int count);
+  // Renumbers after the shown rows first.. were put in a new order (row
+  // first+i is the row that was at order[i]): each item follows the shown
+  // row it was hidden behind, and items hidden before every shown row stay
+  // in front.
+  void ShownRowsMoved(int first, const std::vector<int>& order);
   // The real indexes of the items, and back (as many as there are items):
   // what a change of the grid that fails halfway puts back.
   const std::vector<int>& Indexes() const { return idx_; }

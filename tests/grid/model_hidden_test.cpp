@@ -2,6 +2,8 @@
 // the hidden selection, the save range and the column order.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "modeltesting.h"
 
 namespace {
@@ -145,6 +147,38 @@ TEST_F(HiddenRows, InsertedRowsLeaveHiddenRowsBetweenTheRowsTheyWereHiddenBetwee
   grid.InsertRows(5, 1);  // before the shown row 4, so behind the hidden row 3
   grid.UnHideRowsAll();
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "", "", "2", "3", "", "4", "5", "6", "7", "8", "9"}));
+}
+
+// A row hidden behind a shown row comes back behind it wherever a move or
+// a sort has put that row.
+TEST_F(HiddenRows, MovedAndSortedRowsTakeTheRowsHiddenBehindThemAlong) {
+  const struct {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> move;
+    Strings shown;
+  } cases[] = {
+      {"move down", [](TVudUvizidIzed& g) { g.MoveRow(2, 6); }, {"0", "1", "4", "5", "6", "7", "2", "3", "8", "9"}},
+      {"move up", [](TVudUvizidIzed& g) { g.MoveRow(6, 1); }, {"0", "7", "1", "2", "3", "4", "5", "6", "8", "9"}},
+      {"move the row before", [](TVudUvizidIzed& g) { g.MoveRow(3, 1); }, {"0", "4", "1", "2", "3", "5", "6", "7", "8", "9"}},
+      {"sort", [](TVudUvizidIzed& g) { g.QSort(); }, {"0", "9", "8", "7", "6", "5", "4", "2", "3", "1"}},
+      {"exchange sort", [](TVudUvizidIzed& g) { g.SortByColumn(1); }, {"0", "9", "8", "7", "6", "5", "4", "2", "3", "1"}},
+      {"sort and unsort", [](TVudUvizidIzed& g) { g.QSort(), g.QUnSort(); }, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm form(nullptr);
+    TVudUvizidIzed g(&form);
+    g.SetRowCount(10);
+    for (int r = 0; r < 10; ++r) g.SetGridCell(1, r, std::to_string(r));
+    g.SortSettings()->Column = 1;
+    g.SortSettings()->Direction = sdDescending;
+    g.HideRow(3);  // behind row 2
+    c.move(g);
+    g.UnHideRowsAll();
+    Strings texts;
+    for (int r = 0; r < g.RowCount(); ++r) texts.push_back(g.GetGridCell(1, r));
+    EXPECT_EQ(texts, c.shown);
+  }
 }
 
 TEST_F(HiddenRows, RemovingAtOrPastTheEndRemovesNothingAndCountsAreClamped) {

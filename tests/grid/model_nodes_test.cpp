@@ -125,6 +125,19 @@ TEST_F(Nodes, GroupSortLeavesNodeRowsAndContractedGroupsInPlace) {
   EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "z", "y"}));
 }
 
+// A group's span counts its folded rows too: the shown rows behind the
+// group stay out of its sort.
+TEST_F(Nodes, GroupSortEndsAtTheGroupAlsoWithAFoldedGroupInside) {
+  Column(1, {"h1", "n", "x", "b", "a", "A"});
+  grid.AddNode(1, 5);
+  grid.AddNode(2, 2);
+  grid.ContractNode(2);
+  grid.SortSettings()->Column = 1;
+  grid.QSortGroup();
+  grid.ExpandNode(2);
+  EXPECT_EQ(Texts(1), (Strings{"h1", "n", "x", "a", "b", "A"}));
+}
+
 class Grouping : public ::testing::Test, public GridOnForm {
  protected:
   void SetUp() override {
@@ -155,6 +168,18 @@ TEST_F(Grouping, EqualValuesGoUnderHeaderNodesAndUnGroupRestoresTheColumn) {
   EXPECT_EQ(grid.NodeCount(), 0);
 }
 
+// Rows hidden before grouping are grouped by their own values; they would
+// otherwise come back inside another group and take its value.
+TEST_F(Grouping, HiddenRowsAreShownAndGroupedByTheirOwnValues) {
+  grid.HideRow(3);
+  grid.Group(2);
+  EXPECT_EQ(grid.NumHiddenRows(), 0);
+  EXPECT_EQ(Texts(1), (Strings{"A", "x1", "x2", "B", "x3"}));
+  grid.UnGroup();
+  EXPECT_EQ(Texts(1), (Strings{"x1", "x2", "x3"}));
+  EXPECT_EQ(Texts(2), (Strings{"A", "A", "B"}));
+}
+
 TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   grid.Grouping()->Summary = true;
   grid.Group(2);
@@ -180,6 +205,18 @@ TEST_F(Grouping, AContractedGroupGetsItsOwnFiguresAndStaysContracted) {
   grid.ExpandNode(1);
   EXPECT_DOUBLE_EQ(grid.GetFloats(2, 4), 3);
   EXPECT_DOUBLE_EQ(grid.GetFloats(2, 7), 4);
+}
+
+// A row hidden inside a group (by a filter) moves the group's end up on
+// screen: the figure is of the group's shown rows and goes into its summary.
+TEST_F(Grouping, ARowHiddenInsideAGroupLeavesTheFigureInItsSummaryRow) {
+  grid.Grouping()->Summary = true;
+  grid.Group(2);
+  grid.HideRow(2);  // x1
+  grid.GroupSum(2);
+  EXPECT_EQ(grid.GetGridCell(2, 1), "");
+  EXPECT_TRUE(grid.IsSummary(3));
+  EXPECT_DOUBLE_EQ(grid.GetFloats(2, 3), 2);
 }
 
 // A figure that cannot be worked out leaves the groups folded as they were.

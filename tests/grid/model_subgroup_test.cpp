@@ -65,6 +65,25 @@ TEST_F(SubGroups, EachRunGetsAHeaderInsideItsGroupAndOneSummaryFollows) {
   EXPECT_EQ(Layout(), (Strings{"H", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
 }
 
+// Folded groups inside folded groups are opened for the figures and left
+// folded as the user had them.
+TEST_F(SubGroups, FoldedGroupsInsideFoldedGroupsGetTheirOwnFigures) {
+  grid.SubGroup(2);
+  grid.ContractNode(grid.RemapRowInv(2));  // sub-group p of A
+  grid.ContractNode(grid.RemapRowInv(1));  // A, with p folded inside
+  grid.ContractNode(grid.RemapRowInv(6));  // sub-group r of B
+  const Strings folded = Layout();
+  grid.GroupSum(3);
+  EXPECT_EQ(Layout(), folded);
+  EXPECT_TRUE(grid.GetNodeState(1));
+  EXPECT_TRUE(grid.GetNodeState(6));
+  grid.ExpandAll();
+  EXPECT_EQ(Layout(), (Strings{"H", "h", "x1", "x2", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  Strings figures;
+  for (int r : {2, 5, 7, 9, 11, 13}) figures.push_back(FloatToStr(grid.GetFloats(3, r)));
+  EXPECT_EQ(figures, (Strings{"3", "3", "6", "4", "5", "9"}));
+}
+
 TEST_F(SubGroups, ASecondSubGroupAddsALevel) {
   grid.SubGroup(2);
   grid.Grouping()->Summary = false;
