@@ -1,5 +1,6 @@
 // The fixed cells' looks, the flat border over the grid's edges and the
 // selection rectangle, read from the pixels a grid on a form painted.
+#include "framework/messaging.h"
 #include "framework/testing/recordingtheme.h"
 #include "gridscreen.h"
 #include "gridutil/zgutil.h"
@@ -134,6 +135,31 @@ TEST_F(FrameLooks, ComboCellsShowTheirButtonWhenAsked) {
   ASSERT_FALSE(themes.drawn.empty()) << "themed when visual styles were active";
   EXPECT_EQ(themes.drawn.back().className, kThemeComboBox);
   EXPECT_EQ(themes.drawn.back().rect.Right, grid->CellRect(1, 2).Right - 1 - 2);
+}
+
+// The header item under the pointer shows pressed while the grid holds a
+// left press, not whenever a left button is down somewhere.
+TEST_F(FrameLooks, AListViewHeaderShowsPressedWhileTheGridHoldsThePress) {
+  TRecordingThemeService themes;
+  InstallThemeService(&themes);
+  MakeGrid(4, 4);
+  grid->SetLook(glListView);
+  const TRect header = grid->CellRect(1, 0);
+  const TPoint middle{(header.Left + header.Right) / 2, (header.Top + header.Bottom) / 2};
+  SetCursorPos(grid->ClientToScreen(middle));
+  auto stateUnderPointer = [&] {
+    themes.drawn.clear();
+    grid->Repaint();
+    for (const TRecordingThemeService::Drawn& d : themes.drawn)
+      if (d.className == kThemeHeader && d.rect.Contains(middle)) return d.state;
+    return -1;
+  };
+  EXPECT_EQ(stateUnderPointer(), HIS_HOT);
+  grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(middle.X, middle.Y));
+  EXPECT_EQ(stateUnderPointer(), HIS_PRESSED);
+  grid->Perform(WM_LBUTTONUP, 0, MakeLParam(middle.X, middle.Y));
+  EXPECT_EQ(stateUnderPointer(), HIS_HOT);
+  InstallThemeService(nullptr);
 }
 
 }  // namespace
