@@ -162,6 +162,36 @@ TEST_F(FrameLooks, AListViewHeaderShowsPressedWhileTheGridHoldsThePress) {
   InstallThemeService(nullptr);
 }
 
+// A BUTTON control of a cell's mark-up shows pressed while the press that
+// took it is held, and no other cell's button does.
+TEST_F(FrameLooks, AMarkupButtonShowsPressedWhileHeld) {
+  TRecordingThemeService themes;
+  InstallThemeService(&themes);
+  MakeGrid(4, 4);
+  grid->SetColWidths(1, 200);
+  for (int row : {1, 2}) {
+    grid->SetRowHeights(row, 40);
+    grid->SetCellEx(1, row, R"(<P><CONTROL TYPE="BUTTON" ID="go" VALUE="Go" WIDTH="60"></P>)");
+  }
+  auto buttonStates = [&](int row) {
+    themes.drawn.clear();
+    grid->Repaint();
+    std::vector<int> states;
+    for (const TRecordingThemeService::Drawn& d : themes.drawn)
+      if (d.part == BP_PUSHBUTTON && grid->CellRect(1, row).Contains(d.rect.TopLeft())) states.push_back(d.state);
+    return states;
+  };
+  const TRect r = grid->CellRect(1, 1);
+  const LPARAM button = MakeLParam(r.Left + 1 + grid->XYOffset.X + 20, r.Top + 1 + grid->XYOffset.Y + 10);
+  EXPECT_EQ(buttonStates(1), std::vector<int>{PBS_NORMAL});
+  grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, button);
+  EXPECT_EQ(buttonStates(1), std::vector<int>{PBS_PRESSED});
+  EXPECT_EQ(buttonStates(2), std::vector<int>{PBS_NORMAL});
+  grid->Perform(WM_LBUTTONUP, 0, button);
+  EXPECT_EQ(buttonStates(1), std::vector<int>{PBS_NORMAL});
+  InstallThemeService(nullptr);
+}
+
 }  // namespace
 
 namespace {
