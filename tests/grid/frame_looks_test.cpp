@@ -147,6 +147,7 @@ TEST_F(FrameLooks, AListViewHeaderShowsPressedWhileTheGridHoldsThePress) {
   const TRect header = grid->CellRect(1, 0);
   const TPoint middle{(header.Left + header.Right) / 2, (header.Top + header.Bottom) / 2};
   SetCursorPos(grid->ClientToScreen(middle));
+  grid->Perform(WM_MOUSEMOVE, 0, MakeLParam(middle.X, middle.Y));
   auto stateUnderPointer = [&] {
     themes.drawn.clear();
     grid->Repaint();
@@ -157,8 +158,16 @@ TEST_F(FrameLooks, AListViewHeaderShowsPressedWhileTheGridHoldsThePress) {
   EXPECT_EQ(stateUnderPointer(), HIS_HOT);
   grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(middle.X, middle.Y));
   EXPECT_EQ(stateUnderPointer(), HIS_PRESSED);
+  // The release repaints the item up again by itself.
+  grid->Update();
+  themes.drawn.clear();
   grid->Perform(WM_LBUTTONUP, 0, MakeLParam(middle.X, middle.Y));
-  EXPECT_EQ(stateUnderPointer(), HIS_HOT);
+  grid->Update();
+  const auto item = std::find_if(themes.drawn.begin(), themes.drawn.end(), [&](const auto& d) {
+    return d.className == kThemeHeader && d.rect.Contains(middle);
+  });
+  ASSERT_NE(item, themes.drawn.end());
+  EXPECT_EQ(item->state, HIS_HOT);
   InstallThemeService(nullptr);
 }
 
