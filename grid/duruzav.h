@@ -1548,10 +1548,14 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void DrawInvertedLine(int x1, int y1, int x2, int y2);
   // Mark-up on paper: its pictures take the page's pixels per screen pixel
   // (resolution) so that they keep their screen size; a title wraps at its
-  // width whatever EnhTextSize says. A resolution of 0 is the screen.
+  // width whatever EnhTextSize says. A resolution of 0 is the screen. On
+  // the screen, links take linkColor (clNone: URLColor), and buttonDown
+  // draws the text's BUTTON controls pressed.
   struct MarkupPaper {
     double resolution = 0.0;
     bool title = false;
+    TColor linkColor = clNone;
+    bool buttonDown = false;
   };
   // Mark-up cell texts, through the mark-up renderer.
   TSize DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw, MarkupPaper paper);

@@ -23,6 +23,7 @@ class TGridCellPainter {
   void DrawPlainText(CellPaint& paint, AnsiString text, TRect& r);
   // The x of the header sort indicator beside a plain text.
   int PlainSortIndicatorX(const CellPaint& paint, const AnsiString& text);
+  bool MarkupButtonHeld(const CellPaint& paint) const;
 
   // ---- Borders and graphic (duruzav_decorations.cpp) ----
   void DrawCellBorders(int col, int row, TRect r);

@@ -424,8 +424,9 @@ void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool dis
   const bool framed = style == csClassic || style == csFlat;
   const int itemSize = framed ? look.RadioSize() : 16;
   const int lineHeight = framed ? canvas->TextHeight("gh") : std::max(16, canvas->TextHeight("gh"));
-  if ((paint.state & gdSelected) && grid_.settings_.ShowSelection)
-    canvas->Font()->SetColor(grid_.settings_.SelectionTextColor);
+  const TColor selectionText = grid_.settings_.SelectionTextColor;
+  if ((paint.state & gdSelected) && grid_.settings_.ShowSelection && selectionText != clNone)
+    canvas->Font()->SetColor(selectionText);
   const AnsiString cellText = grid_.GetCellEx(paint.realCol, paint.row);
   const TColor background = canvas->Brush()->Color();
   TPen savedPen;

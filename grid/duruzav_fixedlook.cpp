@@ -24,7 +24,9 @@ void TGridCellPainter::DrawListViewHeader(CellPaint& paint) {
   if (grid_.themedLook_) {
     InflateRect(paint.r, 1, 1);
     const bool hot = paint.r.Contains(grid_.ScreenToClient(GetCursorPos()));
-    const bool pressed = hot && GetKeyState(VK_LBUTTON) < 0;
+    // Pressed while the press is the grid's own, not for a button held
+    // down elsewhere and dragged over the header.
+    const bool pressed = hot && grid_.mouse_.buttonDown;
     const int state = pressed ? HIS_PRESSED : hot ? HIS_HOT : HIS_NORMAL;
     DrawThemePart(&grid_, kThemeHeader, *canvas, HP_HEADERITEM, state, paint.r);
     canvas->Pen()->SetColor(clWhite);

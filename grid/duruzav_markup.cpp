@@ -20,21 +20,24 @@ struct MarkupResults {
 // On paper (a page of `resolution` pixels per screen pixel) blinking text
 // shows, whatever the blink's phase on the screen; a title always wraps.
 bool RunCellMarkup(TVudUvizidIzed& grid, TCanvas* canvas, const AnsiString& text, const TRect& r, bool draw,
-                   bool hitTest, MarkupResults& m, double resolution = 0.0, bool title = false) {
+                   bool hitTest, MarkupResults& m, double resolution = 0.0, bool title = false,
+                   TColor linkColor = clNone, bool buttonDown = false) {
   const TVudUvizidIzed::Settings& settings = grid.Props();
   const bool printing = resolution > 0;
   return HTMLDrawEx(canvas, text, r, grid.GridImages(), -1, -1, -1, 0, 1, hitTest, !draw && !hitTest, printing,
-                    printing || grid.BlinkOn(), false, false, title || !settings.EnhTextSize, false,
-                    printing ? resolution : 1.0, settings.URLColor, clNone, clNone, clGray, m.anchor, m.plain,
-                    m.focusAnchor, m.title, m.width, m.height, m.links, m.mouseLink, m.hover, m.control, m.controlID,
-                    m.controlValue, m.controlType, grid.PictureCache(), grid.PictureContainer(), &grid);
+                    printing || grid.BlinkOn(), false, false, title || !settings.EnhTextSize, buttonDown,
+                    printing ? resolution : 1.0, linkColor != clNone ? linkColor : settings.URLColor, clNone, clNone,
+                    clGray, m.anchor, m.plain, m.focusAnchor, m.title, m.width, m.height, m.links, m.mouseLink,
+                    m.hover, m.control, m.controlID, m.controlValue, m.controlType, grid.PictureCache(),
+                    grid.PictureContainer(), &grid);
 }
 
 }  // namespace
 
 TSize TVudUvizidIzed::DrawMarkupText(TCanvas* canvas, const AnsiString& text, TRect r, bool draw, MarkupPaper paper) {
   MarkupResults m;
-  RunCellMarkup(*this, canvas, text, r, draw, false, m, paper.resolution, paper.title);
+  RunCellMarkup(*this, canvas, text, r, draw, false, m, paper.resolution, paper.title, paper.linkColor,
+                paper.buttonDown);
   return {m.width, m.height};
 }
 

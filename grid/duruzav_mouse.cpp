@@ -110,6 +110,13 @@ void TGridMouse::RecordSizingStart() {
   }
 }
 
+void TGridMouse::RepaintHotHeaderItem() {
+  const TPoint& hot = s_.hotCell;
+  if (grid_.Props().Look == glListView && hot.X >= 0 && hot.Y >= 0 &&
+      (hot.X < grid_.FixedCols() || hot.Y < grid_.FixedRows()))
+    grid_.RepaintCell(hot.X, hot.Y);
+}
+
 bool TGridMouse::MarkupHitAt(TVudUvizidIzed& grid, int col, int realCol, int row, TPoint p, MarkupHit& hit) {
   TRect r = grid.CellRect(col, row);
   OffsetRect(r, 1 + grid.XYOffset.X, 1 + grid.XYOffset.Y);

@@ -195,6 +195,9 @@ class TGridMouse {
   void FixedEditPress(TMouseButton button, int x, int y);
   void WatchSelection(const std::function<void()>& inherited);
   bool DoubleClickSizing(TGridCoord cell, int x);
+  // The list-view header item under the pointer, drawn again as the
+  // button goes down or up.
+  void RepaintHotHeaderItem();
 
   // ---- Steps of the left press; true when the step claimed the press ----
   bool SelectionResizerPress(int x, int y);

@@ -53,10 +53,7 @@ void TGridMouse::LeftPress(TShiftState shift, int x, int y) {
   p.col = hit.X;
   p.row = hit.Y;
   p.fixedByPosition = (hit.Y < grid_.GetFixedRowsEx() || hit.X < grid_.GetFixedColsEx()) && hit.X >= 0 && hit.Y >= 0;
-  const TPoint& hot = s_.hotCell;
-  if (grid_.Props().Look == glListView && hot.X >= 0 && hot.Y >= 0 &&
-      (hot.X < grid_.FixedCols() || hot.Y < grid_.FixedRows()))
-    grid_.RepaintCell(hot.X, hot.Y);
+  RepaintHotHeaderItem();
   if (hit.X < 0 || hit.Y < 0) {
     grid_.HideInplaceEdit();
     if (!grid_.Props().FixedRowAlways) DefaultPress(mbLeft, shift, x, y);

@@ -52,6 +52,7 @@ void TGridMouse::LeftRelease(TShiftState shift, int x, int y) {
     grid_.InvalidateCell(s_.controlButtonCell.X, s_.controlButtonCell.Y);
   }
   s_.buttonDown = s_.colWasSized = s_.rowWasSized = false;
+  RepaintHotHeaderItem();
   s_.rowSelectAnchor = s_.colSelectAnchor = -1;
   grid_.mouseRangeSelecting_ = false;
   if (!(grid_.ComponentState() & csDesigning)) grid_.Hover().HideMoveIndicators();

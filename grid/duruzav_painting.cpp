@@ -105,8 +105,10 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
   if (selected && !paint.fixed && (!focused || (grid_.Options() & goDrawFocusSelected))) {
     if (grid_.settings_.ShowSelection) {
       if (grid_.settings_.SelectionColor != clNone) canvas->Brush()->SetColor(grid_.settings_.SelectionColor);
-      if (grid_.settings_.SelectionTextColor != clNone) canvas->Font()->SetColor(grid_.settings_.SelectionTextColor);
-      paint.urlColor = grid_.settings_.SelectionTextColor;
+      if (grid_.settings_.SelectionTextColor != clNone) {
+        canvas->Font()->SetColor(grid_.settings_.SelectionTextColor);
+        paint.urlColor = grid_.settings_.SelectionTextColor;
+      }
     } else if (!grid_.Focused() || grid_.HasCheckBox(paint.realCol, paint.row)) {
       canvas->Brush()->SetColor(paint.savedBrush);
       canvas->Font()->SetColor(paint.savedFont);
@@ -162,7 +164,8 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       canvas->Brush()->SetStyle(bsClear);
       const TSize size = [&] {
         const TUnmirroredOutput unmirrored(canvas, r);
-        return grid_.DrawMarkupText(canvas, text, r, true, {paint.paperResolution});
+        return grid_.DrawMarkupText(canvas, text, r, true,
+                                    {paint.paperResolution, false, paint.urlColor, MarkupButtonHeld(paint)});
       }();
       canvas->Brush()->SetStyle(bsSolid);
       paint.textW = size.cx + 2;
@@ -200,6 +203,13 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       if (paint.sortIndicator) grid_.DrawSortIndicator(canvas, paint.realCol, PlainSortIndicatorX(paint, text), sortY);
       break;
   }
+}
+
+// The BUTTON controls of the cell whose control the left button holds
+// down; another cell's buttons stay up.
+bool TGridCellPainter::MarkupButtonHeld(const CellPaint& paint) const {
+  const TGridMouseState& mouse = grid_.mouse_;
+  return mouse.controlButtonDown && mouse.controlButtonCell == TPoint{paint.col, paint.row};
 }
 
 // A row of the disjunct selection shows selected across its normal

@@ -368,6 +368,30 @@ TEST_F(CellDrawing, GraphicsLeaveInkInTheirCells) {
   EXPECT_GT(inkOf([&] { grid->SetCellEx(1, 1, "{\\rtf1 {\\b rich} text}"); }), 0);
 }
 
+// The captions of a radio group shown selected take the selection's text
+// colour, or keep the cell's font colour when the selection has none.
+TEST_F(CellDrawing, RadioCaptionsOfASelectedCellTakeTheSelectionTextColour) {
+  grid->SetColWidths(1, 120);
+  grid->SetRowHeights(1, 40);
+  grid->SetFontColors(1, 1, clRed);
+  TStringList items;
+  items.Add("WWWW");
+  grid->AddRadio(1, 1, 0, 0, &items);
+  grid->SetSelection({1, 1, 2, 2});
+  auto ink = [&](TColor color) {
+    const TRect r = grid->CellRect(1, 1);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
+    return false;
+  };
+  for (const TColor text : {clLime, clNone}) {
+    grid->SetSelectionTextColor(text);
+    grid->Repaint();
+    EXPECT_TRUE(ink(text == clNone ? clRed : clLime)) << (text == clNone ? "none" : "lime");
+  }
+}
+
 TEST_F(CellDrawing, ButtonsRememberWhereTheyWerePainted) {
   grid->SetColWidths(1, 90);
   grid->SetRowHeights(1, 40);

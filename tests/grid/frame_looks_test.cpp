@@ -1,5 +1,6 @@
 // The fixed cells' looks, the flat border over the grid's edges and the
 // selection rectangle, read from the pixels a grid on a form painted.
+#include "framework/messaging.h"
 #include "framework/testing/recordingtheme.h"
 #include "gridscreen.h"
 #include "gridutil/zgutil.h"
@@ -134,6 +135,70 @@ TEST_F(FrameLooks, ComboCellsShowTheirButtonWhenAsked) {
   ASSERT_FALSE(themes.drawn.empty()) << "themed when visual styles were active";
   EXPECT_EQ(themes.drawn.back().className, kThemeComboBox);
   EXPECT_EQ(themes.drawn.back().rect.Right, grid->CellRect(1, 2).Right - 1 - 2);
+}
+
+// The header item under the pointer shows pressed while the grid holds a
+// left press, not whenever a left button is down somewhere.
+TEST_F(FrameLooks, AListViewHeaderShowsPressedWhileTheGridHoldsThePress) {
+  TRecordingThemeService themes;
+  InstallThemeService(&themes);
+  MakeGrid(4, 4);
+  grid->SetLook(glListView);
+  const TRect header = grid->CellRect(1, 0);
+  const TPoint middle{(header.Left + header.Right) / 2, (header.Top + header.Bottom) / 2};
+  SetCursorPos(grid->ClientToScreen(middle));
+  grid->Perform(WM_MOUSEMOVE, 0, MakeLParam(middle.X, middle.Y));
+  auto stateUnderPointer = [&] {
+    themes.drawn.clear();
+    grid->Repaint();
+    for (const TRecordingThemeService::Drawn& d : themes.drawn)
+      if (d.className == kThemeHeader && d.rect.Contains(middle)) return d.state;
+    return -1;
+  };
+  EXPECT_EQ(stateUnderPointer(), HIS_HOT);
+  grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(middle.X, middle.Y));
+  EXPECT_EQ(stateUnderPointer(), HIS_PRESSED);
+  // The release repaints the item up again by itself.
+  grid->Update();
+  themes.drawn.clear();
+  grid->Perform(WM_LBUTTONUP, 0, MakeLParam(middle.X, middle.Y));
+  grid->Update();
+  const auto item = std::find_if(themes.drawn.begin(), themes.drawn.end(), [&](const auto& d) {
+    return d.className == kThemeHeader && d.rect.Contains(middle);
+  });
+  ASSERT_NE(item, themes.drawn.end());
+  EXPECT_EQ(item->state, HIS_HOT);
+  InstallThemeService(nullptr);
+}
+
+// A BUTTON control of a cell's mark-up shows pressed while the press that
+// took it is held, and no other cell's button does.
+TEST_F(FrameLooks, AMarkupButtonShowsPressedWhileHeld) {
+  TRecordingThemeService themes;
+  InstallThemeService(&themes);
+  MakeGrid(4, 4);
+  grid->SetColWidths(1, 200);
+  for (int row : {1, 2}) {
+    grid->SetRowHeights(row, 40);
+    grid->SetCellEx(1, row, R"(<P><CONTROL TYPE="BUTTON" ID="go" VALUE="Go" WIDTH="60"></P>)");
+  }
+  auto buttonStates = [&](int row) {
+    themes.drawn.clear();
+    grid->Repaint();
+    std::vector<int> states;
+    for (const TRecordingThemeService::Drawn& d : themes.drawn)
+      if (d.part == BP_PUSHBUTTON && grid->CellRect(1, row).Contains(d.rect.TopLeft())) states.push_back(d.state);
+    return states;
+  };
+  const TRect r = grid->CellRect(1, 1);
+  const LPARAM button = MakeLParam(r.Left + 1 + grid->XYOffset.X + 20, r.Top + 1 + grid->XYOffset.Y + 10);
+  EXPECT_EQ(buttonStates(1), std::vector<int>{PBS_NORMAL});
+  grid->Perform(WM_LBUTTONDOWN, MK_LBUTTON, button);
+  EXPECT_EQ(buttonStates(1), std::vector<int>{PBS_PRESSED});
+  EXPECT_EQ(buttonStates(2), std::vector<int>{PBS_NORMAL});
+  grid->Perform(WM_LBUTTONUP, 0, button);
+  EXPECT_EQ(buttonStates(1), std::vector<int>{PBS_NORMAL});
+  InstallThemeService(nullptr);
 }
 
 }  // namespace

@@ -79,6 +79,36 @@ TEST_F(SelectionLook, TextOfARangeCellOutsideTheDisjunctRowsKeepsTheFontColour) 
   EXPECT_FALSE(red(2, 2)) << "in the range, but not held";
 }
 
+// Links in a cell shown selected take the selection's text colour, mark-up
+// anchors as plain addresses; a selection text colour of none leaves them
+// in the link colour.
+TEST_F(SelectionLook, LinksOfASelectedCellTakeTheSelectionTextColour) {
+  grid->SetURLShow(true);
+  grid->SetURLColor(clBlue);
+  grid->SetCellEx(1, 2, R"(<a href="x">WWWW</a>)");
+  grid->SetCellEx(2, 2, "http://WWWW");
+  grid->SetSelection({1, 1, 3, 3});
+  auto ink = [&](int col, TColor color) {
+    const TRect r = grid->CellRect(col, 2);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
+    return false;
+  };
+  for (const TColor text : {clRed, clNone}) {
+    grid->SetSelectionTextColor(text);
+    grid->Repaint();
+    const TColor expected = text == clNone ? clBlue : clRed;
+    for (int col : {1, 2}) {
+      SCOPED_TRACE(col == 1 ? "mark-up anchor" : "plain address");
+      EXPECT_TRUE(ink(col, expected));
+      if (text != clNone) {
+        EXPECT_FALSE(ink(col, clBlue));
+      }
+    }
+  }
+}
+
 // The painter starts from the cell's own colours: the drawing events see
 // them, and the focused cell keeps its font colour unless the focused cell
 // is to show selected.
