@@ -147,7 +147,7 @@ void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
     if (!HeldForUndo(p)) delete p;
 }
 
-void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, ColCount() - 1, row); }
+void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, StoredColCount() - 1, row); }
 
 // The cells of hidden columns, stored past ColCount, hold properties too.
 void TBaseGrid::ClearProps() { ClearPropRect(0, 0, StoredColCount() - 1, RowCount() - 1); }
@@ -255,22 +255,24 @@ bool TBaseGrid::IsYMergedCell(int col, int row) const {
   return b && b->CellSpanY > 0;
 }
 
+// The row walks every stored column, hidden ones included: merges are kept
+// where the cells are stored.
 int TBaseGrid::MinRowSpan(int row) const {
   int least = RowCount();
-  for (int c = 0; c < ColCount(); ++c)
+  for (int c = 0; c < TotalColCount(); ++c)
     if (const int y = CellSpan(c, row).Y; y > 0) least = std::min(least, y);
   return least;
 }
 
 int TBaseGrid::MaxRowSpan(int row) const {
   int most = 0;
-  for (int c = 0; c < ColCount(); ++c) most = std::max(most, CellSpan(c, row).Y);
+  for (int c = 0; c < TotalColCount(); ++c) most = std::max(most, CellSpan(c, row).Y);
   return most;
 }
 
 bool TBaseGrid::RowSpanIdentical(int row1, int row2) const {
   bool any = false;
-  for (int c = 0; c < ColCount(); ++c) {
+  for (int c = 0; c < TotalColCount(); ++c) {
     if (CellSpan(c, row1).Y <= 0 || CellSpan(c, row2).Y <= 0) continue;
     any = true;
     if (BaseCell(c, row1).Y != BaseCell(c, row2).Y) return false;
