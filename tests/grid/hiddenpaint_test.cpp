@@ -73,4 +73,16 @@ TEST_F(HiddenColumnPainting, AFullWidthGraphicTakesTheWidthOfTheColumnItShowsIn)
   EXPECT_EQ(grid->GetCellGraphicSize(3, 2).X, shown.Right - shown.Left);
 }
 
+TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {
+  grid->SetColWidths(2, 40);
+  grid->SetColWidths(3, 50);
+  grid->SetColWidths(4, 70);
+  grid->MergeCells(3, 2, 2, 1);
+  grid->HideColumn(1);
+  const TRect area = grid->CellRect(2, 2);
+  EXPECT_EQ(area.Right - area.Left, 120);
+  EXPECT_EQ(grid->CellSize(2, 2), (TPoint{120, area.Bottom - area.Top}));
+  EXPECT_EQ(grid->CellSize(1, 2).X, 40);  // shown column 1 is stored column 2, on its own
+}
+
 }  // namespace
