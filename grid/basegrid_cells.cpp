@@ -42,8 +42,9 @@ TPoint TCellProperties::GetBaseCell(int col, int row) const {
   return {col, row};
 }
 
+// The owner is a stored cell; it repaints where it shows.
 void TCellProperties::RepaintOwner() {
-  if (grid_) grid_->RepaintCell(OwnerCol, OwnerRow);
+  if (grid_) grid_->RepaintCell(grid_->DisplColIndex(OwnerCol), OwnerRow);
 }
 
 void TCellProperties::SetBrushColor(TColor color) {
@@ -155,6 +156,7 @@ void TBaseGrid::ClearProps() { ClearPropRect(0, 0, StoredColCount() - 1, RowCoun
 void TBaseGrid::ObjectDropped(TObject* object) { delete object; }
 
 // ---- Merging ----
+// Areas are given in stored columns and repaint where they show.
 
 void TBaseGrid::MergeCells(int col, int row, int numCols, int numRows) {
   if (numCols < 1 || numRows < 1) return;  // an area of no cells
@@ -172,7 +174,7 @@ void TBaseGrid::MergeCells(int col, int row, int numCols, int numRows) {
     }
   }
   for (int c = col; c < col + numCols; ++c)
-    for (int r = row; r < row + numRows; ++r) RepaintCell(c, r);
+    for (int r = row; r < row + numRows; ++r) RepaintCell(DisplColIndex(c), r);
 }
 
 void TBaseGrid::SplitCells(int col, int row) {
@@ -191,7 +193,7 @@ void TBaseGrid::SplitCells(int col, int row) {
     }
   }
   for (int c = base.X; c <= lastCol; ++c)
-    for (int r = base.Y; r <= lastRow; ++r) RepaintCell(c, r);
+    for (int r = base.Y; r <= lastRow; ++r) RepaintCell(DisplColIndex(c), r);
 }
 
 // ---- Merge queries (none of them creates properties) ----

@@ -73,6 +73,21 @@ TEST_F(HiddenColumnPainting, AFullWidthGraphicTakesTheWidthOfTheColumnItShowsIn)
   EXPECT_EQ(grid->GetCellGraphicSize(3, 2).X, shown.Right - shown.Left);
 }
 
+// Stored column 3 shows at display column 2; only what a write invalidates
+// is painted again.
+TEST_F(HiddenColumnPainting, AWriteBehindAHiddenColumnRepaintsTheCellWhereItShows) {
+  grid->SetColors(3, 2, clLime);
+  grid->HideColumn(1);
+  grid->Repaint();
+  ASSERT_EQ(InkIn(2, 2), 0);
+  grid->SetCellEx(3, 2, "WWWW");
+  grid->Update();
+  EXPECT_GT(InkIn(2, 2), 0);
+  grid->GetCellProperties(3, 2)->SetBrushColor(clRed);  // a colour set on the properties repaints it too
+  grid->Update();
+  EXPECT_EQ(Centre(2, 2), clRed);
+}
+
 TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {
   grid->SetColWidths(2, 40);
   grid->SetColWidths(3, 50);
