@@ -100,4 +100,14 @@ TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {
   EXPECT_EQ(grid->CellSize(1, 2).X, 40);  // shown column 1 is stored column 2, on its own
 }
 
+TEST_F(HiddenColumnPainting, AMergeWhoseLastColumnIsHiddenEndsAtTheShownOneBeforeIt) {
+  grid->SetColWidths(2, 40);
+  grid->SetColWidths(4, 70);
+  grid->MergeCells(2, 2, 2, 1);
+  grid->HideColumn(3);
+  const TRect area = grid->CellRect(2, 2);
+  EXPECT_EQ(area.Right - area.Left, 40);
+  EXPECT_EQ(grid->CellSize(2, 2).X, 40);
+}
+
 }  // namespace
