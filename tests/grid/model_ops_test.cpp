@@ -168,6 +168,15 @@ TEST_F(RowOperations, SubMergesFollowAMainMergeInTheLastStoredColumn) {
   EXPECT_FALSE(grid.HasCellProperties(4, 2));
 }
 
+TEST_F(RowOperations, TheColumnMergeIsUndoneInTheLastStoredColumnBehindAHiddenOne) {
+  Column(4, {"A", "A", "B"});
+  grid.HideColumn(1);
+  grid.MergedColumns()->Add(4);
+  ASSERT_EQ(grid.CellSpan(4, 1), (TPoint{0, 1}));
+  grid.UndoColumnMerge();
+  EXPECT_FALSE(grid.IsMergedCell(4, 1));
+}
+
 // Stored columns 1 and 3 are shown side by side around the hidden column 2.
 TEST_F(RowOperations, ARowMergesTheShownColumnsWhereTheyAreStoredAndNotOverAHiddenOne) {
   const Strings texts{"x", "x", "x", "x"};
