@@ -148,10 +148,12 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
   const bool soft = grid_->Props().Look == glSoft && !grid_->Props().Flat;
   const int bottom = ClientHeight();
   auto paintColumn = [&](int col, int x, bool fixed) {
-    const bool base = grid_->IsBaseCell(col, row);
+    // col is shown; merges are kept where the columns are stored.
+    const int realCol = grid_->RealColIndex(col);
+    const bool base = grid_->IsBaseCell(realCol, row);
     // A merged cell is drawn across the columns it covers; a covered column
     // shows on its own only while its base cell is scrolled out of view.
-    const int baseCol = grid_->BaseCell(col, row).X;
+    const int baseCol = grid_->DisplColIndex(grid_->BaseCell(realCol, row).X);
     if (!base && (baseCol < grid_->FixedCols() || baseCol >= grid_->LeftCol())) return;
     const int width = base ? grid_->CellSize(col, row).X : grid_->ColWidths(col);
     TRect cell = RTLCoord(UseRightToLeftAlignment(), {x, 0, x + width, bottom});
@@ -167,7 +169,7 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
     }
     if (!base) return;
     if (!fixed) {
-      const TColor color = grid_->GetColors(col, row);
+      const TColor color = grid_->GetColors(realCol, row);
       if (color != clNone) FillOutlined(canvas, cell, color);
       if (grid_->OnFooterPaint) {
         grid_->OnFooterPaint(this, col, cell, canvas);
