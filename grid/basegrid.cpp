@@ -71,7 +71,8 @@ void TBaseGrid::SetCellEx(int col, int row, const AnsiString& value) {
   } else {
     const TPoint base = BaseCell(col, row);
     SetGridCell(base.X, base.Y, value);
-    if (Parent()) RepaintCell(col, row);
+    // col is stored; the cell repaints where it shows.
+    if (Parent()) RepaintCell(DisplColIndex(col), row);
   }
   if (lastRowFooter_ && row == RowCount() - 1) FloatFooterUpdate();
 }

@@ -234,6 +234,7 @@ class TBaseGrid : public TStringGrid {
   TRect GetCellRect(int col, int row) const;
   // The whole merged area for a merged cell.
   TRect CellRect(int col, int row) const;
+  // The size of CellRect's rectangle, also of a cell out of view.
   TPoint CellSize(int col, int row) const;
   bool IsSelected(int col, int row) const;
   void RepaintCell(int col, int row);
@@ -285,6 +286,13 @@ class TBaseGrid : public TStringGrid {
   bool HeldElsewhere(const TObject* object, int col, int row) const;
 
  private:
+  // The merged area of a shown cell in client pixels, from its first and
+  // last cells' sizes.
+  TRect AreaRect(int col, int row) const;
+  // The shown column of a stored one that ends an area: a hidden last
+  // column gives the shown one before it.
+  int ShownAreaEnd(int realCol) const { return DisplColIndex(realCol + 1) - 1; }
+
   bool defaultDrawing_ = false;
   int gridLineWidth_ = 1;
   TColor gridLineColor_ = 0xC0C0C0;

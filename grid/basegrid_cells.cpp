@@ -42,8 +42,9 @@ TPoint TCellProperties::GetBaseCell(int col, int row) const {
   return {col, row};
 }
 
+// The owner is a stored cell; it repaints where it shows.
 void TCellProperties::RepaintOwner() {
-  if (grid_) grid_->RepaintCell(OwnerCol, OwnerRow);
+  if (grid_) grid_->RepaintCell(grid_->DisplColIndex(OwnerCol), OwnerRow);
 }
 
 void TCellProperties::SetBrushColor(TColor color) {
@@ -147,7 +148,7 @@ void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
     if (!HeldForUndo(p)) delete p;
 }
 
-void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, ColCount() - 1, row); }
+void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, StoredColCount() - 1, row); }
 
 // The cells of hidden columns, stored past ColCount, hold properties too.
 void TBaseGrid::ClearProps() { ClearPropRect(0, 0, StoredColCount() - 1, RowCount() - 1); }
@@ -155,6 +156,7 @@ void TBaseGrid::ClearProps() { ClearPropRect(0, 0, StoredColCount() - 1, RowCoun
 void TBaseGrid::ObjectDropped(TObject* object) { delete object; }
 
 // ---- Merging ----
+// Areas are given in stored columns and repaint where they show.
 
 void TBaseGrid::MergeCells(int col, int row, int numCols, int numRows) {
   if (numCols < 1 || numRows < 1) return;  // an area of no cells
@@ -172,7 +174,7 @@ void TBaseGrid::MergeCells(int col, int row, int numCols, int numRows) {
     }
   }
   for (int c = col; c < col + numCols; ++c)
-    for (int r = row; r < row + numRows; ++r) RepaintCell(c, r);
+    for (int r = row; r < row + numRows; ++r) RepaintCell(DisplColIndex(c), r);
 }
 
 void TBaseGrid::SplitCells(int col, int row) {
@@ -191,7 +193,7 @@ void TBaseGrid::SplitCells(int col, int row) {
     }
   }
   for (int c = base.X; c <= lastCol; ++c)
-    for (int r = base.Y; r <= lastRow; ++r) RepaintCell(c, r);
+    for (int r = base.Y; r <= lastRow; ++r) RepaintCell(DisplColIndex(c), r);
 }
 
 // ---- Merge queries (none of them creates properties) ----
@@ -255,22 +257,24 @@ bool TBaseGrid::IsYMergedCell(int col, int row) const {
   return b && b->CellSpanY > 0;
 }
 
+// The row walks every stored column, hidden ones included: merges are kept
+// where the cells are stored.
 int TBaseGrid::MinRowSpan(int row) const {
   int least = RowCount();
-  for (int c = 0; c < ColCount(); ++c)
+  for (int c = 0; c < TotalColCount(); ++c)
     if (const int y = CellSpan(c, row).Y; y > 0) least = std::min(least, y);
   return least;
 }
 
 int TBaseGrid::MaxRowSpan(int row) const {
   int most = 0;
-  for (int c = 0; c < ColCount(); ++c) most = std::max(most, CellSpan(c, row).Y);
+  for (int c = 0; c < TotalColCount(); ++c) most = std::max(most, CellSpan(c, row).Y);
   return most;
 }
 
 bool TBaseGrid::RowSpanIdentical(int row1, int row2) const {
   bool any = false;
-  for (int c = 0; c < ColCount(); ++c) {
+  for (int c = 0; c < TotalColCount(); ++c) {
     if (CellSpan(c, row1).Y <= 0 || CellSpan(c, row2).Y <= 0) continue;
     any = true;
     if (BaseCell(c, row1).Y != BaseCell(c, row2).Y) return false;

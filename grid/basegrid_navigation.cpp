@@ -1,5 +1,7 @@
 // Moving the current cell across merged areas: keys, wheel and selection
 // always end on a base cell.
+#include <algorithm>
+
 #include "grid/basegrid.h"
 
 bool TBaseGrid::SelectCell(int col, int row) {
@@ -9,10 +11,13 @@ bool TBaseGrid::SelectCell(int col, int row) {
   return result;
 }
 
+// Col is a shown column; the merge that covers it is stored at its real
+// column.
 void TBaseGrid::SelectBaseCell() {
-  if (!HasCellProperties(Col(), Row())) return;
-  const TPoint base = BaseCell(Col(), Row());
-  if (base.X != Col()) SetCol(base.X);
+  const int realCol = RealColIndex(Col());
+  if (!HasCellProperties(realCol, Row())) return;
+  const TPoint base = BaseCell(realCol, Row());
+  if (const int shownBase = DisplColIndex(base.X); shownBase != Col()) SetCol(shownBase);
   if (base.Y != Row()) SetRow(base.Y);
 }
 
@@ -25,13 +30,18 @@ void TBaseGrid::TopLeftChanged() {
 // Before the framework moves one cell on, the current cell is put at the
 // edge of its merged area, so the move leaves the area: Left and Up land on
 // the cell before it, Right and Down on the cell after it.
+// Merges are looked up where the current column is stored and the area's
+// edges taken as shown.
 void TBaseGrid::KeyDown(unsigned short& key, TShiftState shift) {
-  const bool props = HasCellProperties(Col(), Row());
+  const int realCol = RealColIndex(Col());
+  const bool props = HasCellProperties(realCol, Row());
   TPoint base{Col(), Row()}, span{-1, -1};
   if (props) {
-    base = BaseCell(Col(), Row());
-    const TCellProperties* b = PropsAt(base.X, base.Y);
+    const TPoint stored = BaseCell(realCol, Row());
+    const TCellProperties* b = PropsAt(stored.X, stored.Y);
     span = {b ? b->CellSpanX : -1, b ? b->CellSpanY : -1};
+    base = {DisplColIndex(stored.X), stored.Y};
+    if (span.X >= 0) span.X = std::max(ShownAreaEnd(stored.X + span.X) - base.X, 0);
   }
   switch (key) {
     case VK_NEXT:

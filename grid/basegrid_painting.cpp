@@ -30,31 +30,37 @@ TRect TBaseGrid::GetCellRect(int col, int row) const {
 
 // col is a shown column; the merge that covers it is stored at its real
 // column and drawn from the shown columns of its first and last.
-TRect TBaseGrid::CellRect(int col, int row) const {
+TRect TBaseGrid::AreaRect(int col, int row) const {
   const int realCol = RealColIndex(col);
-  const TCellProperties* p = PropsAt(realCol, row);
-  if (!p || (p->CellSpanX == -1 && p->CellSpanY == -1)) {
-    if (p && p->Control) return GetCellRect(col, row);
-    return TStringGrid::CellRect(col, row);
-  }
   const TPoint base = BaseCell(realCol, row), span = CellSpan(realCol, row);
   const TRect first = GetCellRect(DisplColIndex(base.X), base.Y);
-  const TRect last = GetCellRect(DisplColIndex(base.X + span.X), base.Y + span.Y);
+  const TRect last = GetCellRect(ShownAreaEnd(base.X + span.X), base.Y + span.Y);
   return {std::min(first.Left, last.Left), std::min(first.Top, last.Top), std::max(first.Right, last.Right),
           std::max(first.Bottom, last.Bottom)};
 }
 
-TPoint TBaseGrid::CellSize(int col, int row) const {
-  const TPoint base = BaseCell(col, row), span = CellSpan(col, row);
-  const TRect first = GetCellRect(base.X, base.Y), last = GetCellRect(base.X + span.X, base.Y + span.Y);
-  return {last.Right - first.Left, last.Bottom - first.Top};
+TRect TBaseGrid::CellRect(int col, int row) const {
+  const TCellProperties* p = PropsAt(RealColIndex(col), row);
+  if (!p || (p->CellSpanX == -1 && p->CellSpanY == -1)) {
+    if (p && p->Control) return GetCellRect(col, row);
+    return TStringGrid::CellRect(col, row);
+  }
+  return AreaRect(col, row);
 }
 
+TPoint TBaseGrid::CellSize(int col, int row) const {
+  const TRect area = AreaRect(col, row);
+  return {area.Right - area.Left, area.Bottom - area.Top};
+}
+
+// col is a shown column; its merge is stored at its real column.
 bool TBaseGrid::IsSelected(int col, int row) const {
   if (Selection().Contains(col, row)) return true;
-  if (!IsMergedCell(col, row)) return false;
-  const TRect area = FullCell(col, row);
-  return Col() >= area.Left && Col() <= area.Right && Row() >= area.Top && Row() <= area.Bottom;
+  const int realCol = RealColIndex(col);
+  if (!IsMergedCell(realCol, row)) return false;
+  const TRect area = FullCell(realCol, row);
+  return Col() >= DisplColIndex(area.Left) && Col() <= ShownAreaEnd(area.Right) && Row() >= area.Top &&
+         Row() <= area.Bottom;
 }
 
 void TBaseGrid::RepaintCell(int col, int row) { InvalidateRect(CellRect(col, row)); }

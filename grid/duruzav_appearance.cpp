@@ -134,7 +134,7 @@ TCellGraphic* TVudUvizidIzed::GetGraphicDetails(int col, int row, int& width, in
       break;
     case ctPicture:
     case ctFilePicture: {
-      const TPoint size = CellSize(col, row);
+      const TPoint size = CellSize(DisplColIndex(col), row);
       const TPoint fitted = g->GetPictureSize(size.X, size.Y, false);
       width = fitted.X, height = fitted.Y;
       break;

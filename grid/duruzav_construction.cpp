@@ -174,8 +174,9 @@ void TVudUvizidIzed::ApplyColumnMerge() {
   for (int i = 0; i < mergedColumns_.Count(); ++i) MergeColumnCells(mergedColumns_.Items(i), i == 0);
 }
 
+// Every stored column: a merged column may lie behind a hidden one.
 void TVudUvizidIzed::UndoColumnMerge() {
-  for (int c = 0; c < ColCount(); ++c) SplitColumnCells(c);
+  for (int c = 0; c < TotalColCount(); ++c) SplitColumnCells(c);
 }
 
 // ---- Loading and assigning ----

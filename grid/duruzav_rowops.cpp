@@ -273,12 +273,19 @@ void TVudUvizidIzed::MergeColumnCells(int col, bool mainMerge) {
   mergeRun(LastNormalRow() + 1);
 }
 
+// The shown columns, each where it is stored. A run ends at a hidden
+// column: a merge over it would cover the hidden cell's text.
 void TVudUvizidIzed::MergeRowCells(int row, bool mainMerge) {
   const int last = ColCount() - 1 - Props().FixedRightCols;
   int first = FixedCols();
   for (int c = FixedCols() + 1; c <= last + 1; ++c) {
-    if (c <= last && GetCellEx(c, row) == GetCellEx(c - 1, row) && (mainMerge || ColSpanIdentical(c - 1, c))) continue;
-    MergeCells(first, row, c - first, 1);
+    if (c <= last) {
+      const int real = RemapCol(c), before = RemapCol(c - 1);
+      if (real == before + 1 && GetCellEx(real, row) == GetCellEx(before, row) &&
+          (mainMerge || ColSpanIdentical(before, real)))
+        continue;
+    }
+    MergeCells(RemapCol(first), row, c - first, 1);
     first = c;
   }
 }
@@ -306,11 +313,13 @@ void TVudUvizidIzed::SplitAllCells() {
 
 bool TVudUvizidIzed::IsWideCell(int col, int row) const { return CellText(col, row).starts_with("|\\"); }
 
+// The shown columns, as the shown rows, each where it is stored; the
+// column found is the stored one.
 bool TVudUvizidIzed::IsCell(const AnsiString& text, int& col, int& row) const {
   for (int r = 0; r < RowCount(); ++r) {
     for (int c = 0; c < ColCount(); ++c) {
-      if (CellText(c, r) == text) {
-        col = c, row = r;
+      if (const int real = RemapCol(c); CellText(real, r) == text) {
+        col = real, row = r;
         return true;
       }
     }

@@ -35,8 +35,16 @@ void TCellNode::SetShowTree(bool value) { Change(showTree_, value); }
 void TCellNode::SetShowTreeFull(bool value) { Change(showTreeFull_, value); }
 void TCellNode::SetTreeColor(TColor value) { Change(TreeColor, value); }
 
-void TCellNode::SetExpandGlyph(const TBitmap& glyph) { expandGlyph_.SetImage(glyph.Image()); }
-void TCellNode::SetContractGlyph(const TBitmap& glyph) { contractGlyph_.SetImage(glyph.Image()); }
+// A new glyph shows on the nodes at once.
+void TCellNode::SetExpandGlyph(const TBitmap& glyph) {
+  expandGlyph_.SetImage(glyph.Image());
+  if (grid_) grid_->Invalidate();
+}
+
+void TCellNode::SetContractGlyph(const TBitmap& glyph) {
+  contractGlyph_.SetImage(glyph.Image());
+  if (grid_) grid_->Invalidate();
+}
 
 void TCellNode::Assign(const TPersistent* source) {
   const TCellNode* s = CopyData<TCellNode, TCellNodeData>(this, source);
@@ -47,7 +55,6 @@ void TCellNode::Assign(const TPersistent* source) {
   showTreeFull_ = s->showTreeFull_;
   SetExpandGlyph(s->expandGlyph_);
   SetContractGlyph(s->contractGlyph_);
-  if (grid_) grid_->Invalidate();
 }
 
 // ---- Plain settings ----

@@ -196,14 +196,16 @@ void TVudUvizidIzed::SetColumnHeaders(const TStrings& list) {
   ShowColumnHeaders();
 }
 
+// Entry i heads stored column i, so a hidden column keeps its header and
+// the columns behind it get theirs.
 void TVudUvizidIzed::ClearColumnHeaders() {
   if (FixedRows() > 0)
-    for (int c = 0; c < ColCount(); ++c) SetCellEx(c, 0, "");
+    for (int c = 0; c < TotalColCount(); ++c) SetCellEx(c, 0, "");
 }
 
 void TVudUvizidIzed::ShowColumnHeaders() {
   if (FixedRows() == 0) return;
-  const int count = std::min(columnHeaders_.Count(), ColCount());
+  const int count = std::min(columnHeaders_.Count(), TotalColCount());
   for (int i = 0; i < count; ++i) SetCellEx(i, 0, CLFToLF(columnHeaders_.Strings(i)));
 }
 

@@ -172,6 +172,40 @@ TEST_F(BaseGridTest, ArrowKeysLeaveAMergedAreaToTheNextCell) {
   }
 }
 
+// Real columns 3..5 of row 1 show at display columns 2..4.
+TEST_F(BaseGridTest, ArrowKeysFindAMergeBehindAHiddenColumnWhereItIsStored) {
+  auto* shifted = new ShiftedGrid(&form);
+  shifted->SetParent(&form);
+  shifted->SetColCount(8);
+  shifted->SetBounds(0, 0, 600, 300);
+  shifted->MergeCells(3, 1, 3, 1);
+  struct Case {
+    const char* name;
+    int from;
+    unsigned short key;
+    int to;
+  };
+  const Case cases[] = {
+      {"left from a covered cell", 4, VK_LEFT, 1},
+      {"right from the base cell", 2, VK_RIGHT, 5},
+      {"right into the area lands on its base", 1, VK_RIGHT, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shifted->SetCol(c.from);
+    shifted->SetRow(1);
+    shifted->Perform(WM_KEYDOWN, c.key);
+    EXPECT_EQ(shifted->Col(), c.to);
+  }
+  shifted->SetCol(3);
+  shifted->SelectBaseCell();
+  EXPECT_EQ(shifted->Col(), 2);
+  // With the current cell on the base, every shown cell of the area counts
+  // as selected, and the cell after it does not.
+  for (int col : {3, 4}) EXPECT_TRUE(shifted->IsSelected(col, 1)) << col;
+  EXPECT_FALSE(shifted->IsSelected(5, 1));
+}
+
 TEST_F(BaseGridTest, FooterOverTheLastRowStopsPageDownAndIsToldOfWrites) {
   class FooterGrid : public TBaseGrid {
    public:

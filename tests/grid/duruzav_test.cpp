@@ -331,6 +331,14 @@ TEST(GridSettings, NodeSettersRepaintOnlyOnChange) {
   grid.CellNode()->SetNodeIndent(14);
   grid.Update();
   EXPECT_EQ(grid.PaintCycle(), cycle + 1);
+  TBitmap glyph;
+  glyph.SetSize(9, 9);
+  grid.CellNode()->SetExpandGlyph(glyph);  // a glyph is new each time it is set
+  grid.Update();
+  EXPECT_EQ(grid.PaintCycle(), cycle + 2);
+  grid.CellNode()->SetContractGlyph(glyph);
+  grid.Update();
+  EXPECT_EQ(grid.PaintCycle(), cycle + 3);
 }
 
 TEST(GridSettings, DisjunctKindsExcludeEachOtherOnlyWhileDesigning) {

@@ -73,4 +73,41 @@ TEST_F(HiddenColumnPainting, AFullWidthGraphicTakesTheWidthOfTheColumnItShowsIn)
   EXPECT_EQ(grid->GetCellGraphicSize(3, 2).X, shown.Right - shown.Left);
 }
 
+// Stored column 3 shows at display column 2; only what a write invalidates
+// is painted again.
+TEST_F(HiddenColumnPainting, AWriteBehindAHiddenColumnRepaintsTheCellWhereItShows) {
+  grid->SetColors(3, 2, clLime);
+  grid->HideColumn(1);
+  grid->Repaint();
+  ASSERT_EQ(InkIn(2, 2), 0);
+  grid->SetCellEx(3, 2, "WWWW");
+  grid->Update();
+  EXPECT_GT(InkIn(2, 2), 0);
+  grid->GetCellProperties(3, 2)->SetBrushColor(clRed);  // a colour set on the properties repaints it too
+  grid->Update();
+  EXPECT_EQ(Centre(2, 2), clRed);
+}
+
+TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {
+  grid->SetColWidths(2, 40);
+  grid->SetColWidths(3, 50);
+  grid->SetColWidths(4, 70);
+  grid->MergeCells(3, 2, 2, 1);
+  grid->HideColumn(1);
+  const TRect area = grid->CellRect(2, 2);
+  EXPECT_EQ(area.Right - area.Left, 120);
+  EXPECT_EQ(grid->CellSize(2, 2), (TPoint{120, area.Bottom - area.Top}));
+  EXPECT_EQ(grid->CellSize(1, 2).X, 40);  // shown column 1 is stored column 2, on its own
+}
+
+TEST_F(HiddenColumnPainting, AMergeWhoseLastColumnIsHiddenEndsAtTheShownOneBeforeIt) {
+  grid->SetColWidths(2, 40);
+  grid->SetColWidths(4, 70);
+  grid->MergeCells(2, 2, 2, 1);
+  grid->HideColumn(3);
+  const TRect area = grid->CellRect(2, 2);
+  EXPECT_EQ(area.Right - area.Left, 40);
+  EXPECT_EQ(grid->CellSize(2, 2).X, 40);
+}
+
 }  // namespace

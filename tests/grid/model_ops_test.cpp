@@ -151,6 +151,54 @@ TEST_F(RowOperations, SplittingReachesTheLastColumnBehindAHiddenOne) {
   EXPECT_EQ(grid.CellSpan(last, 1), (TPoint{0, 1}));
 }
 
+// The main merge lies in the last stored column, behind a hidden one; the
+// runs of a column merged after it stay inside its areas.
+TEST_F(RowOperations, SubMergesFollowAMainMergeInTheLastStoredColumn) {
+  Column(4, {"A", "A", "B", "B"});
+  Column(3, {"x", "x", "x", "x"});
+  grid.HideColumn(1);
+  grid.MergeColumnCells(4, true);
+  grid.MergeColumnCells(3, false);
+  EXPECT_EQ(grid.CellSpan(3, 1), (TPoint{0, 1}));
+  EXPECT_EQ(grid.BaseCell(3, 4), (TPoint{3, 3}));
+  EXPECT_EQ(grid.MaxRowSpan(1), 1);
+
+  grid.GetCellProperties(4, 2)->FontSize = 20;
+  grid.ClearPropRow(2);  // every stored column of the row
+  EXPECT_FALSE(grid.HasCellProperties(4, 2));
+}
+
+TEST_F(RowOperations, TheColumnMergeIsUndoneInTheLastStoredColumnBehindAHiddenOne) {
+  Column(4, {"A", "A", "B"});
+  grid.HideColumn(1);
+  grid.MergedColumns()->Add(4);
+  ASSERT_EQ(grid.CellSpan(4, 1), (TPoint{0, 1}));
+  grid.UndoColumnMerge();
+  EXPECT_FALSE(grid.IsMergedCell(4, 1));
+}
+
+// Stored columns 1 and 3 are shown side by side around the hidden column 2.
+TEST_F(RowOperations, ARowMergesTheShownColumnsWhereTheyAreStoredAndNotOverAHiddenOne) {
+  const Strings texts{"x", "x", "x", "x"};
+  for (int c = 1; c < 5; ++c) grid.SetGridCell(c, 2, texts[c - 1]);
+  grid.HideColumn(1);
+  grid.MergeRowCells(2, true);
+  EXPECT_TRUE(grid.IsBaseCell(1, 2));  // the hidden column is no part of a run
+  EXPECT_FALSE(grid.IsMergedCell(1, 2));
+  EXPECT_EQ(grid.CellSpan(2, 2), (TPoint{2, 0}));  // the last stored column joins the run
+
+  // Equal texts shown side by side with a hidden column stored between them.
+  grid.SplitAllCells();
+  grid.UnHideColumnsAll();
+  grid.SetGridCell(1, 2, "a");
+  grid.SetGridCell(3, 2, "hidden");
+  grid.HideColumn(3);
+  grid.MergeRowCells(2, true);
+  EXPECT_FALSE(grid.IsMergedCell(2, 2));
+  EXPECT_TRUE(grid.IsBaseCell(3, 2));
+  EXPECT_EQ(grid.GetCellEx(3, 2), "hidden");
+}
+
 TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {
   for (int c = 0; c < 5; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
   grid.SetColWidths(2, 50);
@@ -196,6 +244,26 @@ TEST_F(RowOperations, CellQueries) {
   EXPECT_TRUE(grid.IsCell("\\x", col, row));
   EXPECT_EQ((TPoint{col, row}), (TPoint{3, 4}));
   EXPECT_FALSE(grid.IsCell("none", col, row));
+
+  // The shown columns are searched, each where it is stored.
+  grid.SetGridCell(4, 1, "last");
+  grid.SetGridCell(1, 1, "hidden");
+  grid.HideColumn(1);
+  EXPECT_TRUE(grid.IsCell("last", col, row));
+  EXPECT_EQ((TPoint{col, row}), (TPoint{4, 1}));
+  EXPECT_FALSE(grid.IsCell("hidden", col, row));
+}
+
+TEST_F(RowOperations, ColumnHeadersHeadEveryStoredColumnWhileOneIsHidden) {
+  grid.SetGridCell(4, 0, "old");
+  grid.HideColumn(1);
+  TStringList headers;
+  for (const char* h : {"", "a", "b"}) headers.Add(h);
+  grid.SetColumnHeaders(headers);
+  EXPECT_EQ(grid.GetGridCell(1, 0), "a");
+  EXPECT_EQ(grid.GetGridCell(4, 0), "");  // cleared, though no entry heads it
+  for (const char* h : {"c", "d"}) grid.ColumnHeaders()->Add(h);
+  EXPECT_EQ(grid.GetGridCell(4, 0), "d");
 }
 
 class Filtering : public ::testing::Test, public GridOnForm {

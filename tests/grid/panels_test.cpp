@@ -399,6 +399,25 @@ TEST_F(PanelsTest, TheLastRowFooterTakesTheShownColumnsLookBehindAHiddenOne) {
   EXPECT_NE(harness::PixelAt(image, 149, y), TColor{0x808080}) << "inside the merged cell";
 }
 
+// Stored columns 2..3 show at display columns 1..2 while column 1 is hidden.
+TEST_F(PanelsTest, AMergedLastRowFooterCellBehindAHiddenColumnSpansTheColumnsItShowsIn) {
+  const int widths[] = {40, 70, 90, 60, 50};
+  grid->SetLook(glStandard);
+  grid->SetColCount(5);
+  for (int col = 0; col < 5; ++col) grid->SetColWidths(col, widths[col]);
+  const int last = grid->RowCount() - 1;
+  grid->MergeCells(2, last, 2, 1);
+  grid->SetCellEx(2, last, "both");
+  grid->HideColumn(1);
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  const int y = image.height() / 2;
+  const TColor separator{0x808080};
+  EXPECT_EQ(harness::PixelAt(image, 40 - 1, y), separator);
+  EXPECT_NE(harness::PixelAt(image, 40 + 90 - 1, y), separator) << "inside the merged cell";
+  EXPECT_EQ(harness::PixelAt(image, 40 + 90 + 60 + 50 - 1, y), separator) << "the column after it";
+}
+
 // The panel lays its cells out from the right itself: their text is drawn
 // where the cell shows, not mirrored a second time.
 TEST_F(PanelsTest, ARightToLeftFooterShowsItsTextInTheCellsPlace) {
