@@ -82,4 +82,14 @@ TEST_F(TextEditorTest, EditorOpensOnTheTextWithoutTagsUnlessEditWithTags) {
   EXPECT_EQ(editor->Text(), "<B>bold</B> text");
 }
 
+// With a column hidden, whether the current cell holds a check box is asked
+// of the shown cell, not of the hidden one at the same index.
+TEST_F(TextEditorTest, AScrollRequestKeepsTheEditorWhileAHiddenCheckBoxIsBeforeIt) {
+  grid->AddCheckBox(1, 1, false, false);
+  grid->HideColumn(1);  // display column 1 is real column 2
+  ASSERT_NE(OpenEditor(1, 1), nullptr);
+  grid->Perform(WM_VSCROLL, SB_ENDSCROLL);
+  EXPECT_NE(Editor(), nullptr);
+}
+
 }  // namespace
