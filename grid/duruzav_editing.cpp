@@ -1,6 +1,8 @@
 // The end of an edit and the grid's side of the editors: which cells may be
 // edited, showing and hiding the editor, the key an editor control ends its
 // edit with, the focus and the typed characters that reach the grid.
+#include <utility>
+
 #include "framework/messaging.h"
 #include "grid/duruzav.h"
 #include "grid/zurrichedit.h"
@@ -119,7 +121,17 @@ void TVudUvizidIzed::WMSetFocus(TMessage& message) {
   // The focus an edit link gives back while it closes its editor.
   if (editorHooks_.linkReturningFocus) return;
   TBaseGrid::WndProc(message);
-  if (HasCheckBox(Col(), Row())) return;
+  editState_.focusStepsDue = true;
+}
+
+// The enter handling belongs to the focus arriving and comes before the
+// grid's own focus steps: it moves to the current cell again, which closes
+// an editor the steps opened. The enter message follows the focus message,
+// so the steps wait for it.
+void TVudUvizidIzed::CMEnter(TMessage& message) {
+  const bool focusArrived = std::exchange(editState_.focusStepsDue, false);
+  TBaseGrid::WndProc(message);
+  if (!focusArrived || HasCheckBox(GetRealCol(), Row())) return;
   // Back from the rich-text editor: its edit ends.
   if (TZurRichEdit* rich = editControls_->MadeRichEdit(); rich && rich->Visible()) HideInplaceEdit();
   const bool inView = LeftCol() <= Col() && Col() < LeftCol() + VisibleColCount() && TopRow() <= Row() &&
