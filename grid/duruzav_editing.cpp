@@ -161,7 +161,7 @@ void TVudUvizidIzed::WMChar(TMessage& message) {
   // The clipboard short-cuts work on key-down; their characters go no further.
   if (navigation_.AllowClipboardShortCuts && ctrl && (ch == 3 || ch == 22 || ch == 24)) return;
   const bool staticEdit = HasStaticEdit(GetRealCol(), Row());
-  if (mouseActions_.RangeSelectAndEdit && !staticEdit && IsEditable(Col(), Row()) && ch != VK_TAB &&
+  if (mouseActions_.RangeSelectAndEdit && !staticEdit && IsEditable(GetRealCol(), Row()) && ch != VK_TAB &&
       ch != VK_ESCAPE) {
     SetOptions(Options() | goEditing);
     ScrollToCell(Col(), Row());
