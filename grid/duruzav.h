@@ -403,6 +403,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void WMChar(TMessage& message);
   // With AlwaysEdit the editor opens when the grid gets the focus.
   void WMSetFocus(TMessage& message);
+  // The enter handling of the focus arriving, then the focus steps.
+  void CMEnter(TMessage& message);
   // A cell button held down by a press comes up when the focus goes.
   void WMKillFocus(TMessage& message);
   // A new grid colour shows in the floating footer's unused part too.

@@ -1,6 +1,8 @@
 // The end of an edit and the grid's side of the editors: which cells may be
 // edited, showing and hiding the editor, the key an editor control ends its
 // edit with, the focus and the typed characters that reach the grid.
+#include <utility>
+
 #include "framework/messaging.h"
 #include "grid/duruzav.h"
 #include "grid/zurrichedit.h"
@@ -119,7 +121,17 @@ void TVudUvizidIzed::WMSetFocus(TMessage& message) {
   // The focus an edit link gives back while it closes its editor.
   if (editorHooks_.linkReturningFocus) return;
   TBaseGrid::WndProc(message);
-  if (HasCheckBox(Col(), Row())) return;
+  editState_.focusStepsDue = true;
+}
+
+// The enter handling belongs to the focus arriving and comes before the
+// grid's own focus steps: it moves to the current cell again, which closes
+// an editor the steps opened. The enter message follows the focus message,
+// so the steps wait for it.
+void TVudUvizidIzed::CMEnter(TMessage& message) {
+  const bool focusArrived = std::exchange(editState_.focusStepsDue, false);
+  TBaseGrid::WndProc(message);
+  if (!focusArrived || HasCheckBox(GetRealCol(), Row())) return;
   // Back from the rich-text editor: its edit ends.
   if (TZurRichEdit* rich = editControls_->MadeRichEdit(); rich && rich->Visible()) HideInplaceEdit();
   const bool inView = LeftCol() <= Col() && Col() < LeftCol() + VisibleColCount() && TopRow() <= Row() &&
@@ -149,7 +161,7 @@ void TVudUvizidIzed::WMChar(TMessage& message) {
   // The clipboard short-cuts work on key-down; their characters go no further.
   if (navigation_.AllowClipboardShortCuts && ctrl && (ch == 3 || ch == 22 || ch == 24)) return;
   const bool staticEdit = HasStaticEdit(GetRealCol(), Row());
-  if (mouseActions_.RangeSelectAndEdit && !staticEdit && IsEditable(Col(), Row()) && ch != VK_TAB &&
+  if (mouseActions_.RangeSelectAndEdit && !staticEdit && IsEditable(GetRealCol(), Row()) && ch != VK_TAB &&
       ch != VK_ESCAPE) {
     SetOptions(Options() | goEditing);
     ScrollToCell(Col(), Row());

@@ -30,6 +30,8 @@ struct TGridEditState {
   bool forcedEdit = false;
   // SelectCell answers true at once while set.
   bool selectBypass = false;
+  // The grid got the focus; its focus steps wait for the enter handling.
+  bool focusStepsDue = false;
 
   // ---- Advance after an edit ----
   TPoint advanceStart{-1, -1};

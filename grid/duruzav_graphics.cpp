@@ -12,7 +12,7 @@ TCellGraphic* TGridCellGraphics::GetCellGraphic(int col, int row) {
   if (col < 0 || row < 0 || col >= grid_.TotalColCount() || row >= grid_.RowCount()) return nullptr;
   if (col == 0 && grid_.mouseActions_.HotmailRowSelect()) {
     grid_.rowCheckGraphic_.CellType = ctRowCheckBox;
-    grid_.rowCheckGraphic_.CellTransparent = grid_.FlatControls();
+    grid_.rowCheckGraphic_.CellTransparent = grid_.controlLook_.ControlStyle() == csFlat;
     grid_.rowCheckGraphic_.CellBoolean = grid_.GetRowSelect(grid_.DisjunctRow(row));
     return &grid_.rowCheckGraphic_;
   }
@@ -502,7 +502,8 @@ void TGridCellGraphics::AddCheckBox(int col, int row, bool state, bool data) {
   const TCellVAlign vAlign = grid_.settings_.VAlignment == vtaCenter   ? vaCenter
                              : grid_.settings_.VAlignment == vtaBottom ? vaBottom
                                                                  : vaTop;
-  CreateCellGraphic(col, row)->SetCheckBox(state, data, grid_.FlatControls(), haBeforeText, vAlign);
+  const bool flat = grid_.controlLook_.ControlStyle() == csFlat;
+  CreateCellGraphic(col, row)->SetCheckBox(state, data, flat, haBeforeText, vAlign);
 }
 
 bool TGridCellGraphics::HasCheckBox(int col, int row) { return IsCheckBoxKind(grid_.BaseCellType(col, row)); }

@@ -252,7 +252,7 @@ void TGridScroller::BeforeScroll(bool vertical, TMessage& message) {
 void TGridScroller::AfterScroll() {
   UpdateFlatBar(SB_VERT);
   UpdateFlatBar(SB_HORZ);
-  if (grid_.HasCheckBox(grid_.Col(), grid_.Row())) grid_.HideInplaceEdit();
+  if (grid_.HasCheckBox(grid_.GetRealCol(), grid_.Row())) grid_.HideInplaceEdit();
 }
 
 void TGridScroller::ShowThumbHint(bool vertical, int thumbPosition) {

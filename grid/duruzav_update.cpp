@@ -69,6 +69,7 @@ void TVudUvizidIzed::WndProc(TMessage& message) {
       if (editControls_) editControls_->startKey = 0;
       return;
     case WM_SETFOCUS: WMSetFocus(message); return;
+    case CM_ENTER: CMEnter(message); return;
     case WM_KILLFOCUS: WMKillFocus(message); return;
     case CM_COLORCHANGED: CMColorChanged(message); return;
     case WM_NOTIFY:

@@ -191,6 +191,19 @@ TEST_F(CellGraphics, RowCheckBoxesShowTheRowSelection) {
   EXPECT_EQ(grid.GetCellType(0, 5), ctRowCheckBox) << "the shared graphic lives on";
 }
 
+// Check boxes take the flat look of the csFlat control style only.
+TEST_F(CellGraphics, CheckBoxesAreFlatInTheFlatControlStyle) {
+  const std::pair<TControlStyle, bool> cases[] = {{csClassic, false}, {csFlat, true}, {csWinXP, false}};
+  for (auto [style, flat] : cases) {
+    grid.ControlLook()->SetControlStyle(style);
+    grid.MouseActions()->SetHotmailRowSelect(false);
+    grid.AddCheckBox(2, 2, false, false);
+    EXPECT_EQ(grid.GetCellGraphic(2, 2)->CellTransparent, flat) << style;
+    grid.MouseActions()->SetHotmailRowSelect(true);
+    EXPECT_EQ(grid.GetCellGraphic(0, 2)->CellTransparent, flat) << "row check box, " << style;
+  }
+}
+
 TEST_F(CellGraphics, PreciseCheckBoxHitArea) {
   grid.SetFixedRows(0);
   grid.SetFixedCols(0);

@@ -82,4 +82,38 @@ TEST_F(TextEditorTest, EditorOpensOnTheTextWithoutTagsUnlessEditWithTags) {
   EXPECT_EQ(editor->Text(), "<B>bold</B> text");
 }
 
+// With a column hidden, whether the current cell holds a check box is asked
+// of the shown cell, not of the hidden one at the same index.
+TEST_F(TextEditorTest, AScrollRequestKeepsTheEditorWhileAHiddenCheckBoxIsBeforeIt) {
+  grid->AddCheckBox(1, 1, false, false);
+  grid->HideColumn(1);  // display column 1 is real column 2
+  ASSERT_NE(OpenEditor(1, 1), nullptr);
+  grid->Perform(WM_VSCROLL, SB_ENDSCROLL);
+  EXPECT_NE(Editor(), nullptr);
+}
+
+// Under AlwaysEdit the editor opens when the grid takes the focus back, on
+// the shown current cell while a hidden column before it holds a check box.
+TEST_F(TextEditorTest, TheFocusBackOpensTheEditorUnderAlwaysEdit) {
+  auto* other = new TEdit(&form);
+  other->SetParent(&form);
+  other->SetBounds(0, 370, 100, 20);
+  grid->Navigation()->AlwaysEdit = true;
+  grid->AddCheckBox(1, 1, false, false);
+  grid->HideColumn(1);  // display column 1 is real column 2
+  ASSERT_NE(OpenEditor(1, 1), nullptr);
+  other->SetFocus();
+  harness::ProcessEvents();
+  ASSERT_FALSE(grid->EditorMode());
+  grid->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_NE(Editor(), nullptr);
+  grid->SetCol(2);  // real column 3: no check box anywhere near
+  other->SetFocus();
+  harness::ProcessEvents();
+  grid->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_NE(Editor(), nullptr);
+}
+
 }  // namespace

@@ -61,6 +61,21 @@ TEST_F(KeysTest, EnterAndF2AskTheShownCellWhileAReadOnlyColumnBeforeItIsHidden) 
   EXPECT_TRUE(grid->EditorMode());
 }
 
+// Under RangeSelectAndEdit a typed letter asks the shown cell whether it
+// may be edited, not the hidden one at its index: a read-only cell does not
+// switch editing on.
+TEST_F(KeysTest, ATypedLetterAsksTheShownCellWhileAColumnBeforeItIsHidden) {
+  grid->OnCanEditCell = [](TObject*, int, int col, bool& canEdit) { canEdit = col != 2; };
+  grid->HideColumn(1);  // display column 1 is real column 2
+  grid->SetOptions(grid->Options() & ~goEditing);
+  grid->MouseActions()->RangeSelectAndEdit = true;
+  Goto(1, 2);
+  harness::TypeText(grid, "q");
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_FALSE(grid->Options() & goEditing);
+  EXPECT_EQ(grid->GetCellEx(2, 2), "2:2");
+}
+
 TEST_F(KeysTest, F2OnAMarkupCellWithAFormControlNeverOpensTheTextEditor) {
   grid->SetCells(2, 2, "<P>Name <CONTROL TYPE=\"EDIT\" ID=\"n\" VALUE=\"x\"></P>");
   Goto(2, 2);
