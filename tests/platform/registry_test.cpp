@@ -286,6 +286,23 @@ TEST_F(RegistryTest, ReadsFilesWrittenByHand) {
   EXPECT_TRUE(platform::RegistryFileError().empty());
 }
 
+TEST_F(RegistryTest, AKeyLineWhoseParentsWouldTakeTooMuchIsRefused) {
+  // 1.5 million single-letter levels in 3 MB: every level keeps its whole
+  // path, so the parents alone would take terabytes.
+  std::string text = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X";
+  for (int level = 0; level < 1500000; ++level) text += "\\a";
+  text += "]\n";
+  WriteFileByHand(text);
+  const std::string error = platform::RegistryFileError();
+  EXPECT_NE(error.find(file_ + ":2: the keys' paths take more than 64 MiB with their parents' (keys nested too deep)"),
+            std::string::npos)
+      << error.substr(0, 200);
+  Registry registry;
+  EXPECT_FALSE(registry.KeyExists("\\X"));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorRegistryCorrupt);
+  EXPECT_EQ(FileText(), text);
+}
+
 TEST_F(RegistryTest, DamagedFilesAreReportedAndNeverReplaced) {
   struct Case {
     const char* text;
