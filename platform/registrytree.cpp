@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <unordered_map>
 
 #include "platform/textfile.h"
 
@@ -150,7 +151,12 @@ bool ParseSectionLine(std::string_view line, RegistryTree& tree, RegistryKey** k
   return true;
 }
 
-bool ParseValueLine(std::string_view line, RegistryKey& key, std::string* why) {
+// A key's values by folded name, with their places in the key, while a
+// file is read: a value line finds an earlier one of its name at once, not
+// by a search through every value the key has so far.
+using ValueIndex = std::unordered_map<std::string, std::size_t>;
+
+bool ParseValueLine(std::string_view line, RegistryKey& key, ValueIndex& names, std::string* why) {
   RegistryValue value;
   if (line.front() == '@') {
     line.remove_prefix(1);
@@ -179,11 +185,9 @@ bool ParseValueLine(std::string_view line, RegistryKey& key, std::string* why) {
     *why = "only dword:xxxxxxxx and \"text\" values are supported";
     return false;
   }
-  if (RegistryValue* existing = key.FindValue(value.name)) {
-    *existing = std::move(value);
-  } else {
-    key.values.push_back(std::move(value));
-  }
+  const auto [place, added] = names.try_emplace(FoldCase(value.name), key.values.size());
+  if (added) key.values.push_back(std::move(value));
+  else key.values[place->second] = std::move(value);
   return true;
 }
 
@@ -327,6 +331,7 @@ bool RegistryTree::FromText(std::string_view text, std::string* why, std::size_t
   // The key the value lines go to; found once for its line, not again for
   // each value under it.
   RegistryKey* key = nullptr;
+  std::map<const RegistryKey*, ValueIndex> valueNames;
   std::size_t pathBytes = 0;
   bool ok = true;
   for (; !text.empty() && ok; ++*lineNumber) {
@@ -341,7 +346,7 @@ bool RegistryTree::FromText(std::string_view text, std::string* why, std::size_t
     } else if (line.front() == '[') {
       ok = ParseSectionLine(line, *this, &key, &pathBytes, why);
     } else if (line.front() == '"' || line.front() == '@') {
-      ok = key != nullptr && ParseValueLine(line, *key, why);
+      ok = key != nullptr && ParseValueLine(line, *key, valueNames[key], why);
       if (key == nullptr) *why = "a value must follow a [key] line";
     } else {
       *why = "not a [key], value or ; comment line";
