@@ -78,15 +78,17 @@ bool ClosesField(std::string_view text, std::size_t open, std::size_t i) {
   return run % 2 == 1;
 }
 
-// The pasted text cut into lines of fields. A line ends at CR LF, CR or LF,
-// a field at a TAB; nothing after a zero byte is read. A field that starts
-// with a double quote and holds a TAB or line break before its closing
-// quote is a quoted cell, as spreadsheets copy one: its TABs and line
-// breaks are its own. A text ending in a break ends in a line of one empty
-// field, its empty rest.
-std::vector<std::vector<std::string_view>> PastedLines(std::string_view text) {
+// The pasted text's fields in order: field(text, final) for each, final
+// for the text's last, and lineEnd() between lines. A line ends at CR LF,
+// CR or LF, a field at a TAB; nothing after a zero byte is read. A field
+// that starts with a double quote and holds a TAB or line break before its
+// closing quote is a quoted cell, as spreadsheets copy one: its TABs and
+// line breaks are its own. A text ending in a break ends in a line of one
+// empty field, its empty rest. Nothing is kept: a text of a million line
+// breaks costs no memory per line before its size is checked.
+template <typename Field, typename LineEnd>
+void ForEachPastedField(std::string_view text, Field field, LineEnd lineEnd) {
   text = text.substr(0, std::min(text.find('\0'), text.size()));
-  std::vector<std::vector<std::string_view>> lines(1);
   TForwardSearch closes(text, ClosingQuote), splits(text, FieldBreakAt);
   std::size_t pos = 0;
   for (;;) {
@@ -97,13 +99,50 @@ std::vector<std::vector<std::string_view>> PastedLines(std::string_view text) {
       if (close != kNone && splits.From(pos) < close) end = close + 1;
     }
     if (end == kNone) end = std::min(text.find_first_of("\t\r\n", pos), text.size());
-    lines.back().push_back(text.substr(pos, end - pos));
-    if (end == text.size()) return lines;
+    field(text.substr(pos, end - pos), end == text.size());
+    if (end == text.size()) return;
     pos = end + 1;
     if (text[end] == '\t') continue;
     if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
-    lines.emplace_back();
+    lineEnd();
   }
+}
+
+// The lines and fields of a pasted text, counted without keeping them.
+struct TPastedShape {
+  std::size_t lines = 1;
+  // The most fields on a line.
+  std::size_t widest = 0;
+  // Lines other than one empty field.
+  std::size_t filledLines = 0;
+  // The text ends in a line break: its last line is one empty field, the
+  // empty rest, which counts as a field but not as a line.
+  bool emptyRest = false;
+};
+
+TPastedShape PastedShape(std::string_view text) {
+  TPastedShape shape;
+  std::size_t fields = 0;
+  bool blank = true;
+  const auto endLine = [&] {
+    shape.widest = std::max(shape.widest, fields);
+    if (!blank) ++shape.filledLines;
+  };
+  ForEachPastedField(
+      text,
+      [&](std::string_view field, bool final) {
+        ++fields;
+        blank = fields == 1 && field.empty();
+        if (!final) return;
+        endLine();
+        shape.emptyRest = shape.lines > 1 && blank;
+      },
+      [&] {
+        endLine();
+        ++shape.lines;
+        fields = 0;
+      });
+  return shape;
 }
 
 // Whether every double quote of the text is one of a doubled pair.
@@ -116,7 +155,7 @@ bool QuotesDoubled(std::string_view text) {
   return true;
 }
 
-// A quoted cell (see PastedLines), and a field on one line quoted as
+// A quoted cell (see ForEachPastedField), and a field on one line quoted as
 // spreadsheets and CSV quote one (its own quotes doubled), lose their
 // quotes; doubled quotes become one and the byte 0x0B a line break. Other
 // fields stay as they are.
@@ -362,13 +401,9 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   const TNavigation& nav = *grid_.Navigation();
   const bool mayEdit = EditingAllowed() || nav.AllowClipboardAlways;
   if (col < 0 || row < 0 || !mayEdit) return 0;
-  const std::vector<std::vector<std::string_view>> lines = PastedLines(text);
-  const std::size_t last = lines.size() - 1;
-  // The empty rest after a final line break counts as a field, not a line.
-  const bool emptyRest = last > 0 && lines[last].size() == 1 && lines[last].front().empty();
-  const std::size_t lineCount = lines.size() - (emptyRest ? 1 : 0);
-  std::size_t widest = 0;
-  for (std::size_t i = 0; i < lineCount; ++i) widest = std::max(widest, lines[i].size());
+  const TPastedShape shape = PastedShape(text);
+  const std::size_t lineCount = shape.lines - (shape.emptyRest ? 1 : 0);
+  const std::size_t widest = shape.widest;
   CheckPasteGrowth(col, row, widest, lineCount);
   // The grid grows once for the widest line and the last one: growing it
   // cell by cell and line by line made a large paste cost the square of
@@ -381,32 +416,44 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
     grid_.SetRowCountEx(static_cast<int>(wantedRows));
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
-  int r = row;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    grid_.ImportNotification(rowState, r);
-    const std::vector<std::string_view>& fields = lines[i];
-    int c = col;
-    for (std::size_t j = 0; j < fields.size(); ++j, ++c, ++count) {
-      const bool rest = i == last && j + 1 == fields.size() && fields[j].empty();
-      if (rest || c >= grid_.ColCount() || r >= grid_.RowCount() || !Writable(c, r)) continue;
-      AnsiString value = UnquoteField(fields[j]);
-      bool allow = true;
-      if (value.rfind("|\\", 0) == 0) {
-        WideString wide = DecodeWideStr(value);
-        if (grid_.OnClipboardBeforePasteWideCell) grid_.OnClipboardBeforePasteWideCell(&grid_, c, r, wide, allow);
-        value = EncodeWideStr(wide);
-      } else if (grid_.OnClipboardBeforePasteCell) {
-        grid_.OnClipboardBeforePasteCell(&grid_, c, r, value, allow);
-      }
-      if (allow) grid_.PasteInCell(c, r, value);
-    }
-    if (i + 1 < lineCount) ++r;
-  }
+  int r = row, c = col;
+  std::size_t line = 0;
+  bool lineStart = true;
+  ForEachPastedField(
+      text,
+      [&](std::string_view field, bool final) {
+        if (lineStart) grid_.ImportNotification(rowState, r);
+        lineStart = false;
+        const int at = c++;
+        ++count;
+        // The empty rest after a final TAB or line break is no field to paste.
+        if ((final && field.empty()) || at >= grid_.ColCount() || r >= grid_.RowCount() || !Writable(at, r)) return;
+        PasteField(at, r, field);
+      },
+      [&] {
+        if (++line < lineCount) ++r;
+        c = col;
+        lineStart = true;
+      });
   TGridRect block{col, row, col + static_cast<int>(widest) - 1, row + static_cast<int>(lineCount) - 1};
   const TGridTransferState& state = grid_.TransferState();
   grid_.PasteNotify(state.lastCopyOrigin, block, state.lastOperation);
   grid_.CellsChanged(TRect{grid_.RemapCol(block.Left), block.Top, grid_.RemapCol(block.Right), block.Bottom});
   return count;
+}
+
+// One field of a pasted text into the cell, through the paste events.
+void TGridClipboard::PasteField(int col, int row, std::string_view field) {
+  AnsiString value = UnquoteField(field);
+  bool allow = true;
+  if (value.rfind("|\\", 0) == 0) {
+    WideString wide = DecodeWideStr(value);
+    if (grid_.OnClipboardBeforePasteWideCell) grid_.OnClipboardBeforePasteWideCell(&grid_, col, row, wide, allow);
+    value = EncodeWideStr(wide);
+  } else if (grid_.OnClipboardBeforePasteCell) {
+    grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
+  }
+  if (allow) grid_.PasteInCell(col, row, value);
 }
 
 void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount) {
@@ -430,12 +477,9 @@ void TGridClipboard::WriteCell(int col, int row, const AnsiString& value) {
 }
 
 TPoint TGridClipboard::PasteSize(const AnsiString& text) {
-  TPoint size{0, -1};
-  for (const std::vector<std::string_view>& fields : PastedLines(text)) {
-    size.X = std::max(size.X, static_cast<int>(fields.size()));
-    if (fields.size() > 1 || !fields.front().empty()) ++size.Y;
-  }
-  return size;
+  const TPastedShape shape = PastedShape(text);
+  const auto capped = [](std::size_t n) { return static_cast<int>(std::min<std::size_t>(n, INT_MAX)); };
+  return TPoint{capped(shape.widest), capped(shape.filledLines) - 1};
 }
 
 // ---- Selection paste and smart fill ----

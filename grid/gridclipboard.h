@@ -72,6 +72,7 @@ class TGridClipboard {
   // memory holds. Each count is bounded by the text (a row per line, a
   // column per field); their product is not.
   void CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount);
+  void PasteField(int col, int row, std::string_view field);
   // Whether a paste may write the cell (col as stored).
   bool Editable(int col, int row);
   // Editing is on, or the user's own gesture pastes (a selection resize).

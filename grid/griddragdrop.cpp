@@ -7,6 +7,7 @@
 #include "framework/sysutils.h"
 #include "grid/arrowwindow.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "grid/popupbutton.h"
 
 namespace {
@@ -248,6 +249,13 @@ void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
 
 void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint size) {
   const int rows = size.Y + 1;
+  // A row per line of the text goes in before its cells are pasted: a short
+  // text of line breaks on a wide grid would otherwise ask for billions of
+  // cells before the paste checks what it may add.
+  if (grid_.DragDropSettings()->OleInsertRows && rows > 0 &&
+      !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
+                    grid_.RowCount() + static_cast<long long>(rows)))
+    throw EDurUzavError("Cannot paste more cells than the grid can hold from the clipboard");
   std::optional<TGridRect>& dragged = State().DragRect;
   if (dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
     dragged->Top += rows;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include "grid/gridoffice.h"
 #include "grid/gridofficereply.h"
 
 namespace {
@@ -47,7 +48,9 @@ class TLibreSpreadsheet : public TSpreadsheetServer, private THelperServer {
   int ActiveCellRow() override { return ReplyInteger(Call("active_cell_row")); }
   AnsiString UsedRangeAddress() override { return ReplyText(Call("used_range")); }
   TAutomationValues RangeValues(const AnsiString& address) override {
-    return DecodeRangeValues(Call("get_values", {{"address", Q(address)}}));
+    const std::optional<TXLSRange> range = ParseUsedRange(address);
+    if (!range) throw EAutomationError("Cannot read the range " + address);
+    return DecodeRangeValues(Call("get_values", {{"address", Q(address)}}), range->RowCount(), range->ColCount());
   }
   void SetRangeValues(const AnsiString& address, const TAutomationTexts& rows) override {
     QJsonArray table;

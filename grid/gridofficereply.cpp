@@ -80,14 +80,16 @@ TOfficeReply DecodeOfficeReply(std::string_view line) {
   return reply;
 }
 
-TAutomationValues DecodeRangeValues(const QJsonValue& result) {
+TAutomationValues DecodeRangeValues(const QJsonValue& result, int rowCount, int colCount) {
   if (!result.isArray()) Unexpected("values that are not rows");
   const QJsonArray rows = result.toArray();
+  if (rows.size() > rowCount) Unexpected("more rows than the range holds");
   TAutomationValues values;
   values.reserve(static_cast<std::size_t>(rows.size()));
   std::size_t widest = 0;
   for (const QJsonValue& row : rows) {
     if (!row.isArray()) Unexpected("a row that is not a list");
+    if (row.toArray().size() > colCount) Unexpected("a row wider than the range");
     std::vector<TAutomationValue>& cells = values.emplace_back();
     for (const QJsonValue& cell : row.toArray()) cells.push_back(DecodeCell(cell));
     widest = std::max(widest, cells.size());

@@ -23,8 +23,10 @@ TOfficeReply DecodeOfficeReply(std::string_view line);
 // Range values: an array of rows, each an array of cells; a cell is null
 // (empty), a string, a number, true/false or {"error": code}. Rows shorter
 // than the longest are padded with empty cells. Raises EAutomationError
-// when the result has another shape.
-TAutomationValues DecodeRangeValues(const QJsonValue& result);
+// when the result has another shape, or more rows or a wider row than the
+// range asked for (rows x cols) holds: padding a jagged reply beyond that
+// would turn a short line into billions of cells.
+TAutomationValues DecodeRangeValues(const QJsonValue& result, int rows, int cols);
 
 // The result as a text, an integer or a list of texts; each raises
 // EAutomationError when the result is of another kind.

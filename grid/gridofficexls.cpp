@@ -1,6 +1,7 @@
 #include "grid/gridofficexls.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <new>
 
@@ -183,7 +184,13 @@ void TGridSpreadsheet::WriteCells(TSpreadsheetServer& server, int startRow) {
   grid_.ExportNotification(esExportDone, -1);
   const int cols = grid_.ColCount() - firstCol;
   if (rows.empty() || cols <= 0) return;
-  const TXLSRange range{1, startRow, cols, startRow + static_cast<int>(rows.size()) - 1};
+  // The active row is the server's word: a row before the first, or one
+  // that leaves no room below it for the grid's rows, names no range.
+  const long long lastRow = startRow + static_cast<long long>(rows.size()) - 1;
+  if (startRow < 1 || lastRow > INT_MAX)
+    throw EDurUzavError("Cannot write " + IntToStr(static_cast<int>(rows.size())) + " rows at row " +
+                        IntToStr(startRow) + " of the sheet");
+  const TXLSRange range{1, startRow, cols, static_cast<int>(lastRow)};
   server.SetRangeValues(range.Address(), rows);
 }
 

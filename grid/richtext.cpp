@@ -36,11 +36,10 @@ class RtfReader {
       const char c = source_[pos_++];
       if (c == '{') {
         Flush();
-        states_.push_back(states_.back());
-        if (states_.back().table != RtfState::kNone) fontName_.clear();
+        OpenGroup();
       } else if (c == '}') {
         Flush();
-        if (states_.size() > 1) states_.pop_back();
+        CloseGroup();
       } else if (c == '\\') {
         ControlWord();
       } else if (c == '\r' || c == '\n') {
@@ -54,6 +53,23 @@ class RtfReader {
 
  private:
   RtfState& State() { return states_.back(); }
+
+  // A group deeper than kDeepestGroup shares the state of the deepest one
+  // kept: a text of opening braces alone would otherwise keep a state for
+  // each of its bytes.
+  void OpenGroup() {
+    if (states_.size() > kDeepestGroup) {
+      ++unkeptGroups_;
+      return;
+    }
+    states_.push_back(states_.back());
+    if (states_.back().table != RtfState::kNone) fontName_.clear();
+  }
+
+  void CloseGroup() {
+    if (unkeptGroups_ > 0) --unkeptGroups_;
+    else if (states_.size() > 1) states_.pop_back();
+  }
 
   void Text(const std::string& utf8) {
     RtfState& s = State();
@@ -190,11 +206,13 @@ class RtfReader {
 
   static constexpr int kBadValue = std::numeric_limits<int>::min();
   static constexpr int kLargestHalfPoints = 3276;
+  static constexpr std::size_t kDeepestGroup = 1000;
   std::string_view source_;
   size_t pos_ = 0;
   char16_t highSurrogate_ = 0;
   QTextCursor cursor_;
   std::vector<RtfState> states_;
+  std::size_t unkeptGroups_ = 0;
   std::string run_;
   std::map<int, QString> fonts_;
   int fontIndex_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <unordered_map>
 
 #include "platform/textfile.h"
 
@@ -99,8 +100,27 @@ bool ParseHexDword(std::string_view digits, std::uint32_t* value) {
   return true;
 }
 
-// A [key] line: makes the key and returns its path in *current.
-bool ParseSectionLine(std::string_view line, RegistryTree& tree, std::string* current, std::string* why) {
+// Every key keeps its whole path, so a key line of n levels stores about n
+// times its own length with its parents: a line of a few hundred kilobytes
+// of single-letter levels would ask for tens of gigabytes. The paths a
+// file's key lines make are held to this, far above what any settings file
+// that fits kMaxSettingsFileSize writes.
+constexpr std::size_t kMaxKeyPathBytes = 16 * kMaxSettingsFileSize;
+
+// The bytes the paths of a key and all its parents take.
+std::size_t PathBytesWithParents(std::string_view path) {
+  std::size_t prefix = 0, total = 0;
+  for (std::string_view part : SplitPath(path)) {
+    prefix += part.size() + 1;
+    total += prefix;
+  }
+  return total;
+}
+
+// A [key] line: makes the key and returns it in *key; *pathBytes counts
+// what the file's key lines have made so far.
+bool ParseSectionLine(std::string_view line, RegistryTree& tree, RegistryKey** key, std::size_t* pathBytes,
+                      std::string* why) {
   if (line.back() != ']') {
     *why = "a key line must end with ']'";
     return false;
@@ -120,12 +140,23 @@ bool ParseSectionLine(std::string_view line, RegistryTree& tree, std::string* cu
     *why = "a key name may not hold the bytes 0x00, 0x01 or a carriage return";
     return false;
   }
+  *pathBytes += PathBytesWithParents(path);
+  if (*pathBytes > kMaxKeyPathBytes) {
+    *why = "the keys' paths take more than " + std::to_string(kMaxKeyPathBytes >> 20) +
+           " MiB with their parents' (keys nested too deep)";
+    return false;
+  }
   tree.Ensure(path);
-  *current = path;
+  *key = tree.Find(path);
   return true;
 }
 
-bool ParseValueLine(std::string_view line, RegistryKey& key, std::string* why) {
+// A key's values by folded name, with their places in the key, while a
+// file is read: a value line finds an earlier one of its name at once, not
+// by a search through every value the key has so far.
+using ValueIndex = std::unordered_map<std::string, std::size_t>;
+
+bool ParseValueLine(std::string_view line, RegistryKey& key, ValueIndex& names, std::string* why) {
   RegistryValue value;
   if (line.front() == '@') {
     line.remove_prefix(1);
@@ -154,11 +185,9 @@ bool ParseValueLine(std::string_view line, RegistryKey& key, std::string* why) {
     *why = "only dword:xxxxxxxx and \"text\" values are supported";
     return false;
   }
-  if (RegistryValue* existing = key.FindValue(value.name)) {
-    *existing = std::move(value);
-  } else {
-    key.values.push_back(std::move(value));
-  }
+  const auto [place, added] = names.try_emplace(FoldCase(value.name), key.values.size());
+  if (added) key.values.push_back(std::move(value));
+  else key.values[place->second] = std::move(value);
   return true;
 }
 
@@ -299,8 +328,11 @@ bool RegistryTree::FromText(std::string_view text, std::string* why, std::size_t
   }
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool headerSeen = false;
-  std::string current;
-  bool inKey = false;
+  // The key the value lines go to; found once for its line, not again for
+  // each value under it.
+  RegistryKey* key = nullptr;
+  std::map<const RegistryKey*, ValueIndex> valueNames;
+  std::size_t pathBytes = 0;
   bool ok = true;
   for (; !text.empty() && ok; ++*lineNumber) {
     std::size_t end = text.find('\n');
@@ -312,11 +344,10 @@ bool RegistryTree::FromText(std::string_view text, std::string* why, std::size_t
       if (!ok) *why = "the first line must be \"" + std::string(kHeader) + "\"";
       headerSeen = true;
     } else if (line.front() == '[') {
-      ok = ParseSectionLine(line, *this, &current, why);
-      inKey = ok;
+      ok = ParseSectionLine(line, *this, &key, &pathBytes, why);
     } else if (line.front() == '"' || line.front() == '@') {
-      ok = inKey && ParseValueLine(line, *Find(current), why);
-      if (!inKey) *why = "a value must follow a [key] line";
+      ok = key != nullptr && ParseValueLine(line, *key, valueNames[key], why);
+      if (key == nullptr) *why = "a value must follow a [key] line";
     } else {
       *why = "not a [key], value or ; comment line";
       ok = false;

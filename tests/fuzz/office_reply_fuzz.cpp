@@ -1,6 +1,6 @@
 // The office helper's replies: any line either decodes as a reply or is
 // recognised as none; a result read as range values gives rows of equal
-// width or is refused; texts read as used ranges give ordered blocks whose
+// width within the range asked for or is refused; texts read as used ranges give ordered blocks whose
 // own address reads back as the same block.
 //
 // Input: lines, each one reply (its result also tried as a used range).
@@ -12,6 +12,9 @@
 #include "tests/fuzz/fuzzcheck.h"
 
 namespace {
+
+// The range asked for: a whole-rows range's width, as many rows.
+constexpr int kRangeRows = 256, kRangeCols = 256;
 
 void CheckUsedRange(const AnsiString& address) {
   const std::optional<TXLSRange> range = ParseUsedRange(address);
@@ -29,8 +32,9 @@ void CheckReply(std::string_view line) {
     return;
   }
   try {
-    const TAutomationValues values = DecodeRangeValues(reply.Result);
-    for (const auto& row : values) FUZZ_CHECK(row.size() == values.front().size());
+    const TAutomationValues values = DecodeRangeValues(reply.Result, kRangeRows, kRangeCols);
+    FUZZ_CHECK(values.size() <= kRangeRows);
+    for (const auto& row : values) FUZZ_CHECK(row.size() == values.front().size() && row.size() <= kRangeCols);
   } catch (const EAutomationError& e) {
     FUZZ_CHECK(!e.Message.empty());
   }

@@ -255,6 +255,24 @@ TEST_F(GridDragDrop, TwoLinesWithInsertRowsInsertTwoRowsAndSelectThem) {
   EXPECT_FALSE(b.OleDragDrop().Indicators().RowArrow);
 }
 
+TEST_F(GridDragDrop, LinesThatWouldInsertMoreCellsThanTheGridCanHoldAreRefusedBeforeARowGoesIn) {
+  // 200,000 short lines on a grid 20,000 columns wide: billions of cells.
+  b.SetColCount(20000);
+  b.DragDropSettings()->OleInsertRows = true;
+  b.SetGridCell(1, 2, "kept");
+  const int rows = b.RowCount();
+  try {
+    std::string lines;
+    for (int line = 0; line < 200000; ++line) lines += "x\n";
+    DropOn(b, 1, 2, {Text(lines)});
+    FAIL() << "the drop was taken";
+  } catch (const EDurUzavError& e) {
+    EXPECT_EQ(e.Message, "Cannot paste more cells than the grid can hold from the clipboard");
+  }
+  EXPECT_EQ(b.RowCount(), rows);
+  EXPECT_EQ(b.GetGridCell(1, 2), "kept");
+}
+
 TEST_F(GridDragDrop, ARefusedDropChangesNothingAndReportsNoDrop) {
   bool droppedFired = false;
   b.OnOleDrop = [](TObject*, int, int, const AnsiString&, bool& allow) { allow = false; };

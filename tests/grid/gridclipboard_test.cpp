@@ -2,6 +2,7 @@
 // layout, the paste and its growth, the smart fill, the private format
 // between grids, and the X clipboard shared with another program.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include "grid/duruzav.h"
 #include "grid/gridcellio.h"
 #include "grid/gridclipboard.h"
+#include "tests/grid/addressspace.h"
 
 namespace {
 
@@ -244,6 +246,29 @@ TEST_F(Clipboard, PasteGrowsColumnsOnlyWhenAllowed) {
   b.PasteText(4, 2, "a\tb\tc");
   EXPECT_EQ(b.ColCount(), 5);
   EXPECT_EQ(b.GetGridCell(4, 2), "a");
+}
+
+// A text is counted before it is cut into fields: 20 million line breaks
+// pasted into a grid that may not grow cost nothing per line (they took
+// gigabytes, and a lowered address-space limit failed the paste).
+TEST_F(Clipboard, AHugeTextIsPastedWithoutMemoryForEachLine) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space themselves";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  b.Navigation()->AllowClipboardColGrow = false;
+  b.Navigation()->AllowClipboardRowGrow = false;
+  const AnsiString text = "a\tb\n" + AnsiString(20000000, '\n');
+  const auto pasteUnderALimit = [&] {
+    const rlim_t limit = static_cast<rlim_t>(AddressSpace() + (256LL << 20));
+    const rlimit lowered{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(2);
+    try {
+      b.PasteText(1, 1, text);
+    } catch (const std::bad_alloc&) {
+      std::_Exit(3);
+    }
+    std::_Exit(b.GetGridCell(2, 1) == "b" && b.RowCount() == 6 ? 0 : 4);
+  };
+  EXPECT_EXIT(pasteUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 // Rows grow for the lines below the grid and stop above a footer row,

@@ -13,6 +13,7 @@
 
 #include "framework/streams.h"
 #include "grid/vazeri.h"
+#include "tests/grid/addressspace.h"
 #include "tests/grid/allocationfailure.h"
 #include "tests/grid/textfiletesting.h"
 
@@ -237,21 +238,6 @@ TEST_F(LoadFailure, AFailedLoadKeepsTheHiddenRows) {
       }
     }
   }
-}
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The process's address space now, in bytes.
-long long AddressSpace() {
-  long long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  return pages * sysconf(_SC_PAGESIZE);
 }
 
 TEST_F(LoadFailure, TheProcesssAddressSpaceLimitBoundsALoad) {

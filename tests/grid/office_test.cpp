@@ -2,6 +2,7 @@
 // office back-end: column letters and used ranges, where loaded cells land
 // and how the grid sizes itself, what is written where, and that every
 // server the exchange starts is quit, also when the exchange fails.
+#include <climits>
 #include <memory>
 
 #include "fakeoffice.h"
@@ -258,6 +259,21 @@ TEST_F(OfficeExchange, RunningServerTakesTheCellsAtItsActiveRow) {
   EXPECT_EQ(office->BookFiles[File("active.xls")].Sheets[0].WrittenAddress, "A5:B6");
   EXPECT_EQ(office->Count("AddWorkbook"), 0);
   EXPECT_EQ(office->Count("Quit"), 0);  // it was running before: it stays
+}
+
+// The active row is another program's answer: one that names no range for
+// the grid's rows is refused, and nothing is written.
+TEST_F(OfficeExchange, AnActiveRowWithoutRoomForTheCellsIsRefused) {
+  office->Running = true;
+  office->OpenBooks.resize(1);
+  FillData(2, 2);
+  const std::pair<int, const char*> cases[] = {{0, "Cannot write 2 rows at row 0 of the sheet"},
+                                               {INT_MAX, "Cannot write 2 rows at row 2147483647 of the sheet"}};
+  for (const auto& [row, refusal] : cases) {
+    office->OpenBooks[0].ActiveCellRow = row;
+    EXPECT_EQ(Failure([&] { grid->SaveToXLS(File("active.xls"), false); }), refusal);
+  }
+  EXPECT_EQ(office->Count("SetRangeValues"), 0);
 }
 
 TEST_F(OfficeExchange, NamedSheetIsAddedToAnExistingWorkbook) {

@@ -38,7 +38,7 @@ TEST(OfficeReplies, RangeValuesKeepTheirKinds) {
   const TOfficeReply reply =
       DecodeOfficeReply(R"({"ok": true, "result": [["a", 2, 2.5, null], [{"error": 1}, true], []]})");
   ASSERT_TRUE(reply.Ok);
-  const TAutomationValues values = DecodeRangeValues(reply.Result);
+  const TAutomationValues values = DecodeRangeValues(reply.Result, 3, 4);
   ASSERT_EQ(values.size(), 3u);
   ASSERT_EQ(values[1].size(), 4u);  // padded to the widest row
   EXPECT_EQ(values[0][0].Text, "a");
@@ -52,8 +52,12 @@ TEST(OfficeReplies, RangeValuesKeepTheirKinds) {
   const char* misshapen[] = {R"("text")", R"([1])", R"([[[1]]])", R"([[{"value": 1}]])"};
   for (const char* result : misshapen) {
     const TOfficeReply odd = DecodeOfficeReply(std::string(R"({"ok": true, "result": )") + result + "}");
-    EXPECT_THROW(DecodeRangeValues(odd.Result), EAutomationError) << result;
+    EXPECT_THROW(DecodeRangeValues(odd.Result, 3, 3), EAutomationError) << result;
   }
+  // Values beyond the range asked for: a jagged reply padded to its widest
+  // row would otherwise ask for rows x widest cells.
+  EXPECT_THROW(DecodeRangeValues(reply.Result, 2, 4), EAutomationError);
+  EXPECT_THROW(DecodeRangeValues(reply.Result, 3, 3), EAutomationError);
   EXPECT_THROW(ReplyInteger(QJsonValue(2.5)), EAutomationError);
   EXPECT_THROW(ReplyText(QJsonValue(1)), EAutomationError);
   EXPECT_EQ(ReplyInteger(QJsonValue(7)), 7);

@@ -1,11 +1,13 @@
 // The rich-text subset: RTF read into a document and written back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QTextBlock>
 #include <QTextCursor>
 
 #include "framework/canvas.h"
 #include "grid/richtext.h"
+#include "tests/grid/addressspace.h"
 
 namespace {
 
@@ -104,6 +106,31 @@ TEST(RichText, AnEmptyOrBrokenSourceGivesTextWithoutFailing) {
   QTextDocument d;
   RichTextToDocument("{\\rtf1 {\\b open group", d);
   EXPECT_EQ(d.toPlainText().toStdString(), "open group");
+}
+
+// Groups nest as deep as the text likes without a state kept for each: 40
+// million opening braces took a gigabyte (and failed under a lowered
+// address-space limit); the formatting still ends with its group.
+TEST(RichText, DeeplyNestedGroupsTakeNoMemoryForEachLevel) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space themselves";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr std::size_t kLevels = 40000000;
+  const AnsiString source = "{\\rtf1 " + AnsiString(kLevels, '{') + "\\b x" + AnsiString(kLevels, '}') + " y}";
+  const auto readUnderALimit = [&] {
+    const rlim_t limit = static_cast<rlim_t>(AddressSpace() + (256LL << 20));
+    const rlimit lowered{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lowered) != 0) std::_Exit(2);
+    QTextDocument d;
+    try {
+      RichTextToDocument(source, d);
+    } catch (const std::bad_alloc&) {
+      std::_Exit(3);
+    }
+    const std::vector<TextRun> runs = Runs(d);
+    const bool formatted = runs.size() >= 2 && runs[0].text == "x" && runs[0].bold && runs[1].text == " y" && !runs[1].bold;
+    std::_Exit(formatted ? 0 : 4);
+  };
+  EXPECT_EXIT(readUnderALimit(), ::testing::ExitedWithCode(0), "");
 }
 
 // A page being printed and a control being painted keep one painter open on

@@ -286,6 +286,40 @@ TEST_F(RegistryTest, ReadsFilesWrittenByHand) {
   EXPECT_TRUE(platform::RegistryFileError().empty());
 }
 
+TEST_F(RegistryTest, AKeyLineWhoseParentsWouldTakeTooMuchIsRefused) {
+  // 1.5 million single-letter levels in 3 MB: every level keeps its whole
+  // path, so the parents alone would take terabytes.
+  std::string text = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X";
+  for (int level = 0; level < 1500000; ++level) text += "\\a";
+  text += "]\n";
+  WriteFileByHand(text);
+  const std::string error = platform::RegistryFileError();
+  EXPECT_NE(error.find(file_ + ":2: the keys' paths take more than 64 MiB with their parents' (keys nested too deep)"),
+            std::string::npos)
+      << error.substr(0, 200);
+  Registry registry;
+  EXPECT_FALSE(registry.KeyExists("\\X"));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorRegistryCorrupt);
+  EXPECT_EQ(FileText(), text);
+}
+
+TEST_F(RegistryTest, AKeyOfAQuarterMillionValuesReadsAtOnce) {
+  // Each value line used to look for an earlier one of its name through
+  // every value read so far: this file took many minutes to read.
+  std::string text = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\X]\n";
+  constexpr int kValues = 250000;
+  for (int i = 0; i < kValues; ++i) text += "\"v" + std::to_string(i) + "\"=\"\"\n";
+  text += "\"V7\"=\"x\"\n";
+  WriteFileByHand(text);
+  Registry registry;
+  ASSERT_TRUE(registry.OpenKey("\\X", false));
+  const std::vector<std::string> names = registry.GetValueNames();
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kValues));
+  EXPECT_EQ(names[7], "V7") << "a later line of the name replaces the value in its place";
+  EXPECT_EQ(registry.ReadString("v7"), "x");
+  EXPECT_EQ(registry.ReadString("v249999"), "");
+}
+
 TEST_F(RegistryTest, DamagedFilesAreReportedAndNeverReplaced) {
   struct Case {
     const char* text;
