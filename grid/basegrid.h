@@ -214,6 +214,8 @@ class TBaseGrid : public TStringGrid {
   virtual void MergeCells(int col, int row, int numCols, int numRows);
   virtual void SplitCells(int col, int row);
   TPoint BaseCell(int col, int row) const;
+  // The base cell of the merge that covers a shown cell, as a shown cell.
+  TPoint ShownBaseCell(int col, int row) const;
   bool IsBaseCell(int col, int row) const;
   bool IsBaseCellEx(int col, int row, int& baseCol, int& baseRow) const;
   TPoint CellSpan(int col, int row) const;

@@ -203,6 +203,11 @@ TPoint TBaseGrid::BaseCell(int col, int row) const {
   return p ? p->GetBaseCell(col, row) : TPoint{col, row};
 }
 
+TPoint TBaseGrid::ShownBaseCell(int col, int row) const {
+  const TPoint stored = BaseCell(RealColIndex(col), row);
+  return {DisplColIndex(stored.X), stored.Y};
+}
+
 bool TBaseGrid::IsBaseCell(int col, int row) const {
   const TCellProperties* p = PropsAt(col, row);
   return !p || p->IsBaseCell;

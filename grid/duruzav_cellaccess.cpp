@@ -17,7 +17,7 @@ constexpr int kPanMarkSize = 32;
 }  // namespace
 
 void TVudUvizidIzed::SetEditCell(const AnsiString& value) {
-  const TPoint base = BaseCell(Col(), Row());
+  const TPoint base = ShownBaseCell(Col(), Row());
   SetEditText(base.X, base.Y, value);
 }
 

@@ -34,7 +34,7 @@ void TVudUvizidIzed::StartFixedEdit(int col, int row) { TGridMouse(*this).StartF
 // A click marks its cell (the base cell of a merged area) alone, a Ctrl
 // click toggles it among the marks; a dragged range joins the marks.
 bool TVudUvizidIzed::DisjunctCellClick(TShiftState shift, TGridCoord hit) {
-  const TPoint base = BaseCell(hit.X, hit.Y);
+  const TPoint base = ShownBaseCell(hit.X, hit.Y);
   if (!IsFixed(base.X, base.Y)) {
     bool canSelect = true;
     if (OnSelectCell) OnSelectCell(this, base.X, base.Y, canSelect);
@@ -151,7 +151,7 @@ void TGridMouse::DoubleClick(TShiftState shift, int x, int y) {
   const TMouseActions& actions = *grid_.MouseActions();
   if (actions.RangeSelectAndEdit && grid_.IsEditable(grid_.RemapCol(hit.X), hit.Y)) {
     grid_.SetOptions(grid_.Options() | goEditing);
-    const TPoint base = grid_.BaseCell(hit.X, hit.Y);
+    const TPoint base = grid_.ShownBaseCell(hit.X, hit.Y);
     const TRect r = grid_.CellRect(base.X, base.Y);
     grid_.MouseDown(mbLeft, 0, r.Left + 4, r.Top + 4);
   }
@@ -195,7 +195,7 @@ void TGridMouse::RightPress(TShiftState shift, int x, int y) {
       const int leftCol = grid_.LeftCol();
       const bool keepScroll = grid_.Navigation()->KeepHorizScroll;
       if (keepScroll) grid_.BeginUpdate();
-      const TPoint target = grid_.BaseCell(hit.X, hit.Y);
+      const TPoint target = grid_.ShownBaseCell(hit.X, hit.Y);
       grid_.FocusCell(target.X, target.Y, true);
       if (keepScroll) {
         grid_.SetLeftCol(leftCol);

@@ -59,7 +59,7 @@ void TGridMouse::LeftPress(TShiftState shift, int x, int y) {
     if (!grid_.Props().FixedRowAlways) DefaultPress(mbLeft, shift, x, y);
     return;
   }
-  const TPoint base = grid_.BaseCell(hit.X, hit.Y);
+  const TPoint base = grid_.ShownBaseCell(hit.X, hit.Y);
   p.col = base.X;
   p.row = base.Y;
   p.rect = grid_.CellRect(p.col, p.row);
@@ -430,7 +430,7 @@ void TGridMouse::CellPress(const Press& p, bool canEdit) {
   if (!sizing && grid_.PressInsideCell(p.x, p.col, p.row) && grid_.OnClickCell)
     grid_.OnClickCell(&grid_, p.row, p.col);
   if (grid_.OnCellValidate) grid_.InitValidate(grid_.Col(), grid_.Row());
-  if (grid_.IsMergedCell(p.col, p.row) && normal) {
+  if (grid_.IsMergedCell(p.realCol, p.row) && normal) {
     bool allow = true;
     if (grid_.OnSelectCell) grid_.OnSelectCell(&grid_, p.col, p.row, allow);
     if (allow && !(grid_.Options() & goRowSelect)) grid_.SetSelection({p.col, p.row, p.col, p.row});

@@ -85,7 +85,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   }
   if (OnCustomCellDraw) OnCustomCellDraw(this, canvas, realCol, row, paint.state, paint.r, false);
 
-  const TPoint base = BaseCell(col, row);
+  const TPoint base = ShownBaseCell(col, row);
   if (!settings_.HideFocusRect && base.X == Col() && base.Y == Row() && Focused() && !(Options() & goRowSelect)) {
     TRect focus = paint.r;
     InflateRect(focus, GridLineWidth() - 1, GridLineWidth() - 1);

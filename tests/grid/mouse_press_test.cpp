@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -139,6 +141,31 @@ TEST_F(MousePress, RightClickSelectsTheCellWhenAsked) {
   RightClick(p.X, p.Y);
   EXPECT_EQ(grid.Col(), 3);
   EXPECT_EQ(grid.Row(), 2);
+}
+
+// A merge is kept where its columns are stored. With column 1 hidden, the
+// merge of stored columns 3 and 4 shows at columns 2 and 3: a press or a
+// selecting right click anywhere on it makes its base (shown column 2)
+// current.
+TEST_F(MousePress, ClicksOnAMergeBehindAHiddenColumnMakeItsBaseCurrent) {
+  grid.SetColCount(6);
+  grid.MergeCells(3, 1, 2, 1);
+  grid.HideColumn(1);
+  grid.MouseActions()->SelectOnRightClick = true;
+  const std::pair<const char*, std::function<void(TPoint)>> clicks[] = {
+      {"press", [this](TPoint p) { Click(p.X, p.Y); }},
+      {"right click", [this](TPoint p) { RightClick(p.X, p.Y); }},
+  };
+  for (const auto& [name, click] : clicks) {
+    for (const int col : {2, 3}) {
+      SCOPED_TRACE(std::string(name) + " on column " + std::to_string(col));
+      grid.SetCol(grid.FixedCols());
+      grid.SetRow(3);
+      click(Middle(col, 1));
+      EXPECT_EQ(grid.Col(), 2);
+      EXPECT_EQ(grid.Row(), 1);
+    }
+  }
 }
 
 TEST_F(MousePress, NodeGlyphExpandsAndContractsUnlessRefused) {
