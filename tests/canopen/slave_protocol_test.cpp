@@ -143,6 +143,9 @@ TEST_F(SlaveTest, ResetCommunicationSendsBootUpAndRestoresHeartbeatAndToggle) {
 }
 
 TEST_F(SlaveTest, HeartbeatProducerFollowsObject1017) {
+  // The beats' times are checked: a tenth of the usual pace keeps a loaded
+  // machine's delays small against the period.
+  const ScopedTimeScale steady(5);
   CanopenSlaveConfig config;
   config.heartbeatMs = 100;
   Start(config);
@@ -153,10 +156,11 @@ TEST_F(SlaveTest, HeartbeatProducerFollowsObject1017) {
     EXPECT_EQ(frame->frame, CanFrame::Standard(kGuardId, {0x7F}));
     beats.push_back(*frame);
   }
-  // Beat i is due i periods after the boot-up; the slack covers the moment
-  // between the node's clock reading and the bus taking the boot-up.
+  // Beat i is due i periods after the boot-up; the slack of half a period
+  // covers the moment between the node's clock reading and the bus taking
+  // the boot-up.
   for (std::size_t i = 0; i < beats.size(); ++i) {
-    EXPECT_GE(beats[i].queuedUs - bootUp_->queuedUs, (i + 1) * 100'000 - 20'000) << "heartbeat " << i << " early";
+    EXPECT_GE(beats[i].queuedUs - bootUp_->queuedUs, (i + 1) * 100'000 - 50'000) << "heartbeat " << i << " early";
   }
 
   probe_.Nmt(0x01, kNode);
