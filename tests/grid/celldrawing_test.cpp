@@ -378,17 +378,10 @@ TEST_F(CellDrawing, RadioCaptionsOfASelectedCellTakeTheSelectionTextColour) {
   items.Add("WWWW");
   grid->AddRadio(1, 1, 0, 0, &items);
   grid->SetSelection({1, 1, 2, 2});
-  auto ink = [&](TColor color) {
-    const TRect r = grid->CellRect(1, 1);
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
-    return false;
-  };
   for (const TColor text : {clLime, clNone}) {
     grid->SetSelectionTextColor(text);
     grid->Repaint();
-    EXPECT_TRUE(ink(text == clNone ? clRed : clLime)) << (text == clNone ? "none" : "lime");
+    EXPECT_TRUE(Shows(1, 1, text == clNone ? clRed : clLime)) << (text == clNone ? "none" : "lime");
   }
 }
 

@@ -34,6 +34,15 @@ class GridOnScreen : public ::testing::Test {
   }
   int InkIn(int col, int row) { return InkIn(grid->CellRect(col, row)); }
 
+  // Whether any pixel of the cell has the colour.
+  bool Shows(int col, int row, TColor color) {
+    const TRect r = grid->CellRect(col, row);
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
+    return false;
+  }
+
   TForm form{nullptr};
   TVudUvizidIzed* grid = nullptr;
 };

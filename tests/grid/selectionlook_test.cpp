@@ -88,22 +88,15 @@ TEST_F(SelectionLook, LinksOfASelectedCellTakeTheSelectionTextColour) {
   grid->SetCellEx(1, 2, R"(<a href="x">WWWW</a>)");
   grid->SetCellEx(2, 2, "http://WWWW");
   grid->SetSelection({1, 1, 3, 3});
-  auto ink = [&](int col, TColor color) {
-    const TRect r = grid->CellRect(col, 2);
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
-    return false;
-  };
   for (const TColor text : {clRed, clNone}) {
     grid->SetSelectionTextColor(text);
     grid->Repaint();
     const TColor expected = text == clNone ? clBlue : clRed;
     for (int col : {1, 2}) {
       SCOPED_TRACE(col == 1 ? "mark-up anchor" : "plain address");
-      EXPECT_TRUE(ink(col, expected));
+      EXPECT_TRUE(Shows(col, 2, expected));
       if (text != clNone) {
-        EXPECT_FALSE(ink(col, clBlue));
+        EXPECT_FALSE(Shows(col, 2, clBlue));
       }
     }
   }
@@ -127,23 +120,16 @@ TEST_F(SelectionLook, DrawingEventsAndTheFocusedCellSeeTheCellsOwnColours) {
   grid->OnDrawCell = [&](TObject*, int col, int row, TRect, TGridDrawState) {
     brushes[{col, row}] = grid->Canvas()->Brush()->Color();
   };
-  auto ink = [&](int col, int row, TColor color) {
-    const TRect r = grid->CellRect(col, row);
-    for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x)
-        if (harness::PixelAt(grid->BackingImage(), x, y) == color) return true;
-    return false;
-  };
   grid->Repaint();
   EXPECT_EQ(brushes[std::make_pair(1, 1)], clLime) << "a selected cell's own colour";
   EXPECT_TRUE(Selected(1, 1)) << "while it shows selected";
-  EXPECT_TRUE(ink(2, 2, clRed)) << "the focused cell's text keeps its colour";
-  EXPECT_FALSE(ink(2, 2, clFuchsia));
+  EXPECT_TRUE(Shows(2, 2, clRed)) << "the focused cell's text keeps its colour";
+  EXPECT_FALSE(Shows(2, 2, clFuchsia));
 
   grid->SetOptions(grid->Options() | goDrawFocusSelected);
   grid->Repaint();
-  EXPECT_TRUE(ink(2, 2, clFuchsia)) << "shown selected, in the selection's text colour";
-  EXPECT_FALSE(ink(2, 2, clRed));
+  EXPECT_TRUE(Shows(2, 2, clFuchsia)) << "shown selected, in the selection's text colour";
+  EXPECT_FALSE(Shows(2, 2, clRed));
 }
 
 // A plain press under disjunct row selection starts a new selection: the
