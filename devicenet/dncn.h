@@ -302,6 +302,10 @@ class Card {
 
   Worker receive_, communication_, scan_, nodeStatus_;
   bool timerResolutionRaised_ = false;
+  // "DNCN_MutexTimer<card>": kept open under its name while the card is, for
+  // whoever looks for it. Nobody here waits on it: the deadlines it would
+  // guard are each guarded by their connection's own mutex.
+  platform::Handle timerMutex_ = platform::kNullHandle;
 };
 
 // The poll and strobe intervals (ms) belong to the card slot for the life of

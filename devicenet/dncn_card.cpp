@@ -172,6 +172,7 @@ bool Card::Start() {
   StartWorker(communication_, &Card::CommunicationLoop);
   StartWorker(scan_, &Card::ScanLoop);
   StartWorker(nodeStatus_, &Card::NodeStatusLoop);
+  timerMutex_ = platform::CreateMutex(false, CardObjectName("DNCN_MutexTimer%ld", index_).c_str());
   return receive_.handle && communication_.handle && scan_.handle && nodeStatus_.handle;
 }
 
@@ -218,9 +219,9 @@ void Card::Close() {
     std::lock_guard lock(node.slotMutex);
     for (auto& slot : node.slots) slot.reset();
   });
-  for (platform::Handle* event : {&receiveEvent_, &verdictEvent_}) {
-    if (*event != platform::kNullHandle) platform::CloseHandle(*event);
-    *event = platform::kNullHandle;
+  for (platform::Handle* handle : {&receiveEvent_, &verdictEvent_, &timerMutex_}) {
+    if (*handle != platform::kNullHandle) platform::CloseHandle(*handle);
+    *handle = platform::kNullHandle;
   }
 }
 

@@ -229,8 +229,9 @@ TEST_F(OnlineTest, IntervalsBelongToTheCardSlot) {
   EXPECT_EQ(setStrobe(slot, 100), 1);
 }
 
-// The master's events and node mutexes are kernel objects under their names
-// (card number, MAC ID, connection) while the card is open, and gone after.
+// The master's events, its timer mutex and its node mutexes are kernel
+// objects under their names (card number, MAC ID, connection) while the card
+// is open, and gone after.
 TEST_F(OnlineTest, TheMastersKernelObjectsGoByTheirNames) {
   Open();
   DnetScanlistEntry entry = DownloaderEntry();
@@ -238,6 +239,7 @@ TEST_F(OnlineTest, TheMastersKernelObjectsGoByTheirNames) {
   const std::pair<const char*, platform::Handle (*)(const char*)> named[] = {
       {"DNCN_CANReceiveEventCard0", platform::OpenEvent},
       {"GPEventCard0", platform::OpenEvent},
+      {"DNCN_MutexTimer0", platform::OpenMutex},
       {"DNCN_MutexNode05", platform::OpenMutex},
       {"RequestEventExplicitCard0Node5Conn1", platform::OpenEvent},
       {"ResponseEventExplicitCard0Node5Conn1", platform::OpenEvent},
