@@ -168,10 +168,10 @@ bool Card::Start() {
   if (canclient::CAN_RegisterBufferedReceiveEvent(canCard_, receiveEvent_, 1) == 0) return false;
   platform::timeBeginPeriod(1);
   timerResolutionRaised_ = true;
-  StartWorker(receive_, &Card::ReceiveLoop);
-  StartWorker(communication_, &Card::CommunicationLoop);
   StartWorker(scan_, &Card::ScanLoop);
   StartWorker(nodeStatus_, &Card::NodeStatusLoop);
+  StartWorker(communication_, &Card::CommunicationLoop);
+  StartWorker(receive_, &Card::ReceiveLoop);
   timerMutex_ = platform::CreateMutex(false, CardObjectName("DNCN_MutexTimer%ld", index_).c_str());
   return receive_.handle && communication_.handle && scan_.handle && nodeStatus_.handle;
 }
