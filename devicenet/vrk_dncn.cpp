@@ -128,8 +128,9 @@ int UnloadDriver() {
 }
 
 int OpenCard(std::int32_t* card, std::int32_t interfaceType, const InterfaceSettings* settings) {
-  if (card == nullptr || settings == nullptr) return 0;
+  if (card == nullptr) return 0;
   *card = -1;
+  if (settings == nullptr) return 0;
   // A caller that skipped LoadDriver still reaches VRK_CAN.
   if (canclient::BoundEntryPointCount() == 0) LoadDriver();
   const int index = dncn::FreeCardIndex();

@@ -300,6 +300,16 @@ TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
   EXPECT_EQ(master.Entry<decltype(::CloseCard)>("CloseCard")(dncnCard), 1);
 }
 
+// An open the master refuses leaves no card number in the caller's place.
+TEST_F(OnlineTest, ARefusedOpenLeavesNoCardNumber) {
+  BoundLibrary master("VRK_DNCN.dll");
+  ASSERT_TRUE(master.Loaded());
+  ASSERT_EQ(master.Entry<decltype(::LoadDriver)>("LoadDriver")(), 1);
+  std::int32_t dncnCard = 3;
+  EXPECT_EQ(master.Entry<decltype(::OpenCard)>("OpenCard")(&dncnCard, Interface().InterfaceType, nullptr), 0);
+  EXPECT_EQ(dncnCard, -1);
+}
+
 // The adapter vanishes: node queries fail with "device not connected" from
 // then on, which is how the program's node polling learns of it.
 TEST_F(OnlineTest, NodeQueriesFailOnceTheAdapterVanished) {
