@@ -323,11 +323,11 @@ int LoadDriver() {
 int UnloadDriver() { return 1; }
 
 int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
+  if (handle != nullptr) *handle = -1;
   if (handle == nullptr || cfg == nullptr) {
     platform::SetLastError(platform::kErrorInvalidParameter);
     return 0;
   }
-  *handle = -1;
   Interface* iface = nullptr;
   {
     std::lock_guard lock(tableMutex);

@@ -101,6 +101,12 @@ TEST_F(CanopenLibraries, MasterAnswersWithoutAnOpenInterface) {
   EXPECT_EQ(COCN(OpenInterface)(&iface, &nowhere), 0);
   EXPECT_EQ(iface, -1);
   EXPECT_EQ(COCN(SetOnline)(-1, 1), 0) << "the failed record is free again";
+  iface = 5;
+  EXPECT_EQ(COCN(OpenInterface)(&iface, nullptr), 0);
+  EXPECT_EQ(iface, -1) << "an open without a record";
+  iface = 5;
+  EXPECT_EQ(COCN(OpenCard)(&iface, CAN_INTERFACE_QX240, nullptr), 0);
+  EXPECT_EQ(iface, -1) << "a card open without a record";
 
   char text[128];
   EXPECT_EQ(COCN(GetErrorString)(0, 0x05030000, text), 1);
