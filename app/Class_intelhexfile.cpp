@@ -91,6 +91,8 @@ constexpr std::uint32_t kAddressRecordBytes = 2;
 // The 16-bit record addresses of a segment (or of a file without address
 // records) wrap at its end.
 constexpr std::uint32_t kSegmentBytes = 0x10000;
+// Record addresses under a linear base run on up to the last 32-bit address.
+constexpr std::uint64_t kAddressSpaceBytes = std::uint64_t{1} << 32;
 
 std::uint32_t OpenErrorCode(int error) {
     return error == ENOENT || error == ENOTDIR ? platform::kErrorFileNotFound
@@ -342,6 +344,10 @@ int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std:
             // behind its end, where the data are written one after the other.
             if (!linear_base_ && header.address + header.length > kSegmentBytes)
                 return Fail(kHexStatusMalformedLine, "the record runs past the end of its 64 KiB segment");
+            // Nor has a byte past the last 32-bit address an address of its
+            // own: it would be written at address 0.
+            if (std::uint64_t{base_address_} + header.address + header.length > kAddressSpaceBytes)
+                return Fail(kHexStatusMalformedLine, "the record runs past the end of the 32-bit address space");
             *address = base_address_ + header.address;
             *length = static_cast<std::uint8_t>(header.length);
             return 1;

@@ -26,8 +26,8 @@ inline constexpr std::uint32_t kHexStatusNoColon = 0xFFFFFFFC;
 // or data pair that is not hex digits, fewer data pairs than the declared
 // length, no checksum or one that does not match, anything but blanks after
 // the checksum, an address record that does not hold a two-byte value, a data
-// record that runs past the end of its 64 KiB segment, or a line longer than
-// any record. Nothing of such a line is delivered.
+// record that runs past the end of its 64 KiB segment or of the 32-bit
+// address space, or a line longer than any record. Nothing of such a line is delivered.
 inline constexpr std::uint32_t kHexStatusMalformedLine = 0xFFFFFFFB;
 
 class TIntelHexFile {

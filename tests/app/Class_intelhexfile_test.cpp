@@ -179,6 +179,12 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
          kHexStatusMalformedLine},
         {"a record across 64 KiB under a linear address", ":020000040001F9\n" + DataLine(0xFFFF, {1, 2}),
          {{0x1FFFF, {1, 2}}}, kHexStatusEndOfData},
+        // Past the last 32-bit address a byte has no address of its own: it
+        // would be written at address 0.
+        {"a record up to the end of the 32-bit address space", ":02000004FFFFFC\n" + DataLine(0xFFFE, {1, 2}),
+         {{0xFFFFFFFE, {1, 2}}}, kHexStatusEndOfData},
+        {"a record across the end of the 32-bit address space", ":02000004FFFFFC\n" + DataLine(0xFFFF, {1, 2}),
+         {}, kHexStatusMalformedLine},
         {"line without colon after a record", ":0100000011EE\n0100010022DC\n:0100020033CA\n",
          {{0x0, {0x11}}}, kHexStatusNoColon},
         {"empty line", ":0100000011EE\n\n:00000001FF\n", {{0x0, {0x11}}}, kHexStatusNoColon},
@@ -225,6 +231,7 @@ TEST_F(IntelHexFileTest, TellsWhichLineOfWhichFileIsBadAndWhy) {
         {":0100000011EE\n:00000001FF\n", 2, ""},
         {":0100000011EE\r:0100010022DC 22\r\n", 2, "the line goes on after the record's checksum"},
         {":0100000011EE\n:0100000401FA\n", 2, "the address record does not hold a two-byte address"},
+        {":02000004FFFFFC\n:02FFFF000102FD\n", 2, "the record runs past the end of the 32-bit address space"},
     };
     for (const Case& bad : cases) {
         SCOPED_TRACE(bad.text);

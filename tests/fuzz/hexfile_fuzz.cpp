@@ -1,9 +1,10 @@
 // The Intel HEX reader on any file: every pass ends (a record at most per
 // line, then a status), never writes past the caller's 255-byte buffer, shows
-// a percent of 0 to 100, tells a file cut short only at the end of its data,
-// and a second pass after Rewind delivers the same. The ranges the records
-// write are checked for overlaps as the download's pre-check checks them,
-// against a byte-by-byte count.
+// a percent of 0 to 100, gives every byte a 32-bit address of its own, tells
+// a file cut short only at the end of its data, and a second pass after
+// Rewind delivers the same. The ranges the records write are checked for
+// overlaps as the download's pre-check checks them, against a byte-by-byte
+// count.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,6 +54,8 @@ Pass ReadPass(TIntelHexFile& reader, std::size_t lines) {
       FUZZ_CHECK(!pass.cutShort || (pass.status == kHexStatusEndOfData && !reader.ProblemReport().empty()));
       return pass;
     }
+    // Every byte delivered has a 32-bit address of its own.
+    FUZZ_CHECK(std::uint64_t{address} + length <= std::uint64_t{1} << 32);
     pass.records.push_back({address, std::vector<std::uint8_t>(buffer.get(), buffer.get() + length)});
   }
 }
