@@ -27,7 +27,9 @@ enum RecordType : std::uint8_t {
     kData = 0x00,
     kEndOfFile = 0x01,
     kExtendedSegmentAddress = 0x02,
+    kStartSegmentAddress = 0x03,
     kExtendedLinearAddress = 0x04,
+    kStartLinearAddress = 0x05,
 };
 
 constexpr std::uint8_t kNotHex = 0xFF;
@@ -366,7 +368,11 @@ int TIntelHexFile::ReadRecord(std::uint32_t* address, std::uint8_t* length, std:
             continue;
         }
         default:
-            // Start address and unknown records carry nothing to write.
+            // Bytes of a record type this reader does not know may belong to
+            // the image: left out, the node would get another image.
+            if (header.type != kStartSegmentAddress && header.type != kStartLinearAddress && header.length > 0)
+                return Fail(kHexStatusMalformedLine, "the record carries data of an unknown record type");
+            // Start address records and empty ones carry nothing to write.
             *address = base_address_ + header.address;
             *length = 0;
             return 1;

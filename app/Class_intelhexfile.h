@@ -27,7 +27,8 @@ inline constexpr std::uint32_t kHexStatusNoColon = 0xFFFFFFFC;
 // length, no checksum or one that does not match, anything but blanks after
 // the checksum, an address record that does not hold a two-byte value, a data
 // record that runs past the end of its 64 KiB segment or of the 32-bit
-// address space, or a line longer than any record. Nothing of such a line is delivered.
+// address space, data in a record of an unknown type, or a line longer than
+// any record. Nothing of such a line is delivered.
 inline constexpr std::uint32_t kHexStatusMalformedLine = 0xFFFFFFFB;
 
 class TIntelHexFile {

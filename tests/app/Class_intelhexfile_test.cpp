@@ -166,6 +166,10 @@ TEST_F(IntelHexFileTest, DeliversRecordsAndEndsWithStatus) {
         {"start address records are empty records",
          ":020000040001F9\n:0400000512345678E3\n:0400000300001234B3\n",
          {{0x10000, {}}, {0x10000, {}}}, kHexStatusEndOfData},
+        {"a record of an unknown type without data is an empty record", ":00123406B4\n",
+         {{0x1234, {}}}, kHexStatusEndOfData},
+        {"a record of an unknown type with data is refused", ":0100000011EE\n:0112340611A2\n",
+         {{0x0, {0x11}}}, kHexStatusMalformedLine},
         {"a record of 255 bytes is read whole", DataLine(0xFF00, full) + ":00000001FF\n",
          {{0xFF00, full}}, kHexStatusEndOfData},
         // Segment addresses wrap at the end of the segment, linear ones run on:
