@@ -451,6 +451,31 @@ TEST_F(GridPrinting, CellColoursAndBordersReachThePaper) {
   EXPECT_GT(dark, 4);
 }
 
+// A cell picked into the selection prints in the selection's colours, or
+// in its own where the selection has none; never in no colour.
+TEST_F(GridPrinting, ACellPickedIntoASelectionWithoutColoursPrintsInItsOwn) {
+  Fill(3, 4);
+  grid->SetColors(2, 3, clYellow);
+  grid->SetFontColors(2, 3, clRed);
+  grid->MouseActions()->SetDisjunctCellSelect(true);
+  grid->SetSelectedCells(2, 3, true);
+  struct Case {
+    TColor selection, selectionText, fill, text;
+  };
+  for (const Case c : {Case{clLime, clBlue, clLime, clBlue}, Case{clNone, clNone, clYellow, clRed}}) {
+    SCOPED_TRACE(c.selection == clNone ? "none" : "coloured");
+    grid->SetSelectionColor(c.selection);
+    grid->SetSelectionTextColor(c.selectionText);
+    PreviewPage page;
+    grid->PrintPreview(&page.canvas, page.r);
+    const std::vector<int>& x = grid->Printing().PrintColPositions;
+    const TRect cell = Extent(page.image, ToQColor(c.fill));
+    EXPECT_GE(cell.Left, x[2]);
+    EXPECT_GT(cell.Right, x[2] + (x[3] - x[2]) / 2) << "the cell is filled";
+    EXPECT_FALSE(Extent(page.image, ToQColor(c.text)).IsEmpty()) << "its text is written";
+  }
+}
+
 // The grid's own faces, left as a new grid has them: the screen face is
 // bitmap-only, and paper and preview need a face that scales.
 class DefaultFontPrinting : public GridPrinting {
