@@ -476,6 +476,52 @@ TEST_F(GridPrinting, ACellPickedIntoASelectionWithoutColoursPrintsInItsOwn) {
   }
 }
 
+// Paper shows what the cells hold in their print colours: not the rows
+// held by the selection, its frame, a selected rich text in the
+// selection's text colour, nor the header's sort mark; a row outside a
+// disjunct selection keeps the colours printing gave it.
+TEST_F(GridPrinting, TheSelectionAndTheSortMarkShowOnScreenOnly) {
+  Fill(3, 5);
+  grid->PrintSettings()->Borders = pbNoborder;
+  grid->Font()->SetColor(clMaroon);
+  grid->FixedFont()->SetColor(clMaroon);
+  grid->SetCellEx(1, 2, "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 WWWW}");
+  grid->SetSelectionColor(clLime);
+  grid->SetSelectionTextColor(clBlue);
+  grid->SetSelectionRectangle(true);
+  grid->SetSelection({1, 3, 2, 3});
+  grid->SetOptions(grid->Options() | goRowSelect);
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  grid->SetRowSelect(2, true);
+  grid->OnGetCellPrintColor = [](TObject*, int row, int col, TGridDrawState, TBrush*, TFont* font) {
+    if (row == 4 && col == 2) font->SetColor(clGreen);
+  };
+  grid->SortSettings()->Column = 1;
+  grid->SortSettings()->SetShow(true);
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_TRUE(Extent(page.image, ToQColor(clBlue)).IsEmpty()) << "selection text colour";
+  EXPECT_TRUE(Extent(page.image, ToQColor(clBlack)).IsEmpty()) << "selection frame";
+  EXPECT_TRUE(Extent(page.image, ToQColor(TColor{0x808080})).IsEmpty()) << "sort mark";
+  EXPECT_FALSE(Extent(page.image, ToQColor(clRed)).IsEmpty()) << "rich text in its own colour";
+  EXPECT_FALSE(Extent(page.image, ToQColor(clGreen)).IsEmpty()) << "print colour of an unselected row";
+}
+
+// The grid's wallpaper belongs to the control: printing neither puts it on
+// paper nor draws it on the screen at the page's places.
+TEST_F(GridPrinting, TheWallpaperStaysOnTheScreen) {
+  Fill(3, 5);
+  grid->SetBounds(0, 0, 400, 300);
+  grid->BackGround()->SetBitmap(*Solid(clRed, 8));
+  grid->BackGround()->SetDisplay(bdTile);
+  grid->Repaint();
+  const QImage screen = grid->BackingImage().copy();
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_TRUE(Extent(page.image, ToQColor(clRed)).IsEmpty());
+  EXPECT_TRUE(grid->BackingImage() == screen) << "the screen is left as it was";
+}
+
 // The grid's own faces, left as a new grid has them: the screen face is
 // bitmap-only, and paper and preview need a face that scales.
 class DefaultFontPrinting : public GridPrinting {
