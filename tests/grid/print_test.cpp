@@ -859,6 +859,26 @@ TEST_F(GridPrinting, RichTextIsMeasuredByTheTextItShows) {
   EXPECT_EQ(grid->Printing().PrintColWidths[1], grid->Printing().PrintColWidths[2]);
 }
 
+// Rich text prints at the size plain text of its points has: in the
+// grid's font, and in a size of its own.
+TEST_F(GridPrinting, RichTextPrintsAtTheSizeOfItsPoints) {
+  Fill(4, 3);
+  grid->Font()->SetSize(10);
+  grid->SetCellEx(1, 1, "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 HHHH}");
+  grid->SetCellEx(2, 1, "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\cf1\\fs20 HHHH}");
+  grid->SetCellEx(3, 1, "HHHH");
+  grid->SetFontColors(3, 1, clLime);
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  const TRect plain = Extent(page.image, ToQColor(clLime));
+  ASSERT_GT(plain.Height(), 10);
+  for (const TColor rich : {clRed, clBlue}) {
+    const TRect drawn = Extent(page.image, ToQColor(rich));
+    EXPECT_NEAR(drawn.Height(), plain.Height(), 2) << std::hex << rich;
+    EXPECT_NEAR(drawn.Width(), plain.Width(), 4) << std::hex << rich;
+  }
+}
+
 // Mark-up cells show the pictures of the grid's picture container by name
 // and pictures from addresses through the grid's own picture cache; a
 // container that goes away is let go.
