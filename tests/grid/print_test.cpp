@@ -1048,6 +1048,33 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
   EXPECT_EQ(noted.noted, (std::vector<N>{{esExportNewRow, 0}, {esExportNewRow, 1}, {esExportNewRow, 2}}));
 }
 
+// A merge over a hidden column prints over the columns it shows: its text
+// ends where the screen's cell does, clear of the next column, which
+// would cover it.
+TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
+  struct Case {
+    int mergedCols, hidden, lastShown;
+  };
+  for (const Case m : {Case{3, 2, 2}, Case{2, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << m.mergedCols << " columns, hidden " << m.hidden);
+    Fill(5, 3);
+    grid->MergeCells(1, 1, m.mergedCols, 1);
+    grid->SetAlignments(1, 1, taRightJustify);
+    grid->HideColumn(m.hidden);
+    PreviewPage page;
+    TRect drawn;
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    const std::vector<int>& x = grid->Printing().PrintColPositions;
+    EXPECT_GT(drawn.Right, x[m.lastShown]);
+    EXPECT_LT(drawn.Right, x[m.lastShown + 1]);
+    grid->UnHideColumnsAll();
+    grid->SplitCells(1, 1);
+  }
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
