@@ -151,7 +151,7 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
     if (paint.grVA == vaUnderText) r.Bottom -= paint.grH;
   }
   if (paint.realCol == 0 && grid_.HasNodes() && grid_.GetCellType(0, paint.row) != ctNode)
-    r.Left += grid_.NodeIndent(paint.row);
+    r.Left += static_cast<int>(std::lround(grid_.NodeIndent(paint.row) * pixel));
   paint.sortIndicator = !paint.OnPaper() && SortIndicatorShown(paint);
   const int sortY = SortIndicatorY(paint, r);
   // Mark-up and wide text keep room for the indicator right of the text.

@@ -968,6 +968,21 @@ TEST_F(GridPrinting, TextKeepsTheCellMarginsOfTheScreen) {
   EXPECT_EQ(x[2] - drawn.Right, 5);
 }
 
+// A node's child rows are indented on paper as far as on the screen.
+TEST_F(GridPrinting, ChildRowsKeepTheirScreenIndent) {
+  Fill(3, 5);
+  grid->AddNode(1, 3);
+  PreviewPage page;
+  std::map<AnsiString, int> left;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText") left[call.text] = call.args[0];
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  const double resolution = 254.0 / grid->Canvas()->DeviceCaps(LOGPIXELSX);
+  ASSERT_GT(grid->NodeIndent(2), 0);
+  EXPECT_EQ(left["c0r2"] - left["c0r4"], std::lround(grid->NodeIndent(2) * resolution));
+}
+
 // A grid laid out from the right keeps its texts in their cells on paper:
 // the page has no mirror to undo.
 TEST_F(GridPrinting, ARightToLeftGridPrintsItsTextsInTheirCells) {
