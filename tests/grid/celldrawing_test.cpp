@@ -394,6 +394,10 @@ TEST_F(CellDrawing, ASelectionWithoutColoursLeavesTheCellsOwn) {
   grid->SetCellEx(1, 2, "WWWW");
   grid->SetSelectionColor(clNone);
   grid->SetSelectionTextColor(clNone);
+  TColor eventBrush = clNone;
+  grid->OnDrawCell = [&](TObject*, int col, int row, const TRect&, TGridDrawState) {
+    if (col == 1 && row == 2) eventBrush = grid->Canvas()->Brush()->Color();
+  };
   for (const bool picked : {false, true}) {
     SCOPED_TRACE(picked ? "picked" : "in the range");
     grid->MouseActions()->SetDisjunctCellSelect(picked);
@@ -402,6 +406,7 @@ TEST_F(CellDrawing, ASelectionWithoutColoursLeavesTheCellsOwn) {
     grid->Repaint();
     EXPECT_EQ(Centre(1, 2), clYellow);
     EXPECT_TRUE(Shows(1, 2, clRed));
+    EXPECT_EQ(eventBrush, clHighlight) << "the drawing event sees the system's highlight";
   }
 }
 
