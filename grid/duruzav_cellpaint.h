@@ -40,6 +40,9 @@ struct TVudUvizidIzed::CellPaint {
   bool filterGlyph = false;
   // On paper: the page's pixels per screen pixel; 0 on the screen.
   double paperResolution = 0.0;
+  // Paper shows the cells' content: no selection, no background picture
+  // of the control, no sort or filter marks of its header.
+  bool OnPaper() const { return paperResolution > 0; }
 };
 
 // Text and glyphs read normally on a right-to-left grid: while one is drawn

@@ -197,7 +197,8 @@ void TVudUvizidIzed::RTFPaint(int col, int row, TCanvas* canvas, const TRect& r)
   else
     selected = Selection().Contains(displayCol, row) && !focused;
   if (mouse.DisjunctColSelect()) selected = selected || GetColSelect(displayCol);
-  if (selected && !settings_.SelectionRTFKeep && canvas->MapMode() == MM_TEXT)
+  const bool selectionText = settings_.SelectionTextColor != clNone;
+  if (selected && selectionText && !settings_.SelectionRTFKeep && canvas->MapMode() == MM_TEXT)
     ColourRichText(document, settings_.SelectionTextColor);
 
   const int m = XYOffset.X * canvas->DeviceCaps(LOGPIXELSX) / 96;

@@ -101,7 +101,7 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
   paint.urlColor = grid_.settings_.URLColor;
 
   const bool focused = paint.state & gdFocused;
-  const bool selected = (paint.state & gdSelected) || HeldByRowSelect(paint);
+  const bool selected = !paint.OnPaper() && ((paint.state & gdSelected) || HeldByRowSelect(paint));
   if (selected && !paint.fixed && (!focused || (grid_.Options() & goDrawFocusSelected))) {
     if (grid_.settings_.ShowSelection) {
       if (grid_.settings_.SelectionColor != clNone) canvas->Brush()->SetColor(grid_.settings_.SelectionColor);
@@ -124,14 +124,15 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
   bool isPassword = false;
   grid_.GetCellPassword(paint.realCol, paint.row, isPassword);
   if (isPassword) StringToPassword(text, grid_.passwordChar_);
-  paint.filterGlyph = paint.row == 0 && grid_.GetFilter(paint.realCol);
+  paint.filterGlyph = !paint.OnPaper() && paint.row == 0 && grid_.GetFilter(paint.realCol);
   if (paint.filterGlyph)
     DrawBitmapResourceTransp(canvas, grid_.FixedColor(), Bounds(paint.r.Right - kFilterGlyphWidth, paint.r.Top, 0, 0),
                              "ZGFILT");
-  UnselectOutsideDisjunct(paint);
-
-  DrawCellBackground(paint, r);
-  DrawSelectionRectangle(paint, r);
+  if (!paint.OnPaper()) {
+    UnselectOutsideDisjunct(paint);
+    DrawCellBackground(paint, r);
+    DrawSelectionRectangle(paint, r);
+  }
   if (!paint.showText) return;
 
   // On paper the margins keep their screen size.
@@ -150,8 +151,8 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
     if (paint.grVA == vaUnderText) r.Bottom -= paint.grH;
   }
   if (paint.realCol == 0 && grid_.HasNodes() && grid_.GetCellType(0, paint.row) != ctNode)
-    r.Left += grid_.NodeIndent(paint.row);
-  paint.sortIndicator = SortIndicatorShown(paint);
+    r.Left += static_cast<int>(std::lround(grid_.NodeIndent(paint.row) * pixel));
+  paint.sortIndicator = !paint.OnPaper() && SortIndicatorShown(paint);
   const int sortY = SortIndicatorY(paint, r);
   // Mark-up and wide text keep room for the indicator right of the text.
   const int sortRoom = paint.sortIndicator ? 10 : 0;
@@ -178,7 +179,11 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       canvas->Brush()->SetStyle(bsClear);
       {
         const TUnmirroredOutput unmirrored(canvas, r);
+        // The page's own mapping mode tells the rich text that it is printed.
+        const int mapMode = canvas->MapMode();
+        if (paint.OnPaper()) canvas->SetMapMode(MM_LOMETRIC);
         grid_.RTFPaint(paint.realCol, paint.row, canvas, r);
+        canvas->SetMapMode(mapMode);
       }
       canvas->Brush()->SetStyle(bsSolid);
       canvas->Font()->SetColor(clBlack);

@@ -231,10 +231,12 @@ void TVudUvizidIzed::InvalidateGridRect(const TGridRect& r) {
   InvalidateRect(TBaseGrid::CellRect(r.Right, r.Bottom));
 }
 
+// A selection colour of clNone leaves the cell's own: no cell is filled or
+// written in no colour.
 void TVudUvizidIzed::SelectionLook(TBrush* brush, TColor& colorTo, TFont* font) const {
-  brush->SetColor(settings_.SelectionColor);
+  if (settings_.SelectionColor != clNone) brush->SetColor(settings_.SelectionColor);
   colorTo = settings_.SelectionColorTo;
-  font->SetColor(settings_.SelectionTextColor);
+  if (settings_.SelectionTextColor != clNone) font->SetColor(settings_.SelectionTextColor);
 }
 
 // While the mouse drags a range, the range's cells show selected even in a

@@ -303,6 +303,18 @@ void LayOut(TCanvas* canvas, const AnsiString& rtf, QTextDocument& document) {
   document.setDocumentMargin(0);
 }
 
+// Paper has several times the screen's pixels per inch: the document's
+// points are laid out at the device's resolution, and its default font,
+// sized in pixels at 96 per inch as the canvas's fonts are, is scaled to it.
+void FitToDevice(QTextDocument& document, QPaintDevice* device) {
+  document.documentLayout()->setPaintDevice(device);
+  const int dpi = device->logicalDpiY();
+  QFont font = document.defaultFont();
+  if (dpi == 96 || font.pixelSize() <= 0) return;
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * dpi / 96.0))));
+  document.setDefaultFont(font);
+}
+
 }  // namespace
 
 TSize MeasureRichText(TCanvas* canvas, const AnsiString& rtf, int width) {
@@ -322,6 +334,7 @@ void DrawRichText(TCanvas* canvas, const AnsiString& rtf, const TRect& r) {
 
 void DrawRichDocument(TCanvas* canvas, QTextDocument& document, const TRect& r) {
   if (!canvas->Device() || r.Right <= r.Left || r.Bottom <= r.Top) return;
+  FitToDevice(document, canvas->Device());
   document.setDocumentMargin(0);
   document.setTextWidth(r.Right - r.Left);
   canvas->PaintOnDevice([&](QPainter& painter) {

@@ -385,6 +385,31 @@ TEST_F(CellDrawing, RadioCaptionsOfASelectedCellTakeTheSelectionTextColour) {
   }
 }
 
+// A selection without colours shows the cell in its own, whether the
+// cell lies in the selected range or was picked on its own.
+TEST_F(CellDrawing, ASelectionWithoutColoursLeavesTheCellsOwn) {
+  grid->SetColWidths(1, 120);
+  grid->SetColors(1, 2, clYellow);
+  grid->SetFontColors(1, 2, clRed);
+  grid->SetCellEx(1, 2, "WWWW");
+  grid->SetSelectionColor(clNone);
+  grid->SetSelectionTextColor(clNone);
+  TColor eventBrush = clNone;
+  grid->OnDrawCell = [&](TObject*, int col, int row, const TRect&, TGridDrawState) {
+    if (col == 1 && row == 2) eventBrush = grid->Canvas()->Brush()->Color();
+  };
+  for (const bool picked : {false, true}) {
+    SCOPED_TRACE(picked ? "picked" : "in the range");
+    grid->MouseActions()->SetDisjunctCellSelect(picked);
+    if (picked) grid->SetSelectedCells(1, 2, true);
+    else grid->SetSelection({1, 2, 2, 3});
+    grid->Repaint();
+    EXPECT_EQ(Centre(1, 2), clYellow);
+    EXPECT_TRUE(Shows(1, 2, clRed));
+    EXPECT_EQ(eventBrush, clHighlight) << "the drawing event sees the system's highlight";
+  }
+}
+
 TEST_F(CellDrawing, ButtonsRememberWhereTheyWerePainted) {
   grid->SetColWidths(1, 90);
   grid->SetRowHeights(1, 40);

@@ -141,6 +141,8 @@ TEST_F(FrameHooks, ASelectedRichCellIsDrawnInTheSelectionsTextColour) {
   grid->MouseActions()->SetDisjunctColSelect(true);
   grid->SetColSelect(1, true);
   EXPECT_GT(count(true), 0) << "in a column selected one by one";
+  grid->SetSelectionTextColor(clNone);
+  EXPECT_GT(count(false), 0) << "a selection without a text colour leaves the text's own";
 }
 
 TEST_F(FrameHooks, AnOpenEditorIsFramedInTheGridLinesColour) {

@@ -451,6 +451,77 @@ TEST_F(GridPrinting, CellColoursAndBordersReachThePaper) {
   EXPECT_GT(dark, 4);
 }
 
+// A cell picked into the selection prints in the selection's colours, or
+// in its own where the selection has none; never in no colour.
+TEST_F(GridPrinting, ACellPickedIntoASelectionWithoutColoursPrintsInItsOwn) {
+  Fill(3, 4);
+  grid->SetColors(2, 3, clYellow);
+  grid->SetFontColors(2, 3, clRed);
+  grid->MouseActions()->SetDisjunctCellSelect(true);
+  grid->SetSelectedCells(2, 3, true);
+  struct Case {
+    TColor selection, selectionText, fill, text;
+  };
+  for (const Case c : {Case{clLime, clBlue, clLime, clBlue}, Case{clNone, clNone, clYellow, clRed}}) {
+    SCOPED_TRACE(c.selection == clNone ? "none" : "coloured");
+    grid->SetSelectionColor(c.selection);
+    grid->SetSelectionTextColor(c.selectionText);
+    PreviewPage page;
+    grid->PrintPreview(&page.canvas, page.r);
+    const std::vector<int>& x = grid->Printing().PrintColPositions;
+    const TRect cell = Extent(page.image, ToQColor(c.fill));
+    EXPECT_GE(cell.Left, x[2]);
+    EXPECT_GT(cell.Right, x[2] + (x[3] - x[2]) / 2) << "the cell is filled";
+    EXPECT_FALSE(Extent(page.image, ToQColor(c.text)).IsEmpty()) << "its text is written";
+  }
+}
+
+// Paper shows what the cells hold in their print colours: not the rows
+// held by the selection, its frame, a selected rich text in the
+// selection's text colour, nor the header's sort mark; a row outside a
+// disjunct selection keeps the colours printing gave it.
+TEST_F(GridPrinting, TheSelectionAndTheSortMarkShowOnScreenOnly) {
+  Fill(3, 5);
+  grid->PrintSettings()->Borders = pbNoborder;
+  grid->Font()->SetColor(clMaroon);
+  grid->FixedFont()->SetColor(clMaroon);
+  grid->SetCellEx(1, 2, "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 WWWW}");
+  grid->SetSelectionColor(clLime);
+  grid->SetSelectionTextColor(clBlue);
+  grid->SetSelectionRectangle(true);
+  grid->SetSelection({1, 3, 2, 3});
+  grid->SetOptions(grid->Options() | goRowSelect);
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  grid->SetRowSelect(2, true);
+  grid->OnGetCellPrintColor = [](TObject*, int row, int col, TGridDrawState, TBrush*, TFont* font) {
+    if (row == 4 && col == 2) font->SetColor(clGreen);
+  };
+  grid->SortSettings()->Column = 1;
+  grid->SortSettings()->SetShow(true);
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_TRUE(Extent(page.image, ToQColor(clBlue)).IsEmpty()) << "selection text colour";
+  EXPECT_TRUE(Extent(page.image, ToQColor(clBlack)).IsEmpty()) << "selection frame";
+  EXPECT_TRUE(Extent(page.image, ToQColor(TColor{0x808080})).IsEmpty()) << "sort mark";
+  EXPECT_FALSE(Extent(page.image, ToQColor(clRed)).IsEmpty()) << "rich text in its own colour";
+  EXPECT_FALSE(Extent(page.image, ToQColor(clGreen)).IsEmpty()) << "print colour of an unselected row";
+}
+
+// The grid's wallpaper belongs to the control: printing neither puts it on
+// paper nor draws it on the screen at the page's places.
+TEST_F(GridPrinting, TheWallpaperStaysOnTheScreen) {
+  Fill(3, 5);
+  grid->SetBounds(0, 0, 400, 300);
+  grid->BackGround()->SetBitmap(*Solid(clRed, 8));
+  grid->BackGround()->SetDisplay(bdTile);
+  grid->Repaint();
+  const QImage screen = grid->BackingImage().copy();
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  EXPECT_TRUE(Extent(page.image, ToQColor(clRed)).IsEmpty());
+  EXPECT_TRUE(grid->BackingImage() == screen) << "the screen is left as it was";
+}
+
 // The grid's own faces, left as a new grid has them: the screen face is
 // bitmap-only, and paper and preview need a face that scales.
 class DefaultFontPrinting : public GridPrinting {
@@ -788,6 +859,26 @@ TEST_F(GridPrinting, RichTextIsMeasuredByTheTextItShows) {
   EXPECT_EQ(grid->Printing().PrintColWidths[1], grid->Printing().PrintColWidths[2]);
 }
 
+// Rich text prints at the size plain text of its points has: in the
+// grid's font, and in a size of its own.
+TEST_F(GridPrinting, RichTextPrintsAtTheSizeOfItsPoints) {
+  Fill(4, 3);
+  grid->Font()->SetSize(10);
+  grid->SetCellEx(1, 1, "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1 HHHH}");
+  grid->SetCellEx(2, 1, "{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}\\cf1\\fs20 HHHH}");
+  grid->SetCellEx(3, 1, "HHHH");
+  grid->SetFontColors(3, 1, clLime);
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  const TRect plain = Extent(page.image, ToQColor(clLime));
+  ASSERT_GT(plain.Height(), 10);
+  for (const TColor rich : {clRed, clBlue}) {
+    const TRect drawn = Extent(page.image, ToQColor(rich));
+    EXPECT_NEAR(drawn.Height(), plain.Height(), 2) << std::hex << rich;
+    EXPECT_NEAR(drawn.Width(), plain.Width(), 4) << std::hex << rich;
+  }
+}
+
 // Mark-up cells show the pictures of the grid's picture container by name
 // and pictures from addresses through the grid's own picture cache; a
 // container that goes away is let go.
@@ -877,6 +968,21 @@ TEST_F(GridPrinting, TextKeepsTheCellMarginsOfTheScreen) {
   EXPECT_EQ(x[2] - drawn.Right, 5);
 }
 
+// A node's child rows are indented on paper as far as on the screen.
+TEST_F(GridPrinting, ChildRowsKeepTheirScreenIndent) {
+  Fill(3, 5);
+  grid->AddNode(1, 3);
+  PreviewPage page;
+  std::map<AnsiString, int> left;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText") left[call.text] = call.args[0];
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  const double resolution = 254.0 / grid->Canvas()->DeviceCaps(LOGPIXELSX);
+  ASSERT_GT(grid->NodeIndent(2), 0);
+  EXPECT_EQ(left["c0r2"] - left["c0r4"], std::lround(grid->NodeIndent(2) * resolution));
+}
+
 // A grid laid out from the right keeps its texts in their cells on paper:
 // the page has no mirror to undo.
 TEST_F(GridPrinting, ARightToLeftGridPrintsItsTextsInTheirCells) {
@@ -955,6 +1061,33 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
   EXPECT_EQ(noted.Printing().PrintPageCount, 1);
   // The rows of its one pass, no start or end.
   EXPECT_EQ(noted.noted, (std::vector<N>{{esExportNewRow, 0}, {esExportNewRow, 1}, {esExportNewRow, 2}}));
+}
+
+// A merge over a hidden column prints over the columns it shows: its text
+// ends where the screen's cell does, clear of the next column, which
+// would cover it.
+TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
+  struct Case {
+    int mergedCols, hidden, lastShown;
+  };
+  for (const Case m : {Case{3, 2, 2}, Case{2, 2, 1}}) {
+    SCOPED_TRACE(testing::Message() << m.mergedCols << " columns, hidden " << m.hidden);
+    Fill(5, 3);
+    grid->MergeCells(1, 1, m.mergedCols, 1);
+    grid->SetAlignments(1, 1, taRightJustify);
+    grid->HideColumn(m.hidden);
+    PreviewPage page;
+    TRect drawn;
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    const std::vector<int>& x = grid->Printing().PrintColPositions;
+    EXPECT_GT(drawn.Right, x[m.lastShown]);
+    EXPECT_LT(drawn.Right, x[m.lastShown + 1]);
+    grid->UnHideColumnsAll();
+    grid->SplitCells(1, 1);
+  }
 }
 
 // A merged cell's text spreads over its rows: none of them, the last one
