@@ -66,14 +66,12 @@ AnsiString TBaseGrid::GetCellEx(int col, int row) {
 }
 
 void TBaseGrid::SetCellEx(int col, int row, const AnsiString& value) {
-  if (!HasCellProperties(col, row)) {
-    SetGridCell(col, row, value);
-  } else {
-    const TPoint base = BaseCell(col, row);
-    SetGridCell(base.X, base.Y, value);
-    // col is stored; the cell repaints where it shows.
-    if (Parent()) RepaintCell(DisplColIndex(col), row);
-  }
+  const bool props = HasCellProperties(col, row);
+  const TPoint base = props ? BaseCell(col, row) : TPoint{col, row};
+  SetGridCell(base.X, base.Y, value);
+  // col is stored; the cell repaints where it shows (the framework repainted
+  // a plain cell at its stored index).
+  if (Parent() && (props || DisplColIndex(col) != col)) RepaintCell(DisplColIndex(col), row);
   if (lastRowFooter_ && row == RowCount() - 1) FloatFooterUpdate();
 }
 

@@ -88,6 +88,18 @@ TEST_F(HiddenColumnPainting, AWriteBehindAHiddenColumnRepaintsTheCellWhereItShow
   EXPECT_EQ(Centre(2, 2), clRed);
 }
 
+// A plain cell, without properties, is written by the framework grid, which
+// knows only the stored column.
+TEST_F(HiddenColumnPainting, APlainCellWrittenBehindAHiddenColumnRepaintsWhereItShows) {
+  grid->HideColumn(1);
+  grid->Repaint();
+  ASSERT_FALSE(grid->HasCellProperties(3, 2));
+  ASSERT_EQ(InkIn(2, 2), 0);
+  grid->SetCellEx(3, 2, "WWWW");
+  grid->Update();
+  EXPECT_GT(InkIn(2, 2), 0);
+}
+
 TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {
   grid->SetColWidths(2, 40);
   grid->SetColWidths(3, 50);
