@@ -162,16 +162,17 @@ void TBaseGrid::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGr
   canvas->Brush()->SetStyle(bsSolid);
 }
 
+// c is a shown column; its merge is stored at its real column.
 void TBaseGrid::RepaintFixedMergedCols() {
   if (FixedRows() <= 0) return;
   for (int r = 0; r < FixedRows(); ++r)
     for (int c = LeftCol(); c <= std::min(LeftCol() + VisibleColCount(), ColCount() - 1); ++c)
-      if (IsMergedCell(c, r)) RepaintCell(c, r);
+      if (IsMergedCell(RealColIndex(c), r)) RepaintCell(c, r);
 }
 
 void TBaseGrid::RepaintFixedMergedRows() {
   if (FixedCols() <= 0) return;
   for (int c = 0; c < FixedCols(); ++c)
     for (int r = TopRow(); r <= std::min(TopRow() + VisibleRowCount(), RowCount() - 1); ++r)
-      if (IsMergedCell(c, r)) RepaintCell(c, r);
+      if (IsMergedCell(RealColIndex(c), r)) RepaintCell(c, r);
 }
