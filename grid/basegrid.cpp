@@ -53,7 +53,7 @@ void TBaseGrid::SetActiveRowColor(TColor color) {
 AnsiString TBaseGrid::GetCellEx(int col, int row) {
   const TPoint base = BaseCell(col, row);
   AnsiString text = GetGridCell(base.X, base.Y);
-  if (base.Y < displRowLimit_) {
+  if (base.Y < DisplRowLimit()) {
     GetDisplText(base.X, base.Y, text);
     if (OnGetDisplWideText) {
       const QString q = QString::fromStdString(text);
