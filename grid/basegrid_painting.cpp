@@ -156,9 +156,10 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
 
 void TBaseGrid::SetGridOrientation(bool rightToLeft) { Canvas()->SetHorizontalMirror(rightToLeft ? ClientWidth() : 0); }
 
+// col is a shown column; the text is stored at its real column.
 void TBaseGrid::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState) {
   canvas->Brush()->SetStyle(bsClear);
-  canvas->DrawText(GetCellEx(col, row), rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  canvas->DrawText(GetCellEx(RealColIndex(col), row), rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   canvas->Brush()->SetStyle(bsSolid);
 }
 
