@@ -53,7 +53,7 @@ void TBaseGrid::SetActiveRowColor(TColor color) {
 AnsiString TBaseGrid::GetCellEx(int col, int row) {
   const TPoint base = BaseCell(col, row);
   AnsiString text = GetGridCell(base.X, base.Y);
-  if (base.Y < displRowLimit_) {
+  if (base.Y < DisplRowLimit()) {
     GetDisplText(base.X, base.Y, text);
     if (OnGetDisplWideText) {
       const QString q = QString::fromStdString(text);
@@ -66,14 +66,12 @@ AnsiString TBaseGrid::GetCellEx(int col, int row) {
 }
 
 void TBaseGrid::SetCellEx(int col, int row, const AnsiString& value) {
-  if (!HasCellProperties(col, row)) {
-    SetGridCell(col, row, value);
-  } else {
-    const TPoint base = BaseCell(col, row);
-    SetGridCell(base.X, base.Y, value);
-    // col is stored; the cell repaints where it shows.
-    if (Parent()) RepaintCell(DisplColIndex(col), row);
-  }
+  const bool props = HasCellProperties(col, row);
+  const TPoint base = props ? BaseCell(col, row) : TPoint{col, row};
+  SetGridCell(base.X, base.Y, value);
+  // col is stored; the cell repaints where it shows (the framework repainted
+  // a plain cell at its stored index).
+  if (Parent() && (props || DisplColIndex(col) != col)) RepaintCell(DisplColIndex(col), row);
   if (lastRowFooter_ && row == RowCount() - 1) FloatFooterUpdate();
 }
 

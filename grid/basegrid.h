@@ -169,9 +169,14 @@ class TBaseGrid : public TStringGrid {
   // Set while a floating footer covers the last row.
   bool LastRowFooter() const { return lastRowFooter_; }
   void SetLastRowFooter(bool on) { lastRowFooter_ = on; }
-  // The display hooks apply to rows below this limit only.
-  int DisplRowLimit() const { return displRowLimit_; }
-  void SetDisplRowLimit(int limit) { displRowLimit_ = limit; }
+  // The display hooks apply to rows below this limit only (none before it
+  // is set). The limit keeps its distance from the row count as rows are
+  // inserted, removed, hidden or shown again.
+  int DisplRowLimit() const { return displRowLimitSet_ ? RowCount() + displRowLimitOffset_ : 0; }
+  void SetDisplRowLimit(int limit) {
+    displRowLimitSet_ = true;
+    displRowLimitOffset_ = limit - RowCount();
+  }
 
   TGetDisplTextEvent OnGetDisplText;
   TGetDisplWideTextEvent OnGetDisplWideText;
@@ -300,7 +305,8 @@ class TBaseGrid : public TStringGrid {
   TColor gridLineColor_ = 0xC0C0C0;
   int paintCycle_ = 1;
   bool lastRowFooter_ = false;
-  int displRowLimit_ = 0;
+  bool displRowLimitSet_ = false;
+  int displRowLimitOffset_ = 0;
   TDurUzavUndoRedo* undoRedo_ = nullptr;
   bool wordWrap_ = true;
   bool activeRowShow_ = false;

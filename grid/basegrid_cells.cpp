@@ -42,9 +42,14 @@ TPoint TCellProperties::GetBaseCell(int col, int row) const {
   return {col, row};
 }
 
-// The owner is a stored cell; it repaints where it shows.
+// The owner is a stored cell; it repaints where it shows. Properties move
+// with their rows (sorting, hiding, moving rows) while the owner stays as it
+// was made: once the owner cell holds other properties, where these went is
+// not known, and the whole grid repaints.
 void TCellProperties::RepaintOwner() {
-  if (grid_) grid_->RepaintCell(grid_->DisplColIndex(OwnerCol), OwnerRow);
+  if (!grid_) return;
+  if (grid_->GetGridObject(OwnerCol, OwnerRow) == this) grid_->RepaintCell(grid_->DisplColIndex(OwnerCol), OwnerRow);
+  else grid_->Invalidate();
 }
 
 void TCellProperties::SetBrushColor(TColor color) {

@@ -156,22 +156,24 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
 
 void TBaseGrid::SetGridOrientation(bool rightToLeft) { Canvas()->SetHorizontalMirror(rightToLeft ? ClientWidth() : 0); }
 
+// col is a shown column; the text is stored at its real column.
 void TBaseGrid::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState) {
   canvas->Brush()->SetStyle(bsClear);
-  canvas->DrawText(GetCellEx(col, row), rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  canvas->DrawText(GetCellEx(RealColIndex(col), row), rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   canvas->Brush()->SetStyle(bsSolid);
 }
 
+// c is a shown column; its merge is stored at its real column.
 void TBaseGrid::RepaintFixedMergedCols() {
   if (FixedRows() <= 0) return;
   for (int r = 0; r < FixedRows(); ++r)
     for (int c = LeftCol(); c <= std::min(LeftCol() + VisibleColCount(), ColCount() - 1); ++c)
-      if (IsMergedCell(c, r)) RepaintCell(c, r);
+      if (IsMergedCell(RealColIndex(c), r)) RepaintCell(c, r);
 }
 
 void TBaseGrid::RepaintFixedMergedRows() {
   if (FixedCols() <= 0) return;
   for (int c = 0; c < FixedCols(); ++c)
     for (int r = TopRow(); r <= std::min(TopRow() + VisibleRowCount(), RowCount() - 1); ++r)
-      if (IsMergedCell(c, r)) RepaintCell(c, r);
+      if (IsMergedCell(RealColIndex(c), r)) RepaintCell(c, r);
 }

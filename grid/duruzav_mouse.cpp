@@ -146,6 +146,13 @@ void TGridMouse::DoubleClick(TShiftState shift, int x, int y) {
   grid_.editState_.clickStarted = true;
   DefaultPress(mbLeft, shift, x, y);
   if (!grid_.EditorMode()) grid_.editState_.clickStarted = false;
+  // The framework's press focuses the cell under the pointer; a merged
+  // area stays current at its base, where the first press put it.
+  if (hit.X >= grid_.FixedCols() && hit.Y >= grid_.FixedRows() && !(grid_.Options() & goRowSelect) &&
+      grid_.Col() == hit.X && grid_.Row() == hit.Y) {
+    const TPoint base = grid_.ShownBaseCell(hit.X, hit.Y);
+    if (base.X != hit.X || base.Y != hit.Y) grid_.FocusCell(base.X, base.Y, true);
+  }
   if (grid_.OnDblClickCell) grid_.OnDblClickCell(&grid_, hit.Y, hit.X);
   if (hit.X < 0 || hit.Y < 0) return;
   const TMouseActions& actions = *grid_.MouseActions();

@@ -23,9 +23,6 @@ void TVudUvizidIzed::SetCellsEx(int col, int realRow, const AnsiString& value) {
   const int row = RemapRow(realRow);
   if (row < 0 || row >= RowCount()) return;
   SetCellEx(col, row, value);
-  // SetCellEx repaints at the real column's place; the cell shows elsewhere
-  // while columns before it are hidden.
-  if (DisplColIndex(col) != col) RepaintCell(DisplColIndex(col), row);
 }
 
 WideString TVudUvizidIzed::GetWideCellsEx(int col, int realRow) { return DecodeWideStr(GetCellsEx(col, realRow)); }

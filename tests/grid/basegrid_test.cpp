@@ -311,6 +311,25 @@ TEST_F(BaseGridTest, AMergeBehindAHiddenColumnIsDrawnWhereItsColumnsShow) {
   EXPECT_EQ(shifted->contents.at({1, 1}), (TRect{area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1}));
 }
 
+// The text a shown cell draws is its real column's.
+TEST_F(BaseGridTest, AShownCellDrawsTheTextOfItsRealColumn) {
+  auto* shifted = new ShiftedContentsGrid(&form);
+  shifted->SetParent(&form);
+  shifted->SetBounds(0, 0, 400, 300);
+  shifted->SetGridCell(4, 3, "WWWW");
+  shifted->Repaint();
+  auto ink = [&](int col) {
+    const TRect r = shifted->CellRect(col, 3);
+    const TColor ground = harness::PixelAt(shifted->BackingImage(), r.Left + 2, r.Top + 2);
+    int count = 0;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) count += harness::PixelAt(shifted->BackingImage(), x, y) != ground;
+    return count;
+  };
+  EXPECT_GT(ink(3), 0);
+  EXPECT_EQ(ink(4), 0);
+}
+
 TEST(UndoRedo, UndoAndRedoWalkTheRegisteredChanges) {
   TForm form(nullptr);
   auto* grid = new ShiftedGrid(&form);

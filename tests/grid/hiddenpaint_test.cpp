@@ -1,5 +1,7 @@
 // Painting while columns are hidden: every shown column draws what its real
 // column holds, and the paint events report the real column.
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "gridscreen.h"
@@ -86,6 +88,42 @@ TEST_F(HiddenColumnPainting, AWriteBehindAHiddenColumnRepaintsTheCellWhereItShow
   grid->GetCellProperties(3, 2)->SetBrushColor(clRed);  // a colour set on the properties repaints it too
   grid->Update();
   EXPECT_EQ(Centre(2, 2), clRed);
+}
+
+// A plain cell, without properties, is written by the framework grid, which
+// knows only the stored column.
+TEST_F(HiddenColumnPainting, APlainCellWrittenBehindAHiddenColumnRepaintsWhereItShows) {
+  grid->HideColumn(1);
+  grid->Repaint();
+  ASSERT_FALSE(grid->HasCellProperties(3, 2));
+  ASSERT_EQ(InkIn(2, 2), 0);
+  grid->SetCellEx(3, 2, "WWWW");
+  grid->Update();
+  EXPECT_GT(InkIn(2, 2), 0);
+}
+
+// A cell's properties move with its row; a colour set on them later
+// repaints the row where it is now.
+TEST_F(HiddenColumnPainting, AColourSetOnPropertiesRepaintsTheCellWhereItsRowMoved) {
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"a row above hidden", [this] { grid->HideRow(1); }},
+      {"sorted", [this] { grid->SortByColumn(1); }},
+  };
+  for (const auto& [name, move] : moves) {
+    SCOPED_TRACE(name);
+    delete grid;
+    MakeGrid(5, 6);
+    for (int r = 1; r < 6; ++r) grid->SetCellEx(1, r, AnsiString(1, static_cast<char>('a' + 6 - r)));
+    TCellProperties* props = grid->GetCellProperties(2, 4);
+    move();
+    int row = 1;
+    while (grid->GetGridObject(2, row) != props) ++row;
+    ASSERT_NE(row, 4);
+    grid->Repaint();
+    props->SetBrushColor(clRed);
+    grid->Update();
+    EXPECT_EQ(Centre(2, row), clRed);
+  }
 }
 
 TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {

@@ -2,6 +2,9 @@
 // numbering, sizing to lines, swaps and line counts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "modeltesting.h"
 
 namespace {
@@ -21,6 +24,28 @@ TEST_F(RowOperations, InsertedRowsAreEmptyAndTheRowsBehindKeepTheirHeights) {
   EXPECT_EQ(grid.RowHeights(3), grid.DefaultRowHeight());
   EXPECT_EQ(grid.GetGridCell(1, 5), "3");
   EXPECT_EQ(grid.RowHeights(5), 33);
+}
+
+// Rows that come into the grid any way, not only through RowCount, show
+// their texts through the display hooks.
+TEST_F(RowOperations, RowsAddedOrShownAgainShowThroughTheDisplayHooks) {
+  grid.OnGetDisplText = [](TObject*, int, int, AnsiString& v) { v = "<" + v + ">"; };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"AddRow", [this] { grid.AddRow(); }},
+      {"InsertRows", [this] { grid.InsertRows(3, 2); }},
+      {"hidden and shown again", [this] {
+         grid.HideRows(2, 4);
+         grid.SetRowCount(grid.RowCount());
+         grid.UnHideRowsAll();
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    change();
+    const int last = grid.RowCount() - 1;
+    grid.SetCellEx(1, last, "x");
+    EXPECT_EQ(grid.GetCellEx(1, last), "<x>");
+  }
 }
 
 // RemoveRows keeps the current row among the rows left; RemoveRowsEx starts

@@ -168,6 +168,28 @@ TEST_F(MousePress, ClicksOnAMergeBehindAHiddenColumnMakeItsBaseCurrent) {
   }
 }
 
+// The second press of a double click lands on the merge's base as the
+// first one did; the event still names the cell under the pointer.
+TEST_F(MousePress, DoubleClickOnAMergeKeepsItsBaseCurrent) {
+  grid.SetColCount(6);
+  grid.MergeCells(3, 2, 2, 2);
+  std::vector<Cell> doubleClicks;
+  grid.OnDblClickCell = [&](TObject*, int row, int col) { doubleClicks.push_back({row, col}); };
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "column 1 hidden" : "no column hidden");
+    if (hidden) grid.HideColumn(1);
+    const int baseCol = hidden ? 2 : 3;
+    grid.SetCol(grid.FixedCols());
+    grid.SetRow(1);
+    doubleClicks.clear();
+    const TPoint p = Middle(baseCol + 1, 3);
+    DoubleClick(p.X, p.Y);
+    EXPECT_EQ(grid.Col(), baseCol);
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(doubleClicks, (std::vector<Cell>{{3, baseCol + 1}}));
+  }
+}
+
 TEST_F(MousePress, NodeGlyphExpandsAndContractsUnlessRefused) {
   grid.SetRowCount(6);
   grid.AddNode(1, 3);
