@@ -330,6 +330,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // edit ends.
   void EditStarted();
   bool EditingBegun() const { return editState_.editingBegun; }
+  // Editing is on but switched off while the current cell is read-only.
+  bool EditingSwitchedOff() const { return editState_.forcedEdit; }
   // Takes the cell's texts before the edit.
   virtual void InitValidate(int col, int row);
   // Validate the edited value of the validation cell (checker, OnCellValidate,

@@ -76,7 +76,7 @@ TFontStyles ReadFontStyles(TReader& reader) {
 }
 
 // One published property of a nested object: how it is written, read, and
-// whether it is written at all (an empty string is not).
+// whether it is written at all (an empty string or a 0.0 is not).
 template <class T>
 struct Field {
   const char* name;
@@ -173,7 +173,9 @@ const Field<TCellGraphic> kCellGraphicFields[] = {
      [](TReader& r, TCellGraphic& g) {
        g.CellValue = r.ReadDouble();
        if (!std::isfinite(g.CellValue)) InvalidValue();
-     }},
+     },
+     // A floating-point property is left out at 0, its streaming default.
+     [](const TCellGraphic& g) { return g.CellValue != 0; }},
     {"CellErrFrom", [](TWriter& w, const TCellGraphic& g) { w.WriteInteger(g.CellErrFrom); },
      [](TReader& r, TCellGraphic& g) { g.CellErrFrom = ReadInRange(r, 0, kMaxTextIndex); }},
     {"CellErrLen", [](TWriter& w, const TCellGraphic& g) { w.WriteInteger(g.CellErrLen); },

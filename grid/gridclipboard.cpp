@@ -190,7 +190,8 @@ bool TGridClipboard::Editable(int col, int row) {
 }
 
 bool TGridClipboard::EditingAllowed() {
-  return (grid_.Options() & goEditing) || grid_.MouseActions()->RangeSelectAndEdit || grid_.Hover().State().pasteAnywhere;
+  return (grid_.Options() & goEditing) || grid_.EditingSwitchedOff() || grid_.MouseActions()->RangeSelectAndEdit ||
+         grid_.Hover().State().pasteAnywhere;
 }
 
 bool TGridClipboard::Writable(int col, int row) {

@@ -75,7 +75,8 @@ class TGridClipboard {
   void PasteField(int col, int row, std::string_view field);
   // Whether a paste may write the cell (col as stored).
   bool Editable(int col, int row);
-  // Editing is on, or the user's own gesture pastes (a selection resize).
+  // Editing is on (or switched off only for a read-only current cell), or
+  // the user's own gesture pastes (a selection resize).
   bool EditingAllowed();
   bool Writable(int col, int row);
   // Offers the value to OnClipboardBeforePasteCell (not for the top-left

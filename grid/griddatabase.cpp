@@ -1,6 +1,8 @@
 #include "grid/griddatabase.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <new>
 
 #include <QSqlDatabase>
@@ -78,18 +80,31 @@ void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& s
     if (fixedRows > 0)
       for (int i = 0; i < count; ++i) grid_.SetCellEx(fixedCols + i, fixedRows - 1, ToAnsi(fields.fieldName(i)));
     // Most drivers cannot tell the count before the last record: the grid
-    // then grows record by record, each row brought by a record.
-    for (int row = fixedRows; query.next(); ++row) {
-      if (row >= grid_.RowCount()) grid_.SetRowCount(row + 1);
+    // then grows as records come, each row brought by a record.
+    const int sizedRows = grid_.RowCount();
+    int row = fixedRows;
+    for (; query.next(); ++row) {
+      if (row >= grid_.RowCount()) GrowForRecords(row);
       for (int i = 0; i < count; ++i) {
         const QVariant value = query.value(i);
         grid_.LoadCell(fixedCols + i, row, value.isNull() ? AnsiString() : ToAnsi(value.toString()));
       }
     }
     if (query.lastError().isValid()) Fail(query.lastError());
+    grid_.SetRowCount(std::max(sizedRows, row));
   });
 } catch (const std::bad_alloc&) {
   throw EDurUzavError(DatabaseGrowthRefusal());
+}
+
+// Rows twice as many at each step (1024 at least), so that the rows the
+// grid makes are the memory checked: one row at a time, its storage would
+// double unchecked behind the check.
+void TGridDatabase::GrowForRecords(int row) {
+  constexpr long long kFewestRows = 1024;
+  const long long rows = std::min<long long>(row + std::max<long long>(kFewestRows, row), INT_MAX);
+  if (!GridCellsFit(grid_, grid_.ColCount(), rows)) throw EDurUzavError(DatabaseGrowthRefusal());
+  grid_.SetRowCount(static_cast<int>(rows));
 }
 
 long long TGridDatabase::RowsFor(long long reportedRecords) const {

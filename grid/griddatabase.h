@@ -29,5 +29,9 @@ class TGridDatabase {
   // The row count for the records the driver reported (0 or less: none,
   // the rows stay as they are).
   long long RowsFor(long long reportedRecords) const;
+  // Room for the record of that row and more: EDurUzavError
+  // DatabaseGrowthRefusal() when the rows would take more memory than the
+  // grid may.
+  void GrowForRecords(int row);
   TVudUvizidIzed& grid_;
 };

@@ -2,6 +2,7 @@
 // background picture and the embedded form controls (CONTROL).
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "framework/sysutils.h"
@@ -13,6 +14,12 @@
 namespace markup {
 
 namespace {
+
+// The largest size a text gives a stretched picture or a control, the
+// largest column width or row height the grid keeps: a larger one would
+// size a cell, row or label to billions of pixels and overflow the line's
+// width where several follow each other.
+constexpr int kLargestObject = 65535;
 
 // value at 96 pixels per inch in the canvas's pixels, rounded.
 int ToCanvas(int value, int dpi) {
@@ -57,7 +64,7 @@ TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pas
     source = *alt;
   auto number = [tag](std::string_view name) {
     const std::optional<AnsiString> value = Attribute(tag, name);
-    return value ? WholeNumber(*value).value_or(0) : 0;
+    return std::min(value ? WholeNumber(*value).value_or(0) : 0, kLargestObject);
   };
   const int stretchWidth = number("WIDTH");
   const int stretchHeight = number("HEIGHT");
@@ -186,7 +193,7 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
   if (control.width.empty()) return TagEffect::Continue;
   // A width that is not a number keeps the size of the call's last object.
   const std::optional<int> number = WholeNumber(control.width);
-  int width = number ? *number : lastObjectWidth_;
+  int width = number ? std::min(*number, kLargestObject) : lastObjectWidth_;
   int height = number ? canvas_.TextHeight("gh") + 6 : lastObjectHeight_;
   if (control.type == "BUTTON") {
     height = 18;

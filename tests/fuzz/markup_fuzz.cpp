@@ -9,15 +9,19 @@
 // text's last few characters. Seeds of long lines (to 100,000 characters,
 // as a loaded file's cell brings) keep their drawing near-linear: the
 // regression run fails a seed that takes seconds, and scripts/fuzz lets
-// inputs grow that long.
+// inputs grow that long. A picture container holds one small picture, "p",
+// so that IMG tags with any WIDTH and HEIGHT are laid out and drawn.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
 
 #include "framework/application.h"
 #include "framework/canvas.h"
+#include "framework/streams.h"
+#include "markup/picturecontainer.h"
 #include "markup/zghtmle.h"
 #include "tests/fuzz/fuzzcheck.h"
 
@@ -32,6 +36,25 @@ struct Choice {
   TRect bounds;
 };
 
+// A container of one 4 x 3 picture named "p", made once.
+TPictureContainer& Pictures() {
+  static TPictureContainer* container = [] {
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto* pictures = new TPictureContainer(nullptr);
+    TPictureItem* item = pictures->Items()->Add();
+    item->SetName("p");
+    TStringStream stream(bytes.toStdString());
+    item->Picture()->LoadFromStream(&stream);
+    return pictures;
+  }();
+  return *container;
+}
+
 void LayOut(TCanvas& canvas, const AnsiString& text, const Choice& c) {
   const bool hitTest = c.call == Call::HitTest;
   const bool measure = c.call == Call::Measure;
@@ -43,12 +66,12 @@ void LayOut(TCanvas& canvas, const AnsiString& text, const Choice& c) {
   if (c.label) {
     hit = HTMLDrawEx(&canvas, text, c.bounds, nullptr, x, y, 0, 1, 2, hitTest, measure, false, true, false, false,
                      c.wordWrap, 1.0, clBlue, clYellow, clRed, clGray, anchor, plain, focus, xSize, ySize, links,
-                     mouseLink, hover, nullptr, nullptr, 0);
+                     mouseLink, hover, nullptr, &Pictures(), 0);
   } else {
     hit = HTMLDrawEx(&canvas, text, c.bounds, nullptr, x, y, 0, 1, 2, hitTest, measure, false, true, false, false,
                      c.wordWrap, false, 1.0, clBlue, clYellow, clRed, clGray, anchor, plain, focus, title, xSize,
-                     ySize, links, mouseLink, hover, control, controlID, controlValue, controlType, nullptr, nullptr,
-                     nullptr);
+                     ySize, links, mouseLink, hover, control, controlID, controlValue, controlType, nullptr,
+                     &Pictures(), nullptr);
   }
   FUZZ_CHECK(xSize >= 0 && ySize > 0);
   FUZZ_CHECK(links >= 0);

@@ -169,6 +169,28 @@ TEST(BinStream, WhatIsWrittenForEmptyAndPropertyOnlyCells) {
   EXPECT_EQ(Bytes(empty).find("ColWidths"), std::string::npos);
 }
 
+// As the component streaming writes them: a floating-point value of 0 is
+// left out of its record, and reads back as 0.
+TEST(BinStream, AGraphicsValueOfZeroIsLeftOutAndReadsBackAsZero) {
+  Grids g;
+  g.a.AddCheckBox(1, 1, false, false);
+  g.a.AddCheckBox(2, 1, false, false);
+  g.a.GetCellGraphic(2, 1)->CellValue = 2.5;
+  for (const auto& [col, written] : {std::pair{1, false}, std::pair{2, true}}) {
+    TMemoryStream stream;
+    g.a.SaveRectToBinStream(TRect{col, 1, col, 1}, stream);
+    EXPECT_EQ(Bytes(stream).find("CellGraphic.CellValue") != std::string::npos, written) << col;
+  }
+  g.b.AddCheckBox(1, 1, false, false);
+  g.b.GetCellGraphic(1, 1)->CellValue = 7;
+  TMemoryStream stream;
+  g.a.SaveRectToBinStream(TRect{1, 1, 2, 1}, stream);
+  stream.SetPosition(0);
+  g.b.LoadAtPointFromBinStream(TPoint{1, 1}, stream);
+  EXPECT_EQ(g.b.GetCellGraphic(1, 1)->CellValue, 0);
+  EXPECT_EQ(g.b.GetCellGraphic(2, 1)->CellValue, 2.5);
+}
+
 TEST(BinStream, RowsPastSixteenBitsKeepTheirNumbers) {
   Grids g;
   g.a.SetRowCount(70'001);

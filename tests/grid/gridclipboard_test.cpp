@@ -169,6 +169,24 @@ TEST_F(Clipboard, CutLeavesReadOnlyCellsUnlessClipboardAlways) {
   EXPECT_EQ(a.GetGridCell(1, 1), "");
 }
 
+// Moving onto a read-only cell switches the grid's editing off until the
+// next editable cell; the cells around it stay editable for a cut or paste.
+TEST_F(Clipboard, CutAndPasteFromAReadOnlyCurrentCellReachTheEditableCells) {
+  a.SetGridCell(1, 1, "free");
+  a.SetGridCell(2, 1, "locked");
+  a.SetReadOnly(2, 1, true);
+  Select(a, 1, 1, 2, 1);
+  ASSERT_FALSE(a.Options() & goEditing);
+  a.CutSelectionToClipboard();
+  EXPECT_EQ(services->clipboard, "free\tlocked");
+  EXPECT_EQ(a.GetGridCell(1, 1), "");
+  EXPECT_EQ(a.GetGridCell(2, 1), "locked");
+  services->clipboard = "x\ty";
+  a.PasteSelectionFromClipboard();
+  EXPECT_EQ(a.GetGridCell(1, 1), "x");
+  EXPECT_EQ(a.GetGridCell(2, 1), "locked");
+}
+
 TEST_F(Clipboard, HtmlCopyPlacesTheExportAndLeavesTheLastCopyAlone) {
   a.SetGridCell(1, 1, "cellA");
   a.CopyToClipBoardAsHTML();

@@ -8,6 +8,9 @@
 #include <QSqlQuery>
 #include <memory>
 
+#include <sys/resource.h>
+
+#include "addressspace.h"
 #include "filetesting.h"
 #include "framework/strings.h"
 #include "grid/griddatabase.h"
@@ -226,6 +229,41 @@ TEST_F(OdbcTables, RecordCountsBeyondTheGridAreRefusedBeforeItChanges) {
     EXPECT_EQ(grid->GetCellEx(1, 1), "kept");
   }
   EXPECT_NO_THROW(TGridDatabase(*grid).SizeFor(3, 1000));
+}
+
+// The peak address space of the process so far, in bytes.
+long long PeakAddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmPeak:", 0) == 0) return std::stoll(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Records no count announced grow the grid as they come, checked as they
+// come: a result too large for the memory the process may use is refused
+// while the grid still takes far less than that, not where the memory ends.
+TEST_F(OdbcTables, UncountedRecordsBeyondWhatMemoryHoldsAreRefusedEarly) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers reserve the address space themselves";
+  grid->SetCellEx(1, 1, "kept");
+  std::string nulls = "NULL";
+  for (int i = 1; i < 200; ++i) nulls += ", NULL";
+  const std::string sql =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) SELECT " + nulls + " FROM n";
+  constexpr long long kRoom = 256LL << 20;
+  const auto loadUnderLimit = [&] {
+        const long long start = AddressSpace();
+        const rlimit limit{static_cast<rlim_t>(start + kRoom), static_cast<rlim_t>(start + kRoom)};
+        setrlimit(RLIMIT_AS, &limit);
+        bool refused = false;
+        try {
+          TGridDatabase(*grid).Load(connection, sql);
+        } catch (const EDurUzavError& e) {
+          refused = e.Message == DatabaseGrowthRefusal();
+        }
+        const bool early = PeakAddressSpace() - start < kRoom * 3 / 4;
+        std::exit(refused && early && grid->GetCellEx(1, 1) == "kept" ? 0 : 1);
+  };
+  EXPECT_EXIT(loadUnderLimit(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(OdbcTables, FailuresCarryTheDriversTextAndKeepTheCells) {

@@ -399,6 +399,22 @@ TEST_F(MarkupEngine, PicturesFromTheContainerAndFiles) {
   EXPECT_EQ(Draw(rec.canvas, "<IMG SRC=\"logo\"><IMG SRC=\"web:x\">", {.measureOnly = true}).xSize, 0);
 }
 
+// A text may ask for any size; a picture or control is at most as large as
+// the grid's largest row or column, so several in a line add up soundly.
+TEST_F(MarkupEngine, StretchedPicturesAndControlsStayWithinTheLargestCellSize) {
+  const benchtest::TempDir dir;
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->SetName("logo");
+  item->Picture()->LoadFromFile(WritePicture(dir, "Logo.png", 20, 30));
+  const AnsiString huge = "<IMG SRC=\"logo\" WIDTH=\"999999999\" HEIGHT=\"999999999\">";
+  Drawn d = Draw(rec.canvas, huge + huge + huge, {.measureOnly = true, .container = &container});
+  EXPECT_EQ(d.xSize, 3 * 65535);
+  EXPECT_EQ(d.ySize, 65535);
+  d = Draw(rec.canvas, "<CONTROL TYPE=\"EDIT\" WIDTH=\"999999999\">", {.measureOnly = true});
+  EXPECT_EQ(d.xSize, 65535);
+}
+
 TEST_F(MarkupEngine, PictureInsideAnAnchorIsHit) {
   const benchtest::TempDir dir;
   TPictureContainer container(nullptr);
