@@ -228,6 +228,33 @@ TEST_F(Grouping, AFigureThatRaisesLeavesAContractedGroupContracted) {
   EXPECT_TRUE(grid.GetNodeState(1));
 }
 
+// With a column hidden before it, the group column is found where it is
+// stored, also the last one past ColCount; its width comes back with it,
+// and a merged header reaches the last shown column.
+TEST(GroupingWithAHiddenColumn, TheStoredColumnGroupsAndComesBackWithItsWidth) {
+  for (int col : {3, 4}) {
+    SCOPED_TRACE(col);
+    GridOnForm g;
+    g.grid.SetColCount(5);
+    for (int c = 0; c < 5; ++c) g.grid.SetColWidths(c, 20 + c);
+    g.Column(col, {"A", "A", "B"});
+    g.Column(1, {"x1", "x2", "x3"});
+    g.grid.HideColumn(2);
+    g.grid.Grouping()->MergeHeader = true;
+    g.grid.Group(col);
+    ASSERT_EQ(g.grid.GroupColumn(), col);
+    EXPECT_EQ(g.grid.ColCount(), 3);
+    EXPECT_EQ(g.Texts(1), (Strings{"A", "x1", "x2", "B", "x3"}));
+    EXPECT_TRUE(g.grid.IsMergedCell(3, 1));
+    g.grid.UnGroup();
+    EXPECT_EQ(g.Texts(col), (Strings{"A", "A", "B"}));
+    g.grid.UnHideColumnsAll();
+    std::vector<int> widths;
+    for (int c = 0; c < g.grid.ColCount(); ++c) widths.push_back(g.grid.ColWidths(c));
+    EXPECT_EQ(widths, (std::vector<int>{20, 21, 22, 23, 24}));
+  }
+}
+
 TEST_F(Grouping, ColumnZeroAndColumnsPastTheGridAreRefused) {
   grid.SetFixedCols(0);
   grid.Group(0);
