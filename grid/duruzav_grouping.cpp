@@ -32,6 +32,18 @@ void TVudUvizidIzed::StyleGroupRow(int row, bool header, int textCol) {
   if (text != clNone) SetRowFontColor(row, text);
 }
 
+// The grid's own node and summary rows are grouped as data rows: left
+// marked, UnGroup would take each for a row of the grouping and remove it
+// with its cells.
+void TVudUvizidIzed::DropNodeAndSummaryMarks() {
+  bool marked = false;
+  for (int r = 0; r < RowCount() && !marked; ++r) marked = IsNode(r) || IsSummary(r);
+  if (!marked) return;
+  RemoveAllNodes();
+  for (int r = 0; r < RowCount(); ++r)
+    if (IsSummary(r)) RemoveCellGraphic(0, r, ctSummary);
+}
+
 // The rows are laid out in one pass: new header (and summary) rows are
 // added at the end and every row is moved once to its place. The column is
 // a stored one: with columns hidden, the last ones lie past ColCount.
@@ -42,6 +54,7 @@ void TVudUvizidIzed::Group(int col) {
   // Hidden rows are grouped with the others: left hidden, each would come
   // back inside whatever group took its place, and take that group's value.
   if (NumHiddenRows() > 0) ExpandAll();
+  DropNodeAndSummaryMarks();
   groupColumn_ = col;
   groupColumnWidth_ = GetAllColWidths(col);
   groupHeaderText_ = FixedRows() > 0 ? GetGridCell(col, 0) : AnsiString();

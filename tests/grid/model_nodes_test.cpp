@@ -180,6 +180,25 @@ TEST_F(Grouping, HiddenRowsAreShownAndGroupedByTheirOwnValues) {
   EXPECT_EQ(Texts(2), (Strings{"A", "A", "B"}));
 }
 
+// The grid's own node and summary rows are grouped as data rows, folded
+// or not, and come back with their cells.
+TEST_F(Grouping, NodeAndSummaryRowsOfTheGridsOwnAreGroupedAsData) {
+  for (bool folded : {false, true}) {
+    SCOPED_TRACE(folded);
+    GridOnForm g;
+    g.Column(1, {"x1", "x2", "x3", "x4"});
+    g.Column(2, {"A", "B", "A", "B"});
+    g.grid.AddNode(1, 2);
+    g.grid.AddSummary(4);
+    if (folded) g.grid.ContractNode(1);
+    g.grid.Group(2);
+    EXPECT_EQ(g.Texts(1), (Strings{"A", "x1", "x3", "B", "x2", "x4"}));
+    g.grid.UnGroup();
+    EXPECT_EQ(g.Texts(1), (Strings{"x1", "x3", "x2", "x4"}));
+    EXPECT_EQ(g.Texts(2), (Strings{"A", "A", "B", "B"}));
+  }
+}
+
 TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   grid.Grouping()->Summary = true;
   grid.Group(2);
