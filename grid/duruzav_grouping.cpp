@@ -44,6 +44,14 @@ void TVudUvizidIzed::DropNodeAndSummaryMarks() {
     if (IsSummary(r)) RemoveCellGraphic(0, r, ctSummary);
 }
 
+// A header row's node keeps the value its rows had: a group figure
+// written into the header's text cell (GroupSum of that column without
+// summary rows) must not become their value when the column comes back.
+AnsiString TVudUvizidIzed::GroupValue(int headerRow, int textCol) {
+  const AnsiString& kept = NodeGraphic(headerRow)->CellText;
+  return kept.empty() ? GetGridCell(textCol, headerRow) : kept;
+}
+
 // The rows are laid out in one pass: new header (and summary) rows are
 // added at the end and every row is moved once to its place. The column is
 // a stored one: with columns hidden, the last ones lie past ColCount.
@@ -93,6 +101,7 @@ void TVudUvizidIzed::Group(int col) {
   for (const Run& run : runs) {
     SetGridCell(1, h, run.value);
     AddNode(RemapRowInv(h), run.count + 1);
+    NodeGraphic(h)->CellText = run.value;
     StyleGroupRow(h, true);
     h += run.count + 1;
     if (summary) {
@@ -120,7 +129,7 @@ void TVudUvizidIzed::UnGroup() {
   AnsiString header;
   for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
     if (IsNode(r)) {
-      header = GetGridCell(textCol, r);
+      header = GroupValue(r, textCol);
       leaving.push_back(r);
       --nodeCount_;
     } else if (IsSummary(r)) {
@@ -163,6 +172,7 @@ void TVudUvizidIzed::SubGroup(int col) {
     for (int r = header + 1; r <= header + run->second; ++r) SetGridCell(col, r, AnsiString());
     AddNode(RemapRowInv(header), run->second + 1);
     NodeGraphic(header)->CellValue = col;
+    NodeGraphic(header)->CellText = value;
     StyleGroupRow(header, true, col + 1);
   }
   if (Grouping()->Summary) {
@@ -185,7 +195,7 @@ void TVudUvizidIzed::SubUnGroup(int col) {
   for (int r = FixedRows(); r <= LastNormalRow();) {
     TCellGraphic* node = NodeGraphic(r);
     if (node && node->CellValue == col) {
-      header = GetGridCell(col + 1, r);
+      header = GroupValue(r, col + 1);
       headerRows = GetNodeSpan(r) - 1;
       RemoveNode(RemapRowInv(r));
       SplitRowCells(r);

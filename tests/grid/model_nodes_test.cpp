@@ -199,6 +199,24 @@ TEST_F(Grouping, NodeAndSummaryRowsOfTheGridsOwnAreGroupedAsData) {
   }
 }
 
+// Without summary rows a figure goes into the header, also into the cell
+// that shows the group's value; ungrouping still gives the rows their own.
+TEST(GroupFigures, AFigureOverAHeadersValueLeavesTheRowsTheirValue) {
+  GridOnForm g;
+  g.Column(1, {"A", "A", "B"});
+  g.Column(2, {"p", "q", "q"});
+  g.Column(3, {"1", "2", "4"});
+  g.grid.Group(1);     // the header's value stands in column 1
+  g.grid.SubGroup(1);  // a sub-group header's in column 2
+  g.grid.GroupCount(1);
+  g.grid.GroupCount(2);
+  EXPECT_EQ(g.grid.GetGridCell(1, 1), "2.00");
+  g.grid.UnGroup();
+  EXPECT_EQ(g.Texts(1), (Strings{"A", "A", "B"}));
+  EXPECT_EQ(g.Texts(2), (Strings{"p", "q", "q"}));
+  EXPECT_EQ(g.Texts(3), (Strings{"1", "2", "4"}));
+}
+
 TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   grid.Grouping()->Summary = true;
   grid.Group(2);
