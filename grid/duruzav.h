@@ -1486,6 +1486,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // The columns of the sub-group levels, the innermost last.
   std::vector<int> subGroupColumns_;
   void StyleGroupRow(int row, bool header, int textCol = 1);
+  void DropNodeAndSummaryMarks();
+  AnsiString GroupValue(int headerRow, int textCol);
   // The node graphic of a display row, null for other rows.
   TCellGraphic* NodeGraphic(int displayRow);
   // The display row behind a node's span while its rows are shown.

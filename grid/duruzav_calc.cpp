@@ -1,6 +1,7 @@
 // Column and row calculations, the selection as text, numbering, sizing to
 // lines, swaps of columns and rows, and line and character counts.
 #include <algorithm>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -192,8 +193,15 @@ void TVudUvizidIzed::SwapColumns(int col1, int col2) {
   FloatFooterUpdate();
 }
 
+// The rows hidden behind each of the two rows (a contracted node's
+// children, filtered rows) go with it, as they do when rows move or sort.
 void TVudUvizidIzed::SwapRows(int row1, int row2) {
   ExchangeRows(row1, row2);
+  const int low = std::min(row1, row2), high = std::max(row1, row2);
+  std::vector<int> order(high - low + 1);
+  std::iota(order.begin(), order.end(), low);
+  std::swap(order.front(), order.back());
+  hiddenRows_.ShownRowsMoved(low, order);
   FloatFooterUpdate();
 }
 

@@ -11,7 +11,9 @@ void TVudUvizidIzed::SetGroupColumn(int col) {
 }
 
 // After the group column left, the header text stands in column 1; a
-// sub-group header's in the column behind its sub-group column.
+// sub-group header's in the column behind its sub-group column. A merged
+// header reaches the last stored column, which shows last while a column
+// before it is hidden.
 void TVudUvizidIzed::StyleGroupRow(int row, bool header, int textCol) {
   const TGrouping& g = *Grouping();
   const bool merge = header ? g.MergeHeader : g.MergeSummary;
@@ -19,7 +21,7 @@ void TVudUvizidIzed::StyleGroupRow(int row, bool header, int textCol) {
   const TColor colorTo = header ? g.HeaderColorTo : g.SummaryColorTo;
   const TColor text = header ? g.HeaderTextColor : g.SummaryTextColor;
   if (merge) {
-    MergeCells(textCol, row, ColCount() - textCol, 1);
+    MergeCells(textCol, row, TotalColCount() - textCol, 1);
     if (color != clNone) SetColors(textCol, row, color);
     if (colorTo != clNone) SetColorsTo(textCol, row, colorTo);
     if (text != clNone) SetFontColors(textCol, row, text);
@@ -30,17 +32,39 @@ void TVudUvizidIzed::StyleGroupRow(int row, bool header, int textCol) {
   if (text != clNone) SetRowFontColor(row, text);
 }
 
+// The grid's own node and summary rows are grouped as data rows: left
+// marked, UnGroup would take each for a row of the grouping and remove it
+// with its cells.
+void TVudUvizidIzed::DropNodeAndSummaryMarks() {
+  bool marked = false;
+  for (int r = 0; r < RowCount() && !marked; ++r) marked = IsNode(r) || IsSummary(r);
+  if (!marked) return;
+  RemoveAllNodes();
+  for (int r = 0; r < RowCount(); ++r)
+    if (IsSummary(r)) RemoveCellGraphic(0, r, ctSummary);
+}
+
+// A header row's node keeps the value its rows had: a group figure
+// written into the header's text cell (GroupSum of that column without
+// summary rows) must not become their value when the column comes back.
+AnsiString TVudUvizidIzed::GroupValue(int headerRow, int textCol) {
+  const AnsiString& kept = NodeGraphic(headerRow)->CellText;
+  return kept.empty() ? GetGridCell(textCol, headerRow) : kept;
+}
+
 // The rows are laid out in one pass: new header (and summary) rows are
-// added at the end and every row is moved once to its place.
+// added at the end and every row is moved once to its place. The column is
+// a stored one: with columns hidden, the last ones lie past ColCount.
 void TVudUvizidIzed::Group(int col) {
-  if (col < std::max(FixedCols(), 1) || col >= ColCount()) return;
+  if (col < std::max(FixedCols(), 1) || col >= TotalColCount()) return;
   TGridUpdate update(*this);
   if (groupColumn_ > 0) UnGroup();
   // Hidden rows are grouped with the others: left hidden, each would come
   // back inside whatever group took its place, and take that group's value.
   if (NumHiddenRows() > 0) ExpandAll();
+  DropNodeAndSummaryMarks();
   groupColumn_ = col;
-  groupColumnWidth_ = ColWidths(col);
+  groupColumnWidth_ = GetAllColWidths(col);
   groupHeaderText_ = FixedRows() > 0 ? GetGridCell(col, 0) : AnsiString();
   groupFooterText_ = Props().FixedFooters > 0 ? GetGridCell(col, RowCount() - 1) : AnsiString();
   if (SortSettings()->AutoSortForGrouping) {
@@ -77,6 +101,7 @@ void TVudUvizidIzed::Group(int col) {
   for (const Run& run : runs) {
     SetGridCell(1, h, run.value);
     AddNode(RemapRowInv(h), run.count + 1);
+    NodeGraphic(h)->CellText = run.value;
     StyleGroupRow(h, true);
     h += run.count + 1;
     if (summary) {
@@ -96,7 +121,7 @@ void TVudUvizidIzed::UnGroup() {
   ExpandAll();
   const int col = groupColumn_;
   InsertCols(col, 1);
-  SetColWidths(col, groupColumnWidth_);
+  SetAllColWidths(col, groupColumnWidth_);
   if (FixedRows() > 0) SetGridCell(col, 0, groupHeaderText_);
   if (Props().FixedFooters > 0) SetGridCell(col, RowCount() - 1, groupFooterText_);
   const int textCol = col == 1 ? 2 : 1;
@@ -104,7 +129,7 @@ void TVudUvizidIzed::UnGroup() {
   AnsiString header;
   for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
     if (IsNode(r)) {
-      header = GetGridCell(textCol, r);
+      header = GroupValue(r, textCol);
       leaving.push_back(r);
       --nodeCount_;
     } else if (IsSummary(r)) {
@@ -126,7 +151,7 @@ void TVudUvizidIzed::UnGroup() {
 // outside every group. Runs are handled from the last to the first, so that
 // inserted rows move no row still to be handled.
 void TVudUvizidIzed::SubGroup(int col) {
-  if (col < std::max(FixedCols(), 1) || col + 1 >= ColCount()) return;
+  if (col < std::max(FixedCols(), 1) || col + 1 >= TotalColCount()) return;
   const TGridUpdate update(*this);
   ExpandAll();
   std::vector<std::pair<int, int>> runs;  // first row and length
@@ -147,6 +172,7 @@ void TVudUvizidIzed::SubGroup(int col) {
     for (int r = header + 1; r <= header + run->second; ++r) SetGridCell(col, r, AnsiString());
     AddNode(RemapRowInv(header), run->second + 1);
     NodeGraphic(header)->CellValue = col;
+    NodeGraphic(header)->CellText = value;
     StyleGroupRow(header, true, col + 1);
   }
   if (Grouping()->Summary) {
@@ -169,7 +195,7 @@ void TVudUvizidIzed::SubUnGroup(int col) {
   for (int r = FixedRows(); r <= LastNormalRow();) {
     TCellGraphic* node = NodeGraphic(r);
     if (node && node->CellValue == col) {
-      header = GetGridCell(col + 1, r);
+      header = GroupValue(r, col + 1);
       headerRows = GetNodeSpan(r) - 1;
       RemoveNode(RemapRowInv(r));
       SplitRowCells(r);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "modeltesting.h"
 
@@ -178,6 +179,75 @@ TEST_F(HiddenRows, MovedAndSortedRowsTakeTheRowsHiddenBehindThemAlong) {
     Strings texts;
     for (int r = 0; r < g.RowCount(); ++r) texts.push_back(g.GetGridCell(1, r));
     EXPECT_EQ(texts, c.shown);
+  }
+}
+
+// No sort, move, swap or grouping loses, doubles or mixes up a row while
+// columns are hidden, a row is filtered out or a node is folded: with all
+// shown again, every row holds its own cells.
+TEST(RowsAmongHiddenRowsAndColumns, EveryOperationLeavesEachRowItsOwnCells) {
+  using Rows = std::map<std::string, Strings>;  // by the row's column-0 text
+  const auto all = [](TVudUvizidIzed& g, bool shown) {
+    Rows rows;
+    const int count = shown ? g.RowCount() : g.TotalRowCount();
+    for (int r = 0; r < count; ++r) {
+      Strings cells;
+      for (int c = 0; c < g.TotalColCount(); ++c) cells.push_back(shown ? g.GetGridCell(c, r) : g.GetCellsEx(c, r));
+      rows[cells[0]] = cells;
+    }
+    return rows;
+  };
+  const struct {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> run;
+  } operations[] = {
+      {"sort", [](TVudUvizidIzed& g) { g.QSort(); }},
+      {"sort with ties", [](TVudUvizidIzed& g) { g.SortSettings()->Full = true, g.SortSettings()->Column = 3, g.QSort(); }},
+      {"indexed sort", [](TVudUvizidIzed& g) { g.SortIndexes()->Add(4), g.QSortIndexed(); }},
+      {"exchange sort", [](TVudUvizidIzed& g) { g.SortByColumn(4); }},
+      {"range sorts", [](TVudUvizidIzed& g) { g.QuickSort(5, 2, 6), g.SortIndexes()->Add(4), g.QuickSortIndexed(3, 8); }},
+      {"sort and unsort", [](TVudUvizidIzed& g) { g.QSort(), g.QUnSort(); }},
+      {"group sort", [](TVudUvizidIzed& g) { g.QSortGroup(); }},
+      {"swap", [](TVudUvizidIzed& g) { g.SwapRows(1, 5); }},
+      {"move", [](TVudUvizidIzed& g) { g.MoveRow(1, 5); }},
+      {"group", [](TVudUvizidIzed& g) { g.Group(5), g.UnGroup(); }},
+      {"group figures",
+       [](TVudUvizidIzed& g) {
+         g.Grouping()->Summary = g.Grouping()->MergeHeader = g.Grouping()->MergeSummary = true;
+         g.Group(3), g.GroupSum(4), g.ContractAll(), g.QSortGroup(), g.UnGroup();
+       }},
+      {"sub-group figures",
+       [](TVudUvizidIzed& g) {
+         g.Grouping()->Summary = true;
+         g.Group(3), g.SubGroup(4), g.GroupSum(5), g.QSortGroup(), g.UnGroup();
+       }},
+  };
+  for (const auto& op : operations) {
+    for (int hidden = 0; hidden < 16; ++hidden) {
+      SCOPED_TRACE(op.name + std::string(" with ") + std::to_string(hidden));
+      TForm form(nullptr);
+      TVudUvizidIzed g(&form);
+      g.SetColCount(7);
+      g.SetRowCount(12);
+      for (int r = 0; r < 12; ++r) {
+        for (int c = 0; c < 7; ++c) g.SetGridCell(c, r, "r" + std::to_string(r) + "c" + std::to_string(c));
+        if (r == 0) continue;
+        g.SetGridCell(3, r, r < 6 ? "A" : "B");
+        g.SetGridCell(4, r, std::to_string(r * 3 % 4));
+        g.SetGridCell(5, r, std::to_string(r * 7 % 5));
+      }
+      g.SortSettings()->Column = 5;
+      g.SortSettings()->Direction = sdDescending;
+      if (hidden & 1) g.HideColumns(2, 2), g.HideColumn(4);
+      if (hidden & 2) g.HideColumn(1);
+      if (hidden & 4) g.AddNode(2, 3), g.ContractNode(2);
+      if (hidden & 8) g.HideRow(8);
+      const Rows before = all(g, false);
+      op.run(g);
+      g.UnHideColumnsAll();
+      g.ExpandAll();
+      EXPECT_EQ(all(g, true), before);
+    }
   }
 }
 

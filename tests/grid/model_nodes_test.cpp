@@ -180,6 +180,43 @@ TEST_F(Grouping, HiddenRowsAreShownAndGroupedByTheirOwnValues) {
   EXPECT_EQ(Texts(2), (Strings{"A", "A", "B"}));
 }
 
+// The grid's own node and summary rows are grouped as data rows, folded
+// or not, and come back with their cells.
+TEST_F(Grouping, NodeAndSummaryRowsOfTheGridsOwnAreGroupedAsData) {
+  for (bool folded : {false, true}) {
+    SCOPED_TRACE(folded);
+    GridOnForm g;
+    g.Column(1, {"x1", "x2", "x3", "x4"});
+    g.Column(2, {"A", "B", "A", "B"});
+    g.grid.AddNode(1, 2);
+    g.grid.AddSummary(4);
+    if (folded) g.grid.ContractNode(1);
+    g.grid.Group(2);
+    EXPECT_EQ(g.Texts(1), (Strings{"A", "x1", "x3", "B", "x2", "x4"}));
+    g.grid.UnGroup();
+    EXPECT_EQ(g.Texts(1), (Strings{"x1", "x3", "x2", "x4"}));
+    EXPECT_EQ(g.Texts(2), (Strings{"A", "A", "B", "B"}));
+  }
+}
+
+// Without summary rows a figure goes into the header, also into the cell
+// that shows the group's value; ungrouping still gives the rows their own.
+TEST(GroupFigures, AFigureOverAHeadersValueLeavesTheRowsTheirValue) {
+  GridOnForm g;
+  g.Column(1, {"A", "A", "B"});
+  g.Column(2, {"p", "q", "q"});
+  g.Column(3, {"1", "2", "4"});
+  g.grid.Group(1);     // the header's value stands in column 1
+  g.grid.SubGroup(1);  // a sub-group header's in column 2
+  g.grid.GroupCount(1);
+  g.grid.GroupCount(2);
+  EXPECT_EQ(g.grid.GetGridCell(1, 1), "2.00");
+  g.grid.UnGroup();
+  EXPECT_EQ(g.Texts(1), (Strings{"A", "A", "B"}));
+  EXPECT_EQ(g.Texts(2), (Strings{"p", "q", "q"}));
+  EXPECT_EQ(g.Texts(3), (Strings{"1", "2", "4"}));
+}
+
 TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   grid.Grouping()->Summary = true;
   grid.Group(2);
@@ -226,6 +263,33 @@ TEST_F(Grouping, AFigureThatRaisesLeavesAContractedGroupContracted) {
   grid.ContractNode(1);
   EXPECT_ANY_THROW(grid.GroupMax(2));
   EXPECT_TRUE(grid.GetNodeState(1));
+}
+
+// With a column hidden before it, the group column is found where it is
+// stored, also the last one past ColCount; its width comes back with it,
+// and a merged header reaches the last shown column.
+TEST(GroupingWithAHiddenColumn, TheStoredColumnGroupsAndComesBackWithItsWidth) {
+  for (int col : {3, 4}) {
+    SCOPED_TRACE(col);
+    GridOnForm g;
+    g.grid.SetColCount(5);
+    for (int c = 0; c < 5; ++c) g.grid.SetColWidths(c, 20 + c);
+    g.Column(col, {"A", "A", "B"});
+    g.Column(1, {"x1", "x2", "x3"});
+    g.grid.HideColumn(2);
+    g.grid.Grouping()->MergeHeader = true;
+    g.grid.Group(col);
+    ASSERT_EQ(g.grid.GroupColumn(), col);
+    EXPECT_EQ(g.grid.ColCount(), 3);
+    EXPECT_EQ(g.Texts(1), (Strings{"A", "x1", "x2", "B", "x3"}));
+    EXPECT_TRUE(g.grid.IsMergedCell(3, 1));
+    g.grid.UnGroup();
+    EXPECT_EQ(g.Texts(col), (Strings{"A", "A", "B"}));
+    g.grid.UnHideColumnsAll();
+    std::vector<int> widths;
+    for (int c = 0; c < g.grid.ColCount(); ++c) widths.push_back(g.grid.ColWidths(c));
+    EXPECT_EQ(widths, (std::vector<int>{20, 21, 22, 23, 24}));
+  }
 }
 
 TEST_F(Grouping, ColumnZeroAndColumnsPastTheGridAreRefused) {

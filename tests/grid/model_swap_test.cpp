@@ -76,4 +76,24 @@ TEST(SwapColumns, CellObjectsAndTheSortColumnFollow) {
   EXPECT_EQ(g.grid.GetGridCell(4, 1), "11") << "a column swapped with itself or with none stays";
 }
 
+// Rows hidden behind a swapped row go with it: a contracted node keeps its
+// children, a filtered row comes back under the row it followed.
+TEST(SwapRows, RowsHiddenBehindEachRowGoWithIt) {
+  modeltesting::GridOnForm g;
+  g.grid.SetRowCount(9);
+  g.NumberRows(1);
+  g.grid.AddNode(1, 3);
+  g.grid.AddNode(4, 2);
+  g.grid.ContractNode(1);
+  g.grid.ContractNode(4);
+  g.grid.HideRow(7);
+  // Shown: 0, 1 (folded 2, 3), 4 (folded 5), 6 (hiding 7), 8.
+  g.grid.SwapRows(1, 3);
+  EXPECT_EQ(g.AllTexts(1), (Strings{"0", "6", "4", "1", "8"}));
+  g.grid.UnHideRowsAll();
+  EXPECT_EQ(g.AllTexts(1), (Strings{"0", "6", "7", "4", "5", "1", "2", "3", "8"}));
+  g.grid.SwapRows(2, 2);
+  EXPECT_EQ(g.AllTexts(1), (Strings{"0", "6", "7", "4", "5", "1", "2", "3", "8"}));
+}
+
 }  // namespace
