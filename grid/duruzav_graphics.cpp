@@ -378,9 +378,11 @@ bool TGridCellGraphics::IsComment(int col, int row, AnsiString& comment) {
   return true;
 }
 
+// Graphics are kept by real column: with a column hidden, the shown columns
+// run past ColCount.
 void TGridCellGraphics::RemoveAllComments() {
   for (int c = 0; c < grid_.ColCount(); ++c)
-    for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(c, r);
+    for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(grid_.RemapCol(c), r);
 }
 
 // ---- Markers ----
@@ -409,7 +411,7 @@ void TGridCellGraphics::RemoveMarker(int col, int row) {
 
 void TGridCellGraphics::RemoveAllMarkers() {
   for (int c = 0; c < grid_.ColCount(); ++c)
-    for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(c, r);
+    for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(grid_.RemapCol(c), r);
 }
 
 // ---- Rotated text ----
