@@ -293,11 +293,13 @@ void TGridCellGraphics::AddMultiImage(int col, int row, int dir, TCellHAlign hAl
                                              [this](TObject* sender, int c, int r) { MultiImageChanged(sender, c, r); });
 }
 
-void TGridCellGraphics::MultiImageChanged(TObject*, int col, int row) { grid_.RepaintCell(col, row); }
+void TGridCellGraphics::MultiImageChanged(TObject*, int col, int row) {
+  grid_.RepaintCell(grid_.DisplColIndex(col), row);
+}
 
 bool TGridCellGraphics::RemoveMultiImage(int col, int row) {
   const bool removed = RemoveCellGraphic(col, row, ctImages);
-  grid_.RepaintCell(col, row);
+  grid_.RepaintCell(grid_.DisplColIndex(col), row);
   return removed;
 }
 
@@ -691,5 +693,5 @@ void TGridCellGraphics::RemoveCheckBox(int col, int row) {
   const TCellType kind = GetCellType(col, row);
   if (kind != ctCheckBox && kind != ctDataCheckBox) return;
   FreeCellGraphic(col, row);
-  grid_.RepaintCell(col, row);
+  grid_.RepaintCell(grid_.DisplColIndex(col), row);
 }
