@@ -38,10 +38,12 @@ TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   return graphic;
 }
 
+// A shared graphic (the row check box, or a virtual check box a descendant
+// answers for many cells) is not the cell's to free.
 bool TGridCellGraphics::FreeCellGraphic(int col, int row) {
   TCellGraphic* graphic = GetCellGraphic(col, row);
   if (!graphic) return false;
-  if (graphic != &grid_.rowCheckGraphic_) {
+  if (graphic == grid_.GetGraphicObjectEx(col, row)) {
     grid_.SetGraphicObjectEx(col, row, nullptr);
     delete graphic;
   }

@@ -97,6 +97,31 @@ TEST_F(CellGraphics, StoreReplacesFreesAndKeepsTheCellText) {
   EXPECT_EQ(grid.GetCellType(3, 3), ctEmpty);
 }
 
+// A descendant that answers one shared virtual check box for a column.
+class VirtualCheckGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  TCellGraphic* GetCellGraphic(int col, int row) override {
+    if (col != 2) return TVudUvizidIzed::GetCellGraphic(col, row);
+    shared.CellType = ctVirtCheckBox;
+    return &shared;
+  }
+  TCellGraphic shared;
+};
+
+TEST(CellGraphicStore, SharedGraphicsAreNeverFreedThroughACell) {
+  TForm form(nullptr);
+  VirtualCheckGrid grid(&form);
+  EXPECT_TRUE(grid.FreeCellGraphic(2, 1));
+  EXPECT_EQ(grid.shared.CellType, ctVirtCheckBox);
+  grid.AddCheckBox(2, 2, true, false);  // frees the old graphic first
+  EXPECT_EQ(grid.GetCellType(2, 2), ctVirtCheckBox);
+
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  EXPECT_TRUE(grid.FreeCellGraphic(0, 1));
+  EXPECT_EQ(grid.GetCellType(0, 1), ctRowCheckBox);
+}
+
 TEST_F(CellGraphics, ExtentsByKind) {
   grid.SetColWidths(1, 80);
   grid.SetRowHeights(1, 30);
