@@ -324,6 +324,22 @@ TEST_F(CellDrawing, TurnedTextFollowsTheCellsAlignment) {
   EXPECT_EQ(ink[0] + ink[1], 0);
 }
 
+// A range indicator's first colour paints values above zero, its second
+// values below, each growing from the middle of the cell.
+TEST_F(CellDrawing, RangeIndicatorsPaintPositiveValuesInTheirFirstColour) {
+  grid->AddRangeIndicator(1, 1, 100, clLime, clRed, false);
+  grid->SetCellEx(1, 1, "50");
+  grid->Repaint();
+  const TRect r = grid->CellRect(1, 1);
+  const int middle = r.Top + r.Height() / 2, centre = r.Left + r.Width() / 2;
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), centre + 4, middle), clLime);
+  EXPECT_FALSE(Shows(1, 1, clRed));
+  grid->SetCellEx(1, 1, "-50");
+  grid->Repaint();
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), centre - 4, middle), clRed);
+  EXPECT_FALSE(Shows(1, 1, clLime));
+}
+
 TEST_F(CellDrawing, MarkersOverProgressAndEmptyBitmapsDrawSafely) {
   grid->AddProgressFormatted(1, 1, clBlue, clWhite, clBlack, clBlack, "%d%%", 0, 100);
   grid->SetCellEx(1, 1, "40");
