@@ -1,5 +1,7 @@
 // The graphic store of the cells and the operations that add, query,
 // change and remove cell graphics.
+#include <memory>
+
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
 
@@ -28,6 +30,9 @@ TCellType TGridCellGraphics::GetCellType(int col, int row) {
 
 TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   FreeCellGraphic(col, row);
+  // Behind a shared graphic (the row check box of column 0) the cell may
+  // still hold one of its own, which the new one replaces.
+  const std::unique_ptr<TObject> hidden(grid_.GetGraphicObjectEx(col, row));
   // The cell record must exist before it can hold the graphic.
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");

@@ -122,6 +122,26 @@ TEST(CellGraphicStore, SharedGraphicsAreNeverFreedThroughACell) {
   EXPECT_EQ(grid.GetCellType(0, 1), ctRowCheckBox);
 }
 
+// A graphic of column 0's own, behind the row check box, is replaced (and
+// freed) by the next one.
+TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplaced) {
+  struct Watched : TCellGraphic {
+    explicit Watched(bool& freed) : freed_(freed) {}
+    ~Watched() override { freed_ = true; }
+    bool& freed_;
+  };
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  bool freed = false;
+  grid.SetGraphicObjectEx(0, 1, new Watched(freed));
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.AddComment(0, 1, "note");
+  EXPECT_TRUE(freed);
+  grid.MouseActions()->SetHotmailRowSelect(false);
+  AnsiString comment;
+  EXPECT_TRUE(grid.IsComment(0, 1, comment));
+}
+
 TEST_F(CellGraphics, ExtentsByKind) {
   grid.SetColWidths(1, 80);
   grid.SetRowHeights(1, 30);
