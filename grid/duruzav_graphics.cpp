@@ -387,11 +387,12 @@ bool TGridCellGraphics::IsComment(int col, int row, AnsiString& comment) {
   return true;
 }
 
-// Graphics are kept by real column: with a column hidden, the shown columns
-// run past ColCount.
+// Graphics are kept by real column: with a column hidden, the columns run
+// past ColCount. A hidden column loses its comments too, so none comes back
+// when it is shown again.
 void TGridCellGraphics::RemoveAllComments() {
-  for (int c = 0; c < grid_.ColCount(); ++c)
-    for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(grid_.RemapCol(c), r);
+  for (int c = 0; c < grid_.TotalColCount(); ++c)
+    for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(c, r);
 }
 
 // ---- Markers ----
@@ -419,8 +420,8 @@ void TGridCellGraphics::RemoveMarker(int col, int row) {
 }
 
 void TGridCellGraphics::RemoveAllMarkers() {
-  for (int c = 0; c < grid_.ColCount(); ++c)
-    for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(grid_.RemapCol(c), r);
+  for (int c = 0; c < grid_.TotalColCount(); ++c)
+    for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(c, r);
 }
 
 // ---- Rotated text ----

@@ -385,9 +385,9 @@ TEST_F(CellGraphics, TheLastRealColumnsKeepTheirGraphicsWhileAColumnIsHidden) {
   EXPECT_EQ(grid.GetCellType(4, 1), ctCheckBox);
 }
 
-// The whole-grid removals reach every shown column where it is stored and
-// leave the hidden column alone.
-TEST_F(CellGraphics, RemovingAllCommentsAndMarkersReachesTheLastRealColumnWhileAColumnIsHidden) {
+// The whole-grid removals reach every column where it is stored, the hidden
+// one included.
+TEST_F(CellGraphics, RemovingAllCommentsAndMarkersReachesEveryRealColumnWhileAColumnIsHidden) {
   grid.SetColCount(5);
   for (int c : {1, 4}) {
     grid.AddComment(c, 1, "note");
@@ -396,14 +396,13 @@ TEST_F(CellGraphics, RemovingAllCommentsAndMarkersReachesTheLastRealColumnWhileA
   grid.HideColumn(1);
   grid.RemoveAllComments();
   grid.RemoveAllMarkers();
-  AnsiString comment;
-  EXPECT_FALSE(grid.IsComment(4, 1, comment));
-  EXPECT_TRUE(grid.IsComment(1, 1, comment));
-  int from = -1, len = -1;
-  grid.GetMarker(4, 2, from, len);
-  EXPECT_EQ(from + len, 0);
-  grid.GetMarker(1, 2, from, len);
-  EXPECT_EQ(from + len, 3);
+  for (int c : {1, 4}) {
+    AnsiString comment;
+    EXPECT_FALSE(grid.IsComment(c, 1, comment)) << c;
+    int from = -1, len = -1;
+    grid.GetMarker(c, 2, from, len);
+    EXPECT_EQ(from + len, 0) << c;
+  }
 }
 
 }  // namespace
