@@ -340,6 +340,30 @@ TEST_F(CellDrawing, RangeIndicatorsPaintPositiveValuesInTheirFirstColour) {
   EXPECT_FALSE(Shows(1, 1, clLime));
 }
 
+// A graphic before right-aligned text that has no room there keeps to what
+// is left of the text instead of covering it.
+TEST_F(CellDrawing, AGraphicBeforeTextWithoutRoomStaysLeftOfTheText) {
+  grid->SetColWidths(1, 120);
+  grid->SetRowHeights(1, 30);
+  TBitmap red;
+  red.SetSize(10, 10);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 10, 10});
+  TPicture picture;
+  picture.SetGraphic(&red);
+  grid->AddPicture(1, 1, &picture, false, Stretch, 0, haBeforeText, vaTop);
+  grid->SetAlignments(1, 1, taRightJustify);
+  grid->SetCellEx(1, 1, "WWW");
+  grid->Repaint();
+  const TRect r = grid->CellRect(1, 1);
+  const int middle = r.Top + r.Height() / 2;
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Left + 4, middle), clRed);
+  EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Right - 4, middle), clRed) << "the text's end shows";
+  grid->SetAlignments(1, 1, taLeftJustify);
+  grid->Repaint();
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Right - 4, middle), clRed) << "before left-aligned text";
+}
+
 TEST_F(CellDrawing, MarkersOverProgressAndEmptyBitmapsDrawSafely) {
   grid->AddProgressFormatted(1, 1, clBlue, clWhite, clBlack, clBlack, "%d%%", 0, 100);
   grid->SetCellEx(1, 1, "40");
