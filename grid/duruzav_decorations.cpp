@@ -78,17 +78,29 @@ TRect PlaceGraphic(const TRect& r, int width, int height, TCellHAlign hAlign, TC
                    int textW) {
   TRect g;
   const int rw = r.Right - r.Left, rh = r.Bottom - r.Top;
+  bool rightPlaced = false;
   switch (hAlign) {
     case haRight: g.Left = r.Right - 1 - width; break;
     case haCenter: g.Left = width < rw ? r.Left + (rw - width) / 2 : r.Left + 1; break;
     case haBeforeText:
-      g.Left = textAlign == taLeftJustify ? r.Left + 1 : std::max(r.Right - textW - width, r.Left + 1);
+      g.Left = textAlign == taLeftJustify ? r.Left + 1 : r.Right - textW - width;
+      // Without the room before the text, the graphic keeps to what is left
+      // of it rather than cover it.
+      if (g.Left < r.Left) {
+        g.Left = r.Left + 1;
+        g.Right = r.Right - textW;
+        rightPlaced = true;
+      }
       break;
     case haAfterText: g.Left = textAlign == taRightJustify ? r.Right - 1 - width : r.Left + textW; break;
-    case haFull: g.Left = r.Left; break;
+    case haFull:
+      g.Left = r.Left;
+      g.Right = r.Right;
+      rightPlaced = true;
+      break;
     default: g.Left = r.Left + 1; break;
   }
-  g.Right = hAlign == haFull ? r.Right : g.Left + width;
+  if (!rightPlaced) g.Right = g.Left + width;
   switch (vAlign) {
     case vaBottom: g.Top = r.Bottom - 1 - height; break;
     case vaCenter: g.Top = height < rh ? r.Top + (rh - height) / 2 : r.Top + 1; break;

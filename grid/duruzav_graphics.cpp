@@ -1,5 +1,7 @@
 // The graphic store of the cells and the operations that add, query,
 // change and remove cell graphics.
+#include <memory>
+
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
 
@@ -28,6 +30,9 @@ TCellType TGridCellGraphics::GetCellType(int col, int row) {
 
 TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   FreeCellGraphic(col, row);
+  // Behind a shared graphic (the row check box of column 0) the cell may
+  // still hold one of its own, which the new one replaces.
+  const std::unique_ptr<TObject> hidden(grid_.GetGraphicObjectEx(col, row));
   // The cell record must exist before it can hold the graphic.
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");
@@ -38,10 +43,12 @@ TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   return graphic;
 }
 
+// A shared graphic (the row check box, or a virtual check box a descendant
+// answers for many cells) is not the cell's to free.
 bool TGridCellGraphics::FreeCellGraphic(int col, int row) {
   TCellGraphic* graphic = GetCellGraphic(col, row);
   if (!graphic) return false;
-  if (graphic != &grid_.rowCheckGraphic_) {
+  if (graphic == grid_.GetGraphicObjectEx(col, row)) {
     grid_.SetGraphicObjectEx(col, row, nullptr);
     delete graphic;
   }
@@ -293,11 +300,13 @@ void TGridCellGraphics::AddMultiImage(int col, int row, int dir, TCellHAlign hAl
                                              [this](TObject* sender, int c, int r) { MultiImageChanged(sender, c, r); });
 }
 
-void TGridCellGraphics::MultiImageChanged(TObject*, int col, int row) { grid_.RepaintCell(col, row); }
+void TGridCellGraphics::MultiImageChanged(TObject*, int col, int row) {
+  grid_.RepaintCell(grid_.DisplColIndex(col), row);
+}
 
 bool TGridCellGraphics::RemoveMultiImage(int col, int row) {
   const bool removed = RemoveCellGraphic(col, row, ctImages);
-  grid_.RepaintCell(col, row);
+  grid_.RepaintCell(grid_.DisplColIndex(col), row);
   return removed;
 }
 
@@ -378,8 +387,11 @@ bool TGridCellGraphics::IsComment(int col, int row, AnsiString& comment) {
   return true;
 }
 
+// Graphics are kept by real column: with a column hidden, the columns run
+// past ColCount. A hidden column loses its comments too, so none comes back
+// when it is shown again.
 void TGridCellGraphics::RemoveAllComments() {
-  for (int c = 0; c < grid_.ColCount(); ++c)
+  for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(c, r);
 }
 
@@ -408,7 +420,7 @@ void TGridCellGraphics::RemoveMarker(int col, int row) {
 }
 
 void TGridCellGraphics::RemoveAllMarkers() {
-  for (int c = 0; c < grid_.ColCount(); ++c)
+  for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(c, r);
 }
 
@@ -689,5 +701,5 @@ void TGridCellGraphics::RemoveCheckBox(int col, int row) {
   const TCellType kind = GetCellType(col, row);
   if (kind != ctCheckBox && kind != ctDataCheckBox) return;
   FreeCellGraphic(col, row);
-  grid_.RepaintCell(col, row);
+  grid_.RepaintCell(grid_.DisplColIndex(col), row);
 }

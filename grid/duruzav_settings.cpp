@@ -16,6 +16,13 @@ const Settings* CopyData(Settings* target, const TPersistent* source) {
   return s;
 }
 
+// The framework's own Assign, which these settings keep: it copies nothing
+// and refuses every source with its conversion error.
+[[noreturn]] void RefuseAssign(const TPersistent* source, const AnsiString& className, bool sameClass) {
+  const AnsiString from = !source ? AnsiString("a nil") : sameClass ? "a " + className : AnsiString("this object");
+  throw EConvertError("Cannot assign " + from + " to a " + className);
+}
+
 }  // namespace
 
 // ---- TCellNode ----
@@ -59,7 +66,9 @@ void TCellNode::Assign(const TPersistent* source) {
 
 // ---- Plain settings ----
 
-void TSizeWhileTyping::Assign(const TPersistent* source) { CopyData<TSizeWhileTyping, TSizeWhileTypingData>(this, source); }
+void TSizeWhileTyping::Assign(const TPersistent* source) {
+  RefuseAssign(source, "TSizeWhileTyping", dynamic_cast<const TSizeWhileTyping*>(source));
+}
 
 void TNavigation::Assign(const TPersistent* source) { CopyData<TNavigation, TNavigationData>(this, source); }
 
@@ -101,7 +110,7 @@ void TMouseActions::SetDisjunct(int which, bool value) {
 // ---- TColumnSize ----
 
 void TColumnSize::Assign(const TPersistent* source) {
-  if (const TColumnSize* s = CopyData<TColumnSize, TColumnSizeData>(this, source)) stretch_ = s->stretch_;
+  RefuseAssign(source, "TColumnSize", dynamic_cast<const TColumnSize*>(source));
 }
 
 void TColumnSize::SetStretch(bool value) {

@@ -111,6 +111,7 @@ struct TSizeWhileTypingData {
 
 class TSizeWhileTyping : public TPersistent, public TSizeWhileTypingData {
  public:
+  // Refuses every source with EConvertError, its own class included.
   void Assign(const TPersistent* source);
 };
 
@@ -176,6 +177,7 @@ struct TColumnSizeData {
 class TColumnSize : public TPersistent, public TColumnSizeData {
  public:
   explicit TColumnSize(TVudUvizidIzed* grid) : grid_(grid) {}
+  // Refuses every source with EConvertError, its own class included.
   void Assign(const TPersistent* source);
   bool Stretch() const { return stretch_; }
   // Switched on for a grid on a window, the stretch column fills the width

@@ -324,6 +324,46 @@ TEST_F(CellDrawing, TurnedTextFollowsTheCellsAlignment) {
   EXPECT_EQ(ink[0] + ink[1], 0);
 }
 
+// A range indicator's first colour paints values above zero, its second
+// values below, each growing from the middle of the cell.
+TEST_F(CellDrawing, RangeIndicatorsPaintPositiveValuesInTheirFirstColour) {
+  grid->AddRangeIndicator(1, 1, 100, clLime, clRed, false);
+  grid->SetCellEx(1, 1, "50");
+  grid->Repaint();
+  const TRect r = grid->CellRect(1, 1);
+  const int middle = r.Top + r.Height() / 2, centre = r.Left + r.Width() / 2;
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), centre + 4, middle), clLime);
+  EXPECT_FALSE(Shows(1, 1, clRed));
+  grid->SetCellEx(1, 1, "-50");
+  grid->Repaint();
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), centre - 4, middle), clRed);
+  EXPECT_FALSE(Shows(1, 1, clLime));
+}
+
+// A graphic before right-aligned text that has no room there keeps to what
+// is left of the text instead of covering it.
+TEST_F(CellDrawing, AGraphicBeforeTextWithoutRoomStaysLeftOfTheText) {
+  grid->SetColWidths(1, 120);
+  grid->SetRowHeights(1, 30);
+  TBitmap red;
+  red.SetSize(10, 10);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 10, 10});
+  TPicture picture;
+  picture.SetGraphic(&red);
+  grid->AddPicture(1, 1, &picture, false, Stretch, 0, haBeforeText, vaTop);
+  grid->SetAlignments(1, 1, taRightJustify);
+  grid->SetCellEx(1, 1, "WWW");
+  grid->Repaint();
+  const TRect r = grid->CellRect(1, 1);
+  const int middle = r.Top + r.Height() / 2;
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Left + 4, middle), clRed);
+  EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Right - 4, middle), clRed) << "the text's end shows";
+  grid->SetAlignments(1, 1, taLeftJustify);
+  grid->Repaint();
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), r.Right - 4, middle), clRed) << "before left-aligned text";
+}
+
 TEST_F(CellDrawing, MarkersOverProgressAndEmptyBitmapsDrawSafely) {
   grid->AddProgressFormatted(1, 1, clBlue, clWhite, clBlack, clBlack, "%d%%", 0, 100);
   grid->SetCellEx(1, 1, "40");

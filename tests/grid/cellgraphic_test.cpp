@@ -97,6 +97,51 @@ TEST_F(CellGraphics, StoreReplacesFreesAndKeepsTheCellText) {
   EXPECT_EQ(grid.GetCellType(3, 3), ctEmpty);
 }
 
+// A descendant that answers one shared virtual check box for a column.
+class VirtualCheckGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  TCellGraphic* GetCellGraphic(int col, int row) override {
+    if (col != 2) return TVudUvizidIzed::GetCellGraphic(col, row);
+    shared.CellType = ctVirtCheckBox;
+    return &shared;
+  }
+  TCellGraphic shared;
+};
+
+TEST(CellGraphicStore, SharedGraphicsAreNeverFreedThroughACell) {
+  TForm form(nullptr);
+  VirtualCheckGrid grid(&form);
+  EXPECT_TRUE(grid.FreeCellGraphic(2, 1));
+  EXPECT_EQ(grid.shared.CellType, ctVirtCheckBox);
+  grid.AddCheckBox(2, 2, true, false);  // frees the old graphic first
+  EXPECT_EQ(grid.GetCellType(2, 2), ctVirtCheckBox);
+
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  EXPECT_TRUE(grid.FreeCellGraphic(0, 1));
+  EXPECT_EQ(grid.GetCellType(0, 1), ctRowCheckBox);
+}
+
+// A graphic of column 0's own, behind the row check box, is replaced (and
+// freed) by the next one.
+TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplaced) {
+  struct Watched : TCellGraphic {
+    explicit Watched(bool& freed) : freed_(freed) {}
+    ~Watched() override { freed_ = true; }
+    bool& freed_;
+  };
+  TForm form(nullptr);
+  TVudUvizidIzed grid(&form);
+  bool freed = false;
+  grid.SetGraphicObjectEx(0, 1, new Watched(freed));
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.AddComment(0, 1, "note");
+  EXPECT_TRUE(freed);
+  grid.MouseActions()->SetHotmailRowSelect(false);
+  AnsiString comment;
+  EXPECT_TRUE(grid.IsComment(0, 1, comment));
+}
+
 TEST_F(CellGraphics, ExtentsByKind) {
   grid.SetColWidths(1, 80);
   grid.SetRowHeights(1, 30);
@@ -338,6 +383,26 @@ TEST_F(CellGraphics, TheLastRealColumnsKeepTheirGraphicsWhileAColumnIsHidden) {
   EXPECT_TRUE(checked);
   grid.UnHideColumn(1);
   EXPECT_EQ(grid.GetCellType(4, 1), ctCheckBox);
+}
+
+// The whole-grid removals reach every column where it is stored, the hidden
+// one included.
+TEST_F(CellGraphics, RemovingAllCommentsAndMarkersReachesEveryRealColumnWhileAColumnIsHidden) {
+  grid.SetColCount(5);
+  for (int c : {1, 4}) {
+    grid.AddComment(c, 1, "note");
+    grid.AddMarker(c, 2, 1, 2);
+  }
+  grid.HideColumn(1);
+  grid.RemoveAllComments();
+  grid.RemoveAllMarkers();
+  for (int c : {1, 4}) {
+    AnsiString comment;
+    EXPECT_FALSE(grid.IsComment(c, 1, comment)) << c;
+    int from = -1, len = -1;
+    grid.GetMarker(c, 2, from, len);
+    EXPECT_EQ(from + len, 0) << c;
+  }
 }
 
 }  // namespace

@@ -219,15 +219,12 @@ TEST(GridSettings, AssignCopiesEverySwitch) {
   a.HTMLSettings()->XHTML = true;
   a.SizeWhileTyping()->Width = true;
   a.ColumnSize()->Key = "k";
-  a.ColumnSize()->SetStretch(true);
 
   b.MouseActions()->Assign(a.MouseActions());
   b.Navigation()->Assign(a.Navigation());
   b.CellNode()->Assign(a.CellNode());
   b.PrintSettings()->Assign(a.PrintSettings());
   b.HTMLSettings()->Assign(a.HTMLSettings());
-  b.SizeWhileTyping()->Assign(a.SizeWhileTyping());
-  b.ColumnSize()->Assign(a.ColumnSize());
 
   EXPECT_TRUE(b.MouseActions()->RowSelect);
   EXPECT_EQ(b.MouseActions()->WheelIncrement, 3);
@@ -243,13 +240,23 @@ TEST(GridSettings, AssignCopiesEverySwitch) {
   EXPECT_EQ(b.PrintSettings()->Font()->Name(), "Courier");
   EXPECT_EQ(b.PrintSettings()->PageNumSep, "-");
   EXPECT_TRUE(b.HTMLSettings()->XHTML);
-  EXPECT_TRUE(b.SizeWhileTyping()->Width);
-  EXPECT_EQ(b.ColumnSize()->Key, "k");
-  EXPECT_TRUE(b.ColumnSize()->Stretch());
 
   // Another kind of source is ignored.
   b.Navigation()->Assign(a.MouseActions());
   EXPECT_FALSE(b.Navigation()->AllowCtrlEnter);
+
+  // The typing and column size settings copy nothing: they refuse even
+  // their own class, with the conversion error.
+  try {
+    b.SizeWhileTyping()->Assign(a.SizeWhileTyping());
+    ADD_FAILURE() << "copied";
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "Cannot assign a TSizeWhileTyping to a TSizeWhileTyping");
+  }
+  EXPECT_THROW(b.ColumnSize()->Assign(a.ColumnSize()), EConvertError);
+  EXPECT_THROW(b.ColumnSize()->Assign(nullptr), EConvertError);
+  EXPECT_FALSE(b.SizeWhileTyping()->Width);
+  EXPECT_EQ(b.ColumnSize()->Key, "");
 }
 
 TEST(GridSettings, GridAssignCopiesSettingsSizeAndCells) {

@@ -126,6 +126,17 @@ TEST_F(HiddenColumnPainting, AColourSetOnPropertiesRepaintsTheCellWhereItsRowMov
   }
 }
 
+// A removed check box behind a hidden column leaves the cell where it shows.
+TEST_F(HiddenColumnPainting, ACheckBoxRemovedBehindAHiddenColumnLeavesTheCellWhereItShows) {
+  grid->AddCheckBox(3, 2, true, false);
+  grid->HideColumn(1);
+  grid->Repaint();
+  ASSERT_GT(InkIn(2, 2), 0);
+  grid->RemoveCheckBox(3, 2);
+  grid->Update();
+  EXPECT_EQ(InkIn(2, 2), 0);
+}
+
 TEST_F(HiddenColumnPainting, AMergeBehindAHiddenColumnIsSizedAsItIsDrawn) {
   grid->SetColWidths(2, 40);
   grid->SetColWidths(3, 50);

@@ -147,12 +147,12 @@ TEST(GridLifecycle, AThrowingFormResizeHandlerIsSwallowedAndTheColumnStretched) 
   EXPECT_EQ(grid->Width(), 460);
   EXPECT_EQ(grid->Height(), 270);
 
-  // Switched on without stretching (a copied setting), the stretch waits
+  // Switched on without stretching (read with the form), the stretch waits
   // for the form's next resize, which the grid does not follow.
   grid->Props().SizeWithForm = false;
-  TColumnSize stretched(nullptr);
-  stretched.SetStretch(true);
-  grid->ColumnSize()->Assign(&stretched);
+  grid->BeginLoading();
+  grid->ColumnSize()->SetStretch(true);
+  grid->FinishLoading();
   EXPECT_EQ(WidthOfAllColumns(*grid), 5 * 64);
   EXPECT_NO_THROW(form.SetBounds(0, 0, 580, 420));
   EXPECT_EQ(calls, 2);
