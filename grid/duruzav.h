@@ -1375,6 +1375,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // ---- Update locking: the window procedure ----
   void WndProc(TMessage& message) override;
   void WMPaint(TMessage& message);
+  // The grid paints every pixel itself: nothing is erased.
+  void WMEraseBkGnd(TMessage& message);
+  // Access keys only with Alt held; any other character goes no further.
+  void CMDialogChar(TMessage& message);
   // ---- Painting frame ----
   void Paint() override;
   // The flat border after the platform's non-client painting, unless
