@@ -47,6 +47,10 @@ TGridUpdate::~TGridUpdate() {
   }
 }
 
+TGridStartUpdate::TGridStartUpdate(TVudUvizidIzed& grid) : grid_(grid) { grid_.StartUpdate(); }
+
+TGridStartUpdate::~TGridStartUpdate() { grid_.ResetUpdate(); }
+
 // ---- Window procedure ----
 
 namespace {

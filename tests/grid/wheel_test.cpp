@@ -42,6 +42,21 @@ TEST_F(WheelTest, ANotchMovesTheRowByWheelIncrementOnce) {
   EXPECT_EQ(grid->Row(), 8);
 }
 
+// The move holds painting off; a refusal that raises must not leave the grid
+// never painting again.
+TEST_F(WheelTest, AMoveThatRaisesLeavesTheGridUnlocked) {
+  grid->SetRow(5);
+  grid->OnSelectCell = [](TObject*, int, int, bool&) { throw Exception("refused"); };
+  EXPECT_ANY_THROW(Turn(-120));
+  EXPECT_FALSE(grid->GetLockFlag());
+  // The framework's own wheel move, keeping the columns in place.
+  grid->Props().EnableWheel = false;
+  grid->SetOptions(grid->Options() | goRowSelect);
+  grid->Navigation()->KeepHorizScroll = true;
+  EXPECT_ANY_THROW(Turn(-120));
+  EXPECT_FALSE(grid->GetLockFlag());
+}
+
 TEST_F(WheelTest, ANotchMovesTheLinesTheSystemSetsForTheWheel) {
   const int kept = QApplication::wheelScrollLines();
   QApplication::setWheelScrollLines(5);
