@@ -789,6 +789,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetFlat(bool flat);
   // Also limits an open in-place editor.
   void SetMaxEditLength(int length);
+  // The length the text editor takes at most, 0 for any: MaxEditLength.
+  virtual int GetEditLimit();
   // Fits the height to whole rows again (through SetBounds).
   void SetIntegralHeight(bool on);
   void SetScrollBarAlways(TScrollBarAlways always);
