@@ -108,13 +108,19 @@ bool TFlatComboOf<TComboBase>::ActiveOrHovered() const {
 }
 
 template <class TComboBase>
-bool TFlatComboOf<TComboBase>::Is3DBorderControl() const {
-  return ActiveOrHovered() && focusBorder_;
+bool TFlatComboOf<TComboBase>::Designing() const {
+  return this->ComponentState() & csDesigning;
 }
 
 template <class TComboBase>
+bool TFlatComboOf<TComboBase>::Is3DBorderControl() const {
+  return !Designing() && ActiveOrHovered() && focusBorder_;
+}
+
+// On a form being designed the button shows raised whenever it may be used.
+template <class TComboBase>
 bool TFlatComboOf<TComboBase>::Is3DBorderButton() const {
-  return ActiveOrHovered();
+  return Designing() ? this->Enabled() : ActiveOrHovered();
 }
 
 template <class TComboBase>
@@ -254,7 +260,11 @@ void TFlatComboOf<TComboBase>::WndProc(TMessage& m) {
       if (code == CBN_DROPDOWN || code == CBN_CLOSEUP) DrawBorders();
       return;
     }
-    case CM_ENTER: case CM_EXIT: case WM_SIZE: case CM_COLORCHANGED:
+    case CM_ENTER: case CM_EXIT:
+      TComboBase::WndProc(m);
+      if (!Designing()) DrawBorders();
+      return;
+    case WM_SIZE: case CM_COLORCHANGED:
       TComboBase::WndProc(m);
       DrawBorders();
       return;

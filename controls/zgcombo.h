@@ -53,6 +53,7 @@ class TFlatComboOf : public TComboBase {
   virtual bool InsetButton() const { return false; }
 
  private:
+  bool Designing() const;
   bool ActiveOrHovered() const;
   void DrawControlBorder(TCanvas& canvas, const TRect& window);
   void DrawButtonBorder(TCanvas& canvas, const TRect& window);

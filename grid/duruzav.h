@@ -791,6 +791,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetFlat(bool flat);
   // Also limits an open in-place editor.
   void SetMaxEditLength(int length);
+  // The length the text editor takes at most, 0 for any: MaxEditLength.
+  virtual int GetEditLimit();
   // Fits the height to whole rows again (through SetBounds).
   void SetIntegralHeight(bool on);
   void SetScrollBarAlways(TScrollBarAlways always);
@@ -1377,6 +1379,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // ---- Update locking: the window procedure ----
   void WndProc(TMessage& message) override;
   void WMPaint(TMessage& message);
+  // The grid paints every pixel itself: nothing is erased.
+  void WMEraseBkGnd(TMessage& message);
+  // Access keys only with Alt held; any other character goes no further.
+  void CMDialogChar(TMessage& message);
   // ---- Painting frame ----
   void Paint() override;
   // The flat border after the platform's non-client painting, unless

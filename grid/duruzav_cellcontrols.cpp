@@ -31,6 +31,8 @@ void TVudUvizidIzed::SetCellControls(int col, int row, TControl* control) {
   control->SetBounds(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
 }
 
+// A control in view takes its cell's whole rectangle (placed in the cell at
+// first it keeps clear of the cell's right and bottom pixel).
 void TVudUvizidIzed::CellControlsUpdate() {
   std::vector<TControl*> inView;
   for (int i = 0; i < cellControls_.Count(); ++i) {
@@ -40,7 +42,7 @@ void TVudUvizidIzed::CellControlsUpdate() {
                        col <= LeftCol() + VisibleColCount() && row >= TopRow() && row <= TopRow() + VisibleRowCount();
     if (shown) {
       const TRect r = CellRect(col, row);
-      item->Control->SetBounds(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+      item->Control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
       inView.push_back(item->Control);
     }
     item->Control->SetVisible(shown);

@@ -11,6 +11,7 @@
 #include "framework/streams.h"
 #include "grid/duruzav.h"
 #include "grid/duruzav_cellpainter.h"
+#include "grid/footerpanel.h"
 
 namespace {
 
@@ -135,11 +136,12 @@ void TVudUvizidIzed::GridResize(TObject* sender) {
 // ---- The window ----
 
 // The grid's window comes into being with its parent: the stored widths are
-// applied then, as when the grid has finished loading, and the grid timer
-// starts.
+// applied then, as when the grid has finished loading, the grid timer
+// starts and a shown footer's panel takes the footer's whole height.
 void TVudUvizidIzed::SetParent(TWinControl* parent) {
   TBaseGrid::SetParent(parent);
   if (!parent) return;
+  footerPanel_->SetHeight(floatingFooter_.Visible() ? floatingFooter_.Height() : 0);
   if (columnSize_.Save && !(ComponentState() & csLoading)) LoadColSizes();
   SetTimer(this, kGridTimer, kGridTimerPeriod);
   if ((ComponentState() & csDesigning) && !loadedFromStream_ && !(ComponentState() & csLoading))

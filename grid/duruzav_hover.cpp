@@ -115,9 +115,8 @@ void TGridHover::MouseMove(TShiftState shift, int x, int y) {
   g.TBaseGrid::MouseMove(shift, x, y);
 
   if (g.Navigation()->KeepHorizScroll && State().clickInProgress && g.GridState() != gsColMoving) {
-    g.StartUpdate();
+    const TGridStartUpdate quiet(g);
     g.SetLeftCol(State().leftColAtPress);
-    g.ResetUpdate();
   }
   ShowSizingHint(x, y);
   if (s.EnhRowColMove) g.Update();

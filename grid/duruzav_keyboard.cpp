@@ -92,9 +92,8 @@ void TGridKeyboard::FireKeyDown() {
 // With row selection, KeepHorizScroll keeps the columns scrolled where they were.
 void TGridKeyboard::KeepLeftCol(int leftCol) {
   if (!Has(goRowSelect) || !Nav().KeepHorizScroll) return;
-  g_.StartUpdate();
+  const TGridStartUpdate quiet(g_);
   g_.SetLeftCol(leftCol);
-  g_.ResetUpdate();
 }
 
 TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {

@@ -187,9 +187,10 @@ bool TVudUvizidIzed::CheckGrid(bool includeFixed) {
 // ---- Fills ----
 
 void TVudUvizidIzed::FillCells(bool includeFixed, const std::function<AnsiString(int col, int row)>& text) {
-  BeginUpdate();
-  ShownCells(*this, StandardRange(includeFixed)).ForEach([&](int c, int r) { SetCellEx(c, r, text(c, r)); });
-  EndUpdate();
+  {
+    const TGridUpdate update(*this);
+    ShownCells(*this, StandardRange(includeFixed)).ForEach([&](int c, int r) { SetCellEx(c, r, text(c, r)); });
+  }
   CellsLoaded();
 }
 

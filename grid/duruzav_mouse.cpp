@@ -2,6 +2,8 @@
 // duruzav_mousepress.cpp, the release and sorting by a header click in
 // duruzav_mouserelease.cpp); here the double and right clicks, the fixed
 // cells' editor and what the steps share.
+#include <optional>
+
 #include "grid/duruzav.h"
 #include "grid/transedit.h"
 #include "gridutil/zgutil.h"
@@ -201,13 +203,11 @@ void TGridMouse::RightPress(TShiftState shift, int x, int y) {
     if (!wasSelected) {
       const int leftCol = grid_.LeftCol();
       const bool keepScroll = grid_.Navigation()->KeepHorizScroll;
-      if (keepScroll) grid_.BeginUpdate();
+      std::optional<TGridUpdate> update;
+      if (keepScroll) update.emplace(grid_);
       const TPoint target = grid_.ShownBaseCell(hit.X, hit.Y);
       grid_.FocusCell(target.X, target.Y, true);
-      if (keepScroll) {
-        grid_.SetLeftCol(leftCol);
-        grid_.EndUpdate();
-      }
+      if (keepScroll) grid_.SetLeftCol(leftCol);
     }
     if (actions.DisjunctRowSelect()) {
       const int flagRow = grid_.DisjunctRow(hit.Y);

@@ -421,9 +421,8 @@ void TGridMouse::CellPress(const Press& p, bool canEdit) {
   if (grid_.GridState() == gsSelecting && onEdge && actions.NoAutoRangeScroll) grid_.CancelGridState();
   if (grid_.TopRow() != s_.topRowAtPress && actions.NoScrollOnPartialRow) grid_.SetTopRow(s_.topRowAtPress);
   if ((grid_.Options() & goRowSelect) && grid_.Navigation()->KeepHorizScroll) {
-    grid_.StartUpdate();
+    const TGridStartUpdate quiet(grid_);
     grid_.SetLeftCol(s_.leftColAtPress);
-    grid_.ResetUpdate();
   }
   // A press that starts sizing is meant for the border, not the cell.
   const bool sizing = grid_.GridState() == gsColSizing || grid_.GridState() == gsRowSizing;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "framework/messaging.h"
@@ -306,7 +307,8 @@ void TGridMouse::RunClickSort(bool indexed, bool unsort) {
   const std::uint32_t start = platform::GetTickCount();
   const int leftCol = grid_.LeftCol();
   const bool keepScroll = grid_.Navigation()->KeepHorizScroll && (grid_.Options() & goRowSelect);
-  if (keepScroll) grid_.BeginUpdate();
+  std::optional<TGridUpdate> update;
+  if (keepScroll) update.emplace(grid_);
   const bool nodes = grid_.NodeCount() > 0;
   if (unsort) {
     grid_.QUnSort();
@@ -319,6 +321,6 @@ void TGridMouse::RunClickSort(bool indexed, bool unsort) {
     else grid_.QSort();
   }
   grid_.SetLeftCol(leftCol);
-  if (keepScroll) grid_.EndUpdate();
+  update.reset();
   s_.lastSortTime = platform::GetTickCount() - start;
 }

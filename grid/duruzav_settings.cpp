@@ -481,11 +481,14 @@ void TVudUvizidIzed::SetMaxEditLength(int length) {
   settings_.MaxEditLength = length;
   TInplaceEdit* editor = InplaceEditor();
   if (!editor) return;
-  editor->SetMaxLength(length);
+  const int limit = GetEditLimit();
+  editor->SetMaxLength(limit);
   // The multi-line editor has no length of its own: the text editor's
   // filters keep the limit.
-  if (auto* textEditor = dynamic_cast<TZurInplaceEdit*>(editor)) textEditor->SetLengthLimit(length);
+  if (auto* textEditor = dynamic_cast<TZurInplaceEdit*>(editor)) textEditor->SetLengthLimit(limit);
 }
+
+int TVudUvizidIzed::GetEditLimit() { return settings_.MaxEditLength; }
 
 void TVudUvizidIzed::SetIntegralHeight(bool on) {
   settings_.IntegralHeight = on;

@@ -47,6 +47,10 @@ TGridUpdate::~TGridUpdate() {
   }
 }
 
+TGridStartUpdate::TGridStartUpdate(TVudUvizidIzed& grid) : grid_(grid) { grid_.StartUpdate(); }
+
+TGridStartUpdate::~TGridStartUpdate() { grid_.ResetUpdate(); }
+
 // ---- Window procedure ----
 
 namespace {
@@ -59,6 +63,8 @@ void TVudUvizidIzed::WndProc(TMessage& message) {
   if (!TGridInput(*this).BeforeDispatch(message)) return;
   switch (message.Msg) {
     case WM_PAINT: WMPaint(message); return;
+    case WM_ERASEBKGND: WMEraseBkGnd(message); return;
+    case CM_DIALOGCHAR: CMDialogChar(message); return;
     case WM_NCPAINT: WMNCPaint(message); return;
     case WM_KEYDOWN: WMKeyDown(message); return;
     case WM_TIMER: WMTimer(message); return;
@@ -188,6 +194,17 @@ void TVudUvizidIzed::WMPaint(TMessage& message) {
     return;
   }
   TBaseGrid::WndProc(message);
+}
+
+void TVudUvizidIzed::WMEraseBkGnd(TMessage& message) { message.Result = 0; }
+
+void TVudUvizidIzed::CMDialogChar(TMessage& message) {
+  if (KeyboardShiftState() & ssAlt) {
+    TBaseGrid::WndProc(message);
+    return;
+  }
+  message.WParam = 0;
+  message.Result = 0;
 }
 
 // ---- Change notifications ----

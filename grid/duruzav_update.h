@@ -34,3 +34,16 @@ class TGridUpdate {
  private:
   TVudUvizidIzed& grid_;
 };
+
+// StartUpdate for its lifetime and ResetUpdate at its end, also when the
+// change it holds raises: a locked grid would never paint again.
+class TGridStartUpdate {
+ public:
+  explicit TGridStartUpdate(TVudUvizidIzed& grid);
+  ~TGridStartUpdate();
+  TGridStartUpdate(const TGridStartUpdate&) = delete;
+  TGridStartUpdate& operator=(const TGridStartUpdate&) = delete;
+
+ private:
+  TVudUvizidIzed& grid_;
+};

@@ -78,11 +78,10 @@ bool TGridInput::Wheel(TMessage& message) {
     g_.SetCol(std::clamp(g_.Col(), g_.FixedCols(), g_.ColCount() - 1));
   // Setting the same row again would scroll it back into view.
   if (newRow >= 0 && newRow < g_.RowCount() && newRow != row) {
-    g_.StartUpdate();
+    const TGridStartUpdate quiet(g_);
     g_.SetRow(newRow);
     g_.SelectBaseCell();
     if ((g_.Options() & goRowSelect) && g_.Navigation()->KeepHorizScroll) g_.SetLeftCol(leftCol);
-    g_.ResetUpdate();
   }
   const TGridRect after = g_.Selection();
   if (after != before) g_.SelectionChanged(after.Left, after.Top, after.Right, after.Bottom);
@@ -98,10 +97,9 @@ bool TGridInput::FrameworkWheel(bool down, TShiftState shift, TPoint mousePos) {
   };
   if ((g_.Options() & goRowSelect) && g_.Navigation()->KeepHorizScroll) {
     const int leftCol = g_.LeftCol();
-    g_.StartUpdate();
+    const TGridStartUpdate quiet(g_);
     const bool result = moveByOne();
     g_.SetLeftCol(leftCol);
-    g_.ResetUpdate();
     return result;
   }
   if (!down && (g_.Row() >= g_.RowCount() || g_.Col() >= g_.ColCount())) return true;

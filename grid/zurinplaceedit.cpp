@@ -53,7 +53,7 @@ void TZurInplaceEdit::SetEditorType(TEditorType type) {
 
 // Run at the start of every edit, as the window is made anew for it.
 void TZurInplaceEdit::ApplyStyle() {
-  lengthLimit_ = grid_->Props().MaxEditLength;
+  lengthLimit_ = grid_->GetEditLimit();
   SetMaxLength(lengthLimit_);
   // A Backspace or Delete that ended the last edit keeps no completion away
   // from this one.

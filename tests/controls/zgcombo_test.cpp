@@ -88,6 +88,33 @@ TEST_F(FlatComboTest, TheBorderIsSunkenOnlyWithFocusBorderWhileActive) {
   EXPECT_FALSE(combo.Ctl3D());
 }
 
+// On a form being designed the control border stays flat, and the button
+// edge shows raised while the combo is enabled, mouse or not.
+TEST(DesignedFlatCombo, BordersFollowTheDesignNotTheMouse) {
+  class TDesignedCombo : public TZurComboBox {
+   public:
+    using TZurComboBox::TZurComboBox;
+    void Design() { SetComponentState(csDesigning, true); }
+  };
+  TForm form(nullptr);
+  form.SetColor(kParentColor);
+  TDesignedCombo combo(&form);
+  combo.SetParent(&form);
+  combo.SetBounds(10, 10, 150, 22);
+  combo.SetFocusBorder(true);
+  combo.Design();
+  form.Show();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(combo.Widget(), &enter);
+  harness::ProcessEvents();
+  ASSERT_TRUE(combo.MouseInControl());
+  EXPECT_FALSE(combo.Is3DBorderControl());
+  EXPECT_EQ(harness::PixelAt(harness::Grab(&combo), 0, combo.Height() / 2), kParentColor);
+  EXPECT_TRUE(combo.Is3DBorderButton());
+  combo.SetEnabled(false);
+  EXPECT_FALSE(combo.Is3DBorderButton());
+}
+
 TEST_F(FlatComboTest, AutoFocusTakesTheFocusWhenTheMouseComesOver) {
   MouseOver(true);
   EXPECT_TRUE(combo.MouseInControl());

@@ -17,10 +17,14 @@ class CellControls : public ::testing::Test, public GridOnForm {
     edit = new TEdit(nullptr);  // the grid frees it as its child
     grid.SetCellControls(2, 4, edit);
   }
+  // Where the control is placed in its cell, clear of the cell's right and
+  // bottom pixel.
   TRect CellBox(int col, int row) {
     const TRect r = grid.CellRect(col, row);
     return TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
   }
+  // Where the control is moved when rows and columns change: the whole cell.
+  TRect WholeCell(int col, int row) { return grid.CellRect(col, row); }
   TEdit* edit;
 };
 
@@ -37,19 +41,19 @@ TEST_F(CellControls, PlacedOnItsCellAndKeptThere) {
 TEST_F(CellControls, FollowsItsRowThroughHidingAndRemoving) {
   grid.HideRow(1);
   EXPECT_TRUE(edit->Visible());
-  EXPECT_EQ(edit->BoundsRect(), CellBox(2, 3));
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(2, 3));
   grid.HideRow(4);
   EXPECT_FALSE(edit->Visible());
   grid.UnHideRow(4);
   EXPECT_TRUE(edit->Visible());
-  EXPECT_EQ(edit->BoundsRect(), CellBox(2, 3));
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(2, 3));
   grid.UnHideRowsAll();
-  EXPECT_EQ(edit->BoundsRect(), CellBox(2, 4));
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(2, 4));
   grid.InsertRows(4, 1);  // rows coming in at the control's row push it down
-  EXPECT_EQ(edit->BoundsRect(), CellBox(2, 5));
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(2, 5));
   grid.InsertRows(6, 1);
   grid.RemoveRows(1, 3);
-  EXPECT_EQ(edit->BoundsRect(), CellBox(2, 2));
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(2, 2));
   grid.RemoveRows(2, 1);  // its own row goes: the control is hidden for good
   EXPECT_FALSE(edit->Visible());
   grid.UnHideRowsAll();
@@ -58,7 +62,7 @@ TEST_F(CellControls, FollowsItsRowThroughHidingAndRemoving) {
 
 TEST_F(CellControls, HiddenWithItsColumnAndOutOfView) {
   grid.HideColumn(1);
-  EXPECT_EQ(edit->BoundsRect(), CellBox(1, 4));
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(1, 4));
   grid.HideColumn(2);
   EXPECT_FALSE(edit->Visible());
   grid.UnHideColumnsAll();

@@ -2,6 +2,7 @@
 // the border drag with its events, and the moves of rows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "framework/forms.h"
@@ -67,6 +68,39 @@ TEST_F(ClickSort, AutoColumnMergeMergesTheSortedRowsAgain) {
   EXPECT_TRUE(grid.IsMergedCell(3, 3));
   EXPECT_EQ(grid.BaseCell(3, 3).Y, 2);
   EXPECT_FALSE(grid.IsMergedCell(3, 4));
+}
+
+// With row selection keeping the columns in place, a sort by a header click
+// and a selecting right click hold painting off while they move; one that
+// raises must not leave the grid never painting again.
+TEST_F(ClickSort, AGestureThatRaisesLeavesTheGridUnlocked) {
+  grid.SetOptions(grid.Options() | goRowSelect);
+  grid.Navigation()->KeepHorizScroll = true;
+  grid.MouseActions()->SelectOnRightClick = true;
+  const struct {
+    const char* gesture;
+    std::function<void()> arm;
+    std::function<void()> run;
+  } cases[] = {
+      {"a sort whose comparison raises",
+       [&] {
+         grid.OnGetFormat = [](TObject*, int, TSortStyle& style, AnsiString&, AnsiString&) { style = ssDate; };
+       },
+       [&] { ClickHeader(1); }},
+      {"a right click whose cell refuses with an exception",
+       [&] { grid.OnSelectCell = [](TObject*, int, int, bool&) { throw Exception("refused"); }; },
+       [&] {
+         const TPoint p = Middle(2, 3);
+         RightClick(p.X, p.Y);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.arm();
+    EXPECT_ANY_THROW(c.run()) << c.gesture;
+    EXPECT_FALSE(grid.GetLockFlag()) << c.gesture;
+    grid.OnGetFormat = nullptr;
+    grid.OnSelectCell = nullptr;
+  }
 }
 
 TEST_F(ClickSort, NoSortWithoutTheSortRowOrWithTooFewRows) {

@@ -324,6 +324,21 @@ TEST_F(PanelsTest, VisibleFooterShowsItsPanelOnePixelLowerThanItsHeight) {
   EXPECT_EQ(grid->Props().FixedFooters, 0);
 }
 
+// The window made when the grid gets its parent gives a shown footer's
+// panel the footer's whole height; a hidden footer's panel has none.
+TEST(FooterPanel, TheWindowMadeForTheGridGivesAShownFootersPanelItsWholeHeight) {
+  TScopedServices services;
+  TForm form(nullptr);
+  for (const bool shown : {true, false}) {
+    auto* grid = new TVudUvizidIzed(&form);
+    grid->FloatingFooter()->SetHeight(30);
+    grid->FloatingFooter()->SetVisible(shown);
+    ASSERT_EQ(grid->FooterPanel()->Height(), shown ? 29 : 0);
+    grid->SetParent(&form);
+    EXPECT_EQ(grid->FooterPanel()->Height(), shown ? 30 : 0) << shown;
+  }
+}
+
 TEST_F(PanelsTest, EachStylePaintsItsPanel) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   footer.SetColor(clYellow);

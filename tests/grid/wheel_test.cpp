@@ -2,6 +2,7 @@
 // panning, the grid timer's blinking and hovering, the commands of the
 // child controls, and the version text.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWheelEvent>
 #include <vector>
 
@@ -39,6 +40,21 @@ TEST_F(WheelTest, ANotchMovesTheRowByWheelIncrementOnce) {
   grid->MouseActions()->WheelIncrement = 0;
   Turn(-120);
   EXPECT_EQ(grid->Row(), 8);
+}
+
+// The move holds painting off; a refusal that raises must not leave the grid
+// never painting again.
+TEST_F(WheelTest, AMoveThatRaisesLeavesTheGridUnlocked) {
+  grid->SetRow(5);
+  grid->OnSelectCell = [](TObject*, int, int, bool&) { throw Exception("refused"); };
+  EXPECT_ANY_THROW(Turn(-120));
+  EXPECT_FALSE(grid->GetLockFlag());
+  // The framework's own wheel move, keeping the columns in place.
+  grid->Props().EnableWheel = false;
+  grid->SetOptions(grid->Options() | goRowSelect);
+  grid->Navigation()->KeepHorizScroll = true;
+  EXPECT_ANY_THROW(Turn(-120));
+  EXPECT_FALSE(grid->GetLockFlag());
 }
 
 TEST_F(WheelTest, ANotchMovesTheLinesTheSystemSetsForTheWheel) {
@@ -363,6 +379,29 @@ TEST_F(WheelTest, TheScrollBarRefreshingMessagesTakeTheProportionalThumbAgain) {
     grid->Perform(message, 0, 0);
     EXPECT_NE(page(), before) << std::hex << message;
   }
+}
+
+// The grid paints every pixel itself, and takes access keys only with Alt
+// held: other messages of these kinds stop at the grid, answered 0.
+TEST_F(WheelTest, ErasingAndDialogCharactersWithoutAltStopAtTheGrid) {
+  TMessage erase{WM_ERASEBKGND, 0, 0, 5, false};
+  grid->WindowProc(erase);
+  EXPECT_FALSE(erase.Defaulted);
+  EXPECT_EQ(erase.Result, 0);
+  TMessage dialogChar{CM_DIALOGCHAR, 'A', 0, 5, false};
+  grid->WindowProc(dialogChar);
+  EXPECT_FALSE(dialogChar.Defaulted);
+  EXPECT_EQ(dialogChar.WParam, 0u);
+  EXPECT_EQ(dialogChar.Result, 0);
+  // Alt held: the character goes on as an access key.
+  QKeyEvent altDown(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QCoreApplication::sendEvent(grid->Widget(), &altDown);
+  TMessage accelerator{CM_DIALOGCHAR, 'A', 0, 0, false};
+  grid->WindowProc(accelerator);
+  QKeyEvent altUp(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  QCoreApplication::sendEvent(grid->Widget(), &altUp);
+  EXPECT_TRUE(accelerator.Defaulted);
+  EXPECT_EQ(accelerator.WParam, WPARAM{'A'});
 }
 
 TEST_F(WheelTest, TheVersionReadsNumberAndDate) { EXPECT_EQ(grid->GetVersionString(), "3.3.2.9 May, 2006"); }

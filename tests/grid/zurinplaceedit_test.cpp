@@ -27,6 +27,8 @@ class TSelectModeGrid : public TVudUvizidIzed {
   void EditProgress(const AnsiString& text, const TPoint& pos, int progress) override {
     reports.push_back({text, pos, progress});
   }
+  int GetEditLimit() override { return editLimit > 0 ? editLimit : TVudUvizidIzed::GetEditLimit(); }
+  int editLimit = 0;
   struct Progress {
     AnsiString text;
     TPoint pos;
@@ -145,6 +147,15 @@ TEST_F(InplaceEditTest, LengthLimitDropsCharactersButNotBackspace) {
   editor->SetSelLength(1);
   harness::TypeText(editor, "z");
   EXPECT_EQ(editor->Text(), "zbcd") << "a selection makes room";
+}
+
+// A grid class of its own may set the limit otherwise than by MaxEditLength.
+TEST_F(InplaceEditTest, TheGridsEditLimitIsTheEditorsLimit) {
+  grid->editLimit = 3;
+  TZurInplaceEdit* editor = Edit(edNormal, "ab", 2);
+  ASSERT_NE(editor, nullptr);
+  harness::TypeText(editor, "cd");
+  EXPECT_EQ(editor->Text(), "abc");
 }
 
 // The editor is made once and kept; a limit set later reaches it, for the
