@@ -6,6 +6,7 @@
 #include "app/Form_downloadprogress_file.h"
 #include "app/Thread_download_runner.h"
 #include "app/windowfit.h"
+#include "app/windowwait.h"
 #include "framework/codec.h"
 #include "framework/messages.h"
 
@@ -348,6 +349,8 @@ bool TForm_FW_Download::ChooseHexFile(std::string& path) {
   path = OpenDialog_DownloadFile->FileName;
   return true;
 }
+
+int TForm_FW_Download::RunLong(const std::function<int()>& call) { return RunOffWindowThread(call); }
 
 TDownloadVerdict TForm_FW_Download::RunDownload(const TDownloadJob& job) {
   // The progress window belongs to this window's owner, as the window itself does.

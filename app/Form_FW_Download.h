@@ -66,6 +66,7 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
   bool ChooseHexFile(std::string& path) override;
   TDownloadVerdict RunDownload(const TDownloadJob& job) override;
   void SectorTablesChanged() override { ShowSectorTables(); }
+  int RunLong(const std::function<int()>& call) override;
 
   void BuildTopPanel();
   void BuildStandardPage();

@@ -160,7 +160,7 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
   int entered = 0;
   {
     prompt::BusyCursor busy;
-    entered = downloader_->SetDownloadMode(1, *password);
+    entered = view_.RunLong([this, &password] { return downloader_->SetDownloadMode(1, *password); });
   }
   if (entered == 0) {
     if (TellLossFirst()) return 0;
@@ -180,12 +180,14 @@ int TSectorDownload::ReadDownloadMode(int& inDownloadMode) {
   int result = downloader_->GetDownloadMode(&inDownloadMode);
   if (result != 0) return result;
   prompt::BusyCursor busy;
-  for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs && !downloader_->InterfaceGone();
-       waited += kNodeAnswerRetryMs) {
-    platform::Sleep(kNodeAnswerRetryMs);
-    result = downloader_->GetDownloadMode(&inDownloadMode);
-  }
-  return result;
+  return view_.RunLong([this, &inDownloadMode, result]() mutable {
+    for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs && !downloader_->InterfaceGone();
+         waited += kNodeAnswerRetryMs) {
+      platform::Sleep(kNodeAnswerRetryMs);
+      result = downloader_->GetDownloadMode(&inDownloadMode);
+    }
+    return result;
+  });
 }
 
 int TSectorDownload::EraseSectorAndRefresh(std::uint8_t sector) {

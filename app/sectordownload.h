@@ -7,6 +7,7 @@
 // and questions go through the prompt service.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class TSectorDownloadView {
   // well: a window shows them at once, so that the questions and messages
   // that follow have the node's sectors behind them.
   virtual void SectorTablesChanged() {}
+  // Runs a call that may take many seconds on the node (its switch into the
+  // download mode); a window runs it off its thread and stays painted.
+  virtual int RunLong(const std::function<int()>& call) { return call(); }
 };
 
 class TSectorDownload {
