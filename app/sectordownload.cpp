@@ -157,11 +157,7 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
     NotAccepted("The password typed is longer than the " + PasswordName() + ", which has at most 8 hexadecimal digits.");
     return 0;
   }
-  int entered = 0;
-  {
-    prompt::BusyCursor busy;
-    entered = view_.RunLong([this, &password] { return downloader_->SetDownloadMode(1, *password); });
-  }
+  const int entered = OnNode([this, &password] { return downloader_->SetDownloadMode(1, *password); });
   if (entered == 0) {
     if (TellLossFirst()) return 0;
     const std::string refusedBy = downloader_->Mode() == kModeQx24x
@@ -188,6 +184,11 @@ int TSectorDownload::ReadDownloadMode(int& inDownloadMode) {
     }
     return result;
   });
+}
+
+int TSectorDownload::OnNode(const std::function<int()>& call) {
+  prompt::BusyCursor busy;
+  return view_.RunLong(call);
 }
 
 int TSectorDownload::EraseSectorAndRefresh(std::uint8_t sector) {
@@ -460,14 +461,14 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
                  "Information");
     return false;
   }
-  if (downloader_->SetBootSector(kStandardSector) == 0) {
+  if (OnNode([this] { return downloader_->SetBootSector(kStandardSector); }) == 0) {
     ReportStepFailed("Cannot Make Sector Active!", "Warning");
     return false;
   }
   // The table marks the new boot sector before the user decides to start it.
   if (ReadBootSector()) view_.SectorTablesChanged();
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
-  if (downloader_->ResetNode() == 0) {
+  if (OnNode([this] { return downloader_->ResetNode(); }) == 0) {
     ReportStepFailed("Cannot Execute New Firmware!", "Warning");
     return false;
   }
@@ -521,7 +522,9 @@ void TSectorDownload::MakeBootSector(std::uint8_t sector) {
           ? "Sector " + std::to_string(sector) + " failed its checksum: the node may not start from it.\r\n"
           : "";
   if (!AskCaution(damaged + "Make current sector the Boot Sector?")) return;
-  if (downloader_->SetBootSector(sector) == 0) ReportStepFailed("Cannot Make Sector Active!", "Warning");
+  if (OnNode([this, sector] { return downloader_->SetBootSector(sector); }) == 0) {
+    ReportStepFailed("Cannot Make Sector Active!", "Warning");
+  }
   RefreshSectorGrid();
 }
 
@@ -548,12 +551,13 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     if (answer == prompt::kAnswerCancel) return false;
     // The user chose a lasting start; a node that did not take it is told,
     // not started as if it had.
-    if (answer == prompt::kAnswerYes && downloader_->SetBootSector(sector) == 0) {
+    if (answer == prompt::kAnswerYes &&
+        OnNode([this, sector] { return downloader_->SetBootSector(sector); }) == 0) {
       ReportStepFailed("Cannot Make Sector Active!", "Warning");
       return false;
     }
   }
-  if (downloader_->ExecuteSector(sector) == 0) {
+  if (OnNode([this, sector] { return downloader_->ExecuteSector(sector); }) == 0) {
     Report("Could Not Execute Sector!\r\n Possible Checksum Error", "Error");
     return false;
   }
@@ -563,7 +567,7 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
 }
 
 bool TSectorDownload::RebootNode() {
-  if (downloader_ == nullptr || downloader_->ResetNode() == 0) return false;
+  if (downloader_ == nullptr || OnNode([this] { return downloader_->ResetNode(); }) == 0) return false;
   ClearSectorGrid();
   Invalidate();
   return true;

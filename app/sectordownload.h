@@ -102,6 +102,9 @@ class TSectorDownload {
  private:
   static Row HeaderRow();
   bool SectorEmpty(std::uint8_t sector) const;
+  // A call of seconds on the node (its switch into the download mode, a
+  // restart, a new boot sector): under the hourglass, off the window thread.
+  int OnNode(const std::function<int()>& call);
   // The node's download mode, asked again for a while when it does not
   // answer; the last query's result.
   int ReadDownloadMode(int& inDownloadMode);

@@ -46,8 +46,16 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
     shown_ = nullptr;
     return passes.Verdict();
   }
+  // A window runs these off its thread.
+  int RunLong(const std::function<int()>& call) override {
+    offWindowThread_ = true;
+    const int result = call();
+    offWindowThread_ = false;
+    return result;
+  }
   // The step the progress window names now; empty when none is shown.
   std::string Shown() const { return shown_ != nullptr ? shown_ : ""; }
+  bool OffWindowThread() const { return offWindowThread_; }
 
   std::string file;
   int dialogs = 0;
@@ -72,6 +80,7 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
 
   TDownloadPasses* running_ = nullptr;
   const char* shown_ = nullptr;
+  bool offWindowThread_ = false;
 };
 
 // A node whose sectors the test describes.
@@ -370,12 +379,18 @@ class SlowNode : public ScriptedNode {
   }
   int SetDownloadMode(int, std::uint32_t) override { return Record("enter download mode"); }
   int EraseSector(std::uint8_t) override { return Record("erase"); }
+  int SetBootSector(std::uint8_t) override { return Record("set boot sector"); }
+  int ExecuteSector(std::uint8_t) override { return Record("execute"); }
+  int ResetNode() override { return Record("reset"); }
 
   std::vector<std::pair<std::string, std::string>> ranUnder;
 
  private:
   int Record(const char* step) {
-    ranUnder.emplace_back(step, prompts_.BusyDepth() == 1 ? "busy cursor" : view_.Shown());
+    const bool busy = prompts_.BusyDepth() == 1;
+    ranUnder.emplace_back(step, busy && view_.OffWindowThread() ? "busy cursor, off the window thread"
+                                : busy                           ? "busy cursor"
+                                                                 : view_.Shown());
     return 1;
   }
   const ScriptedPrompt& prompts_;
@@ -395,8 +410,15 @@ TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursorOrTheProgressWindow) 
   // The file chosen and the sector erased; the node takes no data, and the
   // sector is erased again. Every erase names itself in the progress window.
   sequence.DownloadSector(3);
+  // The restarts of the node and the switch of its boot sector.
+  sequence.MakeBootSector(2);
+  sequence.ExecuteSector(1);  // made the boot sector, then started
+  sequence.RebootNode();
+  const std::string offThread = "busy cursor, off the window thread";
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"enter download mode", "busy cursor"}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"}};
+      {"enter download mode", offThread}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"},
+      {"set boot sector", offThread},     {"set boot sector", offThread}, {"execute", offThread},
+      {"reset", offThread}};
   EXPECT_EQ(slow.ranUnder, expected);
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
