@@ -3,8 +3,8 @@
 // and coming back) runs on a thread of its own while the window thread waits
 // for it: the windows stay painted and the calls other threads hand to the
 // window thread are served. What the user types or clicks meanwhile waits
-// until the call is over, as the hourglass says it will, and so does a
-// request to end the program.
+// until the call is over, as the hourglass says it will, and so do a request
+// to end the program and the close of a window that was open.
 #include <functional>
 
 // The call's result, with the last-error value the call left on its thread.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -313,13 +314,17 @@ TEST(MainWindow, NetworkAccessRunsTheBrowsePeriodTheDownloaderAsksFor) {
 // for the call to run.
 class SlowToSwitch : public windowtest::NodeWithFourSectors {
  public:
+  explicit SlowToSwitch(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
   int GetDownloadMode(int* inDownloadMode) override {
     *inDownloadMode = switched ? 1 : 0;
     return 1;
   }
   int SetDownloadMode(int, std::uint32_t) override {
     auto served = std::make_shared<std::atomic<bool>>(false);
-    QueueOnWindowThread([served] { served->store(true); });
+    QueueOnWindowThread([this, served] {
+      meanwhile_();
+      served->store(true);
+    });
     for (int waited = 0; !served->load() && waited < 2000; waited += 10) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -329,21 +334,33 @@ class SlowToSwitch : public windowtest::NodeWithFourSectors {
   }
   bool switched = false;
   bool servedWhileSwitching = false;
+
+ private:
+  std::function<void()> meanwhile_;
 };
 
 TEST(SectorWindow, TheWindowThreadServesItsEventsWhileTheNodeSwitchesToDownloadMode) {
   TScopedServices scoped;
   TWindowPrompt prompt;
   scoped->Answer(IDYES);
-  SlowToSwitch node;
   TForm_FW_Download window(nullptr);
+  // The window's close button pressed meanwhile.
+  bool openWhileSwitching = false;
+  SlowToSwitch node([&] {
+    window.Widget()->close();
+    openWhileSwitching = window.Visible();
+  });
   window.AfterConstruction();
   window.SetDownloader(&node);
   window.Show();
   window.Button_RetrieveClick(nullptr);
   EXPECT_TRUE(node.servedWhileSwitching);
+  EXPECT_TRUE(openWhileSwitching) << "the window closed under the running step";
   EXPECT_TRUE(window.Button_EraseModule->Enabled());
   EXPECT_EQ(window.VudUvizidIzed_Modules->GetRowCountEx(), 5);
+  // The close comes once the step is over.
+  harness::ProcessEvents();
+  EXPECT_FALSE(window.Visible());
 }
 
 // The caller reads the call's status code as the call left it on its thread.
