@@ -49,6 +49,7 @@ TForm_FW_Download::TForm_FW_Download(TComponent* owner) : TForm(owner), steps_(*
   MenuItem_SetSerialNumber = new TMenuItem(this);
   MenuItem_SetSerialNumber->SetCaption("Set Serial Number");
   MenuItem_SetSerialNumber->SetVisible(false);
+  MenuItem_SetSerialNumber->OnClick = Method(this, &TForm_FW_Download::MenuItem_SetSerialNumberClick);
   MainMenu1->Items()->Add(MenuItem_SetSerialNumber);
   SetMenu(MainMenu1);
 
