@@ -579,22 +579,34 @@ bool TSectorDownload::SectorEmpty(std::uint8_t sector) const {
 
 void TSectorDownload::RefreshSectorGrid() {
   if (downloader_ == nullptr) return;
-  std::uint8_t count = 0;
-  if (downloader_->GetSectorCount(&count) == 0) return;
   prompt::BusyCursor busy;
-  // The window has room for 8 sectors; a node reporting more shows the first 8.
-  count = std::min<std::uint8_t>(count, kMaxSectors);
-  advanced_.assign(count + 1u, Row{});
-  advanced_[0] = HeaderRow();
-  // The standard table leaves sector 0 out; it keeps its header row always.
-  standard_.assign(std::max<std::size_t>(count, 1), Row{});
-  standard_[0] = HeaderRow();
-  for (std::uint8_t sector = 0; sector < count; ++sector) {
-    Row& texts = advanced_[sector + 1u];
-    ReadSector(sector, texts);
-    if (sector >= 1) standard_[sector] = texts;
-  }
-  ReadBootSector();
+  // The node is read off the window thread, into tables of its own; the
+  // window meanwhile paints the sector colours it showed before.
+  shownColours_ = Colours{status_, bootSector_, valid_};
+  std::vector<Row> advanced;
+  std::vector<Row> standard;
+  const int read = view_.RunLong([&] {
+    std::uint8_t count = 0;
+    if (downloader_->GetSectorCount(&count) == 0) return 0;
+    // The window has room for 8 sectors; a node reporting more shows the first 8.
+    count = std::min<std::uint8_t>(count, kMaxSectors);
+    advanced.assign(count + 1u, Row{});
+    advanced[0] = HeaderRow();
+    // The standard table leaves sector 0 out; it keeps its header row always.
+    standard.assign(std::max<std::size_t>(count, 1), Row{});
+    standard[0] = HeaderRow();
+    for (std::uint8_t sector = 0; sector < count; ++sector) {
+      Row& texts = advanced[sector + 1u];
+      ReadSector(sector, texts);
+      if (sector >= 1) standard[sector] = texts;
+    }
+    ReadBootSector();
+    return 1;
+  });
+  shownColours_.reset();
+  if (read == 0) return;
+  advanced_ = std::move(advanced);
+  standard_ = std::move(standard);
   view_.SectorTablesChanged();
 }
 
@@ -660,11 +672,12 @@ void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
 }
 
 std::optional<TSectorDownload::CellColours> TSectorDownload::RowColours(Table table, int row) const {
-  if (!valid_ || row < 1) return std::nullopt;
+  const Colours now = shownColours_ ? *shownColours_ : Colours{status_, bootSector_, valid_};
+  if (!now.valid || row < 1) return std::nullopt;
   const int sector = table == Table::Advanced ? row - 1 : row;
   if (sector >= kMaxSectors) return std::nullopt;
-  if (status_[sector] == kChecksumError) return CellColours{kRed, kBlack};
+  if (now.status[sector] == kChecksumError) return CellColours{kRed, kBlack};
   // An empty boot sector is no "Active Sector On Boot": the node has nothing to start.
-  if (sector == bootSector_) return CellColours{status_[sector] == kEmpty ? kRed : kLime, kBlack};
+  if (sector == now.boot) return CellColours{now.status[sector] == kEmpty ? kRed : kLime, kBlack};
   return std::nullopt;
 }

@@ -188,6 +188,14 @@ class TSectorDownload {
   std::array<bool, kMaxSectors> unfinished_{};
   std::uint8_t bootSector_ = 0;
   bool valid_ = false;
+  // What the colours of the sectors come from.
+  struct Colours {
+    std::array<SectorStatus, kMaxSectors> status;
+    std::uint8_t boot;
+    bool valid;
+  };
+  // While the node is read off the window thread: the colours shown before.
+  std::optional<Colours> shownColours_;
   // The last download was cancelled during its verify, its image kept.
   bool cancelledAfterWrite_ = false;
   std::vector<Row> advanced_;

@@ -118,11 +118,14 @@ class ScriptedNode : public TFlashwright {
     return 1;
   }
   int GetBootSector(std::uint8_t* sector) override {
+    if (onBootSector) onBootSector();
     *sector = boot;
     return 1;
   }
 
   std::vector<Sector> sectors = std::vector<Sector>(4);
+  // Runs as the boot sector is asked for, the last read of a refresh.
+  std::function<void()> onBootSector;
   std::uint8_t boot = 2;
   std::uint32_t sectorSize = 0x2FFFF;
 };
@@ -184,6 +187,26 @@ TEST_F(SectorTableTest, OddSectorCountsAndUnreadableSectorsStayInsideTheTables) 
   EXPECT_EQ(sequence.Rows(Table::Advanced)[2][3], "Error");
   EXPECT_EQ(sequence.Rows(Table::Standard)[1][3], "Error");
   EXPECT_EQ(sequence.Status(1), TSectorDownload::kUnknown);
+}
+
+// The node is read off the window thread; the window paints meanwhile the
+// colours it showed before, not a half-read table's.
+TEST_F(SectorTableTest, TheSectorsAreReadOffTheWindowThreadUnderTheColoursShownBefore) {
+  sequence.RefreshSectorGrid();
+  node.boot = 1;
+  node.sectors[2].checksumGood = false;
+  bool offWindowThread = false;
+  std::optional<TSectorDownload::CellColours> whileRead;
+  node.onBootSector = [&] {
+    offWindowThread = view.OffWindowThread();
+    whileRead = sequence.RowColours(Table::Advanced, 3);
+  };
+  sequence.RefreshSectorGrid();
+  EXPECT_TRUE(offWindowThread);
+  ASSERT_TRUE(whileRead.has_value());
+  EXPECT_EQ(whileRead->brush, TSectorDownload::kLime) << "sector 2, the boot sector shown before";
+  ASSERT_TRUE(sequence.RowColours(Table::Advanced, 3).has_value());
+  EXPECT_EQ(sequence.RowColours(Table::Advanced, 3)->brush, TSectorDownload::kRed) << "read: a checksum error";
 }
 
 TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
