@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/interfacecause.h"
+#include "app/userprompt.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 
@@ -448,3 +449,5 @@ int TQX24XS_Downloader::GetInterfaceName(char* name) {
 }
 
 std::string TQX24XS_Downloader::InterfaceCheck() { return InterfaceCause(interface_); }
+
+void TQX24XS_Downloader::ReportInterfaceLost() { prompt::Tell(CannotOpenInterface(InterfaceCheck()), "Error"); }

@@ -6,6 +6,7 @@
 #include "app/Form_downloadprogress_file.h"
 #include "app/Thread_download_runner.h"
 #include "app/windowfit.h"
+#include "app/windowwait.h"
 #include "framework/codec.h"
 #include "framework/messages.h"
 
@@ -48,6 +49,7 @@ TForm_FW_Download::TForm_FW_Download(TComponent* owner) : TForm(owner), steps_(*
   MenuItem_SetSerialNumber = new TMenuItem(this);
   MenuItem_SetSerialNumber->SetCaption("Set Serial Number");
   MenuItem_SetSerialNumber->SetVisible(false);
+  MenuItem_SetSerialNumber->OnClick = Method(this, &TForm_FW_Download::MenuItem_SetSerialNumberClick);
   MainMenu1->Items()->Add(MenuItem_SetSerialNumber);
   SetMenu(MainMenu1);
 
@@ -348,6 +350,8 @@ bool TForm_FW_Download::ChooseHexFile(std::string& path) {
   path = OpenDialog_DownloadFile->FileName;
   return true;
 }
+
+int TForm_FW_Download::RunLong(const std::function<int()>& call) { return RunOffWindowThread(call); }
 
 TDownloadVerdict TForm_FW_Download::RunDownload(const TDownloadJob& job) {
   // The progress window belongs to this window's owner, as the window itself does.

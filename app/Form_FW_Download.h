@@ -56,6 +56,8 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
   void Button_MakeActiveClick(TObject* Sender);
   void Button_ExecuteClick(TObject* Sender);
   void Button_RebootNodeClick(TObject* Sender);
+  // Shown in QX24X mode; choosing it does nothing.
+  void MenuItem_SetSerialNumberClick(TObject*) {}
   void VudUvizidIzed_ModulesGetCellColor(TObject* Sender, int ARow, int ACol, TGridDrawState AState, TBrush* ABrush,
                                          TFont* AFont);
   void VudUvizidIzed_StandardGetCellColor(TObject* Sender, int ARow, int ACol, TGridDrawState AState,
@@ -66,6 +68,7 @@ class TForm_FW_Download : public TForm, private TSectorDownloadView {
   bool ChooseHexFile(std::string& path) override;
   TDownloadVerdict RunDownload(const TDownloadJob& job) override;
   void SectorTablesChanged() override { ShowSectorTables(); }
+  int RunLong(const std::function<int()>& call) override;
 
   void BuildTopPanel();
   void BuildStandardPage();

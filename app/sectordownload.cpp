@@ -157,11 +157,7 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
     NotAccepted("The password typed is longer than the " + PasswordName() + ", which has at most 8 hexadecimal digits.");
     return 0;
   }
-  int entered = 0;
-  {
-    prompt::BusyCursor busy;
-    entered = downloader_->SetDownloadMode(1, *password);
-  }
+  const int entered = OnNode([this, &password] { return downloader_->SetDownloadMode(1, *password); });
   if (entered == 0) {
     if (TellLossFirst()) return 0;
     const std::string refusedBy = downloader_->Mode() == kModeQx24x
@@ -180,12 +176,19 @@ int TSectorDownload::ReadDownloadMode(int& inDownloadMode) {
   int result = downloader_->GetDownloadMode(&inDownloadMode);
   if (result != 0) return result;
   prompt::BusyCursor busy;
-  for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs && !downloader_->InterfaceGone();
-       waited += kNodeAnswerRetryMs) {
-    platform::Sleep(kNodeAnswerRetryMs);
-    result = downloader_->GetDownloadMode(&inDownloadMode);
-  }
-  return result;
+  return view_.RunLong([this, &inDownloadMode, result]() mutable {
+    for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs && !downloader_->InterfaceGone();
+         waited += kNodeAnswerRetryMs) {
+      platform::Sleep(kNodeAnswerRetryMs);
+      result = downloader_->GetDownloadMode(&inDownloadMode);
+    }
+    return result;
+  });
+}
+
+int TSectorDownload::OnNode(const std::function<int()>& call) {
+  prompt::BusyCursor busy;
+  return view_.RunLong(call);
 }
 
 int TSectorDownload::EraseSectorAndRefresh(std::uint8_t sector) {
@@ -458,14 +461,14 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
                  "Information");
     return false;
   }
-  if (downloader_->SetBootSector(kStandardSector) == 0) {
+  if (OnNode([this] { return downloader_->SetBootSector(kStandardSector); }) == 0) {
     ReportStepFailed("Cannot Make Sector Active!", "Warning");
     return false;
   }
   // The table marks the new boot sector before the user decides to start it.
   if (ReadBootSector()) view_.SectorTablesChanged();
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
-  if (downloader_->ResetNode() == 0) {
+  if (OnNode([this] { return downloader_->ResetNode(); }) == 0) {
     ReportStepFailed("Cannot Execute New Firmware!", "Warning");
     return false;
   }
@@ -519,7 +522,9 @@ void TSectorDownload::MakeBootSector(std::uint8_t sector) {
           ? "Sector " + std::to_string(sector) + " failed its checksum: the node may not start from it.\r\n"
           : "";
   if (!AskCaution(damaged + "Make current sector the Boot Sector?")) return;
-  if (downloader_->SetBootSector(sector) == 0) ReportStepFailed("Cannot Make Sector Active!", "Warning");
+  if (OnNode([this, sector] { return downloader_->SetBootSector(sector); }) == 0) {
+    ReportStepFailed("Cannot Make Sector Active!", "Warning");
+  }
   RefreshSectorGrid();
 }
 
@@ -546,12 +551,13 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     if (answer == prompt::kAnswerCancel) return false;
     // The user chose a lasting start; a node that did not take it is told,
     // not started as if it had.
-    if (answer == prompt::kAnswerYes && downloader_->SetBootSector(sector) == 0) {
+    if (answer == prompt::kAnswerYes &&
+        OnNode([this, sector] { return downloader_->SetBootSector(sector); }) == 0) {
       ReportStepFailed("Cannot Make Sector Active!", "Warning");
       return false;
     }
   }
-  if (downloader_->ExecuteSector(sector) == 0) {
+  if (OnNode([this, sector] { return downloader_->ExecuteSector(sector); }) == 0) {
     Report("Could Not Execute Sector!\r\n Possible Checksum Error", "Error");
     return false;
   }
@@ -561,7 +567,7 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
 }
 
 bool TSectorDownload::RebootNode() {
-  if (downloader_ == nullptr || downloader_->ResetNode() == 0) return false;
+  if (downloader_ == nullptr || OnNode([this] { return downloader_->ResetNode(); }) == 0) return false;
   ClearSectorGrid();
   Invalidate();
   return true;
@@ -573,22 +579,34 @@ bool TSectorDownload::SectorEmpty(std::uint8_t sector) const {
 
 void TSectorDownload::RefreshSectorGrid() {
   if (downloader_ == nullptr) return;
-  std::uint8_t count = 0;
-  if (downloader_->GetSectorCount(&count) == 0) return;
   prompt::BusyCursor busy;
-  // The window has room for 8 sectors; a node reporting more shows the first 8.
-  count = std::min<std::uint8_t>(count, kMaxSectors);
-  advanced_.assign(count + 1u, Row{});
-  advanced_[0] = HeaderRow();
-  // The standard table leaves sector 0 out; it keeps its header row always.
-  standard_.assign(std::max<std::size_t>(count, 1), Row{});
-  standard_[0] = HeaderRow();
-  for (std::uint8_t sector = 0; sector < count; ++sector) {
-    Row& texts = advanced_[sector + 1u];
-    ReadSector(sector, texts);
-    if (sector >= 1) standard_[sector] = texts;
-  }
-  ReadBootSector();
+  // The node is read off the window thread, into tables of its own; the
+  // window meanwhile paints the sector colours it showed before.
+  shownColours_ = Colours{status_, bootSector_, valid_};
+  std::vector<Row> advanced;
+  std::vector<Row> standard;
+  const int read = view_.RunLong([&] {
+    std::uint8_t count = 0;
+    if (downloader_->GetSectorCount(&count) == 0) return 0;
+    // The window has room for 8 sectors; a node reporting more shows the first 8.
+    count = std::min<std::uint8_t>(count, kMaxSectors);
+    advanced.assign(count + 1u, Row{});
+    advanced[0] = HeaderRow();
+    // The standard table leaves sector 0 out; it keeps its header row always.
+    standard.assign(std::max<std::size_t>(count, 1), Row{});
+    standard[0] = HeaderRow();
+    for (std::uint8_t sector = 0; sector < count; ++sector) {
+      Row& texts = advanced[sector + 1u];
+      ReadSector(sector, texts);
+      if (sector >= 1) standard[sector] = texts;
+    }
+    ReadBootSector();
+    return 1;
+  });
+  shownColours_.reset();
+  if (read == 0) return;
+  advanced_ = std::move(advanced);
+  standard_ = std::move(standard);
   view_.SectorTablesChanged();
 }
 
@@ -654,11 +672,12 @@ void TSectorDownload::ReadSector(std::uint8_t sector, Row& texts) {
 }
 
 std::optional<TSectorDownload::CellColours> TSectorDownload::RowColours(Table table, int row) const {
-  if (!valid_ || row < 1) return std::nullopt;
+  const Colours now = shownColours_ ? *shownColours_ : Colours{status_, bootSector_, valid_};
+  if (!now.valid || row < 1) return std::nullopt;
   const int sector = table == Table::Advanced ? row - 1 : row;
   if (sector >= kMaxSectors) return std::nullopt;
-  if (status_[sector] == kChecksumError) return CellColours{kRed, kBlack};
+  if (now.status[sector] == kChecksumError) return CellColours{kRed, kBlack};
   // An empty boot sector is no "Active Sector On Boot": the node has nothing to start.
-  if (sector == bootSector_) return CellColours{status_[sector] == kEmpty ? kRed : kLime, kBlack};
+  if (sector == now.boot) return CellColours{now.status[sector] == kEmpty ? kRed : kLime, kBlack};
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 // and questions go through the prompt service.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ class TSectorDownloadView {
   // well: a window shows them at once, so that the questions and messages
   // that follow have the node's sectors behind them.
   virtual void SectorTablesChanged() {}
+  // Runs a call that may take many seconds on the node (its switch into the
+  // download mode); a window runs it off its thread and stays painted.
+  virtual int RunLong(const std::function<int()>& call) { return call(); }
 };
 
 class TSectorDownload {
@@ -98,6 +102,9 @@ class TSectorDownload {
  private:
   static Row HeaderRow();
   bool SectorEmpty(std::uint8_t sector) const;
+  // A call of seconds on the node (its switch into the download mode, a
+  // restart, a new boot sector): under the hourglass, off the window thread.
+  int OnNode(const std::function<int()>& call);
   // The node's download mode, asked again for a while when it does not
   // answer; the last query's result.
   int ReadDownloadMode(int& inDownloadMode);
@@ -181,6 +188,14 @@ class TSectorDownload {
   std::array<bool, kMaxSectors> unfinished_{};
   std::uint8_t bootSector_ = 0;
   bool valid_ = false;
+  // What the colours of the sectors come from.
+  struct Colours {
+    std::array<SectorStatus, kMaxSectors> status;
+    std::uint8_t boot;
+    bool valid;
+  };
+  // While the node is read off the window thread: the colours shown before.
+  std::optional<Colours> shownColours_;
   // The last download was cancelled during its verify, its image kept.
   bool cancelledAfterWrite_ = false;
   std::vector<Row> advanced_;

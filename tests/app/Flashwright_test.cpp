@@ -4,17 +4,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 #include "app/Flashwright.h"
 #include "app/Form_about.h"
 #include "app/Form_downloadprogress_file.h"
 #include "app/Form_main.h"
 #include "app/Form_networkselect_file.h"
+#include "app/windowwait.h"
 #include "bindings/Form_versioninformation_file.h"
+#include "platform/lasterror.h"
 #include "tests/app/windowtestsupport.h"
 
 namespace {
@@ -300,6 +307,71 @@ TEST(MainWindow, NetworkAccessRunsTheBrowsePeriodTheDownloaderAsksFor) {
     EXPECT_FALSE(window.Button_Browse->Enabled());
     EXPECT_FALSE(window.Button_DownloadFirmware->Enabled());
   }
+}
+
+// A node that takes seconds to come back in its download mode. While it
+// switches, it hands the window thread a call and waits (two seconds at most)
+// for the call to run.
+class SlowToSwitch : public windowtest::NodeWithFourSectors {
+ public:
+  explicit SlowToSwitch(std::function<void()> meanwhile) : meanwhile_(std::move(meanwhile)) {}
+  int GetDownloadMode(int* inDownloadMode) override {
+    *inDownloadMode = switched ? 1 : 0;
+    return 1;
+  }
+  int SetDownloadMode(int, std::uint32_t) override {
+    auto served = std::make_shared<std::atomic<bool>>(false);
+    QueueOnWindowThread([this, served] {
+      meanwhile_();
+      served->store(true);
+    });
+    for (int waited = 0; !served->load() && waited < 2000; waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    servedWhileSwitching = served->load();
+    switched = true;
+    return 1;
+  }
+  bool switched = false;
+  bool servedWhileSwitching = false;
+
+ private:
+  std::function<void()> meanwhile_;
+};
+
+TEST(SectorWindow, TheWindowThreadServesItsEventsWhileTheNodeSwitchesToDownloadMode) {
+  TScopedServices scoped;
+  TWindowPrompt prompt;
+  scoped->Answer(IDYES);
+  TForm_FW_Download window(nullptr);
+  // The window's close button pressed meanwhile.
+  bool openWhileSwitching = false;
+  SlowToSwitch node([&] {
+    window.Widget()->close();
+    openWhileSwitching = window.Visible();
+  });
+  window.AfterConstruction();
+  window.SetDownloader(&node);
+  window.Show();
+  window.Button_RetrieveClick(nullptr);
+  EXPECT_TRUE(node.servedWhileSwitching);
+  EXPECT_TRUE(openWhileSwitching) << "the window closed under the running step";
+  EXPECT_TRUE(window.Button_EraseModule->Enabled());
+  EXPECT_EQ(window.VudUvizidIzed_Modules->GetRowCountEx(), 5);
+  // The close comes once the step is over.
+  harness::ProcessEvents();
+  EXPECT_FALSE(window.Visible());
+}
+
+// The caller reads the call's status code as the call left it on its thread.
+TEST(SectorWindow, ALongCallRunOffTheWindowThreadHandsBackItsResultAndStatusCode) {
+  platform::SetLastError(0);
+  const int result = RunOffWindowThread([] {
+    platform::SetLastError(0x5B4);
+    return IsWindowThread() ? 0 : 7;
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(platform::GetLastError(), 0x5B4u);
 }
 
 TEST(ProgressWindow, ACloseBeforeTheWindowIsShownStillEndsIt) {

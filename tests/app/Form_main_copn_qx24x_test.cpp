@@ -241,8 +241,8 @@ TEST(Qx24xSectorWindow, ShowsTheModuleAndItsSectorDescriptions) {
 }
 
 // An unplugged module leaves the table at the next poll and the window goes
-// offline, as a start without the module would leave it (in this mode with
-// no message); a new start then finds no module.
+// offline, as a start without the module would leave it, and says why; a new
+// start then finds no module (in this mode with no message).
 TEST_P(Qx24xWindowTest, UnpluggedModuleLeavesTheTable) {
   MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(comPort));
   app.GoOnline({0});
@@ -251,7 +251,12 @@ TEST_P(Qx24xWindowTest, UnpluggedModuleLeavesTheTable) {
   EXPECT_FALSE(app.window->Button_NetworkStop->Enabled());
   EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
   EXPECT_EQ(app.window->VudUvizidIzed_NodesOnline->GetCellEx(0, 1), "");
+  const std::string where = comPort != 0 ? "VRK QX24X on COM2: check that it is connected to COM2 and powered, and "
+                                           "that no other program holds the port."
+                                         : "VRK QX24X on USB (QX24X-0001): check that it is plugged in and powered.";
+  EXPECT_EQ(windowtest::Texts(app.services()), std::vector<std::string>{"Cannot Open Interface\r\n" + where});
 
+  app.services().boxes.clear();
   app.services().Answer(IDYES);
   harness::Click(app.window->Button_NetworkStart);
   EXPECT_TRUE(app.window->Button_NetworkStart->Enabled()) << "no module to open";

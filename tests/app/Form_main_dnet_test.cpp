@@ -497,8 +497,10 @@ TEST_F(DnetWindowTest, AnAdapterLostInTheMiddleOfADownloadIsToldFirst) {
 }
 
 // Runs act on the progress window once it names the step, if one does within
-// a few seconds.
-void WhenProgressNames(TDownloadStep step, const std::function<void(TForm_DownloadProgress&)>& act, int polls = 1000) {
+// a while: the window thread serves these polls while the node switches into
+// its download mode, before any progress window is shown.
+void WhenProgressNames(TDownloadStep step, const std::function<void(TForm_DownloadProgress&)>& act,
+                       int polls = 20000) {
   harness::WhenIdle([=] {
     TForm* modal = harness::ModalForm();
     auto* progress = dynamic_cast<TForm_DownloadProgress*>(modal);

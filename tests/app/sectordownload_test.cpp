@@ -46,8 +46,16 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
     shown_ = nullptr;
     return passes.Verdict();
   }
+  // A window runs these off its thread.
+  int RunLong(const std::function<int()>& call) override {
+    offWindowThread_ = true;
+    const int result = call();
+    offWindowThread_ = false;
+    return result;
+  }
   // The step the progress window names now; empty when none is shown.
   std::string Shown() const { return shown_ != nullptr ? shown_ : ""; }
+  bool OffWindowThread() const { return offWindowThread_; }
 
   std::string file;
   int dialogs = 0;
@@ -72,6 +80,7 @@ class SynchronousView : public TSectorDownloadView, private TDownloadObserver {
 
   TDownloadPasses* running_ = nullptr;
   const char* shown_ = nullptr;
+  bool offWindowThread_ = false;
 };
 
 // A node whose sectors the test describes.
@@ -109,11 +118,14 @@ class ScriptedNode : public TFlashwright {
     return 1;
   }
   int GetBootSector(std::uint8_t* sector) override {
+    if (onBootSector) onBootSector();
     *sector = boot;
     return 1;
   }
 
   std::vector<Sector> sectors = std::vector<Sector>(4);
+  // Runs as the boot sector is asked for, the last read of a refresh.
+  std::function<void()> onBootSector;
   std::uint8_t boot = 2;
   std::uint32_t sectorSize = 0x2FFFF;
 };
@@ -175,6 +187,26 @@ TEST_F(SectorTableTest, OddSectorCountsAndUnreadableSectorsStayInsideTheTables) 
   EXPECT_EQ(sequence.Rows(Table::Advanced)[2][3], "Error");
   EXPECT_EQ(sequence.Rows(Table::Standard)[1][3], "Error");
   EXPECT_EQ(sequence.Status(1), TSectorDownload::kUnknown);
+}
+
+// The node is read off the window thread; the window paints meanwhile the
+// colours it showed before, not a half-read table's.
+TEST_F(SectorTableTest, TheSectorsAreReadOffTheWindowThreadUnderTheColoursShownBefore) {
+  sequence.RefreshSectorGrid();
+  node.boot = 1;
+  node.sectors[2].checksumGood = false;
+  bool offWindowThread = false;
+  std::optional<TSectorDownload::CellColours> whileRead;
+  node.onBootSector = [&] {
+    offWindowThread = view.OffWindowThread();
+    whileRead = sequence.RowColours(Table::Advanced, 3);
+  };
+  sequence.RefreshSectorGrid();
+  EXPECT_TRUE(offWindowThread);
+  ASSERT_TRUE(whileRead.has_value());
+  EXPECT_EQ(whileRead->brush, TSectorDownload::kLime) << "sector 2, the boot sector shown before";
+  ASSERT_TRUE(sequence.RowColours(Table::Advanced, 3).has_value());
+  EXPECT_EQ(sequence.RowColours(Table::Advanced, 3)->brush, TSectorDownload::kRed) << "read: a checksum error";
 }
 
 TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
@@ -370,12 +402,18 @@ class SlowNode : public ScriptedNode {
   }
   int SetDownloadMode(int, std::uint32_t) override { return Record("enter download mode"); }
   int EraseSector(std::uint8_t) override { return Record("erase"); }
+  int SetBootSector(std::uint8_t) override { return Record("set boot sector"); }
+  int ExecuteSector(std::uint8_t) override { return Record("execute"); }
+  int ResetNode() override { return Record("reset"); }
 
   std::vector<std::pair<std::string, std::string>> ranUnder;
 
  private:
   int Record(const char* step) {
-    ranUnder.emplace_back(step, prompts_.BusyDepth() == 1 ? "busy cursor" : view_.Shown());
+    const bool busy = prompts_.BusyDepth() == 1;
+    ranUnder.emplace_back(step, busy && view_.OffWindowThread() ? "busy cursor, off the window thread"
+                                : busy                           ? "busy cursor"
+                                                                 : view_.Shown());
     return 1;
   }
   const ScriptedPrompt& prompts_;
@@ -395,8 +433,15 @@ TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursorOrTheProgressWindow) 
   // The file chosen and the sector erased; the node takes no data, and the
   // sector is erased again. Every erase names itself in the progress window.
   sequence.DownloadSector(3);
+  // The restarts of the node and the switch of its boot sector.
+  sequence.MakeBootSector(2);
+  sequence.ExecuteSector(1);  // made the boot sector, then started
+  sequence.RebootNode();
+  const std::string offThread = "busy cursor, off the window thread";
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"enter download mode", "busy cursor"}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"}};
+      {"enter download mode", offThread}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"},
+      {"set boot sector", offThread},     {"set boot sector", offThread}, {"execute", offThread},
+      {"reset", offThread}};
   EXPECT_EQ(slow.ranUnder, expected);
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
