@@ -1452,6 +1452,16 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void RowSelectRowsRemoved(const std::vector<int>& rows);
   // Runs a whole-grid sort with the current row handling around it.
   void SortWholeGrid(const std::function<void()>& sort, bool reportRow);
+  // While the grid is grouped, a sort of the whole grid sorts the data rows
+  // of each group among themselves: a header or summary row moved among
+  // them would give the rows below it another group's value on UnGroup.
+  bool SortsWithinGroups() const { return groupColumn_ > 0; }
+  // Calls sortRun(first, last) for each run of two or more data rows of a
+  // shown group, between its node and summary rows.
+  void ForEachGroupRun(const std::function<void(int, int)>& sortRun);
+  void SortGroupRuns(bool indexed);
+  void ExchangeSort(int col, int first, int last);
+  void UnSortRows(int first, int last);
   // After rows left: the current row back where it was, or on the last
   // normal row when it is gone, or no selection when no normal row is left.
   void RestoreCurrentRow(int row, int topRow);

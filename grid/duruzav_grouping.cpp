@@ -63,14 +63,15 @@ void TVudUvizidIzed::Group(int col) {
   // back inside whatever group took its place, and take that group's value.
   if (NumHiddenRows() > 0) ExpandAll();
   DropNodeAndSummaryMarks();
-  groupColumn_ = col;
   groupColumnWidth_ = GetAllColWidths(col);
   groupHeaderText_ = FixedRows() > 0 ? GetGridCell(col, 0) : AnsiString();
   groupFooterText_ = Props().FixedFooters > 0 ? GetGridCell(col, RowCount() - 1) : AnsiString();
+  // Sorted while still ungrouped: over the whole grid, not inside groups.
   if (SortSettings()->AutoSortForGrouping) {
     SortSettings()->Column = col;
     QSort();
   }
+  groupColumn_ = col;
   struct Run {
     int first, count;
     AnsiString value;

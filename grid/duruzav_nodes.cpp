@@ -298,30 +298,34 @@ void TVudUvizidIzed::RemoveChildRow(int row) {
 void TVudUvizidIzed::QSortGroup() { QSortGroupInt(false); }
 void TVudUvizidIzed::QSortGroupIndexed() { QSortGroupInt(true); }
 
-// The rows sorted are the data rows of each shown group, between its node
-// rows and summary rows: the rows of a nested group stay inside it, and
-// node and summary rows stay where they are.
 void TVudUvizidIzed::QSortGroupInt(bool indexed) {
   if (RowCount() != sortXRef_.Count()) InitSortXRef();
-  SortWholeGrid(
-      [this, indexed] {
-        for (int r = FixedRows(); r <= LastNormalRow();) {
-          const int parent = IsNode(r) || IsSummary(r) ? -1 : GetParentRow(r);
-          if (parent == -1) {
-            ++r;
-            continue;
-          }
-          // The span counts real rows, the folded rows of a group inside too.
-          const int pastGroup = RemapRow(RemapRowInv(parent) + GetNodeSpan(parent));
-          const int groupEnd = std::min(pastGroup - 1, LastNormalRow());
-          int last = r;
-          while (last < groupEnd && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
-          if (last > r) {
-            if (indexed) QuickSortIndexed(r, last);
-            else QuickSort(SortSettings()->Column, r, last);
-          }
-          r = last + 1;
-        }
-      },
-      false);
+  SortWholeGrid([this, indexed] { SortGroupRuns(indexed); }, false);
+}
+
+void TVudUvizidIzed::SortGroupRuns(bool indexed) {
+  ForEachGroupRun([this, indexed](int first, int last) {
+    if (indexed) QuickSortIndexed(first, last);
+    else QuickSort(SortSettings()->Column, first, last);
+  });
+}
+
+// The runs are the data rows of each shown group, between its node rows
+// and summary rows: the rows of a nested group stay inside it, and node and
+// summary rows stay where they are.
+void TVudUvizidIzed::ForEachGroupRun(const std::function<void(int, int)>& sortRun) {
+  for (int r = FixedRows(); r <= LastNormalRow();) {
+    const int parent = IsNode(r) || IsSummary(r) ? -1 : GetParentRow(r);
+    if (parent == -1) {
+      ++r;
+      continue;
+    }
+    // The span counts real rows, the folded rows of a group inside too.
+    const int pastGroup = RemapRow(RemapRowInv(parent) + GetNodeSpan(parent));
+    const int groupEnd = std::min(pastGroup - 1, LastNormalRow());
+    int last = r;
+    while (last < groupEnd && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;
+    if (last > r) sortRun(r, last);
+    r = last + 1;
+  }
 }

@@ -532,13 +532,17 @@ void TVudUvizidIzed::QuickSortIndexed(int left, int right) {
 
 void TVudUvizidIzed::SortByColumn(int col) {
   if (RowCount() < 2) return;
+  if (SortsWithinGroups()) ForEachGroupRun([this, col](int first, int last) { ExchangeSort(col, first, last); });
+  else ExchangeSort(col, FixedRows(), LastNormalRow());
+}
+
+void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
   const int outOfOrder = OutOfOrder(*this);
-  const int first = FixedRows();
-  std::vector<int> order(std::max(RowCount() - first, 0));
+  std::vector<int> order(std::max(last - first + 1, 0));
   std::iota(order.begin(), order.end(), first);
   for (bool swapped = true; swapped;) {
     swapped = false;
-    for (int r = first; r <= RowCount() - 2 - Props().FixedFooters; ++r) {
+    for (int r = first; r < last; ++r) {
       if (Compare(col, r, r + 1, SortSettings()->Direction) == outOfOrder) {
         SortSwapRows(r, r + 1);
         std::swap(order[r - first], order[r + 1 - first]);
@@ -552,13 +556,23 @@ void TVudUvizidIzed::SortByColumn(int col) {
 void TVudUvizidIzed::QSort() {
   if (RowCount() != sortXRef_.Count()) InitSortXRef();
   sortIndexes_.Clear();
-  SortWholeGrid([this] { QuickSort(SortSettings()->Column, FixedRows(), LastNormalRow()); }, true);
+  SortWholeGrid(
+      [this] {
+        if (SortsWithinGroups()) SortGroupRuns(false);
+        else QuickSort(SortSettings()->Column, FixedRows(), LastNormalRow());
+      },
+      true);
 }
 
 void TVudUvizidIzed::QSortIndexed() {
   if (sortIndexes_.Count() == 0) throw EDurUzavError("No indexes specified for indexed sort");
   if (RowCount() != sortXRef_.Count()) InitSortXRef();
-  SortWholeGrid([this] { QuickSortIndexed(FixedRows(), LastNormalRow()); }, false);
+  SortWholeGrid(
+      [this] {
+        if (SortsWithinGroups()) SortGroupRuns(true);
+        else QuickSortIndexed(FixedRows(), LastNormalRow());
+      },
+      false);
 }
 
 // A sort that fails (a date that does not convert) has moved no row: the
@@ -579,12 +593,20 @@ void TVudUvizidIzed::SortWholeGrid(const std::function<void()>& sort, bool repor
   trackedRow_ = -1;
 }
 
+// On a grouped grid each group's data rows go back into the order they
+// had among themselves; rows past the recorded order stay where they are.
 void TVudUvizidIzed::QUnSort() {
   TGridUpdate update(*this);
   const KeptColumn0 column0(*this);
-  const int n = std::min(RowCount(), sortXRef_.Count());
-  std::vector<int> order(n);
-  std::iota(order.begin(), order.end(), 0);
+  const int recorded = std::min(RowCount(), sortXRef_.Count());
+  if (SortsWithinGroups())
+    ForEachGroupRun([this, recorded](int first, int last) { UnSortRows(first, std::min(last, recorded - 1)); });
+  else UnSortRows(0, recorded - 1);
+}
+
+void TVudUvizidIzed::UnSortRows(int first, int last) {
+  std::vector<int> order(std::max(last - first + 1, 0));
+  std::iota(order.begin(), order.end(), first);
   std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return sortXRef_.Items(a) < sortXRef_.Items(b); });
-  ApplyRowOrder(0, order);
+  ApplyRowOrder(first, order);
 }

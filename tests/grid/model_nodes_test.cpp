@@ -1,6 +1,9 @@
 // Nodes and grouping.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "modeltesting.h"
 
 namespace {
@@ -289,6 +292,51 @@ TEST(GroupingWithAHiddenColumn, TheStoredColumnGroupsAndComesBackWithItsWidth) {
     std::vector<int> widths;
     for (int c = 0; c < g.grid.ColCount(); ++c) widths.push_back(g.grid.ColWidths(c));
     EXPECT_EQ(widths, (std::vector<int>{20, 21, 22, 23, 24}));
+  }
+}
+
+// On a grouped grid every sort of the whole grid sorts inside the groups:
+// a header or summary row sorted in among the data rows would give the rows
+// below it another group's value, or none, when the grid is ungrouped.
+TEST(GroupedGrid, EverySortOfTheWholeGridKeepsEachRowInItsGroup) {
+  struct Case {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> sort;
+    Strings namesAfter;  // empty: the order is not fixed
+  };
+  const Strings bySecondColumn{"x2", "x4", "x1", "x3"};
+  const Case cases[] = {
+      {"QSort", [](TVudUvizidIzed& g) { g.QSort(); }, bySecondColumn},
+      {"QSortIndexed", [](TVudUvizidIzed& g) { g.SortIndexes()->AddIndex(2, false), g.QSortIndexed(); },
+       bySecondColumn},
+      {"SortByColumn", [](TVudUvizidIzed& g) { g.SortByColumn(2); }, bySecondColumn},
+      {"QSort, QUnSort", [](TVudUvizidIzed& g) { g.QSort(), g.QUnSort(); }, Strings{"x4", "x2", "x3", "x1"}},
+      // The order recorded by the sort that grouping ran no longer matches
+      // the rows once the header rows are in.
+      {"QUnSort", [](TVudUvizidIzed& g) { g.QUnSort(); }, Strings{}},
+  };
+  for (const Case& c : cases) {
+    for (bool summary : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (summary ? " with summary rows" : ""));
+      GridOnForm g;
+      g.Column(1, {"x1", "x2", "x3", "x4"});
+      g.Column(2, {"B", "A", "B", "A"});
+      g.Column(3, {"4", "3", "2", "1"});
+      g.grid.Grouping()->Summary = summary;
+      g.grid.Group(2);  // A: x4, x2; B: x3, x1 (ties go by the numbers, now column 2)
+      g.grid.SortSettings()->Column = 2;
+      g.grid.SortSettings()->Direction = sdDescending;
+      c.sort(g.grid);
+      g.grid.UnGroup();
+      const Strings names = g.Texts(1), groups = g.Texts(2), numbers = g.Texts(3);
+      ASSERT_EQ(names.size(), 4u);
+      std::map<std::string, std::string> rows;
+      for (std::size_t i = 0; i < names.size(); ++i) rows[names[i]] = groups[i] + numbers[i];
+      EXPECT_EQ(rows, (std::map<std::string, std::string>{{"x1", "B4"}, {"x2", "A3"}, {"x3", "B2"}, {"x4", "A1"}}));
+      if (!c.namesAfter.empty()) {
+        EXPECT_EQ(names, c.namesAfter);
+      }
+    }
   }
 }
 
