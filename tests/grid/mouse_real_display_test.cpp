@@ -45,4 +45,20 @@ TEST_F(RealDisplay, PointerClicksDragsABorderAndSorts) {
   EXPECT_EQ(grid->GetCellEx(1, 4), "d");
 }
 
+// A double click of the real pointer opens the editor of an editable cell.
+TEST_F(RealDisplay, PointerDoubleClickEditsTheCell) {
+  if (!HasXdotool()) GTEST_SKIP() << "needs xdotool";
+  grid->SetColCount(4);
+  grid->SetRowCount(5);
+  grid->SetOptions(grid->Options() | goEditing);
+  grid->SetCellEx(2, 3, "abc");
+  ASSERT_TRUE(ShowActivated());
+
+  ASSERT_TRUE(Xdotool(MoveToCell(2, 3) << "click" << "--repeat" << "2" << "--delay" << "50" << "1"));
+  ASSERT_TRUE(spintesting::WaitUntil([&] { return grid->EditorMode(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_EQ(grid->Row(), 3);
+  EXPECT_EQ(grid->InplaceEditor()->Text(), "abc");
+}
+
 }  // namespace
