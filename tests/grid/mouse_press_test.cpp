@@ -192,8 +192,9 @@ TEST_F(MousePress, DoubleClickOnAMergeKeepsItsBaseCurrent) {
 }
 
 // A double click edits the cell it makes current (a merged area's base),
-// unless that cell is read-only or no editor may show there. With column 1
-// hidden, shown column 2 is stored column 3, and column 3 is asked.
+// over the whole area, unless that cell is read-only or no editor may
+// show there. With column 1 hidden, shown column 2 is stored column 3, and
+// column 3 is asked.
 TEST_F(MousePress, DoubleClickOpensTheEditorOfAnEditableCell) {
   grid.SetColCount(6);
   grid.SetOptions(grid.Options() | goEditing);
@@ -238,6 +239,10 @@ TEST_F(MousePress, DoubleClickOpensTheEditorOfAnEditableCell) {
     DoubleClick(p.X, p.Y);
     EXPECT_EQ((Cell{grid.Row(), grid.Col()}), c.current);
     EXPECT_EQ(grid.EditorMode(), c.edits);
+    // A merged area's editor covers the whole area.
+    if (c.edits) {
+      EXPECT_TRUE(grid.InplaceEditor()->BoundsRect().Contains(p));
+    }
     grid.HideInplaceEdit();
   }
 }
