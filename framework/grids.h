@@ -270,6 +270,8 @@ class TCustomGrid : public TCustomControl {
   virtual void SetEditText(int col, int row, const AnsiString& value);
   virtual bool CanEditShow();
   virtual TInplaceEdit* CreateEditor();
+  // The rectangle the editor of a cell covers: the cell's own here.
+  virtual TRect EditorCellRect(int col, int row) const { return CellRect(col, row); }
 
   // Which sizing or moving the press at (x, y) starts; index is the column
   // or row, sizingPos the line's position and sizingOfs the press's

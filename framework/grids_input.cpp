@@ -142,7 +142,11 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
       } else if (cell.X >= fixedCols_ && cell.Y >= fixedRows_) {
         const bool extend = (shift & ssShift) && (options_ & goRangeSelect);
         if (FocusCell(cell.X, cell.Y, !extend)) gridState_ = gsSelecting;
-        if ((shift & ssDouble) && (options_ & goEditing)) ShowEditor();
+        // A double click edits the cell instead of dragging a range from it.
+        if ((shift & ssDouble) && (options_ & goEditing)) {
+          gridState_ = gsNormal;
+          ShowEditor();
+        }
       }
     }
   }

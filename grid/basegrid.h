@@ -285,6 +285,8 @@ class TBaseGrid : public TStringGrid {
   bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void ObjectDropped(TObject* object) override;
   virtual void DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState state);
+  // A merged area is edited as one cell.
+  TRect EditorCellRect(int col, int row) const override { return CellRect(col, row); }
 
   void RepaintFixedMergedCols();
   void RepaintFixedMergedRows();

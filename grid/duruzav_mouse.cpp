@@ -153,7 +153,12 @@ void TGridMouse::DoubleClick(TShiftState shift, int x, int y) {
   if (hit.X >= grid_.FixedCols() && hit.Y >= grid_.FixedRows() && !(grid_.Options() & goRowSelect) &&
       grid_.Col() == hit.X && grid_.Row() == hit.Y) {
     const TPoint base = grid_.ShownBaseCell(hit.X, hit.Y);
-    if (base.X != hit.X || base.Y != hit.Y) grid_.FocusCell(base.X, base.Y, true);
+    if (base.X != hit.X || base.Y != hit.Y) {
+      // The editor the framework opened on the covered cell edits the base.
+      const bool editing = grid_.EditorMode();
+      grid_.FocusCell(base.X, base.Y, true);
+      if (editing) grid_.ShowInplaceEdit();
+    }
   }
   if (grid_.OnDblClickCell) grid_.OnDblClickCell(&grid_, hit.Y, hit.X);
   if (hit.X < 0 || hit.Y < 0) return;

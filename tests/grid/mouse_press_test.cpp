@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -187,6 +188,62 @@ TEST_F(MousePress, DoubleClickOnAMergeKeepsItsBaseCurrent) {
     EXPECT_EQ(grid.Col(), baseCol);
     EXPECT_EQ(grid.Row(), 2);
     EXPECT_EQ(doubleClicks, (std::vector<Cell>{{3, baseCol + 1}}));
+  }
+}
+
+// A double click edits the cell it makes current (a merged area's base),
+// over the whole area, unless that cell is read-only or no editor may
+// show there. With column 1 hidden, shown column 2 is stored column 3, and
+// column 3 is asked.
+TEST_F(MousePress, DoubleClickOpensTheEditorOfAnEditableCell) {
+  grid.SetColCount(6);
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.MergeCells(3, 3, 2, 2);
+  std::set<Cell> readOnly;  // (row, stored column)
+  grid.OnCanEditCell = [&](TObject*, int row, int col, bool& canEdit) {
+    if (readOnly.count({row, col})) canEdit = false;
+  };
+  bool noEditor = false;
+  grid.OnGetEditorType = [&](TObject*, int, int, TEditorType& type) {
+    if (noEditor) type = edNone;
+  };
+  struct Case {
+    const char* name;
+    Cell clicked;  // (row, shown column)
+    bool hideColumn1;
+    std::set<Cell> readOnly;
+    bool noEditor;
+    Cell current;  // (row, shown column)
+    bool edits;
+  };
+  const Case cases[] = {
+      {"plain cell", {1, 2}, false, {}, false, {1, 2}, true},
+      {"read-only cell", {1, 2}, false, {{1, 2}}, false, {1, 2}, false},
+      {"no editor for the cell", {1, 2}, false, {}, true, {1, 2}, false},
+      {"merged area off its base", {4, 4}, false, {}, false, {3, 3}, true},
+      {"read-only merged area", {4, 4}, false, {{3, 3}}, false, {3, 3}, false},
+      {"behind a hidden column", {1, 2}, true, {}, false, {1, 2}, true},
+      {"stored column read-only", {1, 2}, true, {{1, 3}}, false, {1, 2}, false},
+      {"shown column's index read-only", {1, 2}, true, {{1, 2}}, false, {1, 2}, true},
+      {"merged behind a hidden column", {4, 3}, true, {}, false, {3, 2}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hideColumn1) grid.HideColumn(1);
+    else grid.UnHideColumnsAll();
+    readOnly = c.readOnly;
+    noEditor = c.noEditor;
+    grid.SetCol(grid.FixedCols());
+    grid.SetRow(grid.RowCount() - 1);
+    const TPoint p = Middle(c.clicked.second, c.clicked.first);
+    DoubleClick(p.X, p.Y);
+    EXPECT_EQ((Cell{grid.Row(), grid.Col()}), c.current);
+    EXPECT_EQ(grid.EditorMode(), c.edits);
+    // A merged area's editor covers the whole area.
+    if (c.edits) {
+      EXPECT_TRUE(grid.InplaceEditor()->BoundsRect().Contains(p));
+    }
+    grid.HideInplaceEdit();
   }
 }
 

@@ -45,4 +45,42 @@ TEST_F(RealDisplay, PointerClicksDragsABorderAndSorts) {
   EXPECT_EQ(grid->GetCellEx(1, 4), "d");
 }
 
+// A double click of the real pointer opens the editor of an editable cell,
+// on a merged area its base's, with the caret where the pointer is.
+TEST_F(RealDisplay, PointerDoubleClickEditsTheCell) {
+  if (!HasXdotool()) GTEST_SKIP() << "needs xdotool";
+  grid->SetColCount(5);
+  grid->SetRowCount(5);
+  grid->SetOptions(grid->Options() | goEditing);
+  grid->MergeCells(3, 1, 2, 1);
+  grid->SetCellEx(1, 3, "abcdefghijkl");
+  grid->SetCellEx(3, 1, "abcdefghijkl");
+  ASSERT_TRUE(ShowActivated());
+
+  struct Case {
+    const char* name;
+    TPoint edited;
+    int x;  // from the edited cell's left edge
+    int caret;
+  };
+  // 30 pixels into a cell are 4 letters; the second cell of a merged area
+  // starts after the text.
+  const int secondCell = grid->ColWidths(3) + 30;
+  for (const Case& c : {Case{"plain cell", {1, 3}, 30, 4}, Case{"merged area", {3, 1}, secondCell, 12}}) {
+    SCOPED_TRACE(c.name);
+    grid->HideInplaceEdit();
+    grid->SetCol(2);
+    grid->SetRow(2);
+    const TRect r = grid->CellRect(c.edited.X, c.edited.Y);
+    ASSERT_TRUE(Xdotool(MoveTo({r.Left + c.x, (r.Top + r.Bottom) / 2}) << "click" << "--repeat" << "2" << "--delay"
+                                                                   << "50" << "1"));
+    ASSERT_TRUE(spintesting::WaitUntil([&] { return grid->EditorMode(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(grid->Col(), c.edited.X);
+    EXPECT_EQ(grid->Row(), c.edited.Y);
+    EXPECT_EQ(grid->InplaceEditor()->Text(), "abcdefghijkl");
+    EXPECT_EQ(grid->InplaceEditor()->SelStart(), c.caret);
+    EXPECT_EQ(grid->InplaceEditor()->SelLength(), 0);
+  }
+}
+
 }  // namespace
