@@ -228,8 +228,7 @@ bool Engine::LayoutPiece(const AnsiString& piece, State& state, Line& line, Pass
     if (state.inAnchor && state.linkCounter - 1 == in_.focusLink) out_.focusAnchor = state.href;
     if (Drawing(pass)) DrawPiece(piece, state, PieceRect(state, line), width);
   }
-  line.x += width;
-  line.width += width;
+  line.Advance(width);
   ++line.pieces;
   line.endsWithBlank = piece.back() == ' ';
   if (pass == Pass::Measure) line.trailingBlank = line.endsWithBlank ? BlankWidth(state) : 0;

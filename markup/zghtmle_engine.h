@@ -2,6 +2,7 @@
 // The engine behind HTMLDrawEx, shared by its files: the call's inputs and
 // results, the formatting state carried from line to line, and the layout of
 // one line in its two passes (measuring, then drawing or hit-testing).
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -116,6 +117,15 @@ struct Line {
   bool anchorStartedHere = false;
   int focusStartX = 0;
   int focusStartTop = 0;
+
+  // Moves the drawing position and the laid-out width on by a piece's width.
+  // Both stop far past any screen or page, so that a text of many pictures of
+  // the largest size cannot make them overflow.
+  void Advance(int by) {
+    constexpr int kFarthest = 1 << 28;
+    x = std::min(x + by, kFarthest);
+    width = std::min(width + by, kFarthest);
+  }
 };
 
 // What the tag at the head of the text did to the line.

@@ -123,8 +123,7 @@ TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pas
     }
     if (Drawing(pass) && draw) draw(line.x);
   }
-  line.x += width;
-  line.width += width;
+  line.Advance(width);
   line.height = std::max(line.height, height);
   line.endsWithBlank = false;
   ++line.pieces;
@@ -220,8 +219,7 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
     }
     if (Drawing(pass)) DrawControl(control, line.x, width, height, PieceRect(state, line).Bottom, line.height);
   }
-  line.x += width;
-  line.width += width;
+  line.Advance(width);
   line.height = std::max(line.height, height);
   line.endsWithBlank = false;
   ++line.pieces;

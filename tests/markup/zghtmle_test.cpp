@@ -413,6 +413,12 @@ TEST_F(MarkupEngine, StretchedPicturesAndControlsStayWithinTheLargestCellSize) {
   EXPECT_EQ(d.ySize, 65535);
   d = Draw(rec.canvas, "<CONTROL TYPE=\"EDIT\" WIDTH=\"999999999\">", {.measureOnly = true});
   EXPECT_EQ(d.xSize, 65535);
+  // So many that their widths add up past the largest integer: the line
+  // stops growing far past any screen instead of wrapping round.
+  AnsiString many;
+  for (int i = 0; i < 40000; ++i) many += huge;
+  d = Draw(rec.canvas, many, {.measureOnly = true, .container = &container});
+  EXPECT_EQ(d.xSize, 1 << 28);
 }
 
 TEST_F(MarkupEngine, PictureInsideAnAnchorIsHit) {
