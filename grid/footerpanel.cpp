@@ -174,16 +174,14 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
       canvas->MoveTo(cell.Right - 1, cell.Top);
       canvas->LineTo(cell.Right - 1, cell.Bottom);
     }
-    if (!base) return;
+    // A covered column shown on its own has its own colour.
     if (!fixed) {
       const TColor color = grid_->GetColors(realCol, row);
       if (color != clNone) FillOutlined(canvas, cell, color);
-      if (grid_->OnFooterPaint) {
-        grid_->OnFooterPaint(this, col, cell, canvas);
-        return;
-      }
     }
-    grid_->DrawGridCell(canvas, col, row, cell, gdFixed);
+    if (!base) return;
+    if (!fixed && grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, cell, canvas);
+    else grid_->DrawGridCell(canvas, col, row, cell, gdFixed);
   };
   int x = 0;
   for (int c = 0; c < grid_->FixedCols(); ++c) {

@@ -414,6 +414,26 @@ TEST_F(PanelsTest, TheLastRowFooterTakesTheShownColumnsLookBehindAHiddenOne) {
   EXPECT_NE(harness::PixelAt(image, 149, y), TColor{0x808080}) << "inside the merged cell";
 }
 
+// A merged cell's base scrolled out of view: the columns it covers show on
+// their own, each in its own colour.
+TEST_F(PanelsTest, ACoveredLastRowFooterCellWhoseBaseIsScrolledOutShowsItsOwnColour) {
+  grid->SetLook(glStandard);
+  grid->SetColCount(6);
+  for (int col = 0; col < 6; ++col) grid->SetColWidths(col, col == 0 ? 50 : 150);
+  const int last = grid->RowCount() - 1;
+  grid->MergeCells(1, last, 3, 1);
+  grid->SetColors(1, last, clRed);
+  grid->SetColors(2, last, clLime);
+  grid->SetColors(3, last, clBlue);
+  grid->SetLeftCol(2);
+  ASSERT_EQ(grid->LeftCol(), 2);
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  const int y = image.height() / 2;
+  EXPECT_EQ(harness::PixelAt(image, 50 + 75, y), clLime);
+  EXPECT_EQ(harness::PixelAt(image, 200 + 75, y), clBlue);
+}
+
 // Stored columns 2..3 show at display columns 1..2 while column 1 is hidden.
 TEST_F(PanelsTest, AMergedLastRowFooterCellBehindAHiddenColumnSpansTheColumnsItShowsIn) {
   const int widths[] = {40, 70, 90, 60, 50};
