@@ -426,6 +426,27 @@ TEST_F(Clipboard, PrivateCopyCarriesPropertiesToAnotherGrid) {
   EXPECT_EQ(a.notes[0].from, (TPoint{1, 1}));
 }
 
+// Pasted cells land in the columns shown from the paste point on, as a
+// text paste places them: a hidden column keeps its cells.
+TEST_F(Clipboard, PrivateCellsPastedBehindAHiddenColumnLandInTheShownColumns) {
+  a.Navigation()->AllowFmtClipboard = true;
+  b.Navigation()->AllowFmtClipboard = true;
+  a.SetGridCell(1, 1, "x");
+  a.SetGridCell(2, 1, "y");
+  a.GetCellProperties(2, 1)->FontStyle = fsBold;
+  Select(a, 1, 1, 2, 1);
+  a.CopySelectionToClipboard();
+  b.SetGridCell(2, 2, "hidden");
+  b.HideColumn(2);
+  EXPECT_EQ(b.PasteFunc(1, 2), 2);
+  EXPECT_EQ(b.GetGridCell(1, 2), "x");
+  EXPECT_EQ(b.GetGridCell(2, 2), "hidden");
+  EXPECT_FALSE(b.HasCellProperties(2, 2));
+  EXPECT_EQ(b.GetGridCell(3, 2), "y");
+  ASSERT_TRUE(b.HasCellProperties(3, 2));
+  EXPECT_EQ(b.GetCellProperties(3, 2)->FontStyle, fsBold);
+}
+
 TEST_F(Clipboard, WholeGridPastedOverALargerSelectionFillsOnlyTheGrid) {
   a.Navigation()->AllowFmtClipboard = true;
   b.Navigation()->AllowFmtClipboard = true;
