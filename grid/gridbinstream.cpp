@@ -317,7 +317,10 @@ void TGridBinStream::Read(TStream& stream, Walk& walk) {
     const std::int64_t col = walk.fullGrid ? cell.Col : cell.Col + walk.pt.X - originCol;
     const std::int64_t row = walk.fullGrid ? cell.Row : cell.Row + walk.pt.Y - originRow;
     const bool place = walk.apply && col >= 0 && row >= 0 && col < grid_.ColCount() && row < grid_.RowCount();
-    const int c = static_cast<int>(col), r = static_cast<int>(row);
+    // The stream holds shown columns, as they were saved: a cell goes to
+    // the column shown at its place, past hidden ones, which keep theirs.
+    const int shown = static_cast<int>(col), r = static_cast<int>(row);
+    const int c = place ? grid_.RemapCol(shown) : shown;
     if (place) grid_.SetCellEx(c, r, cell.Cell);
     if (!cell.HasProp) continue;
     props.ReadRecord(reader);
@@ -327,7 +330,7 @@ void TGridBinStream::Read(TStream& stream, Walk& walk) {
       target->SetBrushColorTo(props.CellProperties().BrushColorTo());
       target->OwnerCol = c;
       target->OwnerRow = r;
-      KeepMergeInside(*target, c, r, grid_.ColCount(), grid_.RowCount());
+      KeepMergeInside(*target, shown, r, grid_.ColCount(), grid_.RowCount());
     }
     if (!props.HasGraphic) continue;
     graphic.ReadRecord(reader);

@@ -423,7 +423,9 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   ForEachPastedField(
       text,
       [&](std::string_view field, bool final) {
-        if (lineStart) grid_.ImportNotification(rowState, r);
+        // The empty rest after a final line break is no line to announce.
+        const bool emptyRest = final && field.empty() && lineStart && line == lineCount;
+        if (lineStart && !emptyRest) grid_.ImportNotification(rowState, r);
         lineStart = false;
         const int at = c++;
         ++count;

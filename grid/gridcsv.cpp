@@ -306,6 +306,10 @@ void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool 
   std::vector<AnsiString> fields;
   const bool java = grid_.Csv().JavaLineBreaks;
   const bool oem = grid_.Props().OemConvert;
+  // Field i goes to the column shown at firstCol + i: a hidden column keeps
+  // its cells.
+  std::vector<int> cellCols;
+  for (int c = firstCol; c < grid_.ColCount(); ++c) cellCols.push_back(grid_.RemapCol(c));
   int row = startRow;
   for (int count = 0; scanner.NextRecord(fields, count); ++row) {
     for (int i = 0; i < count; ++i) {
@@ -316,7 +320,7 @@ void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool 
       } else if (Holds(field, '\x0B')) {
         CSVToLineFeeds(field);
       }
-      grid_.LoadCell(firstCol + i, row, std::move(field));
+      grid_.LoadCell(cellCols[static_cast<std::size_t>(i)], row, std::move(field));
     }
     progress.Report(row - startRow + 1, static_cast<double>(records));
   }

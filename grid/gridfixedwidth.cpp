@@ -104,10 +104,16 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   LoadOrUndo(grid_, [&] {
     // Every row the lines need is made at once, before any cell changes.
     ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+    // Field i goes to the column shown at firstCol + i - 1: a hidden column
+    // keeps its cells.
+    std::vector<int> cellCols;
+    for (int c = firstCol; c < grid_.ColCount() && c - firstCol < fields; ++c) cellCols.push_back(grid_.RemapCol(c));
     int row = firstRow;
     for (std::string_view line : lines) {
-      for (int i = 1; i <= fields && firstCol + i - 1 < grid_.ColCount(); ++i)
-        grid_.LoadCell(firstCol + i - 1, row, Field(line, positions.Items(i - 1), positions.Items(i)));
+      for (std::size_t i = 0; i < cellCols.size(); ++i) {
+        const int at = static_cast<int>(i) + 1;
+        grid_.LoadCell(cellCols[i], row, Field(line, positions.Items(at - 1), positions.Items(at)));
+      }
       ++row;
     }
   });

@@ -118,7 +118,7 @@ void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const C
   const bool multiline = grid.Props().Multilinecells;
   AnsiString text = fields.escaped ? Unescape(fields.text) : FileToLf(AnsiString(fields.text), multiline);
   if (fields.escaped && !multiline) text = GetNextLine(text, false);
-  grid.LoadCell(static_cast<int>(col), static_cast<int>(row), std::move(text));
+  grid.LoadCell(grid.RemapCol(static_cast<int>(col)), static_cast<int>(row), std::move(text));
 }
 
 std::optional<GridSize> ParseSizeLine(std::string_view line, int addCols, int addRows) {

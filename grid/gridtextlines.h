@@ -52,7 +52,8 @@ struct CellFields {
 };
 CellFields SplitCellLine(std::string_view line);
 
-// The decoded text of a cell line into the cell through LoadCell, with
+// The decoded text of a cell line into the cell shown at its column (past
+// hidden columns, which keep their cells) through LoadCell, with
 // Multilinecells deciding on its further lines; nothing for a cell outside
 // the grid.
 void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const CellFields& fields);

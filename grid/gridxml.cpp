@@ -292,7 +292,8 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
     grid_.SetColCount(static_cast<int>(cols));
     grid_.SetRowCount(static_cast<int>(rows));
     for (TXmlPlacement& p : placements) {
-      const int col = static_cast<int>(p.col), row = static_cast<int>(p.row);
+      // The column shown there: a hidden column keeps its cells.
+      const int col = grid_.RemapCol(static_cast<int>(p.col)), row = static_cast<int>(p.row);
       // A row before the first (an attribute row that never started) is no
       // cell of the grid.
       if (row < 0) continue;

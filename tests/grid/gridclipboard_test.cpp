@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "framework/filer.h"
@@ -34,6 +35,8 @@ class NotedGrid : public TVudUvizidIzed {
   void PasteNotify(const TPoint& from, const TGridRect& to, TClipOperation op) override {
     notes.push_back({from, to, op});
   }
+  std::vector<std::pair<TGridImportState, int>> imports;
+  void ImportNotification(TGridImportState state, int row) override { imports.emplace_back(state, row); }
 };
 
 class Clipboard : public ::testing::Test {
@@ -207,6 +210,23 @@ TEST_F(Clipboard, PastedTextFillsItsBlockAndCountsTheEmptyRest) {
   // A quoted multi-line field loses its quotes and keeps its line feed.
   EXPECT_EQ(b.PasteText(3, 4, "\"x\ny\""), 1);
   EXPECT_EQ(b.GetGridCell(3, 4), "x\ny");
+}
+
+// Each pasted line is announced once with its row: the empty rest after a
+// final line break is no line of its own.
+TEST_F(Clipboard, PasteAnnouncesEachLineOnce) {
+  using Imports = std::vector<std::pair<TGridImportState, int>>;
+  services->clipboard = "a\tb\r\nc\td\r\n";
+  Select(b, 1, 2, 1, 2);
+  b.PasteSelectionFromClipboard();
+  EXPECT_EQ(b.imports, (Imports{{isImportStart, -1}, {isImportSelRow, 2}, {isImportSelRow, 3}, {isImportDone, -1}}));
+  b.imports.clear();
+  services->clipboard = "x";
+  b.PasteFromClipboard();
+  EXPECT_EQ(b.imports, (Imports{{isImportStart, -1}, {isImportNewRow, 0}, {isImportDone, -1}}));
+  b.imports.clear();
+  EXPECT_EQ(b.PasteText(1, 1, ""), 1);
+  EXPECT_EQ(b.imports, (Imports{{isImportNewRow, 1}}));
 }
 
 TEST_F(Clipboard, LinesEndAtAnyLineBreakButNotInsideAQuotedCell) {
@@ -404,6 +424,27 @@ TEST_F(Clipboard, PrivateCopyCarriesPropertiesToAnotherGrid) {
   a.PasteFunc(1, 4);
   ASSERT_EQ(a.notes.size(), 1u);
   EXPECT_EQ(a.notes[0].from, (TPoint{1, 1}));
+}
+
+// Pasted cells land in the columns shown from the paste point on, as a
+// text paste places them: a hidden column keeps its cells.
+TEST_F(Clipboard, PrivateCellsPastedBehindAHiddenColumnLandInTheShownColumns) {
+  a.Navigation()->AllowFmtClipboard = true;
+  b.Navigation()->AllowFmtClipboard = true;
+  a.SetGridCell(1, 1, "x");
+  a.SetGridCell(2, 1, "y");
+  a.GetCellProperties(2, 1)->FontStyle = fsBold;
+  Select(a, 1, 1, 2, 1);
+  a.CopySelectionToClipboard();
+  b.SetGridCell(2, 2, "hidden");
+  b.HideColumn(2);
+  EXPECT_EQ(b.PasteFunc(1, 2), 2);
+  EXPECT_EQ(b.GetGridCell(1, 2), "x");
+  EXPECT_EQ(b.GetGridCell(2, 2), "hidden");
+  EXPECT_FALSE(b.HasCellProperties(2, 2));
+  EXPECT_EQ(b.GetGridCell(3, 2), "y");
+  ASSERT_TRUE(b.HasCellProperties(3, 2));
+  EXPECT_EQ(b.GetCellProperties(3, 2)->FontStyle, fsBold);
 }
 
 TEST_F(Clipboard, WholeGridPastedOverALargerSelectionFillsOnlyTheGrid) {

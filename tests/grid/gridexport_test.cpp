@@ -7,9 +7,14 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <functional>
+#include <utility>
+#include <vector>
 
+#include "framework/streams.h"
 #include "framework/sysutils.h"
 #include "framework/testing/harness.h"
+#include "grid/vazeri.h"
 #include "gridutil/zgutil.h"
 #include "tests/grid/textfiletesting.h"
 
@@ -257,6 +262,52 @@ TEST_F(HtmlExport, HeaderAndFooterFilesFrameTheTable) {
   grid.SaveToHTML(Path("my page.html"));
   EXPECT_EQ(services->openedUrls,
             std::vector<AnsiString>{"file://" + StringReplace(Path("my page.html"), " ", "%20")});
+}
+
+}  // namespace
+
+namespace {
+
+// Every export tells its descendant where it starts, each row it writes and
+// where it ends.
+class AnnouncingGrid : public TVudUvizidIzed {
+ public:
+  using TVudUvizidIzed::TVudUvizidIzed;
+  std::vector<std::pair<TGridExportState, int>> told;
+  void ExportNotification(TGridExportState state, int row) override { told.emplace_back(state, row); }
+};
+
+TEST(Exports, AnnounceEachRowTheyWrite) {
+  using Told = std::vector<std::pair<TGridExportState, int>>;
+  const Told saveArea{{esExportStart, -1}, {esExportNewRow, 1}, {esExportNewRow, 2}, {esExportDone, -1}};
+  const Told everyRow{{esExportStart, -1}, {esExportNewRow, 0}, {esExportNewRow, 1}, {esExportNewRow, 2},
+                      {esExportDone, -1}};
+  QTemporaryDir dir;
+  const std::string file = dir.filePath("out").toStdString();
+  const struct {
+    const char* name;
+    std::function<void(AnnouncingGrid&)> write;
+    Told told;
+  } cases[] = {
+      {"text file", [&](AnnouncingGrid& g) { g.SaveToFile(file); }, saveArea},
+      {"ASCII", [&](AnnouncingGrid& g) { g.SaveToASCII(file); }, everyRow},
+      {"HTML", [&](AnnouncingGrid& g) { g.SaveToHTMLString(); }, saveArea},
+      {"XML", [&](AnnouncingGrid& g) { g.SaveToXML(file, "list", "record", nullptr); }, saveArea},
+      {"CSV", [&](AnnouncingGrid& g) { g.SaveToCSV(file); }, saveArea},
+      {"stream", [&](AnnouncingGrid& g) { TMemoryStream s; g.SaveToStream(s); }, saveArea},
+      {"fixed width", [&](AnnouncingGrid& g) { TIntList widths(0, 0); g.SaveToFixed(file, widths); }, saveArea},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm form{nullptr};
+    AnnouncingGrid grid{&form};
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    grid.ExportFixedCells = false;
+    grid.SetGridCell(1, 1, "a");
+    c.write(grid);
+    EXPECT_EQ(grid.told, c.told);
+  }
 }
 
 }  // namespace

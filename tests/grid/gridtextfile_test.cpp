@@ -3,10 +3,14 @@
 
 #include <QObject>
 #include <QTimer>
+#include <fstream>
+#include <functional>
 #include <vector>
 
+#include "framework/streams.h"
 #include "grid/gridtextfile.h"
 #include "grid/gridtextlines.h"
+#include "grid/vazeri.h"
 #include "tests/grid/textfiletesting.h"
 
 namespace {
@@ -284,6 +288,65 @@ TEST_F(GridTextFile, AReaderUsedTwiceReportsTheSecondFileInFull) {
   reader.LoadFromFile(path);
   reader.LoadFromFile(path);
   EXPECT_EQ(seen, (std::vector<int>{100, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+// A file's column c is the column shown at c, as the writers write it: a
+// load into a grid with a hidden column fills the shown columns and leaves
+// the hidden one its cells (XML starts from a grid of one column, which
+// cuts the hidden column's cells off first).
+TEST(FileLoads, FillTheShownColumnsAndLeaveAHiddenColumnItsCells) {
+  QTemporaryDir dir;
+  const auto write = [&](const char* name, const std::string& bytes) {
+    const std::string path = dir.filePath(name).toStdString();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> load;
+    bool keepsHidden = true;
+  } cases[] = {
+      {"text file", [&](TVudUvizidIzed& g) { g.LoadFromFile(write("g.txt", "3,3\r\n0,1,a\r\n1,1,b\r\n2,1,c\r\n")); }},
+      {"stream",
+       [&](TVudUvizidIzed& g) {
+         TStringStream stream("3,3\r\n0,1,a\r\n1,1,b\r\n2,1,c\r\n");
+         g.LoadFromStream(stream);
+       }},
+      {"CSV", [&](TVudUvizidIzed& g) { g.LoadFromCSV(write("g.csv", "x\r\na,b,c\r\n")); }},
+      {"fixed width",
+       [&](TVudUvizidIzed& g) {
+         TIntList positions(0, 0);
+         for (int p : {1, 2, 3, 4}) positions.Add(p);
+         g.LoadFromFixed(write("g.fix", "xyz\r\nabc\r\n"), positions);
+       }},
+      {"XML",
+       [&](TVudUvizidIzed& g) {
+         g.LoadFromXML(write("g.xml", "<l><r><F>x</F></r><r><F>a</F><G>b</G><H>c</H></r></l>"), false);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm form{nullptr};
+    TVudUvizidIzed grid{&form};
+    grid.SetColCount(4);
+    grid.SetRowCount(3);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(0);
+    for (int r = 0; r < 3; ++r) grid.SetGridCell(1, r, "hidden");
+    grid.HideColumn(1);
+    c.load(grid);
+    EXPECT_EQ(grid.GetGridCell(grid.RemapCol(0), 1), "a");
+    EXPECT_EQ(grid.GetGridCell(grid.RemapCol(1), 1), "b");
+    EXPECT_EQ(grid.GetGridCell(grid.RemapCol(2), 1), "c");
+    if (c.keepsHidden) {
+      EXPECT_EQ(grid.GetGridCell(1, 1), "hidden");
+    }
+  }
 }
 
 }  // namespace
