@@ -222,7 +222,7 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
 
 // Right and Left on a node row whose node cell is merged open and close the node.
 void TGridKeyboard::NodeKeys() {
-  if ((key_ != VK_RIGHT && key_ != VK_LEFT) || !g_.IsNode(g_.Row()) || !g_.IsMergedCell(g_.Col(), g_.Row())) return;
+  if ((key_ != VK_RIGHT && key_ != VK_LEFT) || !g_.IsNode(g_.Row()) || !g_.IsMergedCell(realCol_, g_.Row())) return;
   const int realRow = g_.RealRowIndex(g_.Row());
   if (key_ == VK_RIGHT) g_.ExpandNode(realRow);
   else g_.ContractNode(realRow);
