@@ -76,7 +76,10 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
   const int firstCol = FixedColsVis(), firstRow = FixedRows();
   const int lastCol = ColCount() - 1 - settings_.FixedRightCols;
   const int lastRow = RowCount() - 1 - settings_.FixedFooters;
-  const TPoint span = CellSpan(col, row);
+  // A merged area is passed as a whole: its span is kept by stored column,
+  // and the columns hidden inside it take no place on screen.
+  const int realCol = RemapCol(col);
+  const int spanX = RemapColInv(realCol + CellSpan(realCol, row).X + 1) - 1 - col;
   const bool insert = navigation_.AdvanceInsert;
   if (!forward) {
     if (navigation_.AdvanceDirection == adLeftRight) {
@@ -91,8 +94,8 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
     return true;
   }
   if (navigation_.AdvanceDirection == adLeftRight) {
-    if (col + span.X < ColCount() - 1 - NumFixedRightVis()) {
-      col += 1 + span.X;
+    if (col + spanX < ColCount() - 1 - NumFixedRightVis()) {
+      col += 1 + spanX;
     } else if (row < lastRow) {
       col = firstCol, ++row;
     } else if (!insert) {
@@ -121,7 +124,7 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
     Invalidate();
   } else {
     SetColCountEx(ColCount() + 1);
-    col += 1 + span.X;
+    col += 1 + spanX;
     row = firstRow;
     if (OnAutoInsertCol) OnAutoInsertCol(this, ColCount() - 1);
     Invalidate();
@@ -206,7 +209,7 @@ void TVudUvizidIzed::TabEdit(bool backward) {
     wrapped = StepTab(body, topBottom, backward, col, row) || wrapped;
     // Back where the walk began: no other tab stop.
     if (TPoint{col, row} == start) break;
-    if (IsBaseCell(col, row) && IsTabStop(col, row)) {
+    if (IsBaseCell(RemapCol(col), row) && IsTabStop(col, row)) {
       FocusCell(col, row, true);
       break;
     }

@@ -189,6 +189,20 @@ TEST_F(TabTest, TabWalksOverEditableCellsAndWraps) {
   EXPECT_EQ(Current(), (TGridCoord{1, 1}));
 }
 
+TEST_F(TabTest, EnterAndTabPassAMergedCellBehindAHiddenColumnAsAWhole) {
+  grid->SetColCount(7);
+  grid->MergeCells(3, 1, 2, 1);
+  grid->HideColumn(1);  // display columns 2 and 3 are the merged real columns 3 and 4
+  grid->SetCol(2), grid->SetRow(1);
+  grid->AdvanceEdit(2, 1, false, false, true, false);
+  EXPECT_EQ(Current(), (TGridCoord{4, 1}));
+  grid->SetCol(1);
+  grid->TabEdit(false);
+  EXPECT_EQ(Current(), (TGridCoord{2, 1}));
+  grid->TabEdit(false);
+  EXPECT_EQ(Current(), (TGridCoord{4, 1}));
+}
+
 TEST_F(TabTest, NoTabStopLeavesTheCurrentCell) {
   grid->SetCol(2), grid->SetRow(2);
   EditableColumns({});
