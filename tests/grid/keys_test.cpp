@@ -215,6 +215,20 @@ TEST_F(KeysTest, DownBeforeAFloatingFooterAppendsAboveIt) {
   EXPECT_EQ(grid->Cells(1, 8), "total");
 }
 
+TEST_F(KeysTest, DownBeforeAFloatingFooterKeepsTheFooterTextsOfEveryColumn) {
+  grid->Navigation()->AppendOnArrowDown = true;
+  grid->FloatingFooter()->SetVisible(true);
+  grid->HideColumn(3);
+  Goto(1, 6);
+  Press(Qt::Key_Down);
+  grid->UnHideColumnsAll();
+  for (int c = 0; c < grid->ColCount(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(grid->Cells(c, 7), "");
+    EXPECT_EQ(grid->Cells(c, 8), IntToStr(c) + ":7");
+  }
+}
+
 TEST_F(KeysTest, ClipboardShortCutsAskTheirEventFirst) {
   grid->Navigation()->AllowClipboardShortCuts = true;
   bool allow = true;
