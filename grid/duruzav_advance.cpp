@@ -3,6 +3,10 @@
 // keys. Both walks wrap at the grid's ends and stop when they come back
 // where they began, so a grid without a cell to go to leaves the current
 // cell where it is.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "framework/messaging.h"
 #include "grid/duruzav.h"
 
@@ -214,7 +218,10 @@ void TVudUvizidIzed::TabEdit(bool backward) {
       break;
     }
   }
-  if (wrapped && !backward && navigation_.TabToNextAtEnd && Parent()) PostMessage(Parent(), WM_KEYDOWN, VK_TAB, 0);
+  // The parent gets a Tab key of its own; left to the window system, it
+  // moves the focus on to the form's next control.
+  if (wrapped && !backward && navigation_.TabToNextAtEnd && Parent() && Parent()->Widget())
+    QCoreApplication::postEvent(Parent()->Widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
   if (navigation_.AlwaysEdit && CanFocus()) SetFocus();
 }
 
