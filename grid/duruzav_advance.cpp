@@ -3,6 +3,10 @@
 // keys. Both walks wrap at the grid's ends and stop when they come back
 // where they began, so a grid without a cell to go to leaves the current
 // cell where it is.
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
 #include "framework/messaging.h"
 #include "grid/duruzav.h"
 
@@ -76,7 +80,10 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
   const int firstCol = FixedColsVis(), firstRow = FixedRows();
   const int lastCol = ColCount() - 1 - settings_.FixedRightCols;
   const int lastRow = RowCount() - 1 - settings_.FixedFooters;
-  const TPoint span = CellSpan(col, row);
+  // A merged area is passed as a whole: its span is kept by stored column,
+  // and the columns hidden inside it take no place on screen.
+  const int realCol = RemapCol(col);
+  const int spanX = RemapColInv(realCol + CellSpan(realCol, row).X + 1) - 1 - col;
   const bool insert = navigation_.AdvanceInsert;
   if (!forward) {
     if (navigation_.AdvanceDirection == adLeftRight) {
@@ -91,8 +98,8 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
     return true;
   }
   if (navigation_.AdvanceDirection == adLeftRight) {
-    if (col + span.X < ColCount() - 1 - NumFixedRightVis()) {
-      col += 1 + span.X;
+    if (col + spanX < ColCount() - 1 - NumFixedRightVis()) {
+      col += 1 + spanX;
     } else if (row < lastRow) {
       col = firstCol, ++row;
     } else if (!insert) {
@@ -121,7 +128,7 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
     Invalidate();
   } else {
     SetColCountEx(ColCount() + 1);
-    col += 1 + span.X;
+    col += 1 + spanX;
     row = firstRow;
     if (OnAutoInsertCol) OnAutoInsertCol(this, ColCount() - 1);
     Invalidate();
@@ -206,12 +213,15 @@ void TVudUvizidIzed::TabEdit(bool backward) {
     wrapped = StepTab(body, topBottom, backward, col, row) || wrapped;
     // Back where the walk began: no other tab stop.
     if (TPoint{col, row} == start) break;
-    if (IsBaseCell(col, row) && IsTabStop(col, row)) {
+    if (IsBaseCell(RemapCol(col), row) && IsTabStop(col, row)) {
       FocusCell(col, row, true);
       break;
     }
   }
-  if (wrapped && !backward && navigation_.TabToNextAtEnd && Parent()) PostMessage(Parent(), WM_KEYDOWN, VK_TAB, 0);
+  // The parent gets a Tab key of its own; left to the window system, it
+  // moves the focus on to the form's next control.
+  if (wrapped && !backward && navigation_.TabToNextAtEnd && Parent() && Parent()->Widget())
+    QCoreApplication::postEvent(Parent()->Widget(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
   if (navigation_.AlwaysEdit && CanFocus()) SetFocus();
 }
 

@@ -245,7 +245,7 @@ void TGridHover::PlaceMovingCell(int col, int row, int x, int y) {
     cell->SetCaption(g.GetCellEx(g.RemapCol(index), 0));
     cell->SetBounds(cell->Left(), cell->Top(), g.ColWidths(index), g.RowHeights(0));
   } else if (!columns && index >= g.FixedRows() && row >= 0) {
-    cell->SetCaption(g.GetCellEx(0, index));
+    cell->SetCaption(g.GetCellEx(g.RemapCol(0), index));
     cell->SetBounds(cell->Left(), cell->Top(), g.ColWidths(0), g.RowHeights(index));
   }
   cell->Invalidate();

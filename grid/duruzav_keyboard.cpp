@@ -222,7 +222,7 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
 
 // Right and Left on a node row whose node cell is merged open and close the node.
 void TGridKeyboard::NodeKeys() {
-  if ((key_ != VK_RIGHT && key_ != VK_LEFT) || !g_.IsNode(g_.Row()) || !g_.IsMergedCell(g_.Col(), g_.Row())) return;
+  if ((key_ != VK_RIGHT && key_ != VK_LEFT) || !g_.IsNode(g_.Row()) || !g_.IsMergedCell(realCol_, g_.Row())) return;
   const int realRow = g_.RealRowIndex(g_.Row());
   if (key_ == VK_RIGHT) g_.ExpandNode(realRow);
   else g_.ContractNode(realRow);
@@ -260,15 +260,17 @@ void TGridKeyboard::AppendOnArrowDown() {
   if (!floating) {
     g_.DoAppendRow();
   } else {
-    // The new row goes before the footer: the footer's texts move down a row.
-    const std::vector<AnsiString> footer = g_.Rows(g_.RowCount() - 1);
+    // The new row goes before the footer: the footer's texts move down a
+    // row, those of its hidden columns too.
+    std::vector<AnsiString> footer;
+    for (int c = 0; c < g_.TotalColCount(); ++c) footer.push_back(g_.GetGridCell(c, g_.RowCount() - 1));
     g_.DoAppendRow();
     const int newRow = g_.RowCount() - 2;
     for (int c = 0; c < g_.TotalColCount(); ++c) {
       g_.SetCellsEx(c, g_.RealRowIndex(newRow), "");
       g_.SetObjectsEx(c, g_.RealRowIndex(newRow), nullptr);
     }
-    g_.SetRows(g_.RowCount() - 1, footer);
+    for (int c = 0; c < static_cast<int>(footer.size()); ++c) g_.SetGridCell(c, g_.RowCount() - 1, footer[c]);
   }
   if (floating || Footers() > 0) {
     g_.SetRowEx(g_.Row() + 1);

@@ -40,6 +40,13 @@ void TVudUvizidIzed::RowMoved(int from, int to) {
   if (from < to) std::rotate(order.begin(), order.begin() + 1, order.end());
   else std::rotate(order.begin(), order.end() - 1, order.end());
   hiddenRows_.ShownRowsMoved(first, order);
+  // The row takes its place before sorting along, so that an unsort puts
+  // it back there and the rows it passed stay in their own places.
+  if (std::max(from, to) < sortXRef_.Count()) {
+    const int origin = sortXRef_.Items(from);
+    sortXRef_.Delete(from);
+    sortXRef_.Insert(to, origin);
+  }
   TBaseGrid::RowMoved(from, to);
   if (Props().EnhRowColMove) mouse_.moved = true;
 }

@@ -3,6 +3,7 @@
 // column, and leave the current cell where it is when no cell qualifies.
 #include <vector>
 
+#include "framework/standardcontrols.h"
 #include "tests/grid/edit_fixture.h"
 
 namespace {
@@ -187,6 +188,42 @@ TEST_F(TabTest, TabWalksOverEditableCellsAndWraps) {
   grid->SetCol(3), grid->SetRow(3);
   grid->TabEdit(false);
   EXPECT_EQ(Current(), (TGridCoord{1, 1}));
+}
+
+TEST_F(TabTest, EnterAndTabPassAMergedCellBehindAHiddenColumnAsAWhole) {
+  grid->SetColCount(7);
+  grid->MergeCells(3, 1, 2, 1);
+  grid->HideColumn(1);  // display columns 2 and 3 are the merged real columns 3 and 4
+  grid->SetCol(2), grid->SetRow(1);
+  grid->AdvanceEdit(2, 1, false, false, true, false);
+  EXPECT_EQ(Current(), (TGridCoord{4, 1}));
+  grid->SetCol(1);
+  grid->TabEdit(false);
+  EXPECT_EQ(Current(), (TGridCoord{2, 1}));
+  grid->TabEdit(false);
+  EXPECT_EQ(Current(), (TGridCoord{4, 1}));
+}
+
+// Past the last tab stop the walk begins again; with TabToNextAtEnd the
+// form also moves the focus on to its next control.
+TEST_F(TabTest, TabPastTheLastTabStopMovesTheFocusOnWithTabToNextAtEnd) {
+  auto* next = new TEdit(&form);
+  next->SetParent(&form);
+  next->SetBounds(0, 370, 100, 20);
+  std::vector<unsigned short> formKeys;
+  form.OnKeyDown = [&](TObject*, unsigned short& key, TShiftState) { formKeys.push_back(key); };
+  for (const bool toNext : {false, true}) {
+    SCOPED_TRACE(toNext);
+    grid->Navigation()->TabToNextAtEnd = toNext;
+    grid->SetFocus();
+    grid->SetCol(3), grid->SetRow(3);
+    harness::PressKey(grid, Qt::Key_Tab);
+    harness::ProcessEvents();
+    EXPECT_EQ(Current(), (TGridCoord{1, 1}));
+    EXPECT_EQ(next->Focused(), toNext);
+    EXPECT_EQ(grid->Focused(), !toNext);
+  }
+  EXPECT_EQ(formKeys, std::vector<unsigned short>{VK_TAB});
 }
 
 TEST_F(TabTest, NoTabStopLeavesTheCurrentCell) {

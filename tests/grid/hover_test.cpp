@@ -299,6 +299,21 @@ TEST_F(Hover, MovingARowMarksTheDropBorderBesideTheRow) {
   EXPECT_FALSE(grid.Hover().MovingCell()->Visible());
 }
 
+TEST_F(Hover, AMovedRowShowsItsShownHeaderCellWhileTheFirstColumnIsHidden) {
+  grid.SetOptions(grid.Options() | goRowMoving);
+  grid.SetCells(0, 2, "hidden");
+  grid.SetCells(1, 2, "shown");
+  grid.HideColumn(0);
+  const TPoint p = Middle(0, 2);
+  Press(p.X, p.Y);
+  ASSERT_EQ(grid.GridState(), gsRowMoving);
+  grid.Hover().State().movingIndex = 2;
+  grid.Hover().State().pressPoint = p;
+  Move(p.X, Middle(0, 4).Y, MK_LBUTTON);
+  EXPECT_EQ(grid.Hover().MovingCell()->Caption(), "shown");
+  grid.Hover().HideMoveIndicators();
+}
+
 TEST_F(Hover, RefusedColumnMoveEndsTheMove) {
   grid.SetOptions(grid.Options() | goColMoving);
   grid.OnColumnMove = [](TObject*, int, bool& allow) { allow = false; };

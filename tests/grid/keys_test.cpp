@@ -162,6 +162,20 @@ TEST_F(KeysTest, ArrowsJumpOverFixedCells) {
   EXPECT_EQ(keysSeen, std::vector<unsigned short>{VK_RIGHT});
 }
 
+TEST_F(KeysTest, LeftAndRightCloseAndOpenANodeWhoseCellIsMergedBehindAHiddenColumn) {
+  grid->AddNode(1, 3);
+  grid->MergeCells(2, 1, 2, 1);
+  grid->HideColumn(1);  // display column 1 is the merged real column 2
+  Goto(1, 1);
+  Press(Qt::Key_Left);
+  EXPECT_TRUE(grid->GetNodeState(1));
+  EXPECT_EQ(grid->RowCount(), 6);
+  Goto(1, 1);
+  Press(Qt::Key_Right);
+  EXPECT_FALSE(grid->GetNodeState(1));
+  EXPECT_EQ(grid->RowCount(), 8);
+}
+
 TEST_F(KeysTest, DownOnTheLastRowAppendsUnlessRefused) {
   grid->Navigation()->AppendOnArrowDown = true;
   std::vector<int> added;
@@ -199,6 +213,20 @@ TEST_F(KeysTest, DownBeforeAFloatingFooterAppendsAboveIt) {
   EXPECT_EQ(grid->Row(), 7);
   EXPECT_EQ(grid->Cells(1, 7), "");
   EXPECT_EQ(grid->Cells(1, 8), "total");
+}
+
+TEST_F(KeysTest, DownBeforeAFloatingFooterKeepsTheFooterTextsOfEveryColumn) {
+  grid->Navigation()->AppendOnArrowDown = true;
+  grid->FloatingFooter()->SetVisible(true);
+  grid->HideColumn(3);
+  Goto(1, 6);
+  Press(Qt::Key_Down);
+  grid->UnHideColumnsAll();
+  for (int c = 0; c < grid->ColCount(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(grid->Cells(c, 7), "");
+    EXPECT_EQ(grid->Cells(c, 8), IntToStr(c) + ":7");
+  }
 }
 
 TEST_F(KeysTest, ClipboardShortCutsAskTheirEventFirst) {

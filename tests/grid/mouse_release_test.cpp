@@ -53,6 +53,17 @@ TEST_F(ClickSort, HeaderClicksSortFlipAndUndo) {
   EXPECT_EQ(grid.SortSettings()->Column, -1);
 }
 
+// A row moved between the clicks still goes back to its place before sorting.
+TEST_F(ClickSort, UndoAfterARowMoveRestoresTheOrderBeforeSorting) {
+  ClickHeader(1);
+  grid.MoveRow(1, 4);
+  EXPECT_EQ(Column1(), "bcda");
+  ClickHeader(1);
+  ClickHeader(1);
+  EXPECT_EQ(Column1(), "bcad");
+  EXPECT_EQ(grid.GetCellEx(2, 3), "3");
+}
+
 TEST_F(ClickSort, AutoColumnMergeMergesTheSortedRowsAgain) {
   const char* groups[] = {"x", "x", "y", "y"};  // rows b, c merged; a, d merged
   for (int r = 1; r <= 4; ++r) grid.SetCellEx(3, r, groups[r - 1]);
