@@ -246,8 +246,15 @@ void TVudUvizidIzed::ClearSelection() {
     for (int c = FixedCols(); c < ColCount(); ++c)
       if (GetColSelect(c)) ClearCols(RemapCol(c), 1);
   if (rows || cols) return;
+  // Each run of shown columns that lie side by side in the store is cleared
+  // on its own: a hidden column between them keeps its cells.
   const TGridRect sel = Selection();
-  ClearRect(RemapCol(sel.Left), sel.Top, RemapCol(sel.Right), sel.Bottom);
+  int first = sel.Left;
+  for (int c = sel.Left; c <= sel.Right; ++c) {
+    if (c < sel.Right && RemapCol(c + 1) == RemapCol(c) + 1) continue;
+    ClearRect(RemapCol(first), sel.Top, RemapCol(c), sel.Bottom);
+    first = c + 1;
+  }
 }
 
 // The text typed to find a row goes too: it was typed for the old cells.

@@ -260,6 +260,17 @@ TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   grid.ClearRows(2, 0);  // a count below 1 clears nothing
 }
 
+TEST_F(RowOperations, ClearingTheSelectionLeavesAHiddenColumnInsideItsCells) {
+  for (int c = 1; c <= 4; ++c) grid.SetGridCell(c, 2, "c" + std::to_string(c));
+  grid.HideColumn(2);
+  grid.SetSelection({1, 2, 3, 2});  // shown columns 1..3: stored 1, 3 and 4
+  grid.ClearSelection();
+  EXPECT_EQ(grid.GetGridCell(1, 2), "");
+  EXPECT_EQ(grid.GetGridCell(2, 2), "c2");
+  EXPECT_EQ(grid.GetGridCell(3, 2), "");
+  EXPECT_EQ(grid.GetGridCell(4, 2), "");
+}
+
 TEST_F(RowOperations, CellQueries) {
   grid.SetGridCell(2, 3, "|\\0041");
   grid.SetGridCell(3, 4, "\\x");
