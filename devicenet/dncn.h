@@ -288,6 +288,7 @@ class Card {
   std::atomic<std::uint8_t> repeats_{0};
   std::atomic<std::uint64_t> networkDueMs_{0};
   std::atomic<bool> canOnline_{false};
+  std::atomic<std::uint32_t> offlineRequests_{0};  // SetOnline(false) calls so far
   std::array<std::atomic<bool>, kNodeCount> duplicateSeen_{};
   std::uint64_t pollDueMs_ = 0, strobeDueMs_ = 0;
   bool pollConnectionsLive_ = false;  // the last poll cycle served a connection

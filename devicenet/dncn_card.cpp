@@ -388,11 +388,16 @@ bool Card::ProbeDuplicate(int mac, bool* found) {
 
 bool Card::SetOnline(bool on) {
   if (on && IsOnline()) return true;
-  if (!on && !online_ && !canOnline_ && state_ == kStateOffline) return true;
   if (!on) {
+    // An offline request also calls off a going online under way on another
+    // thread: its caller learns at once that the card stays offline.
+    ++offlineRequests_;
+    platform::SetEvent(verdictEvent_);
+    if (!online_ && !canOnline_ && state_ == kStateOffline) return true;
     GoOffline();
     return true;
   }
+  const std::uint32_t offlineRequestsBefore = offlineRequests_;
   if (!canOnline_) {
     if (canclient::CAN_SetOnline(canCard_, 1) == 0) return false;
     canOnline_ = true;
@@ -415,8 +420,8 @@ bool Card::SetOnline(bool on) {
   }
   state_ = kStateWaiting;
   communicationSchedule.Due(networkDueMs_);
-  platform::WaitForSingleObject(verdictEvent_, kVerdictWaitMs);
-  if (state_ == kStateOnline && !closing_) {
+  if (offlineRequests_ == offlineRequestsBefore) platform::WaitForSingleObject(verdictEvent_, kVerdictWaitMs);
+  if (state_ == kStateOnline && !closing_ && offlineRequests_ == offlineRequestsBefore) {
     online_ = true;
     scanSchedule.Wake();
     nodeStatusSchedule.Wake();

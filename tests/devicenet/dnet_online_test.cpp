@@ -3,8 +3,10 @@
 #include <dirent.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "devicenet/vrk_dncn.h"
@@ -162,6 +164,31 @@ TEST_F(OnlineTest, ASlaveCheckingTheMastersMacIdKeepsTheMasterOffline) {
   std::int32_t online = 1;
   ASSERT_EQ(DNET(GetOnline)(card, &online), 1);
   EXPECT_EQ(online, 0);
+}
+
+// Going offline from another thread calls off a going online under way: its
+// caller hears at once, not at the end of the ten-second wait for a verdict.
+TEST_F(OnlineTest, GoingOfflineCallsOffAGoingOnlineUnderWay) {
+  Open();
+  std::atomic<int> result{-1};
+  std::atomic<std::uint64_t> returnedAt{0};
+  std::thread goingOnline([&] {
+    result = DNET(SetOnline)(card, 1);
+    returnedAt = platform::GetTickCount();
+  });
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(bus, kMasterCheckId).empty(); }));
+  const std::uint64_t offlineAt = platform::GetTickCount();
+  EXPECT_EQ(DNET(SetOnline)(card, 0), 1);
+  goingOnline.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(returnedAt - offlineAt, 500u);
+  std::int32_t online = 1;
+  ASSERT_EQ(DNET(GetOnline)(card, &online), 1);
+  EXPECT_EQ(online, 0);
+  platform::Sleep(1500);
+  EXPECT_EQ(FramesOn(bus, kMasterCheckId).size(), 1u);
+  // The card goes online again when asked.
+  EXPECT_EQ(DNET(SetOnline)(card, 1), 1);
 }
 
 TEST_F(OnlineTest, ADuplicateAnswerWhileOnlineTakesTheMasterOffline) {
