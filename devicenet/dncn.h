@@ -221,6 +221,8 @@ class Card {
   std::array<std::uint8_t, 8> strobeBits{};
   bool SetOnline(bool on);
   bool IsOnline() const { return online_.load() && state_.load() == kStateOnline; }
+  // Answers from the nodes reach the exchanges only in this state.
+  bool OnNetwork() const { return state_.load() == kStateOnline; }
   bool ProbeDuplicate(int mac, bool* found);
 
   // Nodes: records live until the card closes.
@@ -267,6 +269,8 @@ class Card {
   void OnCheckMessage(const CanMessage& frame);
   bool SendCheckMessage(bool response);
   void GoOffline();
+  // The card left the network: no answer will come to an exchange under way.
+  void EndExchanges();
   bool ReapplyFilters();
   template <typename Fn>
   void ForEachNode(Fn fn) {
@@ -341,6 +345,9 @@ bool OnExplicitFrame(Card& card, Connection& connection, const CanMessage& frame
 // Ends a stalled exchange whose reply time-out ran out; else the time it
 // runs out (kNever when no reply is awaited).
 std::uint64_t ExpireExchange(Card& card, Connection& connection, std::uint64_t nowMs);
+// Ends the exchange under way with no reply (a time-out for its waiter); the
+// slot is free again once the waiter has taken that.
+void EndWithoutReply(Connection& connection);
 // Wakes a waiter for good (card closing).
 void AbortExchange(Connection& connection);
 // The explicit connection requests of a node go through (slot 6 or 1).

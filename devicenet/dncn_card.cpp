@@ -362,6 +362,7 @@ void Card::OnCheckMessage(const CanMessage& frame) {
   const bool response = frame.Length >= 1 && (frame.Data[0] & 0x80) != 0;
   if (response || state != kStateOnline) {
     state_ = kStateDuplicate;
+    EndExchanges();
   } else {
     SendCheckMessage(true);
   }
@@ -433,7 +434,11 @@ bool Card::SetOnline(bool on) {
 
 void Card::GoOffline() {
   explicitActive = pollActive = strobeActive = cosActive = false;
-  if (state_ == kStateOnline) ReleaseAll(*this);
+  if (state_ == kStateOnline) {
+    // The callers' exchanges end first: the releases need their slots.
+    EndExchanges();
+    ReleaseAll(*this);
+  }
   if (canOnline_) {
     canclient::CAN_RemoveFilter(canCard_, kAllFilters);
     if (canclient::CAN_SetOnline(canCard_, 0) != 0) canOnline_ = false;
@@ -441,6 +446,14 @@ void Card::GoOffline() {
   online_ = false;
   repeats_ = 0;
   state_ = kStateOffline;
+}
+
+void Card::EndExchanges() {
+  ForEachNode([](Node& node) {
+    for (int slot : {kSlotUnconnected, kSlotExplicit, kSlotUcmm}) {
+      if (ConnectionPtr connection = node.Slot(slot)) EndWithoutReply(*connection);
+    }
+  });
 }
 
 bool Card::Write(std::uint32_t id, std::span<const std::uint8_t> data, bool highPriority) {

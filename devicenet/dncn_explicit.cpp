@@ -207,9 +207,10 @@ void EndExchange(Connection& c) {
 
 bool SendRequest(Card& card, Connection& c, std::uint8_t service, std::span<const std::uint8_t> body,
                  platform::WakeSchedule* notify) {
-  if (!c.IsExplicit() || body.size() > c.output.size()) return false;
+  // Off the network no answer would come: the request fails at once.
+  if (!c.IsExplicit() || body.size() > c.output.size() || !card.OnNetwork()) return false;
   if (platform::WaitForSingleObject(c.requestEvent, c.replyTimeoutMs) != platform::kWaitObject0) return false;
-  if (card.Closing()) {
+  if (card.Closing() || !card.OnNetwork()) {
     platform::SetEvent(c.requestEvent);
     return false;
   }
@@ -317,13 +318,18 @@ std::uint64_t ExpireExchange(Card& card, Connection& c, std::uint64_t nowMs) {
   return kNever;
 }
 
-void AbortExchange(Connection& c) {
+void EndWithoutReply(Connection& c) {
   if (!c.IsExplicit()) return;
   std::lock_guard lock(c.mutex);
   if (c.state != Exchange::kIdle && c.state != Exchange::kDone) {
     c.replyService = 0;
     Finish(c);
   }
+}
+
+void AbortExchange(Connection& c) {
+  if (!c.IsExplicit()) return;
+  EndWithoutReply(c);
   platform::SetEvent(c.requestEvent);
 }
 
