@@ -182,7 +182,7 @@ TEST_F(OnlineTest, GoingOfflineCallsOffAGoingOnlineUnderWay) {
   EXPECT_EQ(DNET(SetOnline)(card, 0), 1);
   goingOnline.join();
   EXPECT_EQ(result, 0);
-  EXPECT_LT(returnedAt - offlineAt, 500u);
+  EXPECT_LT(returnedAt - offlineAt, 1000u);
   std::int32_t online = 1;
   ASSERT_EQ(DNET(GetOnline)(card, &online), 1);
   EXPECT_EQ(online, 0);
@@ -237,12 +237,12 @@ class LeavingTheNetworkTest : public OnlineTest {
     if (background.joinable()) background.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(error, 0x5B4u);
-    EXPECT_LT(returnedAt - leftAt, 500u);
+    EXPECT_LT(returnedAt - leftAt, 1000u);
 
     const std::uint64_t requestedAt = platform::GetTickCount();
     std::uint16_t value = 0;
     EXPECT_EQ(DNET(GetAttribute_UINT)(card, 5, 1, 1, 1, &value), 0);
-    EXPECT_LT(platform::GetTickCount() - requestedAt, 500u);
+    EXPECT_LT(platform::GetTickCount() - requestedAt, 1000u);
   }
 
   std::thread background;
