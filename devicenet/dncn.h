@@ -221,8 +221,10 @@ class Card {
   std::array<std::uint8_t, 8> strobeBits{};
   bool SetOnline(bool on);
   bool IsOnline() const { return online_.load() && state_.load() == kStateOnline; }
-  // Answers from the nodes reach the exchanges only in this state.
-  bool OnNetwork() const { return state_.load() == kStateOnline; }
+  // On the bus but not online (going online, a duplicate MAC ID, going
+  // offline): answers from the nodes reach no exchange. Off the bus nothing
+  // goes out at all.
+  bool RequestsGoUnanswered() const { return canOnline_.load() && state_.load() != kStateOnline; }
   bool ProbeDuplicate(int mac, bool* found);
 
   // Nodes: records live until the card closes.

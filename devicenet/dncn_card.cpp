@@ -446,6 +446,8 @@ void Card::GoOffline() {
   online_ = false;
   repeats_ = 0;
   state_ = kStateOffline;
+  // A request that went out while the releases ran.
+  EndExchanges();
 }
 
 void Card::EndExchanges() {

@@ -207,13 +207,13 @@ void EndExchange(Connection& c) {
 
 bool SendRequest(Card& card, Connection& c, std::uint8_t service, std::span<const std::uint8_t> body,
                  platform::WakeSchedule* notify) {
-  // Off the network no answer would come: the request fails at once.
-  if (!c.IsExplicit() || body.size() > c.output.size() || !card.OnNetwork()) return false;
+  // No answer would come: the request fails at once.
+  if (!c.IsExplicit() || body.size() > c.output.size() || card.RequestsGoUnanswered()) return false;
   if (platform::WaitForSingleObject(c.requestEvent, c.replyTimeoutMs) != platform::kWaitObject0) return false;
   std::lock_guard lock(c.mutex);
   // Checked under the lock: a card leaving the network ends the exchanges it
   // finds under way, and this one is under way once the lock is released.
-  if (card.Closing() || !card.OnNetwork()) {
+  if (card.Closing() || card.RequestsGoUnanswered()) {
     platform::SetEvent(c.requestEvent);
     return false;
   }
