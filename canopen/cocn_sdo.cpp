@@ -112,7 +112,7 @@ void OnInitiateUploadResponse(Interface& iface, SdoChannel& channel, const CanMe
 
 void OnUploadSegment(Interface& iface, SdoChannel& channel, const CanMessage& frame) {
   const std::uint8_t command = frame.Data[0];
-  if ((command & kToggle) != (channel.LastCommand & kToggle)) return Finish(channel, kToggleAbort);
+  if ((command & kToggle) != (channel.LastCommand & kToggle)) return AbortTransfer(iface, channel, kToggleAbort);
   const std::uint32_t count = 7 - ((command >> 1) & 0x07);
   if (channel.Done + count > channel.Capacity) return RefuseTooLong(iface, channel);
   // The data must come to the size the server announced, neither more nor
@@ -142,7 +142,9 @@ void OnInitiateDownloadResponse(Interface& iface, SdoChannel& channel, const Can
 
 void OnDownloadSegmentResponse(Interface& iface, SdoChannel& channel, const CanMessage& frame) {
   const std::uint8_t sentToggle = channel.LastCommand & kToggle;
-  if ((frame.Data[0] & kToggle) != sentToggle) return Finish(channel, kToggleAbort);
+  // The server took the segment as another than the one sent: it is told
+  // the transfer ended, or it would wait for the rest.
+  if ((frame.Data[0] & kToggle) != sentToggle) return AbortTransfer(iface, channel, kToggleAbort);
   channel.Done += channel.InFlight;
   channel.InFlight = 0;
   if ((channel.LastCommand & kLastSegment) != 0) return Finish(channel, 0);

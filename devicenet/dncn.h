@@ -221,6 +221,10 @@ class Card {
   std::array<std::uint8_t, 8> strobeBits{};
   bool SetOnline(bool on);
   bool IsOnline() const { return online_.load() && state_.load() == kStateOnline; }
+  // On the bus but not online (going online, a duplicate MAC ID, going
+  // offline): answers from the nodes reach no exchange. Off the bus nothing
+  // goes out at all.
+  bool RequestsGoUnanswered() const { return canOnline_.load() && state_.load() != kStateOnline; }
   bool ProbeDuplicate(int mac, bool* found);
 
   // Nodes: records live until the card closes.
@@ -267,6 +271,8 @@ class Card {
   void OnCheckMessage(const CanMessage& frame);
   bool SendCheckMessage(bool response);
   void GoOffline();
+  // The card left the network: no answer will come to an exchange under way.
+  void EndExchanges();
   bool ReapplyFilters();
   template <typename Fn>
   void ForEachNode(Fn fn) {
@@ -288,6 +294,7 @@ class Card {
   std::atomic<std::uint8_t> repeats_{0};
   std::atomic<std::uint64_t> networkDueMs_{0};
   std::atomic<bool> canOnline_{false};
+  std::atomic<std::uint32_t> offlineRequests_{0};  // SetOnline(false) calls so far
   std::array<std::atomic<bool>, kNodeCount> duplicateSeen_{};
   std::uint64_t pollDueMs_ = 0, strobeDueMs_ = 0;
   bool pollConnectionsLive_ = false;  // the last poll cycle served a connection
@@ -340,6 +347,9 @@ bool OnExplicitFrame(Card& card, Connection& connection, const CanMessage& frame
 // Ends a stalled exchange whose reply time-out ran out; else the time it
 // runs out (kNever when no reply is awaited).
 std::uint64_t ExpireExchange(Card& card, Connection& connection, std::uint64_t nowMs);
+// Ends the exchange under way with no reply (a time-out for its waiter); the
+// slot is free again once the waiter has taken that.
+void EndWithoutReply(Connection& connection);
 // Wakes a waiter for good (card closing).
 void AbortExchange(Connection& connection);
 // The explicit connection requests of a node go through (slot 6 or 1).

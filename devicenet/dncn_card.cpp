@@ -362,6 +362,7 @@ void Card::OnCheckMessage(const CanMessage& frame) {
   const bool response = frame.Length >= 1 && (frame.Data[0] & 0x80) != 0;
   if (response || state != kStateOnline) {
     state_ = kStateDuplicate;
+    EndExchanges();
   } else {
     SendCheckMessage(true);
   }
@@ -388,11 +389,16 @@ bool Card::ProbeDuplicate(int mac, bool* found) {
 
 bool Card::SetOnline(bool on) {
   if (on && IsOnline()) return true;
-  if (!on && !online_ && !canOnline_ && state_ == kStateOffline) return true;
   if (!on) {
+    // An offline request also calls off a going online under way on another
+    // thread: its caller learns at once that the card stays offline.
+    ++offlineRequests_;
+    platform::SetEvent(verdictEvent_);
+    if (!online_ && !canOnline_ && state_ == kStateOffline) return true;
     GoOffline();
     return true;
   }
+  const std::uint32_t offlineRequestsBefore = offlineRequests_;
   if (!canOnline_) {
     if (canclient::CAN_SetOnline(canCard_, 1) == 0) return false;
     canOnline_ = true;
@@ -415,8 +421,8 @@ bool Card::SetOnline(bool on) {
   }
   state_ = kStateWaiting;
   communicationSchedule.Due(networkDueMs_);
-  platform::WaitForSingleObject(verdictEvent_, kVerdictWaitMs);
-  if (state_ == kStateOnline && !closing_) {
+  if (offlineRequests_ == offlineRequestsBefore) platform::WaitForSingleObject(verdictEvent_, kVerdictWaitMs);
+  if (state_ == kStateOnline && !closing_ && offlineRequests_ == offlineRequestsBefore) {
     online_ = true;
     scanSchedule.Wake();
     nodeStatusSchedule.Wake();
@@ -428,7 +434,11 @@ bool Card::SetOnline(bool on) {
 
 void Card::GoOffline() {
   explicitActive = pollActive = strobeActive = cosActive = false;
-  if (state_ == kStateOnline) ReleaseAll(*this);
+  if (state_ == kStateOnline) {
+    // The callers' exchanges end first: the releases need their slots.
+    EndExchanges();
+    ReleaseAll(*this);
+  }
   if (canOnline_) {
     canclient::CAN_RemoveFilter(canCard_, kAllFilters);
     if (canclient::CAN_SetOnline(canCard_, 0) != 0) canOnline_ = false;
@@ -436,6 +446,16 @@ void Card::GoOffline() {
   online_ = false;
   repeats_ = 0;
   state_ = kStateOffline;
+  // A request that went out while the releases ran.
+  EndExchanges();
+}
+
+void Card::EndExchanges() {
+  ForEachNode([](Node& node) {
+    for (int slot : {kSlotUnconnected, kSlotExplicit, kSlotUcmm}) {
+      if (ConnectionPtr connection = node.Slot(slot)) EndWithoutReply(*connection);
+    }
+  });
 }
 
 bool Card::Write(std::uint32_t id, std::span<const std::uint8_t> data, bool highPriority) {

@@ -207,13 +207,16 @@ void EndExchange(Connection& c) {
 
 bool SendRequest(Card& card, Connection& c, std::uint8_t service, std::span<const std::uint8_t> body,
                  platform::WakeSchedule* notify) {
-  if (!c.IsExplicit() || body.size() > c.output.size()) return false;
+  // No answer would come: the request fails at once.
+  if (!c.IsExplicit() || body.size() > c.output.size() || card.RequestsGoUnanswered()) return false;
   if (platform::WaitForSingleObject(c.requestEvent, c.replyTimeoutMs) != platform::kWaitObject0) return false;
-  if (card.Closing()) {
+  std::lock_guard lock(c.mutex);
+  // Checked under the lock: a card leaving the network ends the exchanges it
+  // finds under way, and this one is under way once the lock is released.
+  if (card.Closing() || card.RequestsGoUnanswered()) {
     platform::SetEvent(c.requestEvent);
     return false;
   }
-  std::lock_guard lock(c.mutex);
   platform::ResetEvent(c.responseEvent);
   platform::QueryPerformanceCounter(&c.txStamp);
   c.requestService = service;
@@ -317,13 +320,18 @@ std::uint64_t ExpireExchange(Card& card, Connection& c, std::uint64_t nowMs) {
   return kNever;
 }
 
-void AbortExchange(Connection& c) {
+void EndWithoutReply(Connection& c) {
   if (!c.IsExplicit()) return;
   std::lock_guard lock(c.mutex);
   if (c.state != Exchange::kIdle && c.state != Exchange::kDone) {
     c.replyService = 0;
     Finish(c);
   }
+}
+
+void AbortExchange(Connection& c) {
+  if (!c.IsExplicit()) return;
+  EndWithoutReply(c);
   platform::SetEvent(c.requestEvent);
 }
 

@@ -629,10 +629,13 @@ TEST_F(CanopenBench, SdoClientCopesWithEveryAnswerForm) {
   };
   bus.Log().Clear();
   for (const auto& failure : failures) EXPECT_EQ(Attempt(failure.call), failure.expected) << failure.what;
-  // The server hears why its uploads of the wrong size were refused, and
-  // that the client had no room for those too large for its buffer.
+  // The server hears why its uploads of the wrong size were refused, that
+  // the client had no room for those too large for its buffer, and that a
+  // segment with the wrong toggle ended the transfer, either way.
   const auto requests = FramesOn(0x614);
-  for (const sim::CanFrame& abort : {sim::CanFrame::Standard(0x614, {0x80, 0x04, 0x20, 0, 0x13, 0x00, 0x07, 0x06}),
+  for (const sim::CanFrame& abort : {sim::CanFrame::Standard(0x614, {0x80, 0x02, 0x20, 0, 0x00, 0x00, 0x03, 0x05}),
+                                     sim::CanFrame::Standard(0x614, {0x80, 0x01, 0x21, 0, 0x00, 0x00, 0x03, 0x05}),
+                                     sim::CanFrame::Standard(0x614, {0x80, 0x04, 0x20, 0, 0x13, 0x00, 0x07, 0x06}),
                                      sim::CanFrame::Standard(0x614, {0x80, 0x05, 0x20, 0, 0x12, 0x00, 0x07, 0x06}),
                                      sim::CanFrame::Standard(0x614, {0x80, 0x01, 0x20, 0, 0x05, 0x00, 0x04, 0x05}),
                                      sim::CanFrame::Standard(0x614, {0x80, 0x06, 0x20, 0, 0x05, 0x00, 0x04, 0x05})}) {

@@ -3,8 +3,11 @@
 #include <dirent.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "devicenet/vrk_dncn.h"
@@ -164,6 +167,31 @@ TEST_F(OnlineTest, ASlaveCheckingTheMastersMacIdKeepsTheMasterOffline) {
   EXPECT_EQ(online, 0);
 }
 
+// Going offline from another thread calls off a going online under way: its
+// caller hears at once, not at the end of the ten-second wait for a verdict.
+TEST_F(OnlineTest, GoingOfflineCallsOffAGoingOnlineUnderWay) {
+  Open();
+  std::atomic<int> result{-1};
+  std::atomic<std::uint64_t> returnedAt{0};
+  std::thread goingOnline([&] {
+    result = DNET(SetOnline)(card, 1);
+    returnedAt = platform::GetTickCount();
+  });
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(bus, kMasterCheckId).empty(); }));
+  const std::uint64_t offlineAt = platform::GetTickCount();
+  EXPECT_EQ(DNET(SetOnline)(card, 0), 1);
+  goingOnline.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(returnedAt - offlineAt, 1000u);
+  std::int32_t online = 1;
+  ASSERT_EQ(DNET(GetOnline)(card, &online), 1);
+  EXPECT_EQ(online, 0);
+  platform::Sleep(1500);
+  EXPECT_EQ(FramesOn(bus, kMasterCheckId).size(), 1u);
+  // The card goes online again when asked.
+  EXPECT_EQ(DNET(SetOnline)(card, 1), 1);
+}
+
 TEST_F(OnlineTest, ADuplicateAnswerWhileOnlineTakesTheMasterOffline) {
   Open();
   ASSERT_EQ(DNET(SetOnline)(card, 1), 1);
@@ -181,6 +209,62 @@ TEST_F(OnlineTest, ADuplicateAnswerWhileOnlineTakesTheMasterOffline) {
     DNET(GetOnline)(card, &online);
     return online == 0;
   }));
+}
+
+// A card off the network hears no answers: an exchange under way ends at
+// once, and a new request fails without waiting for one.
+class LeavingTheNetworkTest : public OnlineTest {
+ protected:
+  // leave may take the card off in the background.
+  void ExchangesEndWhenTheCardLeavesTheNetwork(const std::function<void()>& leave) {
+    sim::DeviceNetSlave& slave = AddSlave(Slave(5));
+    GoOnlineAndBrowse();
+    ASSERT_TRUE(WaitForNode(5));
+    slave.SetFaults({.silent = true});
+    std::atomic<int> result{-1};
+    std::atomic<std::uint32_t> error{0};
+    std::atomic<std::uint64_t> returnedAt{0};
+    std::thread caller([&] {
+      std::uint16_t value = 0;
+      result = DNET(GetAttribute_UINT)(card, 5, 1, 1, 1, &value);
+      error = platform::GetLastError();
+      returnedAt = platform::GetTickCount();
+    });
+    platform::Sleep(200);  // the request is out
+    const std::uint64_t leftAt = platform::GetTickCount();
+    leave();
+    caller.join();
+    if (background.joinable()) background.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(error, 0x5B4u);
+    EXPECT_LT(returnedAt - leftAt, 1000u);
+
+    const std::uint64_t requestedAt = platform::GetTickCount();
+    std::uint16_t value = 0;
+    EXPECT_EQ(DNET(GetAttribute_UINT)(card, 5, 1, 1, 1, &value), 0);
+    EXPECT_LT(platform::GetTickCount() - requestedAt, 1000u);
+  }
+
+  std::thread background;
+};
+
+TEST_F(LeavingTheNetworkTest, ADuplicateMacIdEndsTheExchangesUnderWay) {
+  ExchangesEndWhenTheCardLeavesTheNetwork([&] {
+    sim::BusPeer intruder = bus.Attach("intruder");
+    ASSERT_EQ(intruder.Send(sim::CanFrame::Standard(kMasterCheckId, {0x80, 1, 0, 1, 0, 0, 0})),
+              sim::SendResult::Queued);
+    ASSERT_TRUE(Eventually([&] {
+      std::int32_t online = 1;
+      DNET(GetOnline)(card, &online);
+      return online == 0;
+    }));
+  });
+}
+
+TEST_F(LeavingTheNetworkTest, GoingOfflineEndsTheExchangesUnderWay) {
+  ExchangesEndWhenTheCardLeavesTheNetwork([&] {
+    background = std::thread([&] { EXPECT_EQ(DNET(SetOnline)(card, 0), 1); });
+  });
 }
 
 // The poll and strobe intervals are the card slot's from the library's load:
