@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "tests/support/qx240bench.h"
@@ -165,6 +166,25 @@ TEST_F(BenchTest, TheFirstOf1024HeldFramesIsPushedOutOfTheTransmitRing) {
   }
   sim::BusFrame more;
   EXPECT_NE(peer.Receive(more, 300ms), sim::ReceiveStatus::Received) << sim::ToString(more.frame);
+}
+
+// Once the card has found its adapter gone, a frame handed to it can never
+// go out: the write says so instead of queueing it.
+TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
+  OpenLikeTheDeviceNetMaster(0x407);
+  adapter.Stop();
+  ASSERT_TRUE(benchtest::Eventually([&] {
+    CanMessage got{};
+    return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }));
+  CanMessage normal = Message(0x101, {1}), first = Message(0x041, {2});
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, &first), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 TEST_F(BenchTest, VersionsWalkDownTheStack) {
