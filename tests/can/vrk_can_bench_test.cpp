@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -185,6 +186,39 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, &first), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+}
+
+// A waiting read learns of a vanished adapter at once rather than at the end
+// of its time-out: no frame can come any more.
+TEST_F(BenchTest, WaitingReadsEndAsSoonAsTheAdapterHasVanished) {
+  OpenLikeTheDeviceNetMaster(0x407);
+  adapter.Stop();
+  ASSERT_TRUE(benchtest::Eventually([&] {
+    CanMessage got{};
+    return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }));
+  constexpr std::uint32_t kWaitMs = 20000;
+  CanMessage got{};
+  const struct {
+    const char* read;
+    std::function<int()> run;
+  } reads[] = {
+      {"CAN_Read_Wait_Buffered", [&] { return VRK_CAN(library, CAN_Read_Wait_Buffered)(card, &got, kWaitMs); }},
+      {"CAN_Read_ID_Wait_Buffered",
+       [&] { return VRK_CAN(library, CAN_Read_ID_Wait_Buffered)(card, &got, 0x3C5, 0x7FF, kWaitMs); }},
+      {"CAN_Read_ID_Wait_Buffered_Queue",
+       [&] { return VRK_CAN(library, CAN_Read_ID_Wait_Buffered_Queue)(card, &got, 0, 0, kWaitMs, 2); }},
+      {"CAN_Read_Wait", [&] { return VRK_CAN(library, CAN_Read_Wait)(card, &got, kWaitMs); }},
+      {"CAN_Read_ID_Wait", [&] { return VRK_CAN(library, CAN_Read_ID_Wait)(card, &got, 0x3C5, 0x7FF, kWaitMs); }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.read);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  }
 }
 
 TEST_F(BenchTest, VersionsWalkDownTheStack) {
