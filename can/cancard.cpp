@@ -113,6 +113,11 @@ void CanCard::WaitForFramesAfter(std::uint64_t seen, std::chrono::nanoseconds pr
 
 bool CanCard::Write(CanMessage* frame, bool highPriority) {
   if (!backend_->Carries(*frame)) return false;
+  // No frame queued for a vanished interface would ever go out.
+  if (interfaceGone_) {
+    platform::SetLastError(platform::kErrorDeviceNotConnected);
+    return false;
+  }
   bool aloneInRings = false;
   {
     std::lock_guard lock(txMutex_);

@@ -64,7 +64,8 @@ class CanCard {
 
   // Transmit rings: stamps the caller's frame and queues a copy. A frame the
   // back-end can never send is refused (false) rather than queued: at the
-  // head of its ring it would hold up every frame behind it for good.
+  // head of its ring it would hold up every frame behind it for good. So is
+  // every frame once the interface has vanished (kErrorDeviceNotConnected).
   bool Write(CanMessage* frame, bool highPriority);
 
   void SetBuffered(bool on);

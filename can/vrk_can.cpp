@@ -9,6 +9,7 @@
 #include "can/ixxatbackend.h"
 #include "can/qx240backend.h"
 #include "platform/clock.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 
 namespace {
@@ -68,28 +69,46 @@ int SetParameterValue(std::int32_t handle, std::uint16_t number, ParameterWidth 
   });
 }
 
-// Tries once and then every 10 ms: max(1, timeout / 10) tries in all.
+// One try of a waiting read. *gone tells whether it failed because the
+// interface has vanished, so that no frame can come any more. A try that sets
+// no last error leaves the caller's as it was.
+template <typename Attempt>
+int TryRead(Attempt attempt, bool* gone) {
+  const std::uint32_t before = platform::GetLastError();
+  platform::SetLastError(platform::kErrorSuccess);
+  const int result = attempt();
+  const std::uint32_t code = platform::GetLastError();
+  *gone = result == 0 && code == platform::kErrorDeviceNotConnected;
+  if (code == platform::kErrorSuccess) platform::SetLastError(before);
+  return result;
+}
+
+// Tries once and then every 10 ms: max(1, timeout / 10) tries in all, fewer
+// once the interface has vanished.
 template <typename Attempt>
 int PollingRead(std::uint32_t timeoutMs, Attempt attempt) {
   const std::uint32_t tries = std::max<std::uint32_t>(1, timeoutMs / kReadRetryMs);
+  bool gone = false;
   for (std::uint32_t done = 0; done < tries; ++done) {
-    if (const int result = attempt(); result != 0) return result;
+    if (const int result = TryRead(attempt, &gone); result != 0) return result;
+    if (gone) return 0;
     platform::Sleep(kReadRetryMs);
   }
   return 0;
 }
 
 // Tries again whenever frames reach the card's rings, at the latest every
-// 10 ms, until the time-out has passed.
+// 10 ms, until the time-out has passed or the interface has vanished.
 template <typename Attempt>
 int BufferedWaitingRead(std::int32_t handle, std::uint32_t timeoutMs, Attempt attempt) {
   const auto deadline = platform::ProcessTime() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     CanCard* card = FindCard(handle);
     const std::uint64_t seen = card != nullptr ? card->ReceivedCount() : 0;
-    if (const int result = attempt(); result != 0) return result;
+    bool gone = false;
+    if (const int result = TryRead(attempt, &gone); result != 0) return result;
     const auto now = platform::ProcessTime();
-    if (card == nullptr || now >= deadline) return 0;
+    if (card == nullptr || gone || now >= deadline) return 0;
     card->WaitForFramesAfter(seen, std::min<std::chrono::nanoseconds>(deadline - now, kReadRetry));
   }
 }

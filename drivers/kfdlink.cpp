@@ -347,6 +347,12 @@ void KfdLink::NoteGone() {
   if (receiveEvent_ != platform::kNullHandle) platform::SetEvent(receiveEvent_);
 }
 
+bool KfdLink::RefuseIfGone() const {
+  if (!gone_) return false;
+  platform::SetLastError(platform::kErrorDeviceNotConnected);
+  return true;
+}
+
 bool KfdLink::DeviceGone() const {
   std::lock_guard lock(mutex_);
   return gone_;
@@ -430,6 +436,7 @@ bool KfdLink::SetOnline(bool on) {
 
 bool KfdLink::GetOnline(std::int32_t* on) {
   std::lock_guard lock(mutex_);
+  if (RefuseIfGone()) return false;
   *on = online_ ? 1 : 0;
   return true;
 }
@@ -439,6 +446,7 @@ bool KfdLink::SetBaud(std::uint32_t bitRate) {
   const auto found = std::find(std::begin(kRates), std::end(kRates), bitRate);
   if (found == std::end(kRates)) return Fail(kErrorBadArgument);
   std::lock_guard lock(mutex_);
+  if (RefuseIfGone()) return false;
   bitRate_ = bitRate;
   rateCode_ = std::uint8_t(found - std::begin(kRates));
   return true;
@@ -446,6 +454,7 @@ bool KfdLink::SetBaud(std::uint32_t bitRate) {
 
 bool KfdLink::GetBaud(std::uint32_t* bitRate) {
   std::lock_guard lock(mutex_);
+  if (RefuseIfGone()) return false;
   *bitRate = bitRate_;
   return true;
 }
@@ -453,6 +462,7 @@ bool KfdLink::GetBaud(std::uint32_t* bitRate) {
 bool KfdLink::SetId(std::int32_t macId) {
   if (macId < 0 || macId >= kMacIds) return Fail(kErrorBadArgument);
   std::lock_guard lock(mutex_);
+  if (RefuseIfGone()) return false;
   macId_ = macId;
   return true;
 }
@@ -461,6 +471,7 @@ bool KfdLink::AddFilter(std::uint32_t id) {
   std::int32_t mac;
   {
     std::lock_guard lock(mutex_);
+    if (RefuseIfGone()) return false;
     mac = macId_;
   }
   if (ModuleAccepts(id, mac)) return true;

@@ -111,6 +111,9 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   void NoteReadEnded();
   // From now on nothing reaches the module or comes from it (under mutex_).
   void NoteGone();
+  // Under mutex_: true (last error kErrorDeviceNotConnected) once the module
+  // has gone, since what the link keeps of it is no answer from it.
+  bool RefuseIfGone() const;
   // A command body to the module and the wait for its answer.
   bool Command(std::span<const std::uint8_t> body, std::uint32_t waitMs);
   bool AwaitModuleReply(std::uint8_t service, std::uint32_t waitMs, CanMessage* reply);

@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "tests/support/qx240bench.h"
@@ -165,6 +167,58 @@ TEST_F(BenchTest, TheFirstOf1024HeldFramesIsPushedOutOfTheTransmitRing) {
   }
   sim::BusFrame more;
   EXPECT_NE(peer.Receive(more, 300ms), sim::ReceiveStatus::Received) << sim::ToString(more.frame);
+}
+
+// Once the card has found its adapter gone, a frame handed to it can never
+// go out: the write says so instead of queueing it.
+TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
+  OpenLikeTheDeviceNetMaster(0x407);
+  adapter.Stop();
+  ASSERT_TRUE(benchtest::Eventually([&] {
+    CanMessage got{};
+    return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }));
+  CanMessage normal = Message(0x101, {1}), first = Message(0x041, {2});
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, &first), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+}
+
+// A waiting read learns of a vanished adapter at once rather than at the end
+// of its time-out: no frame can come any more.
+TEST_F(BenchTest, WaitingReadsEndAsSoonAsTheAdapterHasVanished) {
+  OpenLikeTheDeviceNetMaster(0x407);
+  adapter.Stop();
+  ASSERT_TRUE(benchtest::Eventually([&] {
+    CanMessage got{};
+    return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }));
+  constexpr std::uint32_t kWaitMs = 20000;
+  CanMessage got{};
+  const struct {
+    const char* read;
+    std::function<int()> run;
+  } reads[] = {
+      {"CAN_Read_Wait_Buffered", [&] { return VRK_CAN(library, CAN_Read_Wait_Buffered)(card, &got, kWaitMs); }},
+      {"CAN_Read_ID_Wait_Buffered",
+       [&] { return VRK_CAN(library, CAN_Read_ID_Wait_Buffered)(card, &got, 0x3C5, 0x7FF, kWaitMs); }},
+      {"CAN_Read_ID_Wait_Buffered_Queue",
+       [&] { return VRK_CAN(library, CAN_Read_ID_Wait_Buffered_Queue)(card, &got, 0, 0, kWaitMs, 2); }},
+      {"CAN_Read_Wait", [&] { return VRK_CAN(library, CAN_Read_Wait)(card, &got, kWaitMs); }},
+      {"CAN_Read_ID_Wait", [&] { return VRK_CAN(library, CAN_Read_ID_Wait)(card, &got, 0x3C5, 0x7FF, kWaitMs); }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.read);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(r.run(), 0);
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  }
 }
 
 TEST_F(BenchTest, VersionsWalkDownTheStack) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <set>
@@ -369,6 +370,37 @@ TEST_F(KfdLinkTest, AModuleWhosePortVanishedIsGoneAtOnce) {
   EXPECT_TRUE(benchtest::Eventually([&] {
     return Api().CAN_Receive(card, &in) == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected;
   }, 2s)) << std::hex << platform::GetLastError();
+}
+
+// What the link keeps of a module that has gone is no answer from it: the
+// stored state and the settings that need no message fail with the cause,
+// so no caller takes a vanished module for one that is online.
+TEST_F(KfdLinkTest, AGoneModuleIsNeitherOnlineNorSetUp) {
+  OpenOnline();
+  module.Stop();
+  CanMessage in{};
+  ASSERT_TRUE(benchtest::Eventually([&] {
+    return Api().CAN_Receive(card, &in) == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }, 2s));
+  std::int32_t online = -1;
+  std::uint32_t rate = 0;
+  const struct {
+    const char* call;
+    std::function<int()> run;
+  } calls[] = {
+      {"CAN_GetOnline", [&] { return Api().CAN_GetOnline(card, &online); }},
+      {"CAN_GetBaud", [&] { return Api().CAN_GetBaud(card, &rate); }},
+      {"CAN_SetBaud", [&] { return Api().CAN_SetBaud(card, 250000); }},
+      {"CAN_SetId", [&] { return Api().CAN_SetId(card, 3); }},
+      {"CAN_AddFilter of its own identifier", [&] { return Api().CAN_AddFilter(card, kMac * 8 + 0x407); }},
+  };
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.call);
+    platform::SetLastError(0);
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  }
+  EXPECT_EQ(online, -1);
 }
 
 TEST_F(KfdLinkTest, AGarbledMessageIsRefusedAndTakenOnceRepeatedAndGarbledRepliesFailTheCommand) {
