@@ -1,5 +1,6 @@
 // The editing control: which editor a cell gets, placing and filling the
 // grid's editor control over it, and writing its value back.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -174,6 +175,18 @@ void TVudUvizidIzed::ActivateEditControl(TWinControl* control) {
   edit.active = control;
   EditStarted();
   if (edit.startKey && edit.TakesStartingKey(control)) PostStartingKey(control, edit.startKey);
+}
+
+// A key reaches the grid from an editor control only by bubbling up from
+// it, which the controls' own windows would never do.
+bool TVudUvizidIzed::HandleQtEvent(QObject* source, QEvent* event) {
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  const TWinControl* control = editControls_->active;
+  if (key && control && control->Widget() && source == Widget()) {
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == control->Widget() || control->Widget()->isAncestorOf(focused))) return true;
+  }
+  return TBaseGrid::HandleQtEvent(source, event);
 }
 
 // Queued as typed into the part of the control that takes the keys: the

@@ -388,6 +388,28 @@ TEST_F(EditControlTest, RightInADropDownListMovesTheGridAfterEndingTheEdit) {
   EXPECT_EQ(grid->Col(), 2);
 }
 
+// Home, which the check box and the button have no use for, stays with
+// them: the grid's current cell does not move away from under the editor.
+TEST_F(EditControlTest, KeysAnEditorControlLeavesAloneDoNotMoveTheGrid) {
+  grid->OnGetEditorType = [this](TObject*, int col, int row, TEditorType& type) {
+    if (col == 2 && row == 1) type = editorType;
+  };
+  for (const TEditorType type : {edCheckBox, edButton}) {
+    SCOPED_TRACE(::testing::Message() << "editor type " << type);
+    editorType = type;
+    grid->SetCol(2);
+    grid->SetRow(1);
+    harness::PressKey(grid, Qt::Key_F2);
+    TWinControl* editor = Controls().active;
+    ASSERT_NE(editor, nullptr);
+    harness::PressKey(editor, Qt::Key_Home);
+    harness::ProcessEvents();
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_TRUE(editor->Visible());
+    grid->HideInplaceEdit();
+  }
+}
+
 TEST_F(EditControlTest, EscapeInTheSpinRestoresTheTextOfTheStart) {
   Open(edSpinEdit, "5");
   Controls().Spin()->SetValue(9);
