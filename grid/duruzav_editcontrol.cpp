@@ -229,6 +229,8 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
   TComboBox* combo = wide ? static_cast<TComboBox*>(edit.UniCombo()) : edit.Combo();
   combo->SetStyle(list ? csDropDownList : csDropDown);
   combo->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  // A click that opens the combo puts its caret under the pointer.
+  edit.caretOnClick = editState_.clickStarted;
   bool firstItemChosen = false;
   if (wide) {
     edit.UniCombo()->SetText(GetWideCells(RemapCol(Col()), Row()));

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "framework/forms.h"
+#include "framework/messaging.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
 #include "grid/gridcombo.h"
@@ -376,6 +377,23 @@ TEST_F(EditControlTest, WheelStepsThroughTheItemsAndReportsEveryNotch) {
   EXPECT_EQ(combo->ItemIndex(), 1);
   EXPECT_EQ(changes, (std::vector<int>{0, 1, 1}));
   EXPECT_EQ(objectChanges, 3);
+}
+
+// The double click that opens an editable combo puts its caret under the
+// pointer, as it does in the text editor.
+TEST_F(EditControlTest, ADoubleClickOpensTheComboWithTheCaretUnderThePointer) {
+  editorType = edComboEdit;
+  grid->SetCellEx(1, 1, "abcdefgh");
+  const TRect cell = grid->CellRect(1, 1);
+  const TPoint p{cell.Left + grid->Canvas()->TextWidth("abcd") + 2, (cell.Top + cell.Bottom) / 2};
+  SetCursorPos(grid->ClientToScreen(p));
+  harness::DoubleClickAt(grid, p.X, p.Y);
+  harness::ProcessEvents();
+  ASSERT_EQ(Controls().active, Controls().Combo());
+  const QLineEdit* line = Controls().Combo()->ComboBox()->lineEdit();
+  EXPECT_GT(line->cursorPosition(), 2);
+  EXPECT_LT(line->cursorPosition(), 6);
+  EXPECT_FALSE(line->hasSelectedText());
 }
 
 TEST_F(EditControlTest, RightInADropDownListMovesTheGridAfterEndingTheEdit) {
