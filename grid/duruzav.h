@@ -1371,6 +1371,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetEditText(int col, int row, const AnsiString& value) override;
   // The text editor with the grid's filters and lookup (zurinplaceedit.h).
   TInplaceEdit* CreateEditor() override;
+  // A key that an open editor control leaves unhandled stays with it, as
+  // it would in a window of its own: it does not move the grid under it.
+  bool HandleQtEvent(QObject* source, QEvent* event) override;
   // ---- Row and column model: moving a column ----
   // A moved column's cells, saved cells of hidden rows, visibility flag and
   // saved width go by real index, so that hidden columns keep their place.

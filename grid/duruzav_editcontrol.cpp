@@ -1,5 +1,6 @@
 // The editing control: which editor a cell gets, placing and filling the
 // grid's editor control over it, and writing its value back.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -176,6 +177,18 @@ void TVudUvizidIzed::ActivateEditControl(TWinControl* control) {
   if (edit.startKey && edit.TakesStartingKey(control)) PostStartingKey(control, edit.startKey);
 }
 
+// A key reaches the grid from an editor control only by bubbling up from
+// it, which the controls' own windows would never do.
+bool TVudUvizidIzed::HandleQtEvent(QObject* source, QEvent* event) {
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  const TWinControl* control = editControls_->active;
+  if (key && control && control->Widget() && source == Widget()) {
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == control->Widget() || control->Widget()->isAncestorOf(focused))) return true;
+  }
+  return TBaseGrid::HandleQtEvent(source, event);
+}
+
 // Queued as typed into the part of the control that takes the keys: the
 // platform's controls take text from key input only, where a posted
 // character message would not reach them.
@@ -216,6 +229,8 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
   TComboBox* combo = wide ? static_cast<TComboBox*>(edit.UniCombo()) : edit.Combo();
   combo->SetStyle(list ? csDropDownList : csDropDown);
   combo->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  // A click that opens the combo puts its caret under the pointer.
+  edit.caretOnClick = editState_.clickStarted;
   bool firstItemChosen = false;
   if (wide) {
     edit.UniCombo()->SetText(GetWideCells(RemapCol(Col()), Row()));

@@ -34,6 +34,26 @@ TEST_F(TextEditorTest, CaretWalksIntoTheNeighbouringCells) {
   EXPECT_EQ(Current(), (TGridCoord{1, 1}));
 }
 
+// A check box next door, also in the last column and the first after the
+// fixed ones, is made current without being clicked.
+TEST_F(TextEditorTest, CaretWalksOntoACheckBoxWithoutTogglingIt) {
+  grid->Navigation()->CursorWalkEditor = true;
+  grid->AddCheckBox(1, 1, false, false);
+  grid->AddCheckBox(3, 1, false, false);
+  for (const int key : {Qt::Key_Right, Qt::Key_Left}) {
+    TZurInplaceEdit* editor = OpenEditor(2, 1);
+    ASSERT_NE(editor, nullptr);
+    editor->SetSelStart(key == Qt::Key_Right ? static_cast<int>(editor->Text().size()) : 0);
+    harness::PressKey(editor, key);
+    const int expected = key == Qt::Key_Right ? 3 : 1;
+    EXPECT_EQ(Current(), (TGridCoord{expected, 1}));
+    EXPECT_FALSE(grid->EditorMode());
+    bool state = true;
+    grid->GetCheckBoxState(expected, 1, state);
+    EXPECT_FALSE(state) << "column " << expected;
+  }
+}
+
 TEST_F(TextEditorTest, FullMaskAdvancesWithAdvanceAuto) {
   grid->Navigation()->AdvanceAuto = true;
   grid->Navigation()->AllowCtrlEnter = false;  // a mask edits one line

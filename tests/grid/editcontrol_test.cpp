@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "framework/forms.h"
+#include "framework/messaging.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
 #include "grid/gridcombo.h"
@@ -378,6 +379,23 @@ TEST_F(EditControlTest, WheelStepsThroughTheItemsAndReportsEveryNotch) {
   EXPECT_EQ(objectChanges, 3);
 }
 
+// The double click that opens an editable combo puts its caret under the
+// pointer, as it does in the text editor.
+TEST_F(EditControlTest, ADoubleClickOpensTheComboWithTheCaretUnderThePointer) {
+  editorType = edComboEdit;
+  grid->SetCellEx(1, 1, "abcdefgh");
+  const TRect cell = grid->CellRect(1, 1);
+  const TPoint p{cell.Left + grid->Canvas()->TextWidth("abcd") + 2, (cell.Top + cell.Bottom) / 2};
+  SetCursorPos(grid->ClientToScreen(p));
+  harness::DoubleClickAt(grid, p.X, p.Y);
+  harness::ProcessEvents();
+  ASSERT_EQ(Controls().active, Controls().Combo());
+  const QLineEdit* line = Controls().Combo()->ComboBox()->lineEdit();
+  EXPECT_GT(line->cursorPosition(), 2);
+  EXPECT_LT(line->cursorPosition(), 6);
+  EXPECT_FALSE(line->hasSelectedText());
+}
+
 TEST_F(EditControlTest, RightInADropDownListMovesTheGridAfterEndingTheEdit) {
   grid->AddComboString("a");
   Open(edComboList, "a");
@@ -386,6 +404,28 @@ TEST_F(EditControlTest, RightInADropDownListMovesTheGridAfterEndingTheEdit) {
   harness::ProcessEvents();
   EXPECT_FALSE(Controls().Combo()->Visible());
   EXPECT_EQ(grid->Col(), 2);
+}
+
+// Home, which the check box and the button have no use for, stays with
+// them: the grid's current cell does not move away from under the editor.
+TEST_F(EditControlTest, KeysAnEditorControlLeavesAloneDoNotMoveTheGrid) {
+  grid->OnGetEditorType = [this](TObject*, int col, int row, TEditorType& type) {
+    if (col == 2 && row == 1) type = editorType;
+  };
+  for (const TEditorType type : {edCheckBox, edButton}) {
+    SCOPED_TRACE(::testing::Message() << "editor type " << type);
+    editorType = type;
+    grid->SetCol(2);
+    grid->SetRow(1);
+    harness::PressKey(grid, Qt::Key_F2);
+    TWinControl* editor = Controls().active;
+    ASSERT_NE(editor, nullptr);
+    harness::PressKey(editor, Qt::Key_Home);
+    harness::ProcessEvents();
+    EXPECT_EQ(grid->Col(), 2);
+    EXPECT_TRUE(editor->Visible());
+    grid->HideInplaceEdit();
+  }
 }
 
 TEST_F(EditControlTest, EscapeInTheSpinRestoresTheTextOfTheStart) {
