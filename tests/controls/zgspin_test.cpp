@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "controls/zgspin.h"
 #include "framework/application.h"
@@ -278,6 +279,27 @@ TEST_F(SpinEdit, FloatValuesFollowPrecision) {
   EXPECT_EQ(edit_->Text(), "1.60");
   edit_->SetFloatValue(250);
   EXPECT_EQ(edit_->Text(), "100.00");
+}
+
+// The shown decimals are rounded as the value reads, half away from zero,
+// so a step of half the last place always moves the text on.
+TEST_F(SpinEdit, FloatDecimalsRoundAsTheValueReads) {
+  edit_->SetSpinType(sptFloat);
+  edit_->SetMinFloatValue(-100);
+  edit_->SetPrecision(2);
+  const std::pair<double, const char*> cases[] = {
+      {1.005, "1.01"}, {2.675, "2.68"}, {-0.005, "-0.01"}, {0.004, "0.00"}, {99.995, "100.00"}, {0.5, "0.50"}};
+  for (const auto& [value, text] : cases) {
+    edit_->SetFloatValue(value);
+    EXPECT_EQ(edit_->Text(), text) << value;
+  }
+  edit_->SetIncrementFloat(0.005);
+  edit_->SetText("1.01");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(edit_->Text(), "1.02");
+  edit_->SetPrecision(1);
+  edit_->SetFloatValue(0.05);
+  EXPECT_EQ(edit_->Text(), "0.1");
 }
 
 struct TypingCase {
