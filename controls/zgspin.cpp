@@ -450,7 +450,10 @@ bool TZurSpinEdit::IsValidChar(char& key) {
                          key == fs.DateSeparator;
   bool valid = separator || key == '-' || IsDigit(key) || (IsControlChar(key) && key != VK_RETURN);
   if (!SeparatorAllowed(key)) valid = false;
-  if (key == '-' && !(SelStart() == 0 && (!Contains(text, '-') || Contains(selected, '-')))) valid = false;
+  // Where the date separator is "-", a "-" in a date is that separator,
+  // not a sign.
+  const bool sign = key == '-' && !(spinType_ == sptDate && key == fs.DateSeparator);
+  if (sign && !(SelStart() == 0 && (!Contains(text, '-') || Contains(selected, '-')))) valid = false;
   if (spinType_ == sptNormal && key != '-' && !IsDigit(key)) valid = false;
   if (spinType_ == sptFloat && key != VK_RETURN && key != VK_ESCAPE) {
     if (key == fs.ThousandSeparator) valid = false;

@@ -302,6 +302,23 @@ TEST_F(SpinEdit, FloatDecimalsRoundAsTheValueReads) {
   EXPECT_EQ(edit_->Text(), "0.1");
 }
 
+TEST_F(SpinEdit, ADateIsTypedWithTheMinusAsItsSeparator) {
+  FormatSettings.DateSeparator = '-';
+  FormatSettings.ShortDateFormat = "dd-mm-yyyy";
+  edit_->SetSpinType(sptDate);
+  edit_->SetText("");
+  const int before = services_->beeps;
+  harness::TypeText(edit_, "15-03-2024");
+  EXPECT_EQ(edit_->Text(), "15-03-2024");
+  EXPECT_EQ(services_->beeps, before);
+  EXPECT_EQ(edit_->DateValue().Val, EncodeDate(2024, 3, 15).Val);
+  edit_->SetSpinType(sptNormal);
+  edit_->SetText("12");
+  Select(1, 0);
+  harness::TypeText(edit_, "-");
+  EXPECT_EQ(edit_->Text(), "12");
+}
+
 struct TypingCase {
   const char* name;
   TZurSpinType type;
