@@ -96,6 +96,21 @@ bool NumberCharacter(char sep) {
   return sep == fs.DecimalSeparator || sep == fs.ThousandSeparator || sep == '-' || sep == '+';
 }
 
+enum TDatePart { dpDay, dpMonth, dpYear };
+
+// The part of a date that the field with the given index (0 to 2) of its
+// text holds, in the order of the locale's short date format: the day and
+// the month as the month-first flag puts them, then the year, unless the
+// format starts with the year.
+TDatePart DatePartOfField(int field) {
+  const AnsiString format = UpperCase(FormatSettings.ShortDateFormat);
+  const int year = PosAfter("Y", format, 0);
+  const bool yearFirst = year > 0 && year < PosAfter("M", format, 0) && year < PosAfter("D", format, 0);
+  if (yearFirst) --field;
+  if (field < 0 || field == 2) return dpYear;
+  return (field == 0) == zgspin::MonthFirst() ? dpMonth : dpDay;
+}
+
 }  // namespace
 
 TZurSpinEdit::TZurSpinEdit(TComponent* owner) : TCustomMaskEdit(owner) {
@@ -272,11 +287,11 @@ bool TZurSpinEdit::StepDate(TDateTime date, int d, TDateTime& result) const {
   const int p2 = p1 ? PosAfter(sep, text, p1) : 0;
   const int caret = SelStart();
   const int field = caret < p1 ? 0 : caret < p2 ? 1 : 2;
-  const bool monthFirst = zgspin::MonthFirst();
-  const bool dayField = field == (monthFirst ? 1 : 0);
+  // A text without separators is stepped by years wherever the caret is.
+  const TDatePart part = p1 == 0 ? dpYear : DatePartOfField(field);
   try {
-    if (field == 2) result = zgspin::AddYears(date, d);
-    else if (dayField) result = date.Val + d;
+    if (part == dpYear) result = zgspin::AddYears(date, d);
+    else if (part == dpDay) result = date.Val + d;
     else result = zgspin::IncMonth(date, d);
   } catch (const EConvertError&) {
     // A year step onto 29 February of a year without one: the value stays.

@@ -446,6 +446,9 @@ TEST_F(SpinEdit, DatesStepTheFieldUnderTheCaret) {
       {"day-first, year", "dd/mm/yyyy", "15/03/2024", 8, Qt::Key_Down, "15/03/2023"},
       {"month-first, month", "mm/dd/yyyy", "03/15/2024", 0, Qt::Key_Up, "04/15/2024"},
       {"month-first, day", "mm/dd/yyyy", "03/15/2024", 3, Qt::Key_Down, "03/14/2024"},
+      {"year-first, year", "yyyy/mm/dd", "2024/03/15", 2, Qt::Key_Up, "2025/03/15"},
+      {"year-first, month", "yyyy/mm/dd", "2024/03/15", 6, Qt::Key_Up, "2024/04/15"},
+      {"year-first, day", "yyyy/mm/dd", "2024/03/15", 9, Qt::Key_Down, "2024/03/14"},
       {"month end", "dd/mm/yyyy", "31/01/2024", 4, Qt::Key_Up, "29/02/2024"},
       {"a year onto a missing 29 February", "dd/mm/yyyy", "29/02/2024", 8, Qt::Key_Up, "29/02/2024"},
   };
