@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "controls/editoroff.h"
+#include "controls/zguni.h"
 #include "framework/application.h"
 #include "framework/messaging.h"
 #include "framework/services.h"
@@ -388,6 +389,7 @@ void TZurSpinEdit::WndProc(TMessage& message) {
       }
       break;
     case WM_CHAR:
+      NarrowTypedChar(message);
       if (DropsReturnTurnedTab(message)) return;
       if (excelStyleDecimalSeparator_ && message.WParam == '.' && (message.LParam & KF_KEYPAD_SCAN))
         message.WParam = static_cast<unsigned char>(FormatSettings.DecimalSeparator);
@@ -423,7 +425,14 @@ void TZurSpinEdit::HandleCommonMessage(TMessage& message) {
   TCustomMaskEdit::WndProc(message);
 }
 
+void TZurSpinEdit::NarrowTypedChar(TMessage& message) {
+  if ((message.WParam & 0xFFFF) > 0xFF) message.WParam = '?';
+}
+
 bool TZurSpinEdit::HandleQtEvent(QObject* source, QEvent* event) {
+  // An input method's text is typed, character by character, through the
+  // filter as keys are.
+  if (InsertImeResult(this, source, event)) return true;
   if (TCustomMaskEdit::HandleQtEvent(source, event)) return true;
   return !editorEnabled_ && RefuseEditingEvent(LineEdit(), event);
 }

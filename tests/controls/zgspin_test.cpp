@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <chrono>
@@ -362,6 +363,21 @@ TEST_F(SpinEdit, TheFilterKeepsTheTextWellFormed) {
     EXPECT_EQ(edit_->Text(), c.expected);
     EXPECT_EQ(services_->beeps - before, c.beeps);
   }
+}
+
+// Letters of other scripts and an input method's text are typed through
+// the filter like any key.
+TEST_F(SpinEdit, EveryTypedCharacterPassesTheFilter) {
+  edit_->SetText("12");
+  Select(2, 0);
+  const int before = services_->beeps;
+  harness::TypeText(edit_, "\u0436\u012D");
+  EXPECT_EQ(edit_->Text(), "12");
+  QInputMethodEvent composed;
+  composed.setCommitString("7x");
+  QCoreApplication::sendEvent(edit_->LineEdit(), &composed);
+  EXPECT_EQ(edit_->Text(), "127");
+  EXPECT_EQ(services_->beeps - before, 3);
 }
 
 TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {

@@ -196,6 +196,9 @@ TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
   EXPECT_EQ(edit_->Text(), "-12");
   harness::TypeText(edit_, "-");
   EXPECT_EQ(edit_->Text(), "12");
+  // A letter whose code ends in the minus's byte is no minus.
+  harness::TypeText(edit_, "\u012D");
+  EXPECT_EQ(edit_->Text(), "12");
   // A sign belongs to numbers: a hex value, a time or a date takes none.
   for (TZurSpinType type : {sptHex, sptTime, sptDate}) {
     SCOPED_TRACE(type);
