@@ -381,7 +381,9 @@ TEST_F(SpinEdit, EveryTypedCharacterPassesTheFilter) {
 }
 
 TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
-  edit_->SetText("42");
+  edit_->SetText("4");
+  Select(1, 0);
+  harness::TypeText(edit_, "2");  // typing the undo would take back
   edit_->SetEditorEnabled(false);
   Select(2, 0);
   harness::TypeText(edit_, "7");
@@ -391,6 +393,13 @@ TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
   Key(Qt::Key_Backspace);
   services_->clipboard = "99";
   Key(Qt::Key_V, Qt::ControlModifier);
+  // The line edit's own editing keys, a word deletion without a character
+  // among them.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "42");
+  Select(2, 0);
+  QKeyEvent deleteWord(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier, QString());
+  QCoreApplication::sendEvent(edit_->LineEdit(), &deleteWord);
   EXPECT_EQ(edit_->Text(), "42");
   Key(Qt::Key_Up);
   EXPECT_EQ(edit_->Text(), "43");
