@@ -289,7 +289,7 @@ TEST_F(SpinEdit, FloatDecimalsRoundAsTheValueReads) {
   edit_->SetMinFloatValue(-100);
   edit_->SetPrecision(2);
   const std::pair<double, const char*> cases[] = {
-      {1.005, "1.01"}, {2.675, "2.68"}, {-0.005, "-0.01"}, {0.004, "0.00"}, {99.995, "100.00"}, {0.5, "0.50"}};
+      {1.005, "1.01"}, {2.675, "2.68"}, {-0.005, "-0.01"}, {-0.001, "0.00"}, {0.004, "0.00"}, {99.995, "100.00"}, {0.5, "0.50"}};
   for (const auto& [value, text] : cases) {
     edit_->SetFloatValue(value);
     EXPECT_EQ(edit_->Text(), text) << value;
