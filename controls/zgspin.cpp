@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "controls/editoroff.h"
+#include "controls/zguni.h"
 #include "framework/application.h"
 #include "framework/messaging.h"
 #include "framework/services.h"
@@ -94,6 +95,21 @@ constexpr int kButtonHeight = 17;
 bool NumberCharacter(char sep) {
   const TFormatSettings& fs = FormatSettings;
   return sep == fs.DecimalSeparator || sep == fs.ThousandSeparator || sep == '-' || sep == '+';
+}
+
+enum TDatePart { dpDay, dpMonth, dpYear };
+
+// The part of a date that the field with the given index (0 to 2) of its
+// text holds, in the order of the locale's short date format: the day and
+// the month as the month-first flag puts them, then the year, unless the
+// format starts with the year.
+TDatePart DatePartOfField(int field) {
+  const AnsiString format = UpperCase(FormatSettings.ShortDateFormat);
+  const int year = PosAfter("Y", format, 0);
+  const bool yearFirst = year > 0 && year < PosAfter("M", format, 0) && year < PosAfter("D", format, 0);
+  if (yearFirst) --field;
+  if (field < 0 || field == 2) return dpYear;
+  return (field == 0) == zgspin::MonthFirst() ? dpMonth : dpDay;
 }
 
 }  // namespace
@@ -272,11 +288,11 @@ bool TZurSpinEdit::StepDate(TDateTime date, int d, TDateTime& result) const {
   const int p2 = p1 ? PosAfter(sep, text, p1) : 0;
   const int caret = SelStart();
   const int field = caret < p1 ? 0 : caret < p2 ? 1 : 2;
-  const bool monthFirst = zgspin::MonthFirst();
-  const bool dayField = field == (monthFirst ? 1 : 0);
+  // A text without separators is stepped by years wherever the caret is.
+  const TDatePart part = p1 == 0 ? dpYear : DatePartOfField(field);
   try {
-    if (field == 2) result = zgspin::AddYears(date, d);
-    else if (dayField) result = date.Val + d;
+    if (part == dpYear) result = zgspin::AddYears(date, d);
+    else if (part == dpDay) result = date.Val + d;
     else result = zgspin::IncMonth(date, d);
   } catch (const EConvertError&) {
     // A year step onto 29 February of a year without one: the value stays.
@@ -373,6 +389,7 @@ void TZurSpinEdit::WndProc(TMessage& message) {
       }
       break;
     case WM_CHAR:
+      NarrowTypedChar(message);
       if (DropsReturnTurnedTab(message)) return;
       if (excelStyleDecimalSeparator_ && message.WParam == '.' && (message.LParam & KF_KEYPAD_SCAN))
         message.WParam = static_cast<unsigned char>(FormatSettings.DecimalSeparator);
@@ -408,7 +425,14 @@ void TZurSpinEdit::HandleCommonMessage(TMessage& message) {
   TCustomMaskEdit::WndProc(message);
 }
 
+void TZurSpinEdit::NarrowTypedChar(TMessage& message) {
+  if ((message.WParam & 0xFFFF) > 0xFF) message.WParam = '?';
+}
+
 bool TZurSpinEdit::HandleQtEvent(QObject* source, QEvent* event) {
+  // An input method's text is typed, character by character, through the
+  // filter as keys are.
+  if (InsertImeResult(this, source, event)) return true;
   if (TCustomMaskEdit::HandleQtEvent(source, event)) return true;
   return !editorEnabled_ && RefuseEditingEvent(LineEdit(), event);
 }
@@ -450,7 +474,10 @@ bool TZurSpinEdit::IsValidChar(char& key) {
                          key == fs.DateSeparator;
   bool valid = separator || key == '-' || IsDigit(key) || (IsControlChar(key) && key != VK_RETURN);
   if (!SeparatorAllowed(key)) valid = false;
-  if (key == '-' && !(SelStart() == 0 && (!Contains(text, '-') || Contains(selected, '-')))) valid = false;
+  // Where the date separator is "-", a "-" in a date is that separator,
+  // not a sign.
+  const bool sign = key == '-' && !(spinType_ == sptDate && key == fs.DateSeparator);
+  if (sign && !(SelStart() == 0 && (!Contains(text, '-') || Contains(selected, '-')))) valid = false;
   if (spinType_ == sptNormal && key != '-' && !IsDigit(key)) valid = false;
   if (spinType_ == sptFloat && key != VK_RETURN && key != VK_ESCAPE) {
     if (key == fs.ThousandSeparator) valid = false;

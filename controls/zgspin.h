@@ -230,6 +230,13 @@ class TZurSpinEdit : public TCustomMaskEdit {
   void KeyDown(unsigned short& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void FontChanged() override;
+  // Every typed character comes as its own WM_CHAR, so none reaches the text
+  // without the filter (see NarrowTypedChar).
+  bool WideCharMessages() const override { return true; }
+  // A typed character reaches the filter as an 8-bit character; one outside
+  // the 8-bit range comes as "?", as an 8-bit window receives it, and so is
+  // refused.
+  static void NarrowTypedChar(TMessage& message);
 
   bool Loading() const { return (ComponentState() & csLoading) != 0; }
   // Limit rules the family's editors tell apart.

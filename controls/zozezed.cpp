@@ -300,6 +300,7 @@ void TZozEzedEdit::KeyDown(unsigned short& key, TShiftState shift) {
 }
 
 void TZozEzedEdit::HandleChar(TMessage& message) {
+  NarrowTypedChar(message);
   if (DropsReturnTurnedTab(message)) return;
   const char key = static_cast<char>(message.WParam);
   if (key == '+') return;

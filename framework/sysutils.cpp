@@ -86,11 +86,8 @@ AnsiString InsertThousands(const AnsiString& integral) {
   return out;
 }
 
-// Fixed notation with `decimals` places, C locale, then local separators.
-AnsiString FixedText(double value, int decimals, bool thousands) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  AnsiString text(buffer);
+// Fixed notation in the C locale ("-12.50") with the local separators.
+AnsiString LocalFixedText(AnsiString text, bool thousands) {
   bool negative = !text.empty() && text.front() == '-';
   if (negative) text.erase(0, 1);
   auto dot = text.find('.');
@@ -100,6 +97,45 @@ AnsiString FixedText(double value, int decimals, bool thousands) {
   if (negative && std::any_of(text.begin(), text.end(), [](char c) { return c >= '1' && c <= '9'; }))
     integral.insert(0, "-");
   return fraction.empty() ? integral : integral + FormatSettings.DecimalSeparator + fraction;
+}
+
+// Fixed notation with `decimals` places, C locale, then local separators.
+AnsiString FixedText(double value, int decimals, bool thousands) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  return LocalFixedText(buffer, thousands);
+}
+
+// Adds one to a string of decimal digits.
+void IncrementDigits(std::string& digits) {
+  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+    if (*it != '9') {
+      ++*it;
+      return;
+    }
+    *it = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// A decimal rounded half away from zero to `decimals` places, in fixed
+// notation in the C locale. Rounding the decimal digits, not the binary
+// value, takes 1.005 to 1.01 as it reads.
+std::string RoundedFixed(const Decimal& d, int decimals) {
+  const int kept = d.exponent + 1 + decimals;
+  std::string scaled;
+  if (kept >= 0) {
+    const auto size = static_cast<int>(d.digits.size());
+    scaled = d.digits.substr(0, static_cast<std::size_t>(std::min(kept, size)));
+    scaled.append(static_cast<std::size_t>(std::max(kept - size, 0)), '0');
+    if (kept < size && d.digits[static_cast<std::size_t>(kept)] >= '5') IncrementDigits(scaled);
+  }
+  const auto places = static_cast<std::size_t>(decimals);
+  if (scaled.size() <= places) scaled.insert(0, places + 1 - scaled.size(), '0');
+  std::string text = d.negative ? "-" : "";
+  text += scaled.substr(0, scaled.size() - places);
+  if (places > 0) text += "." + scaled.substr(scaled.size() - places);
+  return text;
 }
 
 AnsiString GeneralText(double value, int precision) {
@@ -240,7 +276,9 @@ int StrToIntDef(std::string_view s, int defaultValue) {
 AnsiString FloatToStr(double value) { return GeneralText(value, 15); }
 
 AnsiString FloatToStrF(double value, int digits, bool thousands) {
-  return FixedText(value, std::clamp(digits, 0, 18), thousands);
+  digits = std::clamp(digits, 0, 18);
+  if (!std::isfinite(value)) return FixedText(value, digits, thousands);
+  return LocalFixedText(RoundedFixed(ToDecimal(value, 15), digits), thousands);
 }
 
 bool TryStrToFloat(std::string_view s, double& value) {

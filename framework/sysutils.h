@@ -98,7 +98,8 @@ AnsiString FloatToStr(double value);
 double StrToFloat(std::string_view s);
 double StrToFloatDef(std::string_view s, double defaultValue);
 bool TryStrToFloat(std::string_view s, double& value);
-// Fixed notation with `digits` decimals and, when thousands is set, the
+// Fixed notation of the value taken to 15 significant digits, rounded half
+// away from zero to `digits` decimals, and, when thousands is set, with the
 // thousand separator.
 AnsiString FloatToStrF(double value, int digits, bool thousands = false);
 

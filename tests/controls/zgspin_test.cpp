@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "controls/zgspin.h"
 #include "framework/application.h"
@@ -280,6 +282,44 @@ TEST_F(SpinEdit, FloatValuesFollowPrecision) {
   EXPECT_EQ(edit_->Text(), "100.00");
 }
 
+// The shown decimals are rounded as the value reads, half away from zero,
+// so a step of half the last place always moves the text on.
+TEST_F(SpinEdit, FloatDecimalsRoundAsTheValueReads) {
+  edit_->SetSpinType(sptFloat);
+  edit_->SetMinFloatValue(-100);
+  edit_->SetPrecision(2);
+  const std::pair<double, const char*> cases[] = {
+      {1.005, "1.01"}, {2.675, "2.68"}, {-0.005, "-0.01"}, {-0.001, "0.00"}, {0.004, "0.00"}, {99.995, "100.00"}, {0.5, "0.50"}};
+  for (const auto& [value, text] : cases) {
+    edit_->SetFloatValue(value);
+    EXPECT_EQ(edit_->Text(), text) << value;
+  }
+  edit_->SetIncrementFloat(0.005);
+  edit_->SetText("1.01");
+  Key(Qt::Key_Up);
+  EXPECT_EQ(edit_->Text(), "1.02");
+  edit_->SetPrecision(1);
+  edit_->SetFloatValue(0.05);
+  EXPECT_EQ(edit_->Text(), "0.1");
+}
+
+TEST_F(SpinEdit, ADateIsTypedWithTheMinusAsItsSeparator) {
+  FormatSettings.DateSeparator = '-';
+  FormatSettings.ShortDateFormat = "dd-mm-yyyy";
+  edit_->SetSpinType(sptDate);
+  edit_->SetText("");
+  const int before = services_->beeps;
+  harness::TypeText(edit_, "15-03-2024");
+  EXPECT_EQ(edit_->Text(), "15-03-2024");
+  EXPECT_EQ(services_->beeps, before);
+  EXPECT_EQ(edit_->DateValue().Val, EncodeDate(2024, 3, 15).Val);
+  edit_->SetSpinType(sptNormal);
+  edit_->SetText("12");
+  Select(1, 0);
+  harness::TypeText(edit_, "-");
+  EXPECT_EQ(edit_->Text(), "12");
+}
+
 struct TypingCase {
   const char* name;
   TZurSpinType type;
@@ -325,8 +365,25 @@ TEST_F(SpinEdit, TheFilterKeepsTheTextWellFormed) {
   }
 }
 
+// Letters of other scripts and an input method's text are typed through
+// the filter like any key.
+TEST_F(SpinEdit, EveryTypedCharacterPassesTheFilter) {
+  edit_->SetText("12");
+  Select(2, 0);
+  const int before = services_->beeps;
+  harness::TypeText(edit_, "\u0436\u012D");
+  EXPECT_EQ(edit_->Text(), "12");
+  QInputMethodEvent composed;
+  composed.setCommitString("7x");
+  QCoreApplication::sendEvent(edit_->LineEdit(), &composed);
+  EXPECT_EQ(edit_->Text(), "127");
+  EXPECT_EQ(services_->beeps - before, 3);
+}
+
 TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
-  edit_->SetText("42");
+  edit_->SetText("4");
+  Select(1, 0);
+  harness::TypeText(edit_, "2");  // typing the undo would take back
   edit_->SetEditorEnabled(false);
   Select(2, 0);
   harness::TypeText(edit_, "7");
@@ -336,6 +393,13 @@ TEST_F(SpinEdit, WithTheEditorDisabledOnlyTheArrowsChangeTheValue) {
   Key(Qt::Key_Backspace);
   services_->clipboard = "99";
   Key(Qt::Key_V, Qt::ControlModifier);
+  // The line edit's own editing keys, a word deletion without a character
+  // among them.
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "42");
+  Select(2, 0);
+  QKeyEvent deleteWord(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier, QString());
+  QCoreApplication::sendEvent(edit_->LineEdit(), &deleteWord);
   EXPECT_EQ(edit_->Text(), "42");
   Key(Qt::Key_Up);
   EXPECT_EQ(edit_->Text(), "43");
@@ -407,6 +471,9 @@ TEST_F(SpinEdit, DatesStepTheFieldUnderTheCaret) {
       {"day-first, year", "dd/mm/yyyy", "15/03/2024", 8, Qt::Key_Down, "15/03/2023"},
       {"month-first, month", "mm/dd/yyyy", "03/15/2024", 0, Qt::Key_Up, "04/15/2024"},
       {"month-first, day", "mm/dd/yyyy", "03/15/2024", 3, Qt::Key_Down, "03/14/2024"},
+      {"year-first, year", "yyyy/mm/dd", "2024/03/15", 2, Qt::Key_Up, "2025/03/15"},
+      {"year-first, month", "yyyy/mm/dd", "2024/03/15", 6, Qt::Key_Up, "2024/04/15"},
+      {"year-first, day", "yyyy/mm/dd", "2024/03/15", 9, Qt::Key_Down, "2024/03/14"},
       {"month end", "dd/mm/yyyy", "31/01/2024", 4, Qt::Key_Up, "29/02/2024"},
       {"a year onto a missing 29 February", "dd/mm/yyyy", "29/02/2024", 8, Qt::Key_Up, "29/02/2024"},
   };

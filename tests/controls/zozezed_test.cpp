@@ -91,6 +91,25 @@ TEST_F(ExtendedSpinEdit, ArrowStepsFireTheirEventsAndKeepTheCaretOnItsDigit) {
   EXPECT_EQ(edit_->Text(), "1");
 }
 
+// Enter is no character of the value: it goes to OnKeyPress without a
+// beep, or with ReturnIsTab moves the focus on.
+TEST_F(ExtendedSpinEdit, EnterGoesToTheKeyPressHandlerOrMovesOn) {
+  std::vector<char> pressed;
+  edit_->OnKeyPress = [&](TObject*, char& key) { pressed.push_back(key); };
+  edit_->SetText("12");
+  Select(2, 0);
+  const int before = services_->beeps;
+  Key(Qt::Key_Return);
+  EXPECT_EQ(edit_->Text(), "12");
+  EXPECT_EQ(pressed, std::vector<char>{'\r'});
+  EXPECT_EQ(services_->beeps, before);
+  edit_->SetReturnIsTab(true);
+  Key(Qt::Key_Return);
+  harness::ProcessEvents();
+  EXPECT_TRUE(other_->Focused());
+  EXPECT_EQ(services_->beeps, before);
+}
+
 TEST_F(ExtendedSpinEdit, TimesStepByTheirIncrementsAndStopAtMidnight) {
   struct TimeCase {
     const char* text;
@@ -195,6 +214,9 @@ TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
   harness::TypeText(edit_, "+");
   EXPECT_EQ(edit_->Text(), "-12");
   harness::TypeText(edit_, "-");
+  EXPECT_EQ(edit_->Text(), "12");
+  // A letter whose code ends in the minus's byte is no minus.
+  harness::TypeText(edit_, "\u012D");
   EXPECT_EQ(edit_->Text(), "12");
   // A sign belongs to numbers: a hex value, a time or a date takes none.
   for (TZurSpinType type : {sptHex, sptTime, sptDate}) {
