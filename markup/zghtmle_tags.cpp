@@ -308,8 +308,11 @@ void Engine::FillLineBackground(const State& state, const Line& line) {
 TagEffect Engine::ApplyListItem(State& state, Line& line, Pass pass) {
   if (line.hadListItem) return TagEffect::EndLineKeepTag;
   line.hadListItem = true;
-  line.width += state.listLevel * kListIndent;
-  line.x += (state.listLevel - 1) * kListIndent;
+  // However many lists the text opens, the bullet stays within the largest
+  // cell width.
+  const int level = std::min(state.listLevel, kLargestObject / kListIndent);
+  line.width += level * kListIndent;
+  line.x += (level - 1) * kListIndent;
   if (Drawing(pass)) {
     // A bullet at odd levels, a circle at even ones.
     const char* bullet = state.listLevel % 2 ? "\xE2\x80\xA2" : "o";

@@ -452,6 +452,11 @@ TEST_F(MarkupEngine, SizesAndAnglesFromTheTextStayWithinWhatAScreenCanUse) {
   for (int i = 0; i < 5000; ++i) tall += "<IMG SRC=\"bar\" WIDTH=\"1\" HEIGHT=\"65535\"><BR>";
   d = Draw(rec.canvas, tall, {.measureOnly = true, .container = &container});
   EXPECT_EQ(d.ySize, 1 << 28);
+
+  AnsiString deep;
+  for (int i = 0; i < 6000; ++i) deep += "<UL>";
+  d = Draw(rec.canvas, deep + "<LI>h", {.measureOnly = true, .wordWrap = false});
+  EXPECT_EQ(d.xSize, 65535 / 12 * 12 + Width("h"));
 }
 
 TEST_F(MarkupEngine, PictureInsideAnAnchorIsHit) {
