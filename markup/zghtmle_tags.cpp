@@ -82,7 +82,7 @@ TagEffect Engine::ApplyTag(std::string_view tag, State& state, Line& line, Pass 
       } else if (Is(upper, "<IN")) {
         const std::optional<AnsiString> x = Attribute(tag, "X");
         const std::optional<int> indent = x ? WholeNumber(*x) : std::nullopt;
-        if (indent && *indent > line.width) {
+        if (indent && std::min(*indent, kLargestObject) > line.width) {
           line.width = std::min(*indent, kLargestObject);
           line.x = in_.bounds.Left + line.width;
         }

@@ -452,6 +452,10 @@ TEST_F(MarkupEngine, SizesAndAnglesFromTheTextStayWithinWhatAScreenCanUse) {
   for (int i = 0; i < 5000; ++i) tall += "<IMG SRC=\"bar\" WIDTH=\"1\" HEIGHT=\"65535\"><BR>";
   d = Draw(rec.canvas, tall, {.measureOnly = true, .container = &container});
   EXPECT_EQ(d.ySize, 1 << 28);
+  // An indent cut to the largest width still moves only forward.
+  const AnsiString wide = "<IMG SRC=\"bar\" WIDTH=\"65535\" HEIGHT=\"1\">";
+  d = Draw(rec.canvas, wide + wide + "<IND x=\"999999999\">", {.measureOnly = true, .container = &container});
+  EXPECT_EQ(d.xSize, 2 * 65535);
 
   AnsiString deep;
   for (int i = 0; i < 6000; ++i) deep += "<UL>";
