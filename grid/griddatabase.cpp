@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <new>
+#include <vector>
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -77,8 +78,13 @@ void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& s
     const TGridUpdate update(grid_);
     // Both counts fit the grid's indexes: SizeFor checked them.
     ResizeForLoad(grid_, fixedCols + count, static_cast<int>(RowsFor(query.size())), DatabaseGrowthRefusal());
+    // Field i goes to the column shown at fixedCols + i: a hidden column
+    // keeps its cells.
+    std::vector<int> cellCols;
+    for (int i = 0; i < count; ++i) cellCols.push_back(grid_.RemapCol(fixedCols + i));
     if (fixedRows > 0)
-      for (int i = 0; i < count; ++i) grid_.SetCellEx(fixedCols + i, fixedRows - 1, ToAnsi(fields.fieldName(i)));
+      for (int i = 0; i < count; ++i)
+        grid_.SetCellEx(cellCols[static_cast<std::size_t>(i)], fixedRows - 1, ToAnsi(fields.fieldName(i)));
     // Most drivers cannot tell the count before the last record: the grid
     // then grows as records come, each row brought by a record.
     const int sizedRows = grid_.RowCount();
@@ -87,7 +93,8 @@ void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& s
       if (row >= grid_.RowCount()) GrowForRecords(row);
       for (int i = 0; i < count; ++i) {
         const QVariant value = query.value(i);
-        grid_.LoadCell(fixedCols + i, row, value.isNull() ? AnsiString() : ToAnsi(value.toString()));
+        grid_.LoadCell(cellCols[static_cast<std::size_t>(i)], row,
+                       value.isNull() ? AnsiString() : ToAnsi(value.toString()));
       }
     }
     if (query.lastError().isValid()) Fail(query.lastError());

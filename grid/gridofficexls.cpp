@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include "framework/strings.h"
 #include "grid/duruzav.h"
@@ -95,15 +96,20 @@ void TGridSpreadsheet::LoadUsedRange(TSpreadsheetServer& server, const AnsiStrin
 
 void TGridSpreadsheet::PlaceValues(const TAutomationValues& values, const TXLSRange& range, int firstCol,
                                    int firstRow) {
+  // Value column j goes to the column shown at firstCol + j, as the save
+  // writes it: a hidden column keeps its cells.
+  std::vector<int> cellCols;
+  for (int c = firstCol; c < grid_.ColCount(); ++c) cellCols.push_back(grid_.RemapCol(c));
   // The server's array may be smaller than the range it was asked for.
   const int valueRows = std::min<int>(range.RowCount(), static_cast<int>(values.size()));
   for (int i = 0; i < valueRows; ++i) {
     const std::vector<TAutomationValue>& cells = values[static_cast<std::size_t>(i)];
-    const int valueCols = std::min<int>(range.ColCount(), static_cast<int>(cells.size()));
+    const int valueCols =
+        std::min<int>({range.ColCount(), static_cast<int>(cells.size()), static_cast<int>(cellCols.size())});
     for (int j = 0; j < valueCols; ++j) {
       const TAutomationValue& value = cells[static_cast<std::size_t>(j)];
       if (value.Kind == TAutomationValue::avEmpty || value.Kind == TAutomationValue::avError) continue;
-      grid_.LoadCell(firstCol + j, firstRow + i, value.Text);
+      grid_.LoadCell(cellCols[static_cast<std::size_t>(j)], firstRow + i, value.Text);
     }
   }
 }

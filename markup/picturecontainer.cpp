@@ -25,9 +25,10 @@ std::size_t ByteCount(const TMemoryStream& stream) {
 }
 
 // The GIF walker. A frame starts where a graphic control extension (0x21
-// 0xF9, block size 4) is followed by an image descriptor (0x2C). Every read
-// is bounded by the data: a marker near the end counts, but fields past the
-// end are never read.
+// 0xF9, block size 4) is followed by an image descriptor (0x2C), with more
+// than 8 bytes after its 0x21 (a descriptor as the file's last byte starts
+// no frame). Every read is bounded by the data: fields past the end are
+// never read.
 class GifBytes {
  public:
   explicit GifBytes(const TMemoryStream& data) : bytes_(data.Memory()), size_(ByteCount(data)) {}
@@ -38,7 +39,7 @@ class GifBytes {
     return Has(i + 1) ? static_cast<std::uint16_t>(bytes_[i] | (bytes_[i + 1] << 8)) : 0;
   }
   bool IsFrameMarker(std::size_t i) const {
-    return bytes_[i] == 0x21 && Has(i + 8) && bytes_[i + 1] == 0xF9 && bytes_[i + 2] == 4 && bytes_[i + 8] == 0x2C;
+    return bytes_[i] == 0x21 && Has(i + 9) && bytes_[i + 1] == 0xF9 && bytes_[i + 2] == 4 && bytes_[i + 8] == 0x2C;
   }
   // Calls visit(offset, frameNumber) for each frame, 1-based, in order;
   // stops when visit returns false.

@@ -92,8 +92,8 @@ bool Engine::Run(const AnsiString& text) {
         hit = true;
     }
     const int advance = line.height + line.subDepth + line.supHeight;
-    top += advance;
-    out_.ySize += advance;
+    top = std::min(top + advance, in_.bounds.Top + kFarthest);
+    out_.ySize = std::min(out_.ySize + advance, kFarthest);
     if (!in_.measureOnly && top + startHeight > in_.bounds.Bottom) break;
   }
   hit = hit || objectHit_;

@@ -98,6 +98,15 @@ struct State {
 
 enum class Pass { Measure, Second };
 
+// The largest size a text gives a stretched picture, a control, an indent
+// or a font's height in pixels, the largest column width or row height the
+// grid keeps: a larger one would size a cell, row or label to billions of
+// pixels and overflow the sums of a line's pieces.
+constexpr int kLargestObject = 65535;
+// Positions and sums of sizes stop far past any screen or page, so that a
+// text of many objects of the largest size cannot make them overflow.
+constexpr int kFarthest = 1 << 28;
+
 // The geometry of the line being laid out.
 struct Line {
   TRect rect;          // left, top, right and the caller's bottom
@@ -119,10 +128,7 @@ struct Line {
   int focusStartTop = 0;
 
   // Moves the drawing position and the laid-out width on by a piece's width.
-  // Both stop far past any screen or page, so that a text of many pictures of
-  // the largest size cannot make them overflow.
   void Advance(int by) {
-    constexpr int kFarthest = 1 << 28;
     x = std::min(x + by, kFarthest);
     width = std::min(width + by, kFarthest);
   }

@@ -15,12 +15,6 @@ namespace markup {
 
 namespace {
 
-// The largest size a text gives a stretched picture or a control, the
-// largest column width or row height the grid keeps: a larger one would
-// size a cell, row or label to billions of pixels and overflow the line's
-// width where several follow each other.
-constexpr int kLargestObject = 65535;
-
 // value at 96 pixels per inch in the canvas's pixels, rounded.
 int ToCanvas(int value, int dpi) {
   if (dpi <= 0) return value;
@@ -192,7 +186,8 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
   if (control.width.empty()) return TagEffect::Continue;
   // A width that is not a number keeps the size of the call's last object.
   const std::optional<int> number = WholeNumber(control.width);
-  int width = number ? std::min(*number, kLargestObject) : lastObjectWidth_;
+  // A negative width takes no room: it would move the line back without end.
+  int width = number ? std::clamp(*number, 0, kLargestObject) : lastObjectWidth_;
   int height = number ? canvas_.TextHeight("gh") + 6 : lastObjectHeight_;
   if (control.type == "BUTTON") {
     height = 18;

@@ -21,7 +21,10 @@ std::optional<int> FontSize(std::string_view tag) {
   const std::optional<AnsiString> value = Attribute(tag, "SIZE");
   const std::optional<int> number = value ? WholeNumber(*value) : std::nullopt;
   if (!number || *number <= 0) return std::nullopt;
-  return *number <= 5 ? 6 + 2 * *number : *number;
+  // At most the points of a font kLargestObject pixels high at 96 pixels
+  // per inch.
+  constexpr int kLargestFontSize = kLargestObject * 72 / 96;
+  return *number <= 5 ? 6 + 2 * *number : std::min(*number, kLargestFontSize);
 }
 
 // BODY colours: a value holding "CL" is a colour name, one holding "#" is
@@ -79,9 +82,9 @@ TagEffect Engine::ApplyTag(std::string_view tag, State& state, Line& line, Pass 
       } else if (Is(upper, "<IN")) {
         const std::optional<AnsiString> x = Attribute(tag, "X");
         const std::optional<int> indent = x ? WholeNumber(*x) : std::nullopt;
-        if (indent && *indent > line.width) {
-          line.width = *indent;
-          line.x = in_.bounds.Left + *indent;
+        if (indent && std::min(*indent, kLargestObject) > line.width) {
+          line.width = std::min(*indent, kLargestObject);
+          line.x = in_.bounds.Left + line.width;
         }
       } else if (Is(upper, "<IM")) {
         return ApplyImage(tag, state, line, pass);
@@ -92,7 +95,8 @@ TagEffect Engine::ApplyTag(std::string_view tag, State& state, Line& line, Pass 
     case 'R': {
       const std::optional<AnsiString> angle = Attribute(tag, "A");
       state.rotations.push_back(state.rotation);
-      state.rotation = 10 * (angle ? WholeNumber(*angle).value_or(0) : 0);
+      // A whole turn more or less draws the same: the angle stays within one.
+      state.rotation = 10 * ((angle ? WholeNumber(*angle).value_or(0) : 0) % 360);
       break;
     }
     case 'S':
@@ -285,7 +289,8 @@ void Engine::ApplyParagraph(std::string_view tag, State& state, Line& line, Pass
     else if (*align == "CENTER") state.alignment = 2;
   }
   if (const std::optional<AnsiString> indent = Attribute(tag, "INDENT"))
-    if (const std::optional<int> pixels = WholeNumber(*indent)) state.indent = *pixels;
+    if (const std::optional<int> pixels = WholeNumber(*indent))
+      state.indent = std::clamp(*pixels, -kLargestObject, kLargestObject);
   if (const std::optional<TColor> color = ColorAttribute(tag, "BGCOLOR")) {
     if (!state.paragraphBackground) state.backgroundBeforeParagraph = state.background;
     state.paragraphBackground = true;
@@ -303,8 +308,11 @@ void Engine::FillLineBackground(const State& state, const Line& line) {
 TagEffect Engine::ApplyListItem(State& state, Line& line, Pass pass) {
   if (line.hadListItem) return TagEffect::EndLineKeepTag;
   line.hadListItem = true;
-  line.width += state.listLevel * kListIndent;
-  line.x += (state.listLevel - 1) * kListIndent;
+  // However many lists the text opens, the bullet stays within the largest
+  // cell width.
+  const int level = std::min(state.listLevel, kLargestObject / kListIndent);
+  line.width += level * kListIndent;
+  line.x += (level - 1) * kListIndent;
   if (Drawing(pass)) {
     // A bullet at odd levels, a circle at even ones.
     const char* bullet = state.listLevel % 2 ? "\xE2\x80\xA2" : "o";

@@ -205,6 +205,26 @@ TEST_F(OdbcTables, TableWithoutRowsNamesTheFieldsAndKeepsTheRowCount) {
   EXPECT_EQ(Row(1, 1), (std::vector<AnsiString>{"id", "label"}));
 }
 
+// Fields fill the shown columns: a hidden column keeps its cells.
+TEST_F(OdbcTables, FieldsFillTheShownColumnsBehindAHiddenColumn) {
+  grid->SetColCount(5);
+  grid->SetRowCount(3);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  for (int r = 0; r < 3; ++r) grid->SetCellEx(2, r, "hidden");
+  grid->HideColumn(2);
+  TGridDatabase(*grid).Load(connection, "SELECT * FROM parts");
+  const auto shown = [&](int row) {
+    std::vector<AnsiString> texts;
+    for (int c = 1; c < grid->ColCount(); ++c) texts.push_back(grid->GetCellEx(grid->RemapCol(c), row));
+    return texts;
+  };
+  EXPECT_EQ(shown(0), (std::vector<AnsiString>{"name", "size", "note"}));
+  EXPECT_EQ(shown(1), (std::vector<AnsiString>{"bolt", "3", ""}));
+  EXPECT_EQ(shown(2), (std::vector<AnsiString>{"nut", "", "hex"}));
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(grid->GetCellEx(2, r), "hidden") << r;
+}
+
 // No ODBC driver here reports a record count before the fetch, so the
 // check of a reported count is driven with the counts themselves.
 TEST_F(OdbcTables, RecordCountsBeyondTheGridAreRefusedBeforeItChanges) {

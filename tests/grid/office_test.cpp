@@ -136,6 +136,31 @@ TEST_F(OfficeExchange, ValuesShortOfTheRangeLoadWhatThereIs) {
   EXPECT_EQ(grid->GetCellEx(0, 0), "a");
 }
 
+// A save writes the shown columns side by side; loading that back into the
+// same grid fills the shown columns again and leaves a hidden column its
+// cells.
+TEST_F(OfficeExchange, RoundTripBehindAHiddenColumnLandsInTheShownColumns) {
+  FillData(5, 3);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  grid->ExportFixedCells = false;
+  grid->HideColumn(2);
+  grid->SaveToXLS(File("round.xls"), true);
+  TFakeSheet& sheet = office->BookFiles[File("round.xls")].Sheets[0];
+  EXPECT_EQ(sheet.Written, (TAutomationTexts{{"c1,1", "c3,1", "c4,1"}, {"c1,2", "c3,2", "c4,2"}}));
+
+  sheet.UsedRange = "$A$1:$C$2";
+  for (const std::vector<AnsiString>& row : sheet.Written) {
+    std::vector<TAutomationValue>& values = sheet.Values.emplace_back();
+    for (const AnsiString& text : row) values.push_back(Text(text));
+  }
+  for (int c : {1, 3, 4})
+    for (int r : {1, 2}) grid->SetCellEx(c, r, "");
+  grid->LoadFromXLS(File("round.xls"));
+  for (int c : {1, 2, 3, 4})
+    for (int r : {1, 2}) EXPECT_EQ(grid->GetCellEx(c, r), "c" + std::to_string(c) + "," + std::to_string(r));
+}
+
 // A used range reaching far out (a stray cell at the sheet's end) is a
 // request for more cells than memory holds: refused before the server is
 // asked for its values, with the grid as it was.

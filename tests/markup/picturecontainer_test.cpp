@@ -98,6 +98,19 @@ TEST(HTMLPicture, SelectsAGifFrameWithItsPlaceAndSize) {
   EXPECT_EQ(PixelOf(picture, 5, 5), benchtest::kGifPalette[3]);
 }
 
+// A frame marker counts only with more than 8 bytes after its 0x21: one
+// whose image descriptor is the file's last byte starts no frame.
+TEST(HTMLPicture, AFrameMarkerNeedsMoreThanEightBytesAfterIt) {
+  const std::string marker("\x21\xF9\x04\x00\x05\x00\x00\x00\x2C", 9);
+  const std::pair<std::string, int> cases[] = {{marker, 3}, {marker + '\0', 4}};
+  for (const auto& [tail, frames] : cases) {
+    THTMLPicture picture;
+    LoadBytes(picture, ThreeFrameGif() + tail);
+    EXPECT_EQ(picture.GetFrameCount(), frames) << tail.size();
+    EXPECT_EQ(picture.GetFrameTime(4), frames == 4 ? 5 : -1) << tail.size();
+  }
+}
+
 TEST(HTMLPicture, FrameTimesAndStepsWrapAroundTheFrames) {
   THTMLPicture picture;
   LoadBytes(picture, MakeGif(4, 4, {GifFrame{0, 0, 4, 4, 1, 30}, GifFrame{0, 0, 4, 4, 2, 70}}));

@@ -421,6 +421,48 @@ TEST_F(MarkupEngine, StretchedPicturesAndControlsStayWithinTheLargestCellSize) {
   EXPECT_EQ(d.xSize, 1 << 28);
 }
 
+// Sizes and angles a text gives stay within what a screen can use, and the
+// sums of many of them cannot overflow: a font at most 65535 pixels high,
+// indents of at most 65535 pixels, a control of a negative width takes no
+// room, an angle within one turn, and the height of very many tall lines
+// stops far past any screen.
+TEST_F(MarkupEngine, SizesAndAnglesFromTheTextStayWithinWhatAScreenCanUse) {
+  Draw(rec.canvas,
+       "<FONT SIZE=\"999999999\">a</FONT><R a=\"999999999\">b</R><R a=\"-370\">c</R>"
+       "<BR><P INDENT=\"999999999\">d</P><P INDENT=\"0\">e");
+  EXPECT_EQ(Drew("a").fontSize, 49151);
+  EXPECT_EQ(Drew("b").fontOrientation, 2790);
+  EXPECT_EQ(Drew("c").fontOrientation, -100);
+  EXPECT_EQ(Drew("d").args[0], 1 + 65535);
+
+  Drawn d = Draw(rec.canvas, "<IND x=\"999999999\">", {.measureOnly = true});
+  EXPECT_EQ(d.xSize, 65535);
+  const AnsiString backwards = "<CONTROL TYPE=\"EDIT\" WIDTH=\"-999999999\">";
+  rec.calls.clear();
+  d = Draw(rec.canvas, backwards + backwards + backwards + "g");
+  EXPECT_EQ(Drew("g").args[0], 1);
+  EXPECT_EQ(d.xSize, Width("g"));
+
+  const benchtest::TempDir dir;
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->SetName("bar");
+  item->Picture()->LoadFromFile(WritePicture(dir, "bar.png", 1, 1));
+  AnsiString tall;
+  for (int i = 0; i < 5000; ++i) tall += "<IMG SRC=\"bar\" WIDTH=\"1\" HEIGHT=\"65535\"><BR>";
+  d = Draw(rec.canvas, tall, {.measureOnly = true, .container = &container});
+  EXPECT_EQ(d.ySize, 1 << 28);
+  // An indent cut to the largest width still moves only forward.
+  const AnsiString wide = "<IMG SRC=\"bar\" WIDTH=\"65535\" HEIGHT=\"1\">";
+  d = Draw(rec.canvas, wide + wide + "<IND x=\"999999999\">", {.measureOnly = true, .container = &container});
+  EXPECT_EQ(d.xSize, 2 * 65535);
+
+  AnsiString deep;
+  for (int i = 0; i < 6000; ++i) deep += "<UL>";
+  d = Draw(rec.canvas, deep + "<LI>h", {.measureOnly = true, .wordWrap = false});
+  EXPECT_EQ(d.xSize, 65535 / 12 * 12 + Width("h"));
+}
+
 TEST_F(MarkupEngine, PictureInsideAnAnchorIsHit) {
   const benchtest::TempDir dir;
   TPictureContainer container(nullptr);
