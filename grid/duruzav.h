@@ -1621,6 +1621,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void CellControlsRowsRemoved(const std::vector<int>& displayRows);
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
+  TControl* ControlInCell(int col, int realRow) const;
+  // Puts each control of the list at the cell that holds it now.
+  void CellControlsFollowCells();
   void WriteFooterExtreme(int col, const std::function<double()>& calc);
   // ColumnCalc with the choice of display or real rows made.
   double ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc how, bool allRows);

@@ -40,6 +40,7 @@ void TVudUvizidIzed::RowMoved(int from, int to) {
   if (from < to) std::rotate(order.begin(), order.begin() + 1, order.end());
   else std::rotate(order.begin(), order.end() - 1, order.end());
   hiddenRows_.ShownRowsMoved(first, order);
+  CellControlsUpdate();
   TBaseGrid::RowMoved(from, to);
   if (Props().EnhRowColMove) mouse_.moved = true;
 }
