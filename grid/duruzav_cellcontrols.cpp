@@ -29,7 +29,15 @@ void TVudUvizidIzed::SetCellControls(int col, int row, TControl* control) {
   p->Control = control;
   control->SetParent(this);
   const TRect r = CellRect(RemapColInv(col), row);
-  control->SetBounds(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  PlaceOverCell(control, r, r.Width() - 1, r.Height() - 1);
+}
+
+// Controls are placed in the window's own coordinates, where a right-to-left
+// layout shows the cell mirrored; a control narrower than its cell keeps
+// clear of the grid line, which is then at the cell's left.
+void TVudUvizidIzed::PlaceOverCell(TControl* control, const TRect& cell, int width, int height) {
+  const int left = UseRightToLeftAlignment() ? ClientWidth() - cell.Right + cell.Width() - width : cell.Left;
+  control->SetBounds(left, cell.Top, width, height);
 }
 
 // The control a cell's properties hold, at a stored column and real row.
@@ -79,7 +87,7 @@ void TVudUvizidIzed::CellControlsUpdate() {
                        col <= LeftCol() + VisibleColCount() && row >= TopRow() && row <= TopRow() + VisibleRowCount();
     if (shown) {
       const TRect r = CellRect(col, row);
-      item->Control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+      PlaceOverCell(item->Control, r, r.Width(), r.Height());
       inView.push_back(item->Control);
     }
     item->Control->SetVisible(shown);
