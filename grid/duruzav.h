@@ -1624,6 +1624,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void CellControlsRowsRemoved(const std::vector<int>& displayRows);
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
+  TControl* ControlInCell(int col, int realRow) const;
+  // Puts each control of the list at the cell that holds it now.
+  void CellControlsFollowCells();
+  // Places a control of width x height over the cell rectangle (as CellRect
+  // gives it) where the cell shows.
+  void PlaceOverCell(TControl* control, const TRect& cell, int width, int height);
   void WriteFooterExtreme(int col, const std::function<double()>& calc);
   // ColumnCalc with the choice of display or real rows made.
   double ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc how, bool allRows);

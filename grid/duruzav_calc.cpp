@@ -202,6 +202,7 @@ void TVudUvizidIzed::SwapRows(int row1, int row2) {
   std::iota(order.begin(), order.end(), low);
   std::swap(order.front(), order.back());
   hiddenRows_.ShownRowsMoved(low, order);
+  CellControlsUpdate();
   FloatFooterUpdate();
 }
 

@@ -82,7 +82,9 @@ void TVudUvizidIzed::SetCursorEx(TCursor cursor) {
 // ---- Sizing with the mouse ----
 
 // The application may refuse the sizing of a column from the header, or
-// of a row from the fixed column.
+// of a row from the fixed column. A refused border is no border to drag:
+// neither the platform's sizing nor the drawn line of a fixed column (row)
+// starts on it.
 void TVudUvizidIzed::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs) {
   TBaseGrid::CalcSizingState(x, y, state, index, sizingPos, sizingOfs);
   // The column being sized lies before the border in reading order.
@@ -90,13 +92,19 @@ void TVudUvizidIzed::CalcSizingState(int x, int y, TGridState& state, int& index
   if (left.Y >= 0 && left.Y < FixedRows()) {
     bool allow = true;
     if (OnColumnSize) OnColumnSize(this, left.X, allow);
-    if (!allow) state = gsNormal;
+    if (!allow) {
+      state = gsNormal;
+      mouse_.fixedColBorder = false;
+    }
   }
   const TGridCoord above = MouseCoord(x, y - 6);
   if (above.X >= 0 && above.X < FixedCols()) {
     bool allow = true;
     if (OnRowSize) OnRowSize(this, above.Y, allow);
-    if (!allow) state = gsNormal;
+    if (!allow) {
+      state = gsNormal;
+      mouse_.fixedRowBorder = false;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // Controls placed in cells: kept by stored column and real row, so that
 // they follow their cells while rows and columns are hidden and shown.
 #include <algorithm>
+#include <unordered_map>
 
 #include "grid/duruzav.h"
 
@@ -28,21 +29,65 @@ void TVudUvizidIzed::SetCellControls(int col, int row, TControl* control) {
   p->Control = control;
   control->SetParent(this);
   const TRect r = CellRect(RemapColInv(col), row);
-  control->SetBounds(r.Left, r.Top, r.Width() - 1, r.Height() - 1);
+  PlaceOverCell(control, r, r.Width() - 1, r.Height() - 1);
+}
+
+// Controls are placed in the window's own coordinates, where a right-to-left
+// layout shows the cell mirrored; a control narrower than its cell keeps
+// clear of the grid line, which is then at the cell's left.
+void TVudUvizidIzed::PlaceOverCell(TControl* control, const TRect& cell, int width, int height) {
+  const int left = UseRightToLeftAlignment() ? ClientWidth() - cell.Right + cell.Width() - width : cell.Left;
+  control->SetBounds(left, cell.Top, width, height);
+}
+
+// The control a cell's properties hold, at a stored column and real row.
+TControl* TVudUvizidIzed::ControlInCell(int col, int realRow) const {
+  if (col < 0 || realRow < 0 || realRow >= TotalRowCount()) return nullptr;
+  if (const TStringList* hidden = HiddenRow(realRow)) {
+    const auto* props = col < hidden->Count() ? dynamic_cast<const TCellProperties*>(hidden->GetObject(col)) : nullptr;
+    return props ? props->Control : nullptr;
+  }
+  return col < StoredColCount() ? GetCellControls(col, RemapRow(realRow)) : nullptr;
+}
+
+// A control belongs to its cell: sorts and moved or swapped rows carry the
+// cell's properties, and with them the control, to another row. The list
+// learns the new place from the shown cells. A control whose cell lies in a
+// hidden row now has no row (-1) until that row is shown again.
+void TVudUvizidIzed::CellControlsFollowCells() {
+  std::vector<TControlItem*> moved;
+  for (int i = 0; i < cellControls_.Count(); ++i)
+    if (TControlItem* item = cellControls_.Items(i); ControlInCell(item->X, item->Y) != item->Control)
+      moved.push_back(item);
+  if (moved.empty()) return;
+  std::unordered_map<const TControl*, TGridCoord> placeOf;  // stored column, display row
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < StoredColCount(); ++c)
+      if (const TCellProperties* p = PropsAt(c, r); p && p->Control) placeOf.emplace(p->Control, TGridCoord{c, r});
+  for (TControlItem* item : moved) {
+    const auto place = placeOf.find(item->Control);
+    if (place == placeOf.end()) {
+      item->Y = -1;
+      continue;
+    }
+    item->X = place->second.X;
+    item->Y = RemapRowInv(place->second.Y);
+  }
 }
 
 // A control in view takes its cell's whole rectangle (placed in the cell at
 // first it keeps clear of the cell's right and bottom pixel).
 void TVudUvizidIzed::CellControlsUpdate() {
+  CellControlsFollowCells();
   std::vector<TControl*> inView;
   for (int i = 0; i < cellControls_.Count(); ++i) {
     const TControlItem* item = cellControls_.Items(i);
-    const int col = RemapColInv(item->X), row = RemapRow(item->Y);
-    const bool shown = !IsHiddenColumn(item->X) && !IsHiddenRow(item->Y) && col >= LeftCol() &&
+    const int col = RemapColInv(item->X), row = item->Y >= 0 ? RemapRow(item->Y) : -1;
+    const bool shown = row >= 0 && !IsHiddenColumn(item->X) && !IsHiddenRow(item->Y) && col >= LeftCol() &&
                        col <= LeftCol() + VisibleColCount() && row >= TopRow() && row <= TopRow() + VisibleRowCount();
     if (shown) {
       const TRect r = CellRect(col, row);
-      item->Control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+      PlaceOverCell(item->Control, r, r.Width(), r.Height());
       inView.push_back(item->Control);
     }
     item->Control->SetVisible(shown);
@@ -52,6 +97,7 @@ void TVudUvizidIzed::CellControlsUpdate() {
 
 void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows) {
   if (cellControls_.Count() == 0) return;
+  CellControlsFollowCells();
   std::vector<int> removed;  // real rows, ascending
   for (int d : displayRows) removed.push_back(RemapRowInv(d));
   for (int i = cellControls_.Count() - 1; i >= 0; --i) {
@@ -68,6 +114,7 @@ void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows
 
 void TVudUvizidIzed::CellControlsRowsInserted(int displayRow, int count) {
   if (cellControls_.Count() == 0) return;
+  CellControlsFollowCells();
   const int at = displayRow < RowCount() ? RemapRowInv(displayRow) : TotalRowCount();
   for (int i = 0; i < cellControls_.Count(); ++i)
     if (TControlItem* item = cellControls_.Items(i); item->Y >= at) item->Y += count;

@@ -47,6 +47,11 @@ void TVudUvizidIzed::ColumnMovedData(int from, int to) {
     while (cells.Count() <= std::max(realFrom, realTo)) cells.Add(AnsiString());
     cells.Move(realFrom, realTo);
   }
+  for (int i = 0; i < cellControls_.Count(); ++i) {
+    TControlItem* item = cellControls_.Items(i);
+    item->X = MovedIndex(item->X, realFrom, realTo);
+  }
+  CellControlsUpdate();
   TSortSettings& sort = *SortSettings();
   if (sort.Column >= 0) sort.Column = MovedIndex(sort.Column, realFrom, realTo);
   for (int i = 0; i < sortIndexes_.Count(); ++i)

@@ -74,7 +74,7 @@ void TGridMouse::LeftPress(TShiftState shift, int x, int y) {
     HeaderNodePress(p);
     if (NodePress(p) || RadioPress(p)) return;
     // The node column takes no other press unless whole rows are selected.
-    if (p.col == 0 && p.row >= grid_.FixedRows() && grid_.NodeCount() > 0 && !grid_.MouseActions()->RowSelect) return;
+    if (p.realCol == 0 && p.row >= grid_.FixedRows() && grid_.NodeCount() > 0 && !grid_.MouseActions()->RowSelect) return;
     if (OleDragPress(p)) return;
   }
   if (CellButtonPress(p)) return;

@@ -47,6 +47,7 @@ void TVudUvizidIzed::RowMoved(int from, int to) {
     sortXRef_.Delete(from);
     sortXRef_.Insert(to, origin);
   }
+  CellControlsUpdate();
   TBaseGrid::RowMoved(from, to);
   if (Props().EnhRowColMove) mouse_.moved = true;
 }

@@ -7,8 +7,8 @@ bool TVudUvizidIzed::SelectCell(int col, int row) {
   if (editState_.selectBypass) return true;
   if (!FooterAllowsMove(col, row) || col < 0 || row < 0) return false;
   if (!ChangingAllowed(col, row)) return false;
-  // Column 0 holds the node glyphs.
-  if (col == 0 && HasNodes() && !(Options() & goRowSelect)) return false;
+  // Column 0 holds the node glyphs (while it is hidden, they do not show).
+  if (RemapCol(col) == 0 && HasNodes() && !(Options() & goRowSelect)) return false;
   const int oldCol = Col(), oldRow = Row();
   const bool editingBegun = editState_.editingBegun;
   const bool editorFocused = InplaceEditor() && InplaceEditor()->Focused();

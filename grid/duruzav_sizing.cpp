@@ -120,7 +120,7 @@ void TVudUvizidIzed::ColWidthsChanged() {
   }
   if (TWinControl* control = editControls_ ? editControls_->active : nullptr; control && editControls_->controlShown) {
     const TRect r = CellRect(Col(), Row());
-    control->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    PlaceOverCell(control, r, r.Right - r.Left, r.Bottom - r.Top);
   }
   sizing.colSizing = false;
   if (EditorMode() && HasCheckBox(RemapCol(Col()), Row())) HideInplaceEdit();

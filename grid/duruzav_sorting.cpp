@@ -388,6 +388,7 @@ bool TVudUvizidIzed::SortLine(int col, int row1, int row2) {
     const int res = keys.Compare(col, row1, row2, SortSettings()->Direction);
     if (res == OutOfOrder(*this)) {
       SortSwapRows(row1, row2);
+      CellControlsUpdate();
       return true;
     }
     if (res != 0 || col >= TotalColCount() - 1) return false;
@@ -435,6 +436,7 @@ void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
   if (typeid(*this) == typeid(TVudUvizidIzed)) MoveRowsInOnePass(first, order);
   else MoveRowsBySwaps(first, order);
   HiddenRowsFollow(first, order);
+  CellControlsUpdate();
 }
 
 // A row hidden behind a shown row (a filtered row, a contracted node's
@@ -551,6 +553,7 @@ void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
     }
   }
   HiddenRowsFollow(first, order);
+  CellControlsUpdate();
 }
 
 void TVudUvizidIzed::QSort() {

@@ -2,6 +2,9 @@
 // rows and columns; the disjunct column selection is what the model reads.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "framework/standardcontrols.h"
 #include "tests/grid/modeltesting.h"
 
@@ -71,6 +74,46 @@ TEST_F(CellControls, HiddenWithItsColumnAndOutOfView) {
   grid.SetTopRow(100);
   grid.CellControlsUpdate();
   EXPECT_FALSE(edit->Visible());
+}
+
+// The control is kept with its cell's data: when the cell's row or column
+// goes elsewhere, the control goes there with it.
+TEST_F(CellControls, MovesWithItsCellWhenRowsAndColumnsMove) {
+  struct Case {
+    const char* what;
+    std::function<void(TVudUvizidIzed&)> move;
+    int col, row;  // where the control's cell is shown afterwards
+  };
+  const std::vector<Case> cases{
+      {"sort", [](TVudUvizidIzed& g) { g.SortByColumn(1); }, 2, 2},
+      {"sort behind a hidden row", [](TVudUvizidIzed& g) { g.HideRow(1), g.SortByColumn(1); }, 2, 2},
+      {"sort of the keys", [](TVudUvizidIzed& g) { g.SortIndexes()->AddIndex(1, true), g.QSortIndexed(); }, 2, 2},
+      {"sort then unsort", [](TVudUvizidIzed& g) { g.SortSettings()->Column = 1, g.QSort(), g.QUnSort(); }, 2, 4},
+      {"sort", [](TVudUvizidIzed& g) { g.SortSettings()->Column = 1, g.QSort(); }, 2, 2},
+      {"sort while its row is hidden",  // the row stays behind "f"
+       [](TVudUvizidIzed& g) { g.HideRow(4), g.SortByColumn(1), g.UnHideRowsAll(); }, 2, 6},
+      {"move down", [](TVudUvizidIzed& g) { g.MoveRow(4, 6); }, 2, 6},
+      {"move up", [](TVudUvizidIzed& g) { g.MoveRow(4, 1); }, 2, 1},
+      {"swap", [](TVudUvizidIzed& g) { g.SwapRows(1, 4); }, 2, 1},
+      {"swap of others", [](TVudUvizidIzed& g) { g.SwapRows(1, 3); }, 2, 4},
+      {"column move", [](TVudUvizidIzed& g) { g.MoveColumn(2, 4); }, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GridOnForm f;
+    f.grid.SetParent(&f.form);
+    f.Column(1, {"g", "a", "f", "b", "e", "c", "d"});
+    auto* control = new TEdit(nullptr);
+    f.grid.SetCellControls(2, 4, control);  // in the row of "b"
+    c.move(f.grid);
+    EXPECT_EQ(f.grid.GetCellControls(c.col, c.row), control);
+    EXPECT_TRUE(control->Visible());
+    EXPECT_EQ(control->BoundsRect(), f.grid.CellRect(c.col, c.row));
+    f.grid.SetCellControls(c.col, c.row, nullptr);  // the list lets it go at its new cell
+    f.grid.HideRow(1);
+    f.grid.UnHideRowsAll();
+    EXPECT_EQ(control->BoundsRect(), f.grid.CellRect(c.col, c.row));
+  }
 }
 
 class ColumnSelection : public ::testing::Test, public GridOnForm {

@@ -23,6 +23,28 @@ TEST_F(SelectCellTest, FooterRowIsNeverSelected) {
   EXPECT_EQ(grid->Row(), 4);
 }
 
+// Column 0 keeps the node glyphs: it is not selected in a grid with nodes,
+// but with it hidden the column shown first holds data like any other.
+TEST_F(SelectCellTest, NodeColumnIsNotSelectedWhileItShows) {
+  grid->SetFixedCols(0);
+  grid->AddNode(1, 2);
+  grid->SetCol(1);
+  grid->SetCol(0);
+  EXPECT_EQ(grid->Col(), 1);
+  const TRect glyphs = grid->CellRect(0, 2);
+  harness::ClickAt(grid, glyphs.Right - 5, glyphs.Top + 5);
+  EXPECT_EQ(grid->Col(), 1);
+  grid->HideColumn(0);
+  grid->SetCol(1);
+  grid->SetCol(0);
+  EXPECT_EQ(grid->Col(), 0);
+  grid->SetCol(1);
+  const TRect shownFirst = grid->CellRect(0, 2);
+  harness::ClickAt(grid, shownFirst.Right - 5, shownFirst.Top + 5);
+  EXPECT_EQ(grid->Col(), 0);
+  EXPECT_EQ(grid->Row(), 2);
+}
+
 TEST_F(SelectCellTest, ChangingEventsMayRefuseAndNoValidationRuns) {
   int validations = 0;
   grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) { ++validations; };

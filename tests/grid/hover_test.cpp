@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "framework/forms.h"
@@ -61,6 +62,46 @@ TEST_F(Hover, FixedColumnBorderIsFoundWithinTwoPixels) {
   Move(95, y);
   EXPECT_FALSE(grid.Hover().State().fixedColBorder);
   EXPECT_NE(CursorShown(), crHSplit);
+}
+
+// A fixed column (row) the application refuses to size shows no split
+// cursor on its border in the header, and a drag there leaves its size.
+TEST_F(Hover, RefusedFixedBorderSizingNeitherShowsNorSizes) {
+  grid.MouseActions()->SizeFixedCol = grid.MouseActions()->SizeFixedRow = true;
+  bool allow = false;
+  grid.OnColumnSize = [&](TObject*, int col, bool& a) { a = allow || col != 0; };
+  grid.OnRowSize = [&](TObject*, int row, bool& a) { a = allow || row != 0; };
+  struct Case {
+    const char* what;
+    TPoint border, dragged;
+    std::function<int()> size;
+    bool TGridMouseState::*found;
+    TCursor cursor;
+  };
+  const int colBorder = grid.ColWidths(0), rowBorder = grid.RowHeights(0);
+  const std::vector<Case> cases{
+      {"column", {colBorder, Middle(3, 0).Y}, {colBorder + 30, Middle(3, 0).Y}, [&] { return grid.ColWidths(0); },
+       &TGridMouseState::fixedColBorder, crHSplit},
+      {"row", {Middle(0, 3).X, rowBorder}, {Middle(0, 3).X, rowBorder + 30}, [&] { return grid.RowHeights(0); },
+       &TGridMouseState::fixedRowBorder, crVSplit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    allow = false;
+    const int before = c.size();
+    Move(c.border);
+    EXPECT_FALSE(grid.Hover().State().*c.found);
+    EXPECT_NE(CursorShown(), c.cursor);
+    Press(c.border.X, c.border.Y);
+    Move(c.dragged.X, c.dragged.Y, MK_LBUTTON);
+    Release(c.dragged.X, c.dragged.Y);
+    EXPECT_EQ(c.size(), before);
+    allow = true;  // allowed, the same border is found
+    Move(c.border);
+    EXPECT_TRUE(grid.Hover().State().*c.found);
+    EXPECT_EQ(CursorShown(), c.cursor);
+    Move(Middle(3, 3));
+  }
 }
 
 TEST_F(Hover, FixedRowBorderShowsTheRowSplitCursor) {

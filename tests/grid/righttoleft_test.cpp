@@ -3,6 +3,7 @@
 // clicked at mirrored points.
 #include <QImage>
 
+#include "framework/standardcontrols.h"
 #include "gridscreen.h"
 
 namespace {
@@ -155,6 +156,28 @@ TEST_F(RightToLeftGrid, TheNodeGlyphIsHitWhereItShowsAtTheRightEdge) {
   EXPECT_TRUE(grid->InNodeRect(1, shown.Right - 3));
   EXPECT_FALSE(grid->InNodeRect(1, 5)) << "where it would show left to right";
   EXPECT_FALSE(grid->InNodeRect(1, shown.Right - grid->CellNode()->NodeIndent() - 5));
+}
+
+// Controls over cells sit where their cells show: a control placed in a
+// cell, the cell controls re-placed after a column was sized, and an open
+// editor control moved along with its sized column.
+TEST_F(RightToLeftGrid, ControlsOverCellsShowOverTheirMirroredCells) {
+  grid->SetBiDiMode(bdRightToLeft);
+  grid->SetOptions(grid->Options() | goEditing);
+  auto* control = new TEdit(nullptr);  // the grid frees it as its child
+  grid->SetCellControls(1, 2, control);
+  const TRect placed = Shown(1, 2);
+  EXPECT_EQ(control->BoundsRect(), (TRect{placed.Left + 1, placed.Top, placed.Right, placed.Bottom - 1}));
+
+  grid->OnGetEditorType = [](TObject*, int, int, TEditorType& type) { type = edSpinEdit; };
+  grid->SetCol(2);
+  grid->SetRow(1);
+  grid->ShowInplaceEdit();
+  TWinControl* editor = grid->EditControls().active;
+  ASSERT_NE(editor, nullptr);
+  grid->SetColWidths(0, 100);
+  EXPECT_EQ(control->BoundsRect(), Shown(1, 2));
+  EXPECT_EQ(editor->BoundsRect(), Shown(2, 1));
 }
 
 }  // namespace
