@@ -1506,6 +1506,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   AnsiString GroupValue(int headerRow, int textCol);
   // The node graphic of a display row, null for other rows.
   TCellGraphic* NodeGraphic(int displayRow);
+  // The display row of a real row, -1 while it is hidden.
+  int ShownRow(int realRow) const;
   // The display row behind a node's span while its rows are shown.
   int NodeEnd(int displayRow);
   // The real rows a node covers, its own included.

@@ -21,6 +21,10 @@ TCellGraphic* TVudUvizidIzed::NodeGraphic(int displayRow) {
   return g && g->CellType == ctNode ? g : nullptr;
 }
 
+// A hidden real row has no display row: RemapRow would name the shown row
+// behind it, and a node operation would act on that row.
+int TVudUvizidIzed::ShownRow(int realRow) const { return IsHiddenRow(realRow) ? -1 : RemapRow(realRow); }
+
 bool TVudUvizidIzed::IsNode(int displayRow) { return NodeGraphic(displayRow) != nullptr; }
 
 bool TVudUvizidIzed::IsSummary(int displayRow) {
@@ -91,7 +95,7 @@ int TVudUvizidIzed::NodeIndent(int row) {
 // ---- Adding and removing ----
 
 void TVudUvizidIzed::AddNode(int row, int span) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
   TCellGraphic* g = CreateCellGraphic(0, d);
   g->CellType = ctNode;
@@ -107,13 +111,13 @@ void TVudUvizidIzed::AddNode(int row, int span) {
 }
 
 void TVudUvizidIzed::AddSummary(int row) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
   CreateCellGraphic(0, d)->CellType = ctSummary;
 }
 
 void TVudUvizidIzed::RemoveNode(int row) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (!IsNode(d)) return;
   ExpandNode(row);
   AddNodeLevel(row, NodeRealSpan(d), -1);
@@ -141,6 +145,7 @@ void TVudUvizidIzed::RemoveAllNodes() {
 // ---- Expanding and contracting ----
 
 void TVudUvizidIzed::ExpandNode(int row) {
+  if (IsHiddenRow(row)) return;
   if (CellNode()->ExpandOne) {
     const int last = RowCount() - 1;
     for (int r = FixedRows(); r <= last && r < RowCount(); ++r)
@@ -169,7 +174,7 @@ void TVudUvizidIzed::ExpandNode(int row) {
 
 void TVudUvizidIzed::ContractNode(int row) {
   HideEditor();
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   TCellGraphic* g = NodeGraphic(d);
   if (!g || g->CellBoolean) return;
   g->CellBoolean = true;
@@ -246,7 +251,7 @@ int TVudUvizidIzed::GetNodeSpanType(int displayRow) {
 void TVudUvizidIzed::InsertNormalRow(int row) { InsertRows(RemapRow(row), 1); }
 
 void TVudUvizidIzed::RemoveNormalRow(int row) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
   ClearPropRect(0, d, StoredColCount() - 1, d);
   IRemoveRows(d, 1, true);
@@ -263,12 +268,11 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
   }
   for (int l = level, q = p; l > 1 && q >= FixedRows();) {
     q = GetParentRow(q);
-    if (q == -1) break;
-    if (GetNodeLevel(q) < l) {
-      UpdateNodeSpan(q, 1);
-      ExpandNode(RemapRowInv(q));
-      l = GetNodeLevel(q);
-    }
+    // A node without a parent of a lower level is its own parent row.
+    if (q == -1 || GetNodeLevel(q) >= l) break;
+    UpdateNodeSpan(q, 1);
+    ExpandNode(RemapRowInv(q));
+    l = GetNodeLevel(q);
   }
   const int at = RemapRow(row) + offset;
   InsertRows(at, 1);
@@ -276,7 +280,8 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
 }
 
 void TVudUvizidIzed::RemoveChildRow(int row) {
-  int d = RemapRow(row);
+  int d = ShownRow(row);
+  if (d < 0 || d >= RowCount()) return;
   int p = GetParentRow(d);
   if (p != -1) {
     const int level = GetNodeLevel(p);
