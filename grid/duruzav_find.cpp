@@ -17,6 +17,14 @@ bool Combine(TFindParameters params, bool found, bool full, bool regular) {
   return found && (!(params & fnMatchFull) || full);
 }
 
+// With hidden columns searched the hit names its stored column: the
+// current column becomes the one showing it, and stays for a hidden one.
+void GotoHit(TVudUvizidIzed& grid, TPoint hit, TFindParameters params) {
+  grid.SetRowEx(hit.Y);
+  if (!(params & fnIncludeHiddenColumns)) grid.SetCol(hit.X);
+  else if (!grid.IsHiddenColumn(hit.X)) grid.SetCol(grid.RemapColInv(hit.X));
+}
+
 }  // namespace
 
 int TVudUvizidIzed::Search(const AnsiString& text) {
@@ -104,10 +112,7 @@ TPoint TVudUvizidIzed::FindInternal(TPoint start, bool wide) {
     if (!MatchCell(cell.X, cell.Y, wide)) continue;
     ExportNotification(esExportFail, -1);
     lastHit_ = cell;
-    if (p & fnAutoGoto) {
-      SetRowEx(cell.Y);
-      SetCol(cell.X);
-    }
+    if (p & fnAutoGoto) GotoHit(*this, cell, p);
     return cell;
   }
   ExportNotification(esExportDone, -1);
