@@ -147,11 +147,14 @@ void TVudUvizidIzed::RemoveAllNodes() {
 void TVudUvizidIzed::ExpandNode(int row) {
   if (IsHiddenRow(row)) return;
   if (CellNode()->ExpandOne) {
+    // The nodes that hold the row stay open: folding one would hide the
+    // node being expanded.
+    const auto holdsRow = [&](int r) { return RemapRowInv(r) <= row && RemapRowInv(r) + NodeRealSpan(r) > row; };
     const int last = RowCount() - 1;
     for (int r = FixedRows(); r <= last && r < RowCount(); ++r)
-      if (IsNode(r) && !GetNodeState(r) && RemapRowInv(r) != row) ContractNode(RemapRowInv(r));
+      if (IsNode(r) && !GetNodeState(r) && !holdsRow(r)) ContractNode(RemapRowInv(r));
   }
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   TCellGraphic* g = NodeGraphic(d);
   if (!g || !g->CellBoolean) return;
   g->CellBoolean = false;

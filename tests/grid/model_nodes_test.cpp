@@ -83,6 +83,20 @@ TEST_F(Nodes, SpanZeroReachesTheNextNodeAndExpandOneKeepsOneOpen) {
   EXPECT_FALSE(grid.GetNodeState(1));
 }
 
+// Expanding a nested node folds the other nodes, not the nodes around it.
+TEST_F(Nodes, ExpandOneKeepsTheNodesAroundTheExpandedNodeOpen) {
+  grid.AddNode(1, 6);
+  grid.AddNode(3, 2);
+  grid.AddNode(7, 2);
+  grid.ContractNode(3);
+  grid.CellNode()->ExpandOne = true;
+  grid.ExpandNode(3);
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "9"}));
+  EXPECT_FALSE(grid.GetNodeState(1));
+  EXPECT_FALSE(grid.GetNodeState(3));
+  EXPECT_TRUE(grid.GetNodeState(7));
+}
+
 TEST_F(Nodes, GlyphBandAndAllAtOnce) {
   grid.AddNode(1, 6);
   grid.AddNode(3, 2);
