@@ -190,9 +190,18 @@ void TVudUvizidIzed::RemoveCols(int col, int count) {
   CellsChanged(TRect{col, 0, col + count, RowCount() - 1});
 }
 
+// The hidden rows merge too: removing the column takes it from them.
 void TVudUvizidIzed::MergeCols(int col1, int col2, const AnsiString& separator) {
+  const auto merged = [&](const AnsiString& first, const AnsiString& second) {
+    return Trim(first + separator + second);
+  };
   for (int r = FixedRows(); r < RowCount(); ++r)
-    SetGridCell(col1, r, Trim(GetGridCell(col1, r) + separator + GetGridCell(col2, r)));
+    SetGridCell(col1, r, merged(GetGridCell(col1, r), GetGridCell(col2, r)));
+  for (int k = 0; k < hiddenRows_.Count(); ++k) {
+    TStringList& cells = *hiddenRows_.Items(k);
+    if (hiddenRows_.Idx(k) >= FixedRows() && std::max(col1, col2) < cells.Count())
+      cells.Put(col1, merged(cells.Get(col1), cells.Get(col2)));
+  }
   RemoveCols(col2, 1);
 }
 

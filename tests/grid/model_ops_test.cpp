@@ -248,6 +248,19 @@ TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {
   EXPECT_EQ(grid.GetGridCell(2, 1), "c4");
 }
 
+// A row hidden while its columns merge comes back with the merged text:
+// the second column's text is not lost with the column.
+TEST_F(RowOperations, MergingColumnsMergesTheHiddenRowsToo) {
+  grid.SetRowCount(5);
+  for (int r = 1; r < 4; ++r)
+    for (int c = 1; c < 4; ++c) grid.SetGridCell(c, r, std::string{"abc"[c - 1]} + std::to_string(r));
+  grid.HideRow(2);
+  grid.MergeCols(1, 2, " ");
+  grid.UnHideRow(2);
+  EXPECT_EQ(AllTexts(1), (Strings{"", "a1 b1", "a2 b2", "a3 b3", ""}));
+  EXPECT_EQ(AllTexts(2), (Strings{"", "c1", "c2", "c3", ""}));
+}
+
 TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   grid.SetGridCell(3, 2, "hidden");
   grid.SetGridCell(1, 2, "shown");
