@@ -89,8 +89,11 @@ TPoint TVudUvizidIzed::FindInternal(TPoint start, bool wide) {
   if (p & fnIncludeHiddenColumns) c1 += hiddenColCount_;
   if (p & fnFindInCurrentRow) r0 = r1 = Row();
   if (p & fnFindInPresetRow) r0 = r1 = FindPresetRow;
-  if (p & fnFindInCurrentCol) c0 = c1 = Col();
-  if (p & fnFindInPresetCol) c0 = c1 = FindPresetCol;
+  // The current and preset columns are shown columns; with hidden columns
+  // searched the walk goes by stored columns.
+  const auto walked = [&](int shownCol) { return (p & fnIncludeHiddenColumns) ? RemapCol(shownCol) : shownCol; };
+  if (p & fnFindInCurrentCol) c0 = c1 = walked(Col());
+  if (p & fnFindInPresetCol) c0 = c1 = walked(FindPresetCol);
   if (c1 < c0 || r1 < r0) return {-1, -1};
   const bool rowsFirst = p & fnDirectionLeftRight;
   const long long inner = rowsFirst ? c1 - c0 + 1 : r1 - r0 + 1;

@@ -77,6 +77,11 @@ TEST_F(Finding, AHitAmongHiddenColumnsGoesToTheColumnShowingIt) {
   EXPECT_EQ(grid.Find({-1, -1}, "cab", fnIncludeHiddenColumns | fnAutoGoto), (TPoint{1, 2}));
   EXPECT_EQ(grid.Row(), 2);
   EXPECT_EQ(grid.Col(), 2);
+  // The current and preset columns are the shown ones.
+  grid.SetCol(1);
+  EXPECT_EQ(grid.Find({-1, -1}, "y", fnIncludeHiddenColumns | fnFindInCurrentCol), (TPoint{2, 3}));
+  grid.FindPresetCol = 2;
+  EXPECT_EQ(grid.Find({-1, -1}, "z", fnIncludeHiddenColumns | fnFindInPresetCol), (TPoint{3, 3}));
 }
 
 }  // namespace
