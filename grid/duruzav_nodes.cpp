@@ -220,14 +220,15 @@ void TVudUvizidIzed::ContractAll() {
 // ---- Structure ----
 
 // A span counts real rows: the rows of a contracted node lie hidden, and
-// the shown rows behind it are outside it.
+// the shown rows behind it are outside it. A node of span 0 holds the rows
+// up to the next node.
 int TVudUvizidIzed::GetParentRow(int displayRow) {
   if (nodeCount_ == 0) return -1;
   const bool node = IsNode(displayRow);
   const int level = node ? GetNodeLevel(displayRow) : 65535;
   const int real = RemapRowInv(displayRow);
   for (int r = displayRow; r >= FixedRows(); --r)
-    if (IsNode(r) && GetNodeLevel(r) < level && RemapRowInv(r) + GetNodeSpan(r) > real) return r;
+    if (IsNode(r) && GetNodeLevel(r) < level && RemapRowInv(r) + NodeRealSpan(r) > real) return r;
   return node ? displayRow : -1;
 }
 
@@ -264,17 +265,21 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
   const int d = RemapRow(row);
   const int p = GetParentRow(d);
   int level = 1;
+  // A node of span 0 reaches the next node whatever rows come, and keeps
+  // its span.
+  const auto grow = [this](int node) {
+    if (GetNodeSpan(node) >= 1) UpdateNodeSpan(node, 1);
+    ExpandNode(RemapRowInv(node));
+  };
   if (p != -1) {
-    UpdateNodeSpan(p, 1);
-    ExpandNode(RemapRowInv(p));
+    grow(p);
     level = GetNodeLevel(p);
   }
   for (int l = level, q = p; l > 1 && q >= FixedRows();) {
     q = GetParentRow(q);
     // A node without a parent of a lower level is its own parent row.
     if (q == -1 || GetNodeLevel(q) >= l) break;
-    UpdateNodeSpan(q, 1);
-    ExpandNode(RemapRowInv(q));
+    grow(q);
     l = GetNodeLevel(q);
   }
   const int at = RemapRow(row) + offset;

@@ -75,6 +75,11 @@ TEST_F(Nodes, NestedNodesFoldAsOneRunAndComeBackExpanded) {
 TEST_F(Nodes, SpanZeroReachesTheNextNodeAndExpandOneKeepsOneOpen) {
   grid.AddNode(1, 0);
   grid.AddNode(5, 2);
+  EXPECT_EQ(grid.GetParentRow(4), 1);
+  EXPECT_EQ(grid.GetParentRow(5), 5);
+  grid.InsertChildRow(2, 1);
+  EXPECT_EQ(grid.GetCellProperties(0, 3)->NodeLevel, 1);
+  grid.RemoveChildRow(3);
   grid.ContractNode(1);
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "5", "6", "7", "8", "9"}));
   grid.CellNode()->ExpandOne = true;
