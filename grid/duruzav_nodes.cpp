@@ -334,7 +334,7 @@ void TVudUvizidIzed::ForEachGroupRun(const std::function<void(int, int)>& sortRu
       continue;
     }
     // The span counts real rows, the folded rows of a group inside too.
-    const int pastGroup = RemapRow(RemapRowInv(parent) + GetNodeSpan(parent));
+    const int pastGroup = RemapRow(RemapRowInv(parent) + NodeRealSpan(parent));
     const int groupEnd = std::min(pastGroup - 1, LastNormalRow());
     int last = r;
     while (last < groupEnd && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;

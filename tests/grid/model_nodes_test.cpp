@@ -201,6 +201,15 @@ TEST_F(Nodes, GroupSortLeavesNodeRowsAndContractedGroupsInPlace) {
   EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "z", "y"}));
 }
 
+TEST_F(Nodes, GroupSortSortsTheRowsOfANodeOfSpanZero) {
+  Column(1, {"h1", "c", "a", "b", "h2", "z", "y"});
+  grid.AddNode(1, 0);
+  grid.AddNode(5, 0);
+  grid.SortSettings()->Column = 1;
+  grid.QSortGroup();
+  EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "y", "z"}));
+}
+
 // A group's span counts its folded rows too: the shown rows behind the
 // group stay out of its sort.
 TEST_F(Nodes, GroupSortEndsAtTheGroupAlsoWithAFoldedGroupInside) {
