@@ -290,16 +290,18 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
 void TVudUvizidIzed::RemoveChildRow(int row) {
   int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
-  int p = GetParentRow(d);
-  if (p != -1) {
+  const auto shrink = [this](int node) {
+    if (GetNodeSpan(node) > 1) UpdateNodeSpan(node, -1);
+    ExpandNode(RemapRowInv(node));
+  };
+  if (int p = GetParentRow(d); p != -1) {
     const int level = GetNodeLevel(p);
-    if (GetNodeSpan(p) > 1) UpdateNodeSpan(p, -1);
-    ExpandNode(RemapRowInv(p));
+    shrink(p);
     while (GetNodeLevel(p) >= 2) {
-      p = GetParentRow(p);
-      if (p == -1 || GetNodeLevel(p) >= level) break;
-      if (GetNodeSpan(p) > 1) UpdateNodeSpan(p, -1);
-      ExpandNode(RemapRowInv(p));
+      // A node without a parent of a lower level is its own parent row.
+      const int up = GetParentRow(p);
+      if (up == -1 || up == p || GetNodeLevel(up) >= level) break;
+      shrink(p = up);
     }
   }
   d = RemapRow(row);

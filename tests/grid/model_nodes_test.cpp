@@ -189,6 +189,17 @@ TEST_F(Nodes, AChildRowUnderANodeWithoutAParentIsInserted) {
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "", "5", "6", "7", "8", "9"}));
 }
 
+TEST_F(Nodes, AChildRowUnderANodeWithoutAParentIsRemoved) {
+  grid.AddNode(1, 0);
+  grid.AddNode(3, 5);
+  grid.AddNode(4, 2);
+  ASSERT_EQ(grid.GetNodeLevel(4), 3);
+  grid.RemoveChildRow(5);
+  EXPECT_EQ(grid.GetNodeSpan(4), 1);
+  EXPECT_EQ(grid.GetNodeSpan(3), 4);
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "6", "7", "8", "9"}));
+}
+
 TEST_F(Nodes, GroupSortLeavesNodeRowsAndContractedGroupsInPlace) {
   Column(1, {"h1", "c", "a", "b", "h2", "z", "y"});
   grid.AddNode(1, 4);
