@@ -190,8 +190,11 @@ void TVudUvizidIzed::RemoveCols(int col, int count) {
   CellsChanged(TRect{col, 0, col + count, RowCount() - 1});
 }
 
-// The hidden rows merge too: removing the column takes it from them.
+// The hidden rows merge too: removing the column takes it from them. A
+// column merged with itself or with none would only lose its text.
 void TVudUvizidIzed::MergeCols(int col1, int col2, const AnsiString& separator) {
+  const auto stored = [this](int col) { return col >= 0 && col < TotalColCount(); };
+  if (col1 == col2 || !stored(col1) || !stored(col2)) return;
   const auto merged = [&](const AnsiString& first, const AnsiString& second) {
     return Trim(first + separator + second);
   };

@@ -261,6 +261,15 @@ TEST_F(RowOperations, MergingColumnsMergesTheHiddenRowsToo) {
   EXPECT_EQ(AllTexts(2), (Strings{"", "c1", "c2", "c3", ""}));
 }
 
+TEST_F(RowOperations, MergingAColumnWithItselfOrWithNoColumnChangesNothing) {
+  for (int c = 0; c < 5; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  for (const auto& [col1, col2] : {std::pair{2, 2}, {99, 2}, {-1, 2}, {2, 99}}) {
+    grid.MergeCols(col1, col2, " ");
+    EXPECT_EQ(grid.ColCount(), 5) << col1 << "," << col2;
+    EXPECT_EQ(grid.GetGridCell(2, 1), "c2") << col1 << "," << col2;
+  }
+}
+
 TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   grid.SetGridCell(3, 2, "hidden");
   grid.SetGridCell(1, 2, "shown");
