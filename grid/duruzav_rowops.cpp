@@ -114,7 +114,10 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   CellControlsUpdate();
 }
 
+// A column outside the grid reads empty in every row: all rows but one
+// would go as duplicates.
 void TVudUvizidIzed::RemoveDuplicates(int col, bool caseSensitive) {
+  if (col < 0 || col >= ColCount()) return;
   const int real = RemapCol(col);
   std::unordered_set<AnsiString> seen;
   std::vector<int> duplicates;

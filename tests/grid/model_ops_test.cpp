@@ -69,6 +69,10 @@ TEST_F(RowOperations, RemoveDuplicatesHonoursTheCaseFlag) {
   EXPECT_EQ(Texts(1), (Strings{"abc", "ABC", "x"}));
   grid.RemoveDuplicates(1, false);
   EXPECT_EQ(Texts(1), (Strings{"abc", "x"}));
+  // A column outside the grid holds no values to compare: no row goes.
+  grid.RemoveDuplicates(grid.ColCount(), true);
+  grid.RemoveDuplicates(-1, true);
+  EXPECT_EQ(Texts(1), (Strings{"abc", "x"}));
 }
 
 TEST_F(RowOperations, SelectedRowsAreRemovedOrHidden) {
