@@ -990,6 +990,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void ClearNormalRows(int row, int count);
   void ClearNormalCells();
   void ClearSelection();
+  // Clears the cells a rectangle of shown columns shows; a hidden column
+  // between them keeps its cells.
+  void ClearShownRect(const TGridRect& r);
   void Clear();
   void MergeColumnCells(int col, bool mainMerge);
   void MergeRowCells(int row, bool mainMerge);

@@ -261,8 +261,19 @@ void TVudUvizidIzed::ClearSelection() {
     for (int c = FixedCols(); c < ColCount(); ++c)
       if (GetColSelect(c)) ClearCols(RemapCol(c), 1);
   if (rows || cols) return;
-  const TGridRect sel = Selection();
-  ClearRect(RemapCol(sel.Left), sel.Top, RemapCol(sel.Right), sel.Bottom);
+  ClearShownRect(Selection());
+}
+
+// The rectangle is in shown columns and the cells lie in stored ones: each
+// run of shown columns stored side by side is cleared at once.
+void TVudUvizidIzed::ClearShownRect(const TGridRect& r) {
+  int runStart = r.Left;
+  for (int c = r.Left; c <= r.Right; ++c) {
+    const bool runEnds = c == r.Right || RemapCol(c + 1) != RemapCol(c) + 1;
+    if (!runEnds) continue;
+    ClearRect(RemapCol(runStart), r.Top, RemapCol(c), r.Bottom);
+    runStart = c + 1;
+  }
 }
 
 // The text typed to find a row goes too: it was typed for the old cells.

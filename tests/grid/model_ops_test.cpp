@@ -274,6 +274,18 @@ TEST_F(RowOperations, MergingAColumnWithItselfOrWithNoColumnChangesNothing) {
   }
 }
 
+// The selection covers shown columns; a hidden column between them was
+// not selected and keeps its text.
+TEST_F(RowOperations, ClearingTheSelectionLeavesAHiddenColumnBetweenItsColumns) {
+  for (int c = 1; c < 4; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  grid.HideColumn(2);
+  grid.SetSelection({1, 1, 2, 1});
+  grid.ClearSelection();
+  EXPECT_EQ(grid.GetGridCell(1, 1), "");
+  EXPECT_EQ(grid.GetGridCell(2, 1), "c2");
+  EXPECT_EQ(grid.GetGridCell(3, 1), "");
+}
+
 TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   grid.SetGridCell(3, 2, "hidden");
   grid.SetGridCell(1, 2, "shown");
