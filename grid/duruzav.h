@@ -990,6 +990,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void ClearNormalRows(int row, int count);
   void ClearNormalCells();
   void ClearSelection();
+  // Clears the cells a rectangle of shown columns shows; a hidden column
+  // between them keeps its cells.
+  void ClearShownRect(const TGridRect& r);
   void Clear();
   void MergeColumnCells(int col, bool mainMerge);
   void MergeRowCells(int row, bool mainMerge);
@@ -1509,6 +1512,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   AnsiString GroupValue(int headerRow, int textCol);
   // The node graphic of a display row, null for other rows.
   TCellGraphic* NodeGraphic(int displayRow);
+  // The display row of a real row, -1 while it is hidden.
+  int ShownRow(int realRow) const;
   // The display row behind a node's span while its rows are shown.
   int NodeEnd(int displayRow);
   // The real rows a node covers, its own included.

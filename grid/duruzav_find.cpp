@@ -17,6 +17,14 @@ bool Combine(TFindParameters params, bool found, bool full, bool regular) {
   return found && (!(params & fnMatchFull) || full);
 }
 
+// With hidden columns searched the hit names its stored column: the
+// current column becomes the one showing it, and stays for a hidden one.
+void GotoHit(TVudUvizidIzed& grid, TPoint hit, TFindParameters params) {
+  grid.SetRowEx(hit.Y);
+  if (!(params & fnIncludeHiddenColumns)) grid.SetCol(hit.X);
+  else if (!grid.IsHiddenColumn(hit.X)) grid.SetCol(grid.RemapColInv(hit.X));
+}
+
 }  // namespace
 
 int TVudUvizidIzed::Search(const AnsiString& text) {
@@ -81,8 +89,11 @@ TPoint TVudUvizidIzed::FindInternal(TPoint start, bool wide) {
   if (p & fnIncludeHiddenColumns) c1 += hiddenColCount_;
   if (p & fnFindInCurrentRow) r0 = r1 = Row();
   if (p & fnFindInPresetRow) r0 = r1 = FindPresetRow;
-  if (p & fnFindInCurrentCol) c0 = c1 = Col();
-  if (p & fnFindInPresetCol) c0 = c1 = FindPresetCol;
+  // The current and preset columns are shown columns; with hidden columns
+  // searched the walk goes by stored columns.
+  const auto walked = [&](int shownCol) { return (p & fnIncludeHiddenColumns) ? RemapCol(shownCol) : shownCol; };
+  if (p & fnFindInCurrentCol) c0 = c1 = walked(Col());
+  if (p & fnFindInPresetCol) c0 = c1 = walked(FindPresetCol);
   if (c1 < c0 || r1 < r0) return {-1, -1};
   const bool rowsFirst = p & fnDirectionLeftRight;
   const long long inner = rowsFirst ? c1 - c0 + 1 : r1 - r0 + 1;
@@ -104,10 +115,7 @@ TPoint TVudUvizidIzed::FindInternal(TPoint start, bool wide) {
     if (!MatchCell(cell.X, cell.Y, wide)) continue;
     ExportNotification(esExportFail, -1);
     lastHit_ = cell;
-    if (p & fnAutoGoto) {
-      SetRowEx(cell.Y);
-      SetCol(cell.X);
-    }
+    if (p & fnAutoGoto) GotoHit(*this, cell, p);
     return cell;
   }
   ExportNotification(esExportDone, -1);

@@ -21,6 +21,10 @@ TCellGraphic* TVudUvizidIzed::NodeGraphic(int displayRow) {
   return g && g->CellType == ctNode ? g : nullptr;
 }
 
+// A hidden real row has no display row: RemapRow would name the shown row
+// behind it, and a node operation would act on that row.
+int TVudUvizidIzed::ShownRow(int realRow) const { return IsHiddenRow(realRow) ? -1 : RemapRow(realRow); }
+
 bool TVudUvizidIzed::IsNode(int displayRow) { return NodeGraphic(displayRow) != nullptr; }
 
 bool TVudUvizidIzed::IsSummary(int displayRow) {
@@ -91,7 +95,7 @@ int TVudUvizidIzed::NodeIndent(int row) {
 // ---- Adding and removing ----
 
 void TVudUvizidIzed::AddNode(int row, int span) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
   TCellGraphic* g = CreateCellGraphic(0, d);
   g->CellType = ctNode;
@@ -107,13 +111,13 @@ void TVudUvizidIzed::AddNode(int row, int span) {
 }
 
 void TVudUvizidIzed::AddSummary(int row) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
   CreateCellGraphic(0, d)->CellType = ctSummary;
 }
 
 void TVudUvizidIzed::RemoveNode(int row) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (!IsNode(d)) return;
   ExpandNode(row);
   AddNodeLevel(row, NodeRealSpan(d), -1);
@@ -141,12 +145,16 @@ void TVudUvizidIzed::RemoveAllNodes() {
 // ---- Expanding and contracting ----
 
 void TVudUvizidIzed::ExpandNode(int row) {
+  if (IsHiddenRow(row)) return;
   if (CellNode()->ExpandOne) {
+    // The nodes that hold the row stay open: folding one would hide the
+    // node being expanded.
+    const auto holdsRow = [&](int r) { return RemapRowInv(r) <= row && RemapRowInv(r) + NodeRealSpan(r) > row; };
     const int last = RowCount() - 1;
     for (int r = FixedRows(); r <= last && r < RowCount(); ++r)
-      if (IsNode(r) && !GetNodeState(r) && RemapRowInv(r) != row) ContractNode(RemapRowInv(r));
+      if (IsNode(r) && !GetNodeState(r) && !holdsRow(r)) ContractNode(RemapRowInv(r));
   }
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   TCellGraphic* g = NodeGraphic(d);
   if (!g || !g->CellBoolean) return;
   g->CellBoolean = false;
@@ -169,7 +177,7 @@ void TVudUvizidIzed::ExpandNode(int row) {
 
 void TVudUvizidIzed::ContractNode(int row) {
   HideEditor();
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   TCellGraphic* g = NodeGraphic(d);
   if (!g || g->CellBoolean) return;
   g->CellBoolean = true;
@@ -212,14 +220,15 @@ void TVudUvizidIzed::ContractAll() {
 // ---- Structure ----
 
 // A span counts real rows: the rows of a contracted node lie hidden, and
-// the shown rows behind it are outside it.
+// the shown rows behind it are outside it. A node of span 0 holds the rows
+// up to the next node.
 int TVudUvizidIzed::GetParentRow(int displayRow) {
   if (nodeCount_ == 0) return -1;
   const bool node = IsNode(displayRow);
   const int level = node ? GetNodeLevel(displayRow) : 65535;
   const int real = RemapRowInv(displayRow);
   for (int r = displayRow; r >= FixedRows(); --r)
-    if (IsNode(r) && GetNodeLevel(r) < level && RemapRowInv(r) + GetNodeSpan(r) > real) return r;
+    if (IsNode(r) && GetNodeLevel(r) < level && RemapRowInv(r) + NodeRealSpan(r) > real) return r;
   return node ? displayRow : -1;
 }
 
@@ -246,7 +255,7 @@ int TVudUvizidIzed::GetNodeSpanType(int displayRow) {
 void TVudUvizidIzed::InsertNormalRow(int row) { InsertRows(RemapRow(row), 1); }
 
 void TVudUvizidIzed::RemoveNormalRow(int row) {
-  const int d = RemapRow(row);
+  const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
   ClearPropRect(0, d, StoredColCount() - 1, d);
   IRemoveRows(d, 1, true);
@@ -256,19 +265,22 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
   const int d = RemapRow(row);
   const int p = GetParentRow(d);
   int level = 1;
+  // A node of span 0 reaches the next node whatever rows come, and keeps
+  // its span.
+  const auto grow = [this](int node) {
+    if (GetNodeSpan(node) >= 1) UpdateNodeSpan(node, 1);
+    ExpandNode(RemapRowInv(node));
+  };
   if (p != -1) {
-    UpdateNodeSpan(p, 1);
-    ExpandNode(RemapRowInv(p));
+    grow(p);
     level = GetNodeLevel(p);
   }
   for (int l = level, q = p; l > 1 && q >= FixedRows();) {
     q = GetParentRow(q);
-    if (q == -1) break;
-    if (GetNodeLevel(q) < l) {
-      UpdateNodeSpan(q, 1);
-      ExpandNode(RemapRowInv(q));
-      l = GetNodeLevel(q);
-    }
+    // A node without a parent of a lower level is its own parent row.
+    if (q == -1 || GetNodeLevel(q) >= l) break;
+    grow(q);
+    l = GetNodeLevel(q);
   }
   const int at = RemapRow(row) + offset;
   InsertRows(at, 1);
@@ -276,17 +288,20 @@ void TVudUvizidIzed::InsertChildRow(int row, int offset) {
 }
 
 void TVudUvizidIzed::RemoveChildRow(int row) {
-  int d = RemapRow(row);
-  int p = GetParentRow(d);
-  if (p != -1) {
+  int d = ShownRow(row);
+  if (d < 0 || d >= RowCount()) return;
+  const auto shrink = [this](int node) {
+    if (GetNodeSpan(node) > 1) UpdateNodeSpan(node, -1);
+    ExpandNode(RemapRowInv(node));
+  };
+  if (int p = GetParentRow(d); p != -1) {
     const int level = GetNodeLevel(p);
-    if (GetNodeSpan(p) > 1) UpdateNodeSpan(p, -1);
-    ExpandNode(RemapRowInv(p));
+    shrink(p);
     while (GetNodeLevel(p) >= 2) {
-      p = GetParentRow(p);
-      if (p == -1 || GetNodeLevel(p) >= level) break;
-      if (GetNodeSpan(p) > 1) UpdateNodeSpan(p, -1);
-      ExpandNode(RemapRowInv(p));
+      // A node without a parent of a lower level is its own parent row.
+      const int up = GetParentRow(p);
+      if (up == -1 || up == p || GetNodeLevel(up) >= level) break;
+      shrink(p = up);
     }
   }
   d = RemapRow(row);
@@ -321,7 +336,7 @@ void TVudUvizidIzed::ForEachGroupRun(const std::function<void(int, int)>& sortRu
       continue;
     }
     // The span counts real rows, the folded rows of a group inside too.
-    const int pastGroup = RemapRow(RemapRowInv(parent) + GetNodeSpan(parent));
+    const int pastGroup = RemapRow(RemapRowInv(parent) + NodeRealSpan(parent));
     const int groupEnd = std::min(pastGroup - 1, LastNormalRow());
     int last = r;
     while (last < groupEnd && !IsNode(last + 1) && !IsSummary(last + 1)) ++last;

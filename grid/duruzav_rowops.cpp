@@ -114,7 +114,10 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   CellControlsUpdate();
 }
 
+// A column outside the grid reads empty in every row: all rows but one
+// would go as duplicates.
 void TVudUvizidIzed::RemoveDuplicates(int col, bool caseSensitive) {
+  if (col < 0 || col >= ColCount()) return;
   const int real = RemapCol(col);
   std::unordered_set<AnsiString> seen;
   std::vector<int> duplicates;
@@ -190,9 +193,21 @@ void TVudUvizidIzed::RemoveCols(int col, int count) {
   CellsChanged(TRect{col, 0, col + count, RowCount() - 1});
 }
 
+// The hidden rows merge too: removing the column takes it from them. A
+// column merged with itself or with none would only lose its text.
 void TVudUvizidIzed::MergeCols(int col1, int col2, const AnsiString& separator) {
+  const auto stored = [this](int col) { return col >= 0 && col < TotalColCount(); };
+  if (col1 == col2 || !stored(col1) || !stored(col2)) return;
+  const auto merged = [&](const AnsiString& first, const AnsiString& second) {
+    return Trim(first + separator + second);
+  };
   for (int r = FixedRows(); r < RowCount(); ++r)
-    SetGridCell(col1, r, Trim(GetGridCell(col1, r) + separator + GetGridCell(col2, r)));
+    SetGridCell(col1, r, merged(GetGridCell(col1, r), GetGridCell(col2, r)));
+  for (int k = 0; k < hiddenRows_.Count(); ++k) {
+    TStringList& cells = *hiddenRows_.Items(k);
+    if (hiddenRows_.Idx(k) >= FixedRows() && std::max(col1, col2) < cells.Count())
+      cells.Put(col1, merged(cells.Get(col1), cells.Get(col2)));
+  }
   RemoveCols(col2, 1);
 }
 
@@ -246,14 +261,18 @@ void TVudUvizidIzed::ClearSelection() {
     for (int c = FixedCols(); c < ColCount(); ++c)
       if (GetColSelect(c)) ClearCols(RemapCol(c), 1);
   if (rows || cols) return;
-  // Each run of shown columns that lie side by side in the store is cleared
-  // on its own: a hidden column between them keeps its cells.
-  const TGridRect sel = Selection();
-  int first = sel.Left;
-  for (int c = sel.Left; c <= sel.Right; ++c) {
-    if (c < sel.Right && RemapCol(c + 1) == RemapCol(c) + 1) continue;
-    ClearRect(RemapCol(first), sel.Top, RemapCol(c), sel.Bottom);
-    first = c + 1;
+  ClearShownRect(Selection());
+}
+
+// The rectangle is in shown columns and the cells lie in stored ones: each
+// run of shown columns stored side by side is cleared at once.
+void TVudUvizidIzed::ClearShownRect(const TGridRect& r) {
+  int runStart = r.Left;
+  for (int c = r.Left; c <= r.Right; ++c) {
+    const bool runEnds = c == r.Right || RemapCol(c + 1) != RemapCol(c) + 1;
+    if (!runEnds) continue;
+    ClearRect(RemapCol(runStart), r.Top, RemapCol(c), r.Bottom);
+    runStart = c + 1;
   }
 }
 

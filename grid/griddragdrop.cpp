@@ -102,20 +102,7 @@ void TGridDragDrop::ClearMovedSource() {
     if (disjunct)
       grid_.ClearSelection();
     else
-      ClearShownColumns(r);
-  }
-}
-
-// The rectangle is in shown columns and the cells lie in stored ones: each
-// run of shown columns stored side by side is cleared at once, and a hidden
-// column between them, which the moved text did not carry, keeps its cells.
-void TGridDragDrop::ClearShownColumns(const TGridRect& r) {
-  int runStart = r.Left;
-  for (int c = r.Left; c <= r.Right; ++c) {
-    const bool runEnds = c == r.Right || grid_.RemapCol(c + 1) != grid_.RemapCol(c) + 1;
-    if (!runEnds) continue;
-    grid_.ClearRect(grid_.RemapCol(runStart), r.Top, grid_.RemapCol(c), r.Bottom);
-    runStart = c + 1;
+      grid_.ClearShownRect(r);  // the moved text did not carry hidden columns
   }
 }
 

@@ -64,7 +64,6 @@ class TGridDragDrop {
   void DragColumn(class TGridDropSource& source, int col);
   void DragText(TGridDropSource& source, int col, int row);
   void ClearMovedSource();
-  void ClearShownColumns(const TGridRect& r);
   TVudUvizidIzed& grid_;
 };
 

@@ -63,4 +63,25 @@ TEST_F(Finding, HiddenColumnsAreSearchedOnlyWhenAsked) {
   EXPECT_EQ(grid.Find({-1, -1}, "cab", fnIncludeHiddenColumns), (TPoint{1, 2}));
 }
 
+// A hit found by its stored column goes to the column that shows it; a hit
+// in a hidden column moves the current row alone.
+TEST_F(Finding, AHitAmongHiddenColumnsGoesToTheColumnShowingIt) {
+  grid.SetColCount(4);
+  grid.SetGridCell(3, 3, "z");
+  grid.HideColumn(1);
+  EXPECT_EQ(grid.Find({-1, -1}, "y", fnIncludeHiddenColumns | fnAutoGoto), (TPoint{2, 3}));
+  EXPECT_EQ(grid.Row(), 3);
+  EXPECT_EQ(grid.Col(), 1);
+  EXPECT_EQ(grid.Find({-1, -1}, "z", fnIncludeHiddenColumns | fnAutoGoto), (TPoint{3, 3}));
+  EXPECT_EQ(grid.Col(), 2);
+  EXPECT_EQ(grid.Find({-1, -1}, "cab", fnIncludeHiddenColumns | fnAutoGoto), (TPoint{1, 2}));
+  EXPECT_EQ(grid.Row(), 2);
+  EXPECT_EQ(grid.Col(), 2);
+  // The current and preset columns are the shown ones.
+  grid.SetCol(1);
+  EXPECT_EQ(grid.Find({-1, -1}, "y", fnIncludeHiddenColumns | fnFindInCurrentCol), (TPoint{2, 3}));
+  grid.FindPresetCol = 2;
+  EXPECT_EQ(grid.Find({-1, -1}, "z", fnIncludeHiddenColumns | fnFindInPresetCol), (TPoint{3, 3}));
+}
+
 }  // namespace

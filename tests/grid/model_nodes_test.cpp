@@ -75,12 +75,31 @@ TEST_F(Nodes, NestedNodesFoldAsOneRunAndComeBackExpanded) {
 TEST_F(Nodes, SpanZeroReachesTheNextNodeAndExpandOneKeepsOneOpen) {
   grid.AddNode(1, 0);
   grid.AddNode(5, 2);
+  EXPECT_EQ(grid.GetParentRow(4), 1);
+  EXPECT_EQ(grid.GetParentRow(5), 5);
+  grid.InsertChildRow(2, 1);
+  EXPECT_EQ(grid.GetCellProperties(0, 3)->NodeLevel, 1);
+  grid.RemoveChildRow(3);
   grid.ContractNode(1);
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "5", "6", "7", "8", "9"}));
   grid.CellNode()->ExpandOne = true;
   grid.ExpandNode(1);
   EXPECT_TRUE(grid.GetNodeState(5));
   EXPECT_FALSE(grid.GetNodeState(1));
+}
+
+// Expanding a nested node folds the other nodes, not the nodes around it.
+TEST_F(Nodes, ExpandOneKeepsTheNodesAroundTheExpandedNodeOpen) {
+  grid.AddNode(1, 6);
+  grid.AddNode(3, 2);
+  grid.AddNode(7, 2);
+  grid.ContractNode(3);
+  grid.CellNode()->ExpandOne = true;
+  grid.ExpandNode(3);
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "9"}));
+  EXPECT_FALSE(grid.GetNodeState(1));
+  EXPECT_FALSE(grid.GetNodeState(3));
+  EXPECT_TRUE(grid.GetNodeState(7));
 }
 
 TEST_F(Nodes, GlyphBandAndAllAtOnce) {
@@ -116,6 +135,71 @@ TEST_F(Nodes, ChildRowsGrowAndShrinkTheirNodesAndHiddenRowsKeepTheirRows) {
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
+// A real row folded away under a node has no display row of its own: the
+// operations given it leave the shown row behind it, and every row, alone.
+TEST_F(Nodes, OperationsOnAFoldedRowLeaveTheRowShownBehindItAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> prepare, act;
+  };
+  const auto none = [](TVudUvizidIzed&) {};
+  const Case cases[] = {
+      {"RemoveNormalRow", none, [](TVudUvizidIzed& g) { g.RemoveNormalRow(3); }},
+      {"RemoveChildRow", none, [](TVudUvizidIzed& g) { g.RemoveChildRow(3); }},
+      {"RemoveNode", none, [](TVudUvizidIzed& g) { g.RemoveNode(3); }},
+      {"AddNode", none, [](TVudUvizidIzed& g) { g.AddNode(5, 1); }},
+      {"AddSummary", none, [](TVudUvizidIzed& g) { g.AddSummary(5); }},
+      {"ContractNode", none, [](TVudUvizidIzed& g) { g.ContractNode(4); }},
+      {"ExpandNode", [](TVudUvizidIzed& g) { g.ContractNode(7); }, [](TVudUvizidIzed& g) { g.ExpandNode(3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm fresh;
+    TVudUvizidIzed& g = fresh.grid;
+    g.SetRowCount(10);
+    fresh.NumberRows(1);
+    g.AddNode(1, 6);
+    g.AddNode(3, 2);
+    g.AddNode(7, 2);
+    g.ContractNode(1);  // real rows 2 .. 6 folded away, real row 7 shown as row 2
+    c.prepare(g);
+    const Strings shown = fresh.AllTexts(1);
+    const bool contracted = g.GetNodeState(2);
+    c.act(g);
+    EXPECT_EQ(fresh.AllTexts(1), shown);
+    EXPECT_TRUE(g.IsNode(2));
+    EXPECT_EQ(g.GetNodeSpan(2), 2);
+    EXPECT_EQ(g.GetNodeState(2), contracted);
+    EXPECT_EQ(g.NodeCount(), 3);
+    g.ExpandAll();
+    EXPECT_EQ(fresh.AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+  }
+}
+
+// A nested node whose outer node reaches only to the next node has no
+// parent row of a lower level: a child row under it stops the climb there.
+TEST_F(Nodes, AChildRowUnderANodeWithoutAParentIsInserted) {
+  grid.AddNode(1, 0);
+  grid.AddNode(3, 2);
+  ASSERT_EQ(grid.GetNodeLevel(3), 2);
+  grid.InsertChildRow(4, 1);
+  EXPECT_EQ(grid.RowCount(), 11);
+  EXPECT_EQ(grid.GetNodeSpan(3), 3);
+  EXPECT_EQ(grid.GetCellProperties(0, 5)->NodeLevel, 2);
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "", "5", "6", "7", "8", "9"}));
+}
+
+TEST_F(Nodes, AChildRowUnderANodeWithoutAParentIsRemoved) {
+  grid.AddNode(1, 0);
+  grid.AddNode(3, 5);
+  grid.AddNode(4, 2);
+  ASSERT_EQ(grid.GetNodeLevel(4), 3);
+  grid.RemoveChildRow(5);
+  EXPECT_EQ(grid.GetNodeSpan(4), 1);
+  EXPECT_EQ(grid.GetNodeSpan(3), 4);
+  EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "6", "7", "8", "9"}));
+}
+
 TEST_F(Nodes, GroupSortLeavesNodeRowsAndContractedGroupsInPlace) {
   Column(1, {"h1", "c", "a", "b", "h2", "z", "y"});
   grid.AddNode(1, 4);
@@ -126,6 +210,15 @@ TEST_F(Nodes, GroupSortLeavesNodeRowsAndContractedGroupsInPlace) {
   EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2"}));
   grid.ExpandNode(5);
   EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "z", "y"}));
+}
+
+TEST_F(Nodes, GroupSortSortsTheRowsOfANodeOfSpanZero) {
+  Column(1, {"h1", "c", "a", "b", "h2", "z", "y"});
+  grid.AddNode(1, 0);
+  grid.AddNode(5, 0);
+  grid.SortSettings()->Column = 1;
+  grid.QSortGroup();
+  EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "y", "z"}));
 }
 
 // A group's span counts its folded rows too: the shown rows behind the

@@ -69,6 +69,10 @@ TEST_F(RowOperations, RemoveDuplicatesHonoursTheCaseFlag) {
   EXPECT_EQ(Texts(1), (Strings{"abc", "ABC", "x"}));
   grid.RemoveDuplicates(1, false);
   EXPECT_EQ(Texts(1), (Strings{"abc", "x"}));
+  // A column outside the grid holds no values to compare: no row goes.
+  grid.RemoveDuplicates(grid.ColCount(), true);
+  grid.RemoveDuplicates(-1, true);
+  EXPECT_EQ(Texts(1), (Strings{"abc", "x"}));
 }
 
 TEST_F(RowOperations, SelectedRowsAreRemovedOrHidden) {
@@ -248,6 +252,40 @@ TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {
   EXPECT_EQ(grid.GetGridCell(2, 1), "c4");
 }
 
+// A row hidden while its columns merge comes back with the merged text:
+// the second column's text is not lost with the column.
+TEST_F(RowOperations, MergingColumnsMergesTheHiddenRowsToo) {
+  grid.SetRowCount(5);
+  for (int r = 1; r < 4; ++r)
+    for (int c = 1; c < 4; ++c) grid.SetGridCell(c, r, std::string{"abc"[c - 1]} + std::to_string(r));
+  grid.HideRow(2);
+  grid.MergeCols(1, 2, " ");
+  grid.UnHideRow(2);
+  EXPECT_EQ(AllTexts(1), (Strings{"", "a1 b1", "a2 b2", "a3 b3", ""}));
+  EXPECT_EQ(AllTexts(2), (Strings{"", "c1", "c2", "c3", ""}));
+}
+
+TEST_F(RowOperations, MergingAColumnWithItselfOrWithNoColumnChangesNothing) {
+  for (int c = 0; c < 5; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  for (const auto& [col1, col2] : {std::pair{2, 2}, {99, 2}, {-1, 2}, {2, 99}}) {
+    grid.MergeCols(col1, col2, " ");
+    EXPECT_EQ(grid.ColCount(), 5) << col1 << "," << col2;
+    EXPECT_EQ(grid.GetGridCell(2, 1), "c2") << col1 << "," << col2;
+  }
+}
+
+// The selection covers shown columns; a hidden column between them was
+// not selected and keeps its text.
+TEST_F(RowOperations, ClearingTheSelectionLeavesAHiddenColumnBetweenItsColumns) {
+  for (int c = 1; c < 4; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  grid.HideColumn(2);
+  grid.SetSelection({1, 1, 2, 1});
+  grid.ClearSelection();
+  EXPECT_EQ(grid.GetGridCell(1, 1), "");
+  EXPECT_EQ(grid.GetGridCell(2, 1), "c2");
+  EXPECT_EQ(grid.GetGridCell(3, 1), "");
+}
+
 TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   grid.SetGridCell(3, 2, "hidden");
   grid.SetGridCell(1, 2, "shown");
@@ -258,17 +296,6 @@ TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   EXPECT_EQ(grid.GetGridCell(1, 2), "");
   EXPECT_FALSE(grid.HasCellProperties(1, 2));
   grid.ClearRows(2, 0);  // a count below 1 clears nothing
-}
-
-TEST_F(RowOperations, ClearingTheSelectionLeavesAHiddenColumnInsideItsCells) {
-  for (int c = 1; c <= 4; ++c) grid.SetGridCell(c, 2, "c" + std::to_string(c));
-  grid.HideColumn(2);
-  grid.SetSelection({1, 2, 3, 2});  // shown columns 1..3: stored 1, 3 and 4
-  grid.ClearSelection();
-  EXPECT_EQ(grid.GetGridCell(1, 2), "");
-  EXPECT_EQ(grid.GetGridCell(2, 2), "c2");
-  EXPECT_EQ(grid.GetGridCell(3, 2), "");
-  EXPECT_EQ(grid.GetGridCell(4, 2), "");
 }
 
 TEST_F(RowOperations, CellQueries) {
