@@ -59,13 +59,16 @@ double TVudUvizidIzed::ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc 
   return result;
 }
 
+// The range is in shown columns, each read where it is stored: a hidden
+// column is left out, as it is out of sight.
 double TVudUvizidIzed::RowCalc(int row, int fromCol, int toCol, TRangeCalc how) {
-  double result = how == TRangeCalc::Sum ? 0 : GetFloats(fromCol, row);
+  double result = how == TRangeCalc::Sum ? 0 : GetFloats(RemapCol(fromCol), row);
   for (int c = std::max(fromCol, 0); c <= toCol && c < ColCount(); ++c) {
-    if (!IsBaseCell(c, row)) continue;
+    const int real = RemapCol(c);
+    if (!IsBaseCell(real, row)) continue;
     double value;
     try {
-      value = GetFloats(c, row);
+      value = GetFloats(real, row);
     } catch (const EDurUzavError&) {
       continue;
     }

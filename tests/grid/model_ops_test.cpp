@@ -474,6 +474,15 @@ TEST_F(Calculations, RowCalculationsNumberingAndSelectedText) {
   EXPECT_DOUBLE_EQ(grid.RowAvg(1, 2, 4), 2);
   EXPECT_DOUBLE_EQ(grid.RowSum(1, 2, 4), 6);
   EXPECT_DOUBLE_EQ(grid.RowMax(1, 2, 4), 3);
+  // The range is in shown columns, each read where it is stored.
+  grid.HideColumn(3);
+  grid.SetGridCell(3, 1, "9");
+  grid.SetColCount(5);  // shown 2, 3 and 4: stored 2, 4 and 5
+  grid.SetGridCell(5, 1, "4");
+  EXPECT_DOUBLE_EQ(grid.RowSum(1, 2, 4), 8);
+  EXPECT_DOUBLE_EQ(grid.RowMax(1, 2, 4), 4);
+  EXPECT_DOUBLE_EQ(grid.RowMin(1, 4, 4), 4);
+  grid.UnHideColumn(3);
 
   grid.SetGridCell(1, 2, "a");
   grid.SetGridCell(2, 2, "b");
