@@ -194,9 +194,11 @@ void TCOPN_Downloader::UndoGoOnline() {
 int TCOPN_Downloader::GoOnline() {
   if (RefusedUnconfigured("Error")) return 0;
   if (!prompt::AskYes(kGoOnlineWarning, "CAUTION")) return 0;
+  // Each step may take a while (an adapter's synchronisation, a node table of
+  // 127 entries): it runs while the windows stay painted.
   {
     prompt::BusyCursor busy;
-    if (binding_.OpenInterface() == 0) {
+    if (prompt::RunLong([this] { return binding_.OpenInterface(); }) == 0) {
       const bool wrongMode = platform::GetLastError() == kInterfaceWrongMode;
       prompt::Tell(wrongMode ? std::string("Interface is not in correct mode!") : OpenFailureText(binding_), "Error");
       return 0;
@@ -205,19 +207,25 @@ int TCOPN_Downloader::GoOnline() {
   const char* failure = nullptr;
   {
     prompt::BusyCursor busy;
-    if (binding_.SetNodeID() == 0) {
-      failure = "Cannot Set Node ID";
-    } else {
-      binding_.SetBaud();
-      for (int node = kFirstNode; node <= kLastNode; ++node) binding_.AddNode(static_cast<std::uint8_t>(node));
-      if (binding_.SetOnline(1) == 0) failure = kCannotGoOnline;
-    }
+    prompt::RunLong([this, &failure] {
+      if (binding_.SetNodeID() == 0) {
+        failure = "Cannot Set Node ID";
+      } else {
+        binding_.SetBaud();
+        for (int node = kFirstNode; node <= kLastNode; ++node) binding_.AddNode(static_cast<std::uint8_t>(node));
+        if (binding_.SetOnline(1) == 0) failure = kCannotGoOnline;
+      }
+      return failure == nullptr ? 1 : 0;
+    });
   }
-  // A start that ends offline always says why, also when the nodes could not
-  // be told to announce themselves.
-  if (failure == nullptr && binding_.NMT_ResetCommunication(0) == 0) failure = kCannotGoOnline;
+  prompt::RunLong([this, &failure] {
+    // A start that ends offline always says why, also when the nodes could
+    // not be told to announce themselves.
+    if (failure == nullptr && binding_.NMT_ResetCommunication(0) == 0) failure = kCannotGoOnline;
+    if (failure != nullptr) UndoGoOnline();
+    return failure == nullptr ? 1 : 0;
+  });
   if (failure != nullptr) {
-    UndoGoOnline();
     prompt::Tell(failure, "ERROR");
     return 0;
   }

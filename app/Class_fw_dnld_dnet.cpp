@@ -273,9 +273,11 @@ void TDNet_Downloader::UndoGoOnline() {
 int TDNet_Downloader::GoOnline() {
   if (RefusedUnconfigured("ERROR")) return 0;
   if (!prompt::AskYes(kGoOnlineWarning, "Warning", prompt::kIconWarning, prompt::Owner::None)) return 0;
+  // Each step may take seconds (an adapter's synchronisation, the duplicate
+  // MAC ID check): it runs while the windows stay painted.
   {
     prompt::BusyCursor busy;
-    if (binding_.OpenInterface() == 0) {
+    if (prompt::RunLong([this] { return binding_.OpenInterface(); }) == 0) {
       prompt::Tell(OpenFailureText(binding_), "ERROR");
       return 0;
     }
@@ -283,26 +285,34 @@ int TDNet_Downloader::GoOnline() {
   const char* failure = nullptr;
   {
     prompt::BusyCursor busy;
-    if (binding_.SetMacID() == 0) {
-      failure = "Cannot Set MacID";
-    } else if (binding_.SetBaud() == 0) {
-      failure = "Cannot Set Baud";
-    } else if (binding_.SetOnline(1) == 0) {
-      failure = "Cannot Go Online";
-    }
+    prompt::RunLong([this, &failure] {
+      if (binding_.SetMacID() == 0) {
+        failure = "Cannot Set MacID";
+      } else if (binding_.SetBaud() == 0) {
+        failure = "Cannot Set Baud";
+      } else if (binding_.SetOnline(1) == 0) {
+        failure = "Cannot Go Online";
+      }
+      return failure == nullptr ? 1 : 0;
+    });
   }
   if (failure != nullptr) {
-    UndoGoOnline();
+    prompt::RunLong([this] {
+      UndoGoOnline();
+      return 1;
+    });
     prompt::Tell(failure, "ERROR");
     return 0;
   }
-  const int scanning = binding_.StartScan();
-  if (scanning == 0) {
-    UndoGoOnline();
-    return 0;
-  }
-  StartBrowse();
-  return scanning;
+  return prompt::RunLong([this] {
+    const int scanning = binding_.StartScan();
+    if (scanning == 0) {
+      UndoGoOnline();
+      return 0;
+    }
+    StartBrowse();
+    return scanning;
+  });
 }
 
 void TDNet_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "ERROR"); }

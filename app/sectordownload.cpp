@@ -172,11 +172,10 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
 // A node just restarted (reset into new firmware a moment ago) is listed as
 // soon as it is heard again, but its master may need a few seconds more to
 // reach it: it is given that time before the user is told it does not answer.
+// Even the first query waits out the node's time-out when it does not answer.
 int TSectorDownload::ReadDownloadMode(int& inDownloadMode) {
-  int result = downloader_->GetDownloadMode(&inDownloadMode);
-  if (result != 0) return result;
-  prompt::BusyCursor busy;
-  return view_.RunLong([this, &inDownloadMode, result]() mutable {
+  return OnNode([this, &inDownloadMode] {
+    int result = downloader_->GetDownloadMode(&inDownloadMode);
     for (std::uint32_t waited = 0; result == 0 && waited < kNodeAnswerPatienceMs && !downloader_->InterfaceGone();
          waited += kNodeAnswerRetryMs) {
       platform::Sleep(kNodeAnswerRetryMs);
@@ -258,7 +257,9 @@ bool TSectorDownload::OpenCheckedFile(std::uint8_t sector, const std::string& pa
 
 std::uint64_t TSectorDownload::SectorBytes(std::uint8_t sector) {
   std::uint32_t reportedSize = 0;
-  if (downloader_->GetSectorSize(sector, &reportedSize) == 0) return 0;
+  if (OnNode([this, sector, &reportedSize] { return downloader_->GetSectorSize(sector, &reportedSize); }) == 0) {
+    return 0;
+  }
   return SectorCapacity(reportedSize);
 }
 

@@ -33,4 +33,6 @@ void Tell(const std::string& text, const std::string& caption, unsigned icon, Ow
   Current().Message(text, caption, kOk | icon, owner);
 }
 
+int RunLong(const std::function<int()>& call) { return Current().RunLong(call); }
+
 }  // namespace prompt

@@ -4,6 +4,7 @@
 // prompt that shows real message boxes and the hourglass cursor; tests
 // install a scripted one. Flags and answers have the system's message box
 // values, so a window layer can hand them on unchanged.
+#include <functional>
 #include <string>
 
 namespace prompt {
@@ -30,6 +31,9 @@ class UserPrompt {
   virtual int Message(const std::string& text, const std::string& caption, unsigned flags, Owner owner) = 0;
   // The hourglass while a long call runs.
   virtual void SetBusy(bool busy) = 0;
+  // Runs a call that takes seconds; a window layer keeps its windows painted
+  // meanwhile. The call's result, with the last-error value it left.
+  virtual int RunLong(const std::function<int()>& call) { return call(); }
 };
 
 // The prompt in use. Until one is installed every question is answered with
@@ -41,6 +45,8 @@ void Install(UserPrompt* prompt);
 // Shows the box through the current prompt; true when the answer is Yes.
 bool AskYes(const std::string& text, const std::string& caption, unsigned icon = 0, Owner owner = Owner::Application);
 void Tell(const std::string& text, const std::string& caption, unsigned icon = 0, Owner owner = Owner::Application);
+// Runs the call through the current prompt.
+int RunLong(const std::function<int()>& call);
 
 // The hourglass for the life of the object.
 class BusyCursor {

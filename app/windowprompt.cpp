@@ -1,5 +1,6 @@
 #include "app/windowprompt.h"
 
+#include "app/windowwait.h"
 #include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/services.h"
@@ -35,3 +36,5 @@ void TWindowPrompt::SetBusy(bool busy) {
     busy_.pop_back();
   }
 }
+
+int TWindowPrompt::RunLong(const std::function<int()>& call) { return RunOffWindowThread(call); }

@@ -22,6 +22,8 @@ class TWindowPrompt : public prompt::UserPrompt {
   // The framework's busy cursor, one scope per nested call: each long step
   // begins with the screen brought up to date.
   void SetBusy(bool busy) override;
+  // Off the window thread, which serves its events meanwhile.
+  int RunLong(const std::function<int()>& call) override;
 
  private:
   std::vector<std::unique_ptr<TBusyCursor>> busy_;

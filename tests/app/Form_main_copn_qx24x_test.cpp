@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QTimer>
+
 #include "framework/codec.h"
 
 #include "sim/canbus.h"
@@ -65,6 +67,22 @@ TEST_F(CopnWindowTest, UpdatesANodeFromTheTable) {
   EXPECT_TRUE(flash.ChecksumValid(kSector));
   EXPECT_EQ(flash.BootSector(), kSector);
   EXPECT_TRUE(PumpUntil([&] { return node->Mode() == sim::FlashMode::Application; })) << app.AllTexts();
+  app.window.reset();
+}
+
+// Going online (the adapter opened, 127 nodes entered in the node table)
+// leaves the window thread serving its events, so the windows stay painted.
+TEST_F(CopnWindowTest, GoingOnlineLeavesTheWindowThreadServingItsEvents) {
+  MainWindowDriver app(TForm_FW_Download_Main::kCANopen, SettingsStore::CANopen());
+  app.services().Answer(IDYES);
+  QTimer ticking;
+  int ticks = 0;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+  ticking.start(2);
+  harness::Click(app.window->Button_NetworkStart);
+  ticking.stop();
+  EXPECT_GE(ticks, 5);
+  EXPECT_TRUE(app.window->Button_NetworkStop->Enabled()) << app.AllTexts();
   app.window.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <csignal>
@@ -329,6 +330,23 @@ TEST_F(DnetWindowTest, BadFilesRightAfterAnUpdateAreRefusedWithTheirCause) {
   const sim::FirmwareFlash flash = node.Flash();
   EXPECT_TRUE(flash.ChecksumValid(kSector));
   EXPECT_EQ(flash.BootSector(), kSector);
+}
+
+// Going online takes seconds (the duplicate MAC ID check alone): the window
+// thread meanwhile keeps serving its events, so the windows stay painted.
+TEST_F(DnetWindowTest, GoingOnlineLeavesTheWindowThreadServingItsEvents) {
+  AddSlave(Slave(5));
+  services().Answer(IDYES);
+  QTimer ticking;
+  int ticks = 0;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+  ticking.start(20);
+  harness::Click(window->Button_NetworkStart);
+  ticking.stop();
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(window->Button_NetworkStop->Enabled());
+  // The warning, and no message after it.
+  EXPECT_EQ(windowtest::Texts(services()).size(), 1u) << ::testing::PrintToString(windowtest::Texts(services()));
 }
 
 TEST_F(DnetWindowTest, StoppingAndClosingReturnPromptly) {

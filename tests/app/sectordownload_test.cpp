@@ -11,6 +11,7 @@
 #include <fstream>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "app/Class_fw_dnld_copn.h"
@@ -398,7 +399,11 @@ class SlowNode : public ScriptedNode {
   SlowNode(const ScriptedPrompt& prompts, const SynchronousView& view) : prompts_(prompts), view_(view) {}
   int GetDownloadMode(int* on) override {
     *on = 0;
-    return 1;
+    return Record("read download mode");
+  }
+  int GetSectorSize(std::uint8_t sector, std::uint32_t* size) override {
+    sizeAskedUnder.insert(Where());
+    return ScriptedNode::GetSectorSize(sector, size);
   }
   int SetDownloadMode(int, std::uint32_t) override { return Record("enter download mode"); }
   int EraseSector(std::uint8_t) override { return Record("erase"); }
@@ -407,13 +412,17 @@ class SlowNode : public ScriptedNode {
   int ResetNode() override { return Record("reset"); }
 
   std::vector<std::pair<std::string, std::string>> ranUnder;
+  std::set<std::string> sizeAskedUnder;
 
  private:
-  int Record(const char* step) {
+  std::string Where() const {
     const bool busy = prompts_.BusyDepth() == 1;
-    ranUnder.emplace_back(step, busy && view_.OffWindowThread() ? "busy cursor, off the window thread"
-                                : busy                           ? "busy cursor"
-                                                                 : view_.Shown());
+    return busy && view_.OffWindowThread() ? "busy cursor, off the window thread"
+           : busy                           ? "busy cursor"
+                                            : view_.Shown();
+  }
+  int Record(const char* step) {
+    ranUnder.emplace_back(step, Where());
     return 1;
   }
   const ScriptedPrompt& prompts_;
@@ -439,10 +448,11 @@ TEST_F(SectorTableTest, EveryLongStepRunsUnderTheBusyCursorOrTheProgressWindow) 
   sequence.RebootNode();
   const std::string offThread = "busy cursor, off the window thread";
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"enter download mode", offThread}, {"erase", "Erasing"}, {"erase", "Erasing"}, {"erase", "Erasing"},
-      {"set boot sector", offThread},     {"set boot sector", offThread}, {"execute", offThread},
-      {"reset", offThread}};
+      {"read download mode", offThread}, {"enter download mode", offThread}, {"erase", "Erasing"},
+      {"erase", "Erasing"},              {"erase", "Erasing"},            {"set boot sector", offThread},
+      {"set boot sector", offThread},    {"execute", offThread},          {"reset", offThread}};
   EXPECT_EQ(slow.ranUnder, expected);
+  EXPECT_EQ(slow.sizeAskedUnder, std::set<std::string>{offThread});
   EXPECT_EQ(prompts.BusyDepth(), 0);
 }
 
