@@ -493,6 +493,20 @@ TEST_F(MarkupEngine, RotatedTextRestoresTheRotationItFound) {
   EXPECT_EQ(rec.canvas.Font()->Orientation(), 0);
 }
 
+// Angles too large for tenths in an int keep their direction, up to the
+// nine digits a number may have; the others are taken as they are.
+TEST_F(MarkupEngine, RotationsTooLargeForTenthsKeepTheirDirection) {
+  const struct {
+    const char* angle;
+    int tenths;
+  } cases[] = {{"405", 4050}, {"214748364", 2147483640}, {"999999999", 2790}, {"-999999999", -2790}};
+  for (const auto& c : cases) {
+    rec.calls.clear();
+    Draw(rec.canvas, std::string("<R A=\"") + c.angle + "\">b");
+    EXPECT_EQ(Drew("b").fontOrientation, c.tenths) << c.angle;
+  }
+}
+
 TEST_F(MarkupEngine, IndentParagraphBackgroundAndPictureAlignment) {
   Draw(rec.canvas, "a<IND x=\"50\">b<IND x=\"5\">c<BR><P BGCOLOR=\"#00FF00\">d</P>e", {.bounds = {0, 0, 200, 100}});
   EXPECT_EQ(Drew("b").args[0], 50);
