@@ -181,7 +181,9 @@ void TVudUvizidIzed::ActivateEditControl(TWinControl* control) {
 // it, which the controls' own windows would never do.
 bool TVudUvizidIzed::HandleQtEvent(QObject* source, QEvent* event) {
   const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
-  const TWinControl* control = editControls_->active;
+  // A grid being designed has no editor controls, and events come before
+  // the constructor has made them.
+  const TWinControl* control = editControls_ ? editControls_->active : nullptr;
   if (key && control && control->Widget() && source == Widget()) {
     const QWidget* focused = QApplication::focusWidget();
     if (focused && (focused == control->Widget() || control->Widget()->isAncestorOf(focused))) return true;

@@ -393,7 +393,11 @@ int TGridClipboard::PasteCells(int col, int row, const std::string& bytes) {
   TGridBinStream::ReadHeader(stream, header, kSource);
   const TGridTransferState& state = grid_.TransferState();
   const TPoint from = header.ID == state.id ? state.lastCopyOrigin : TPoint{-1, -1};
-  const TGridRect block{col, row, col + header.ColCount - 1, row + header.RowCount - 1};
+  // The block a stream claims may reach past the largest index.
+  const auto blockEnd = [](int start, int count) {
+    return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(start) + count - 1, INT_MAX));
+  };
+  const TGridRect block{col, row, blockEnd(col, header.ColCount), blockEnd(row, header.RowCount)};
   grid_.PasteNotify(from, block, state.lastOperation);
   return static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(header.ColCount) * header.RowCount, INT_MAX));
 }
@@ -583,14 +587,18 @@ void TGridClipboard::FillSeries(const TGridRect& sel, int count) {
 
 // Repeats the pasted cells: a one-column copy's text ends with a line
 // break, so its period is count - 1; a one-row copy's is count.
+// The count of pasted cells may be as large as an int holds: the first
+// repeat is found in 64 bits, and lies past the selection then.
 void TGridClipboard::FillPattern(const TGridRect& sel, int count) {
   if (sel.Left == sel.Right) {
-    for (int r = sel.Top + count - 1; r <= sel.Bottom; ++r)
+    const std::int64_t firstRow = static_cast<std::int64_t>(sel.Top) + count - 1;
+    for (int r = static_cast<int>(std::min<std::int64_t>(firstRow, sel.Bottom + 1LL)); r <= sel.Bottom; ++r)
       if (Editable(grid_.RemapCol(sel.Left), r))
         OfferAndWrite(sel.Left, r, ShownCell(sel.Left, r - count + 1), r != sel.Top);
   }
   if (sel.Top == sel.Bottom) {
-    for (int c = sel.Left + count; c <= sel.Right; ++c)
+    const std::int64_t firstCol = static_cast<std::int64_t>(sel.Left) + count;
+    for (int c = static_cast<int>(std::min<std::int64_t>(firstCol, sel.Right + 1LL)); c <= sel.Right; ++c)
       if (Editable(grid_.RemapCol(c), sel.Top))
         OfferAndWrite(c, sel.Top, ShownCell(c - count, sel.Top), c != sel.Left);
   }

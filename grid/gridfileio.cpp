@@ -215,8 +215,10 @@ bool GridCellsFit(const TVudUvizidIzed& grid, long long cols, long long rows, lo
   const long long now = static_cast<long long>(grid.ColCount()) * grid.RowCount();
   const long long added = std::max(0LL, cols * rows - now);
   const long long lines = std::max(0LL, cols - grid.ColCount()) + std::max(0LL, rows - grid.RowCount());
-  // Below 2^31 x 2^31 cells of a few dozen bytes: no overflow in 64 bits.
-  return added * kCellBytes + lines * kLineBytes + textBytes <= UsableMemory() / 2;
+  // Up to 2^62 cells, whose bytes 64 bits cannot hold: the cells are
+  // counted against the room the lines and texts leave, never multiplied.
+  const long long room = UsableMemory() / 2 - lines * kLineBytes - textBytes;
+  return room >= 0 && added <= room / kCellBytes;
 }
 
 AnsiString FileGrowthRefusal(const AnsiString& fileName) {

@@ -1,6 +1,7 @@
 // The mark-up engine's tags: what each opening and closing tag does to the
 // formatting state and the line.
 #include <algorithm>
+#include <climits>
 
 #include "framework/sysutils.h"
 #include "gridutil/zgutil.h"
@@ -95,8 +96,10 @@ TagEffect Engine::ApplyTag(std::string_view tag, State& state, Line& line, Pass 
     case 'R': {
       const std::optional<AnsiString> angle = Attribute(tag, "A");
       state.rotations.push_back(state.rotation);
-      // A whole turn more or less draws the same: the angle stays within one.
-      state.rotation = 10 * ((angle ? WholeNumber(*angle).value_or(0) : 0) % 360);
+      // Nine digits of degrees overflow as tenths: such an angle keeps its
+      // direction within a turn.
+      const long long tenths = 10LL * (angle ? WholeNumber(*angle).value_or(0) : 0);
+      state.rotation = static_cast<int>(tenths >= INT_MIN && tenths <= INT_MAX ? tenths : tenths % 3600);
       break;
     }
     case 'S':

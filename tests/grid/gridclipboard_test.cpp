@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <chrono>
+#include <climits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -493,6 +495,42 @@ TEST_F(Clipboard, PastesThatWouldOutgrowMemoryAreRefusedAndChangeNothing) {
   EXPECT_EQ(b.ColCount(), 5);
   EXPECT_EQ(b.RowCount(), 6);
   EXPECT_EQ(b.GetGridCell(1, 1), "kept");
+}
+
+// Private data whose block claims up to 2^31 - 1 columns or rows and holds
+// no cell: the block is reported as it reaches from the paste point, and
+// the smart fill repeats nothing, wherever the selection starts.
+TEST_F(Clipboard, PrivateDataClaimingTheLargestBlockPastesNothingAndRepeatsNothing) {
+  b.Navigation()->AllowFmtClipboard = true;
+  b.Navigation()->AllowSmartClipboard = true;
+  b.SetGridCell(1, 2, "kept");
+  b.SetGridCell(1, 3, "below");
+  b.SetGridCell(2, 4, "beside");
+  struct Block {
+    int cols, rows;
+  };
+  for (const Block block : {Block{INT_MAX, 1}, Block{1, INT_MAX}, Block{INT_MAX, INT_MAX}}) {
+    SCOPED_TRACE(std::to_string(block.cols) + " x " + std::to_string(block.rows));
+    TGridPropIO header(&a);
+    header.ColCount = block.cols;
+    header.RowCount = block.rows;
+    TMemoryStream bytes;
+    TWriter writer(bytes);
+    header.WriteRecord(writer);
+    services->clipboardFormats.formats[TGridClipboard::CellsFormat()] =
+        std::string(reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::size_t>(bytes.Size()));
+    b.notes.clear();
+    b.PasteFunc(2, 3);
+    ASSERT_EQ(b.notes.size(), 1u);
+    EXPECT_EQ(b.notes[0].to, (TGridRect{2, 3, block.cols == 1 ? 2 : INT_MAX, block.rows == 1 ? 3 : INT_MAX}));
+    for (const TGridRect sel : {TGridRect{1, 2, 1, 3}, TGridRect{2, 4, 3, 4}}) {
+      Select(b, sel.Left, sel.Top, sel.Right, sel.Bottom);
+      b.PasteSelectionFromClipboard();
+    }
+    EXPECT_EQ(Column(b, 1, 1, 5), (std::vector<std::string>{"", "kept", "below", "", ""}));
+    EXPECT_EQ(b.GetGridCell(2, 4), "beside");
+    EXPECT_EQ(b.GetGridCell(3, 4), "");
+  }
 }
 
 TEST_F(Clipboard, CutFreesThePropertiesOfTheCellsItClears) {

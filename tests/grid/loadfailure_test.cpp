@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/streams.h"
+#include "grid/gridfileio.h"
 #include "grid/vazeri.h"
 #include "tests/grid/addressspace.h"
 #include "tests/grid/allocationfailure.h"
@@ -265,6 +266,17 @@ TEST_F(LoadFailure, TheProcesssAddressSpaceLimitBoundsALoad) {
     std::_Exit(failures);
   };
   EXPECT_EXIT(loadAllUnderALimit(), ::testing::ExitedWithCode(0), "");
+}
+
+// Sizes whose cells take more bytes than 64 bits count: none fits, however
+// the product of the counts and the bytes of a cell would wrap.
+TEST_F(LoadFailure, SizesWhoseBytesOverflowNeverFit) {
+  struct Size {
+    long long cols, rows;
+  };
+  const Size sizes[] = {{1LL << 30, (1LL << 30) + 1}, {(1LL << 30) + 1, 1LL << 30}, {0x7FFFFFFF, 0x7FFFFFFF}};
+  for (const Size& size : sizes) EXPECT_FALSE(GridCellsFit(grid, size.cols, size.rows)) << size.cols << " x " << size.rows;
+  EXPECT_TRUE(GridCellsFit(grid, 100, 100));
 }
 
 }  // namespace

@@ -432,7 +432,7 @@ TEST_F(MarkupEngine, SizesAndAnglesFromTheTextStayWithinWhatAScreenCanUse) {
        "<BR><P INDENT=\"999999999\">d</P><P INDENT=\"0\">e");
   EXPECT_EQ(Drew("a").fontSize, 49151);
   EXPECT_EQ(Drew("b").fontOrientation, 2790);
-  EXPECT_EQ(Drew("c").fontOrientation, -100);
+  EXPECT_EQ(Drew("c").fontOrientation, -3700);  // an angle that fits is taken as given
   EXPECT_EQ(Drew("d").args[0], 1 + 65535);
 
   Drawn d = Draw(rec.canvas, "<IND x=\"999999999\">", {.measureOnly = true});
@@ -533,6 +533,20 @@ TEST_F(MarkupEngine, RotatedTextRestoresTheRotationItFound) {
   EXPECT_EQ(Drew("d").fontOrientation, 900);
   EXPECT_EQ(Drew("e").fontOrientation, 0);
   EXPECT_EQ(rec.canvas.Font()->Orientation(), 0);
+}
+
+// Angles too large for tenths in an int keep their direction, up to the
+// nine digits a number may have; the others are taken as they are.
+TEST_F(MarkupEngine, RotationsTooLargeForTenthsKeepTheirDirection) {
+  const struct {
+    const char* angle;
+    int tenths;
+  } cases[] = {{"405", 4050}, {"214748364", 2147483640}, {"999999999", 2790}, {"-999999999", -2790}};
+  for (const auto& c : cases) {
+    rec.calls.clear();
+    Draw(rec.canvas, std::string("<R A=\"") + c.angle + "\">b");
+    EXPECT_EQ(Drew("b").fontOrientation, c.tenths) << c.angle;
+  }
 }
 
 TEST_F(MarkupEngine, IndentParagraphBackgroundAndPictureAlignment) {
