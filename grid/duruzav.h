@@ -1635,6 +1635,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Places a control of width x height over the cell rectangle (as CellRect
   // gives it) where the cell shows.
   void PlaceOverCell(TControl* control, const TRect& cell, int width, int height);
+  // After stored columns changed: each control goes to the stored column
+  // its cell went to (movedTo answers -1 for a column that is gone).
+  void CellControlsColumnsMoved(const std::function<int(int)>& movedTo);
+  // The same for the sort column and keys and the cell controls.
+  void StoredColumnsMoved(const std::function<int(int)>& movedTo);
   void WriteFooterExtreme(int col, const std::function<double()>& calc);
   // ColumnCalc with the choice of display or real rows made.
   double ColumnCalcIn(int col, int fromRow, int toRow, TRangeCalc how, bool allRows);

@@ -189,6 +189,7 @@ void TVudUvizidIzed::SwapColumns(int col1, int col2) {
   // The shown columns of the range keep their display places, so their
   // widths are written back by real index once the flags have moved.
   for (int c = low; c <= high; ++c) SetAllColWidths(c, widths[c - low]);
+  CellControlsColumnsMoved([&](int c) { return c == low ? high : c == high ? low : c; });
   if (SortSettings()->Column == col1) SortSettings()->Column = col2;
   else if (SortSettings()->Column == col2) SortSettings()->Column = col1;
   Invalidate();

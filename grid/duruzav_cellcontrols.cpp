@@ -112,6 +112,21 @@ void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows
   }
 }
 
+// A control whose column is gone is hidden for good, as one whose row is.
+void TVudUvizidIzed::CellControlsColumnsMoved(const std::function<int(int)>& movedTo) {
+  if (cellControls_.Count() == 0) return;
+  for (int i = cellControls_.Count() - 1; i >= 0; --i) {
+    TControlItem* item = cellControls_.Items(i);
+    if (const int col = movedTo(item->X); col >= 0) {
+      item->X = col;
+    } else {
+      item->Control->Hide();
+      cellControls_.RemoveControl(i);
+    }
+  }
+  CellControlsUpdate();
+}
+
 void TVudUvizidIzed::CellControlsRowsInserted(int displayRow, int count) {
   if (cellControls_.Count() == 0) return;
   CellControlsFollowCells();

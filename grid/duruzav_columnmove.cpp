@@ -1,6 +1,7 @@
 // Moving, inserting and removing columns: everything the grid keeps per
 // real column follows its column.
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "grid/duruzav.h"
@@ -47,18 +48,23 @@ void TVudUvizidIzed::ColumnMovedData(int from, int to) {
     while (cells.Count() <= std::max(realFrom, realTo)) cells.Add(AnsiString());
     cells.Move(realFrom, realTo);
   }
-  for (int i = 0; i < cellControls_.Count(); ++i) {
-    TControlItem* item = cellControls_.Items(i);
-    item->X = MovedIndex(item->X, realFrom, realTo);
-  }
-  CellControlsUpdate();
-  TSortSettings& sort = *SortSettings();
-  if (sort.Column >= 0) sort.Column = MovedIndex(sort.Column, realFrom, realTo);
-  for (int i = 0; i < sortIndexes_.Count(); ++i)
-    sortIndexes_.SetSortColumns(i, MovedIndex(sortIndexes_.SortColumns(i), realFrom, realTo));
+  StoredColumnsMoved([&](int c) { return MovedIndex(c, realFrom, realTo); });
   if (const int col = MovedIndex(Col(), from, to); col != Col()) SetCol(col);
   // The release that dropped the column ends there: no click on its cell.
   if (Props().EnhRowColMove) mouse_.moved = true;
+}
+
+// The sort column, the sort keys and the cell controls name stored
+// columns: they go where their columns went; a key whose column is gone
+// goes too.
+void TVudUvizidIzed::StoredColumnsMoved(const std::function<int(int)>& movedTo) {
+  TSortSettings& sort = *SortSettings();
+  if (sort.Column >= 0) sort.Column = movedTo(sort.Column);
+  for (int i = sortIndexes_.Count() - 1; i >= 0; --i) {
+    if (const int col = movedTo(sortIndexes_.SortColumns(i)); col >= 0) sortIndexes_.SetSortColumns(i, col);
+    else sortIndexes_.Delete(i);
+  }
+  CellControlsColumnsMoved(movedTo);
 }
 
 // ---- Columns inserted and removed ----
@@ -77,6 +83,7 @@ void TVudUvizidIzed::ColumnTablesInserted(int col, int count) {
     TStringList& cells = *hiddenRows_.Items(k);
     for (int i = 0; i < count && col <= cells.Count(); ++i) cells.Insert(col, AnsiString());
   }
+  StoredColumnsMoved([&](int c) { return c >= col ? c + count : c; });
 }
 
 void TVudUvizidIzed::ColumnTablesRemoved(int col, int count) {
@@ -93,6 +100,7 @@ void TVudUvizidIzed::ColumnTablesRemoved(int col, int count) {
       cells.Delete(col);
     }
   }
+  StoredColumnsMoved([&](int c) { return c < col ? c : c < col + count ? -1 : c - count; });
   if (dropped.empty()) return;
   // A properties object copied into several cells is freed with the last.
   for (int k = 0; k < hiddenRows_.Count(); ++k) {

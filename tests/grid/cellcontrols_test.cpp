@@ -116,6 +116,25 @@ TEST_F(CellControls, MovesWithItsCellWhenRowsAndColumnsMove) {
   }
 }
 
+// The control stays over its cell's stored column as columns come, go,
+// move and swap; its column removed, it is hidden for good.
+TEST_F(CellControls, FollowsItsColumnThroughColumnChanges) {
+  grid.SetColCount(6);
+  grid.InsertCols(1, 1);
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(3, 4));
+  grid.MoveColumn(3, 1);
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(1, 4));
+  grid.SwapColumns(1, 4);
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(4, 4));
+  grid.RemoveCols(2, 1);
+  EXPECT_EQ(edit->BoundsRect(), WholeCell(3, 4));
+  EXPECT_EQ(grid.GetCellControls(3, 4), edit);
+  grid.RemoveCols(3, 1);
+  EXPECT_FALSE(edit->Visible());
+  grid.InsertCols(1, 1);
+  EXPECT_FALSE(edit->Visible());
+}
+
 class ColumnSelection : public ::testing::Test, public GridOnForm {
  protected:
   ColumnSelection() {

@@ -115,4 +115,22 @@ TEST(ColumnInsertRemove, HiddenRowsAndColumnsFollowTheColumnsBehind) {
   }
 }
 
+// The sort column and the sort keys name stored columns: they follow their
+// columns; a removed sort column leaves no sort column.
+TEST(ColumnInsertRemove, TheSortColumnsFollowTheirColumns) {
+  modeltesting::GridOnForm g;
+  g.grid.SetColCount(6);
+  g.grid.SortSettings()->Column = 3;
+  g.grid.SortIndexes()->AddIndex(4, true);
+  g.grid.InsertCols(1, 2);
+  EXPECT_EQ(g.grid.SortSettings()->Column, 5);
+  EXPECT_EQ(g.grid.SortIndexes()->SortColumns(0), 6);
+  g.grid.RemoveCols(1, 1);
+  EXPECT_EQ(g.grid.SortSettings()->Column, 4);
+  EXPECT_EQ(g.grid.SortIndexes()->SortColumns(0), 5);
+  EXPECT_TRUE(g.grid.SortIndexes()->SortDirections(0));
+  g.grid.RemoveCols(4, 1);
+  EXPECT_EQ(g.grid.SortSettings()->Column, -1);
+}
+
 }  // namespace
