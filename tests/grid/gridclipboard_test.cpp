@@ -38,7 +38,10 @@ class NotedGrid : public TVudUvizidIzed {
     notes.push_back({from, to, op});
   }
   std::vector<std::pair<TGridImportState, int>> imports;
-  void ImportNotification(TGridImportState state, int row) override { imports.emplace_back(state, row); }
+  bool keepsImports = true;
+  void ImportNotification(TGridImportState state, int row) override {
+    if (keepsImports) imports.emplace_back(state, row);
+  }
 };
 
 class Clipboard : public ::testing::Test {
@@ -296,6 +299,7 @@ TEST_F(Clipboard, AHugeTextIsPastedWithoutMemoryForEachLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   b.Navigation()->AllowClipboardColGrow = false;
   b.Navigation()->AllowClipboardRowGrow = false;
+  b.keepsImports = false;  // a note for each of the lines would take the memory
   const AnsiString text = "a\tb\n" + AnsiString(20000000, '\n');
   const auto pasteUnderALimit = [&] {
     const rlim_t limit = static_cast<rlim_t>(AddressSpace() + (256LL << 20));
