@@ -65,6 +65,18 @@ class BenchTest : public benchtest::CardBench<> {
     ASSERT_EQ(VRK_CAN(library, CAN_AddFilter)(card, ownCheckId), 1);
   }
 
+  // Opens the card, then unplugs the adapter and waits until the card has
+  // found it gone.
+  bool OpenAndLoseTheAdapter() {
+    OpenLikeTheDeviceNetMaster(0x407);
+    adapter.Stop();
+    return benchtest::Eventually([&] {
+      CanMessage got{};
+      return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
+             platform::GetLastError() == platform::kErrorDeviceNotConnected;
+    });
+  }
+
   // Waits for the adapter to have seen what the host sent.
   template <typename Predicate>
   bool AdapterReaches(Predicate done) {
@@ -172,13 +184,7 @@ TEST_F(BenchTest, TheFirstOf1024HeldFramesIsPushedOutOfTheTransmitRing) {
 // Once the card has found its adapter gone, a frame handed to it can never
 // go out: the write says so instead of queueing it.
 TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
-  OpenLikeTheDeviceNetMaster(0x407);
-  adapter.Stop();
-  ASSERT_TRUE(benchtest::Eventually([&] {
-    CanMessage got{};
-    return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
-           platform::GetLastError() == platform::kErrorDeviceNotConnected;
-  }));
+  ASSERT_TRUE(OpenAndLoseTheAdapter());
   CanMessage normal = Message(0x101, {1}), first = Message(0x041, {2});
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
@@ -191,13 +197,7 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
 // A waiting read learns of a vanished adapter at once rather than at the end
 // of its time-out: no frame can come any more.
 TEST_F(BenchTest, WaitingReadsEndAsSoonAsTheAdapterHasVanished) {
-  OpenLikeTheDeviceNetMaster(0x407);
-  adapter.Stop();
-  ASSERT_TRUE(benchtest::Eventually([&] {
-    CanMessage got{};
-    return VRK_CAN(library, CAN_Read_Buffered)(card, &got) == 0 &&
-           platform::GetLastError() == platform::kErrorDeviceNotConnected;
-  }));
+  ASSERT_TRUE(OpenAndLoseTheAdapter());
   constexpr std::uint32_t kWaitMs = 20000;
   CanMessage got{};
   const struct {

@@ -34,6 +34,16 @@ class Hover : public mousetesting::MouseGrid {
     grid.Perform(WM_SETCURSOR, 0, MakeLParam(HTCLIENT, WM_MOUSEMOVE));
     return grid.ShownCursor();
   }
+
+  // Presses at p to move its column or row (index 2); false when the grid
+  // did not take the press as the move of that kind.
+  bool StartsMoving(TPoint p, TGridState moving) {
+    Press(p.X, p.Y);
+    if (grid.GridState() != moving) return false;
+    grid.Hover().State().movingIndex = 2;
+    grid.Hover().State().pressPoint = p;
+    return true;
+  }
 };
 
 // ---- Fixed borders ----
@@ -298,10 +308,7 @@ TEST_F(Hover, MovingAColumnShowsTheMovingCellAndAsksOnEveryMove) {
   std::vector<int> asked;
   grid.OnColumnMove = [&](TObject*, int col, bool&) { asked.push_back(col); };
   const TPoint p = Middle(2, 0);
-  Press(p.X, p.Y);
-  ASSERT_EQ(grid.GridState(), gsColMoving);
-  grid.Hover().State().movingIndex = 2;
-  grid.Hover().State().pressPoint = p;
+  ASSERT_TRUE(StartsMoving(p, gsColMoving));
   Move(Middle(3, 0).X, p.Y, MK_LBUTTON);
   Move(Middle(4, 0).X, p.Y, MK_LBUTTON);
   EXPECT_EQ(asked, (std::vector<int>{2, 2}));
@@ -322,10 +329,7 @@ TEST_F(Hover, MovingARowMarksTheDropBorderBesideTheRow) {
   grid.SetOptions(grid.Options() | goRowMoving);
   grid.SetCells(0, 2, "Row two");
   const TPoint p = Middle(0, 2);
-  Press(p.X, p.Y);
-  ASSERT_EQ(grid.GridState(), gsRowMoving);
-  grid.Hover().State().movingIndex = 2;
-  grid.Hover().State().pressPoint = p;
+  ASSERT_TRUE(StartsMoving(p, gsRowMoving));
   Move(p.X, Middle(0, 4).Y, MK_LBUTTON);
   Move(p.X, Middle(0, 5).Y, MK_LBUTTON);
   EXPECT_EQ(grid.Hover().MovingCell()->Caption(), "Row two");
@@ -346,10 +350,7 @@ TEST_F(Hover, AMovedRowShowsItsShownHeaderCellWhileTheFirstColumnIsHidden) {
   grid.SetCells(1, 2, "shown");
   grid.HideColumn(0);
   const TPoint p = Middle(0, 2);
-  Press(p.X, p.Y);
-  ASSERT_EQ(grid.GridState(), gsRowMoving);
-  grid.Hover().State().movingIndex = 2;
-  grid.Hover().State().pressPoint = p;
+  ASSERT_TRUE(StartsMoving(p, gsRowMoving));
   Move(p.X, Middle(0, 4).Y, MK_LBUTTON);
   EXPECT_EQ(grid.Hover().MovingCell()->Caption(), "shown");
   grid.Hover().HideMoveIndicators();
