@@ -86,6 +86,27 @@ std::size_t UsbReadPacketSize(int timeStampMode) {
   return kUsbPacketSize + 4 * std::size_t(std::clamp(timeStampMode, 0, 2));
 }
 
+bool DecodeUsbPacket(std::span<const std::uint8_t> packet, int timeStampMode, CanMessage* frame) {
+  if (timeStampMode < 0 || timeStampMode > 2 || packet.size() != UsbReadPacketSize(timeStampMode))
+    return false;
+  *frame = CanMessage{};
+  frame->Id = ReadU32(&packet[0]);
+  frame->Flags = packet[4];
+  frame->Length = std::min(packet[5], kMaxDataLength);
+  std::copy_n(&packet[6], kMaxDataLength, frame->Data);
+  if (timeStampMode >= 1) frame->TimeStampLow = ReadU32(&packet[kUsbPacketSize]);
+  if (timeStampMode == 2) frame->TimeStampHigh = ReadU32(&packet[kUsbPacketSize + 4]);
+  return true;
+}
+
+bool TakeUsbAnswer(const CommandChannel::Query& query, std::span<const std::uint8_t> answer,
+                   std::vector<std::uint8_t>* value) {
+  if (answer.size() < query.minValueSize || answer.size() > query.maxValueSize)
+    return Fail(kErrorNoReply);
+  value->assign(answer.begin(), answer.end());
+  return true;
+}
+
 std::string UsbInstanceText(const std::string& devicePath) {
   const std::size_t pid = devicePath.find("pid");
   if (pid == std::string::npos) return "";
@@ -201,21 +222,13 @@ void UsbLink::StorePacket(std::span<const std::uint8_t> packet) {
   platform::Handle event;
   {
     std::lock_guard lock(mutex_);
-    // A packet of another mode's length is damaged or stale.
-    if (packet.size() != UsbReadPacketSize(timeStampMode_)) return;
     CanMessage message{};
-    message.Id = ReadU32(&packet[0]);
-    message.Flags = packet[4];
-    message.Length = std::min(packet[5], kMaxDataLength);
-    std::copy_n(&packet[6], kMaxDataLength, message.Data);
+    if (!DecodeUsbPacket(packet, timeStampMode_, &message)) return;
     if (timeStampMode_ == 0) {
       std::int64_t counter = 0;
       platform::QueryPerformanceCounter(&counter);
       message.TimeStampHigh = std::uint32_t(std::uint64_t(counter) >> 32);
       message.TimeStampLow = std::uint32_t(counter);
-    } else {
-      message.TimeStampLow = ReadU32(&packet[kUsbPacketSize]);
-      if (timeStampMode_ == 2) message.TimeStampHigh = ReadU32(&packet[kUsbPacketSize + 4]);
     }
     received_.Push(message);
     event = receiveEvent_;
@@ -307,13 +320,10 @@ bool UsbLink::Setting(std::uint8_t code, std::span<const std::uint8_t> arguments
 
 bool UsbLink::Ask(const Query& query, std::vector<std::uint8_t>* value) {
   if (query.arguments.size() > 4) return Fail(kErrorBadArgument);
-  if (!Request(usbrequest::kQuery, CommandBytes(query.code, query.arguments, 5), value,
-               kAnswerBufferSize))
-    return false;
-  // Only a value of the size the command answers counts.
-  if (value->size() < query.minValueSize || value->size() > query.maxValueSize)
-    return Fail(kErrorNoReply);
-  return true;
+  std::vector<std::uint8_t> answer;
+  return Request(usbrequest::kQuery, CommandBytes(query.code, query.arguments, 5), &answer,
+                 kAnswerBufferSize) &&
+         TakeUsbAnswer(query, answer, value);
 }
 
 bool UsbLink::Tell(std::uint8_t code, std::span<const std::uint8_t> arguments) {

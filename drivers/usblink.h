@@ -39,6 +39,17 @@ inline constexpr std::uint8_t kReadFirmware = 2;
 inline constexpr std::size_t kUsbPacketSize = 14;
 std::size_t UsbReadPacketSize(int timeStampMode);
 
+// A packet read from the read pipe as a CAN frame, its stamp words from the
+// packet in modes 1 and 2 (0 in mode 0, where the reader stamps the frame
+// itself). False, with the frame untouched, when the packet's length is not
+// that of the mode: it is damaged, or stale from another mode.
+bool DecodeUsbPacket(std::span<const std::uint8_t> packet, int timeStampMode, CanMessage* frame);
+
+// An answer to a query request as the query's value: false with kErrorNoReply
+// when its size is not one the query accepts.
+bool TakeUsbAnswer(const CommandChannel::Query& query, std::span<const std::uint8_t> answer,
+                   std::vector<std::uint8_t>* value);
+
 inline constexpr const char* kUsbReadPipe = "PIPE00";
 inline constexpr const char* kUsbWritePipe = "PIPE01";
 
