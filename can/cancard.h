@@ -68,6 +68,10 @@ class CanCard {
   // every frame once the interface has vanished (kErrorDeviceNotConnected).
   bool Write(CanMessage* frame, bool highPriority);
 
+  // The caller put the card back on its bus: an interface that was lost
+  // only for being off its bus (bus off) passes frames again.
+  void NoteBackOnBus() { interfaceGone_ = false; }
+
   void SetBuffered(bool on);
   void SetBufferedReceiveEvent(platform::Handle event) { callerRxEvent_.store(event); }
 
@@ -129,7 +133,9 @@ class CanCard {
   std::mutex receivePassMutex_;
 
   std::atomic<bool> buffered_{false};
-  // The back-end said its interface vanished: no frame will come any more.
+  // The back-end said its interface vanished, or its controller is off the
+  // bus: no frame will come any more, until a frame comes after all or the
+  // caller puts the card back on its bus.
   std::atomic<bool> interfaceGone_{false};
   std::atomic<bool> backendSignalsRx_{false};  // the back-end sets eventRx_
   std::atomic<platform::Handle> eventTx_{0};

@@ -173,13 +173,19 @@ bool CanCard::RunReceivePass() {
   std::lock_guard pass(receivePassMutex_);
   bool tookAny = false;
   CanMessage frame{};
+  const std::uint32_t callersError = platform::GetLastError();
   while (!receiveThread_.stop) {
+    // A back-end may set no last error for "no frame": an older loss note of
+    // this thread must not be taken for a new one.
+    platform::SetLastError(platform::kErrorSuccess);
     if (backend_->Receive(Handle(), &frame) == 0) {
       if (platform::GetLastError() == platform::kErrorDeviceNotConnected) interfaceGone_ = true;
+      if (platform::GetLastError() == platform::kErrorSuccess) platform::SetLastError(callersError);
       break;
     }
     Dispatch(frame);
     tookAny = true;
+    interfaceGone_ = false;
   }
   return tookAny;
 }
