@@ -109,7 +109,7 @@ class CanCard {
   bool TransmitInCallingThread();
   std::uint32_t TransmitLoop();
   std::uint32_t ReceiveLoop();
-  void CloseEvents();
+  void CloseKernelObjects();
 
   std::atomic<bool> inUse_{false};
   std::atomic<std::int32_t> handle_{-1};
@@ -141,6 +141,12 @@ class CanCard {
   std::atomic<platform::Handle> eventTx_{0};
   std::atomic<platform::Handle> eventRx_{0};
   std::atomic<platform::Handle> callerRxEvent_{0};
+  // "VRK_CAN_MutexRx<handle>" and "VRK_CAN_MutexTx<handle>": kept open under
+  // their names while the card is, for whoever looks for them. The rings
+  // themselves are guarded by rxMutex_ and txMutex_: a process-wide lock on
+  // every frame would slow the turnaround.
+  std::atomic<platform::Handle> namedRxMutex_{0};
+  std::atomic<platform::Handle> namedTxMutex_{0};
   bool timerResolutionRaised_ = false;
   CardThread transmitThread_;
   CardThread receiveThread_;

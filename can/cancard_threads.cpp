@@ -61,6 +61,8 @@ bool CanCard::StartThreads() {
   eventTx_ = platform::CreateEvent(false, true, CardObjectName("EventTx", handle).c_str());
   eventRx_ = platform::CreateEvent(true, true, CardObjectName("VRK_CAN_EventRx", handle).c_str());
   if (eventTx_.load() == 0 || eventRx_.load() == 0) return false;
+  namedRxMutex_ = platform::CreateMutex(false, CardObjectName("VRK_CAN_MutexRx", handle).c_str());
+  namedTxMutex_ = platform::CreateMutex(false, CardObjectName("VRK_CAN_MutexTx", handle).c_str());
   transmitThread_.stop = false;
   receiveThread_.stop = false;
   return StartThread(transmitThread_, &CanCard::TransmitLoop, this) &&
@@ -86,7 +88,7 @@ void CanCard::Stop() {
   platform::SetEvent(eventRx_.load());
   JoinOrLeave(transmitThread_, kStopWaitMs);
   JoinOrLeave(receiveThread_, kStopWaitMs);
-  CloseEvents();
+  CloseKernelObjects();
   callerRxEvent_ = 0;  // the caller's event is the caller's to close
   if (timerResolutionRaised_) {
     platform::timeEndPeriod(kTimerResolutionMs);
@@ -118,9 +120,9 @@ void CanCard::JoinLingeringThreads(std::uint32_t timeoutMs) {
   JoinOrLeave(receiveThread_, timeoutMs);
 }
 
-void CanCard::CloseEvents() {
-  for (auto* event : {&eventTx_, &eventRx_}) {
-    const platform::Handle handle = event->exchange(0);
+void CanCard::CloseKernelObjects() {
+  for (auto* object : {&eventTx_, &eventRx_, &namedRxMutex_, &namedTxMutex_}) {
+    const platform::Handle handle = object->exchange(0);
     if (handle != 0) platform::CloseHandle(handle);
   }
 }

@@ -306,6 +306,19 @@ TEST_F(BenchTest, TheCardsEventsGoByTheirNames) {
   for (const std::string& name : names) EXPECT_EQ(platform::OpenEvent(name.c_str()), platform::kNullHandle) << name;
 }
 
+// So are its two mutexes.
+TEST_F(BenchTest, TheCardsMutexesGoByTheirNames) {
+  const std::string names[] = {"VRK_CAN_MutexRx" + std::to_string(card), "VRK_CAN_MutexTx" + std::to_string(card)};
+  for (const std::string& name : names) {
+    const platform::Handle mutex = platform::OpenMutex(name.c_str());
+    EXPECT_NE(mutex, platform::kNullHandle) << name;
+    if (mutex != platform::kNullHandle) platform::CloseHandle(mutex);
+  }
+  ASSERT_EQ(VRK_CAN(library, CloseCard)(card), 1);
+  card = kNoCard;
+  for (const std::string& name : names) EXPECT_EQ(platform::OpenMutex(name.c_str()), platform::kNullHandle) << name;
+}
+
 // The QX240 driver's window without its dialog library hands its argument
 // back (the record's address, which is not 1: callers that want a confirmed
 // window see none) and leaves the record as it was.
