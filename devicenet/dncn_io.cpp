@@ -156,6 +156,13 @@ bool RunPollCycle(Card& card) {
     ConnectionPtr c = node->Slot(kSlotPoll);
     if (c == nullptr || !c->established) continue;
     std::lock_guard lock(c->mutex);
+    if (!c->timedOut && !c->waiting && now >= c->timerDueMs && SendPollCommand(card, *c, mac)) {
+      c->timerDueMs = now + c->timerReloadMs;
+      c->waiting = true;
+      c->replyDeadlineMs = DeadlineAfterMs(c->replyTimeoutMs);
+    }
+    // A miss is counted after the sending step: the poll it calls for goes
+    // out at the next cycle.
     if (c->waiting && now >= c->replyDeadlineMs) {
       c->waiting = false;
       if (++c->missedReplies > 2) {
@@ -163,11 +170,6 @@ bool RunPollCycle(Card& card) {
         node->faulted = true;
         card.scanSchedule.Wake();
       }
-    }
-    if (!c->timedOut && !c->waiting && now >= c->timerDueMs && SendPollCommand(card, *c, mac)) {
-      c->timerDueMs = now + c->timerReloadMs;
-      c->waiting = true;
-      c->replyDeadlineMs = DeadlineAfterMs(c->replyTimeoutMs);
     }
     inService = inService || !c->timedOut;
   }
