@@ -192,6 +192,11 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, &first), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  // Asking the vanished adapter onto the bus again changes nothing.
+  EXPECT_EQ(VRK_CAN(library, CAN_SetOnline)(card, 1), 0);
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 // A waiting read learns of a vanished adapter at once rather than at the end
