@@ -68,6 +68,10 @@ class CanCard {
   // every frame once the interface has vanished (kErrorDeviceNotConnected).
   bool Write(CanMessage* frame, bool highPriority);
 
+  // The caller put the card back on its bus: an interface that was lost
+  // only for being off its bus (bus off) passes frames again.
+  void NoteBackOnBus() { interfaceGone_ = false; }
+
   void SetBuffered(bool on);
   void SetBufferedReceiveEvent(platform::Handle event) { callerRxEvent_.store(event); }
 
@@ -105,7 +109,7 @@ class CanCard {
   bool TransmitInCallingThread();
   std::uint32_t TransmitLoop();
   std::uint32_t ReceiveLoop();
-  void CloseEvents();
+  void CloseKernelObjects();
 
   std::atomic<bool> inUse_{false};
   std::atomic<std::int32_t> handle_{-1};
@@ -129,12 +133,20 @@ class CanCard {
   std::mutex receivePassMutex_;
 
   std::atomic<bool> buffered_{false};
-  // The back-end said its interface vanished: no frame will come any more.
+  // The back-end said its interface vanished, or its controller is off the
+  // bus: no frame will come any more, until a frame comes after all or the
+  // caller puts the card back on its bus.
   std::atomic<bool> interfaceGone_{false};
   std::atomic<bool> backendSignalsRx_{false};  // the back-end sets eventRx_
   std::atomic<platform::Handle> eventTx_{0};
   std::atomic<platform::Handle> eventRx_{0};
   std::atomic<platform::Handle> callerRxEvent_{0};
+  // "VRK_CAN_MutexRx<handle>" and "VRK_CAN_MutexTx<handle>": kept open under
+  // their names while the card is, for whoever looks for them. The rings
+  // themselves are guarded by rxMutex_ and txMutex_: a process-wide lock on
+  // every frame would slow the turnaround.
+  std::atomic<platform::Handle> namedRxMutex_{0};
+  std::atomic<platform::Handle> namedTxMutex_{0};
   bool timerResolutionRaised_ = false;
   CardThread transmitThread_;
   CardThread receiveThread_;

@@ -61,6 +61,8 @@ bool CanCard::StartThreads() {
   eventTx_ = platform::CreateEvent(false, true, CardObjectName("EventTx", handle).c_str());
   eventRx_ = platform::CreateEvent(true, true, CardObjectName("VRK_CAN_EventRx", handle).c_str());
   if (eventTx_.load() == 0 || eventRx_.load() == 0) return false;
+  namedRxMutex_ = platform::CreateMutex(false, CardObjectName("VRK_CAN_MutexRx", handle).c_str());
+  namedTxMutex_ = platform::CreateMutex(false, CardObjectName("VRK_CAN_MutexTx", handle).c_str());
   transmitThread_.stop = false;
   receiveThread_.stop = false;
   return StartThread(transmitThread_, &CanCard::TransmitLoop, this) &&
@@ -86,7 +88,7 @@ void CanCard::Stop() {
   platform::SetEvent(eventRx_.load());
   JoinOrLeave(transmitThread_, kStopWaitMs);
   JoinOrLeave(receiveThread_, kStopWaitMs);
-  CloseEvents();
+  CloseKernelObjects();
   callerRxEvent_ = 0;  // the caller's event is the caller's to close
   if (timerResolutionRaised_) {
     platform::timeEndPeriod(kTimerResolutionMs);
@@ -118,9 +120,9 @@ void CanCard::JoinLingeringThreads(std::uint32_t timeoutMs) {
   JoinOrLeave(receiveThread_, timeoutMs);
 }
 
-void CanCard::CloseEvents() {
-  for (auto* event : {&eventTx_, &eventRx_}) {
-    const platform::Handle handle = event->exchange(0);
+void CanCard::CloseKernelObjects() {
+  for (auto* object : {&eventTx_, &eventRx_, &namedRxMutex_, &namedTxMutex_}) {
+    const platform::Handle handle = object->exchange(0);
     if (handle != 0) platform::CloseHandle(handle);
   }
 }
@@ -173,13 +175,19 @@ bool CanCard::RunReceivePass() {
   std::lock_guard pass(receivePassMutex_);
   bool tookAny = false;
   CanMessage frame{};
+  const std::uint32_t callersError = platform::GetLastError();
   while (!receiveThread_.stop) {
+    // A back-end may set no last error for "no frame": an older loss note of
+    // this thread must not be taken for a new one.
+    platform::SetLastError(platform::kErrorSuccess);
     if (backend_->Receive(Handle(), &frame) == 0) {
       if (platform::GetLastError() == platform::kErrorDeviceNotConnected) interfaceGone_ = true;
+      if (platform::GetLastError() == platform::kErrorSuccess) platform::SetLastError(callersError);
       break;
     }
     Dispatch(frame);
     tookAny = true;
+    interfaceGone_ = false;
   }
   return tookAny;
 }

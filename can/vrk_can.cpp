@@ -280,7 +280,12 @@ int CAN_Read_ID_Wait_Buffered_Queue(std::int32_t card, CanMessage* frame, std::u
 }
 
 int CAN_SetOnline(std::int32_t card, std::int32_t on) {
-  return ApplySetting(card, CanSetting::kOnline, static_cast<std::uint32_t>(on));
+  return WithCard(card, [&](CanCard& c) {
+    const int result = c.Backend().Apply(c.Handle(), CanSetting::kOnline, static_cast<std::uint32_t>(on));
+    // A vanished interface refuses this; one that was only off its bus is back.
+    if (result != 0 && on != 0) c.NoteBackOnBus();
+    return result;
+  });
 }
 int CAN_GetOnline(std::int32_t card, std::int32_t* on) { return QueryValue(card, CanQuery::kOnline, on); }
 int CAN_SetBaud(std::int32_t card, std::uint32_t bitRate) {

@@ -221,10 +221,10 @@ class Card {
   std::array<std::uint8_t, 8> strobeBits{};
   bool SetOnline(bool on);
   bool IsOnline() const { return online_.load() && state_.load() == kStateOnline; }
-  // On the bus but not online (going online, a duplicate MAC ID, going
-  // offline): answers from the nodes reach no exchange. Off the bus nothing
-  // goes out at all.
-  bool RequestsGoUnanswered() const { return canOnline_.load() && state_.load() != kStateOnline; }
+  // Not online (off the bus, going online, a duplicate MAC ID, going
+  // offline): answers from the nodes reach no exchange, and none would end
+  // by time-out. Off the bus the CAN layer would still queue a request.
+  bool RequestsGoUnanswered() const { return state_.load() != kStateOnline; }
   bool ProbeDuplicate(int mac, bool* found);
 
   // Nodes: records live until the card closes.
@@ -376,5 +376,8 @@ void SendStrobe(Card& card);
 void OnIoFrame(Card& card, int slot, const CanMessage& frame, std::int64_t stamp);
 // One pass of the node status thread; returns when a heartbeat is next due.
 std::uint64_t RunHeartbeat(Card& card);
+// Takes the end of every status request that ended without its reply; the
+// node status thread's pass while the heartbeat is off.
+void SettleStatusRequests(Card& card);
 
 }  // namespace dncn

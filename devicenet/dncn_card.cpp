@@ -261,7 +261,14 @@ std::uint32_t Card::ScanLoop() {
 
 std::uint32_t Card::NodeStatusLoop() {
   while (!nodeStatus_.stop) {
-    const std::uint64_t due = IsOnline() && explicitActive && !closing_ ? RunHeartbeat(*this) : kNever;
+    std::uint64_t due = kNever;
+    if (IsOnline() && explicitActive && !closing_) {
+      due = RunHeartbeat(*this);
+    } else {
+      // A card leaving the network ends the status requests under way; their
+      // connections are free only once that end is taken.
+      SettleStatusRequests(*this);
+    }
     nodeStatusSchedule.SleepUntil(due, kLookAtLeastEveryMs);
   }
   return 0;

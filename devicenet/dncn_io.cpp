@@ -114,9 +114,10 @@ bool StatusRequestOutstanding(const Node& node) {
   return false;
 }
 
-// A node taken as gone while its status request was out (it restarted): the
-// request's end is taken, so that the connection is free for the next
-// exchange.
+// A status request ended without its reply (the node was taken as gone, or
+// the card left the network): its end is taken, so that the connection is
+// free for the next exchange. Without the node's lock, which a caller may
+// hold while it waits for the connection.
 void SettleStatusRequests(Card& card, Node& node) {
   for (int slot : {kSlotExplicit, kSlotUcmm}) {
     ConnectionPtr c = node.Slot(slot);
@@ -155,6 +156,13 @@ bool RunPollCycle(Card& card) {
     ConnectionPtr c = node->Slot(kSlotPoll);
     if (c == nullptr || !c->established) continue;
     std::lock_guard lock(c->mutex);
+    if (!c->timedOut && !c->waiting && now >= c->timerDueMs && SendPollCommand(card, *c, mac)) {
+      c->timerDueMs = now + c->timerReloadMs;
+      c->waiting = true;
+      c->replyDeadlineMs = DeadlineAfterMs(c->replyTimeoutMs);
+    }
+    // A miss is counted after the sending step: the poll it calls for goes
+    // out at the next cycle.
     if (c->waiting && now >= c->replyDeadlineMs) {
       c->waiting = false;
       if (++c->missedReplies > 2) {
@@ -162,11 +170,6 @@ bool RunPollCycle(Card& card) {
         node->faulted = true;
         card.scanSchedule.Wake();
       }
-    }
-    if (!c->timedOut && !c->waiting && now >= c->timerDueMs && SendPollCommand(card, *c, mac)) {
-      c->timerDueMs = now + c->timerReloadMs;
-      c->waiting = true;
-      c->replyDeadlineMs = DeadlineAfterMs(c->replyTimeoutMs);
     }
     inService = inService || !c->timedOut;
   }
@@ -219,14 +222,13 @@ void OnIoFrame(Card& card, int slot, const CanMessage& frame, std::int64_t stamp
 
 std::uint64_t RunHeartbeat(Card& card) {
   std::uint64_t due = kNever;
-  for (int mac = 0; mac < kNodeCount && !card.Closing(); ++mac) {
+  // A card leaving the network turns the heartbeat off first: no new status
+  // request then goes out while its releases run.
+  for (int mac = 0; mac < kNodeCount && !card.Closing() && card.explicitActive; ++mac) {
     Node* node = card.NodeAt(mac);
     if (node == nullptr) continue;
     if (!node->connected) {
-      if (StatusRequestOutstanding(*node)) {
-        std::lock_guard lock(node->workMutex);
-        SettleStatusRequests(card, *node);
-      }
+      if (StatusRequestOutstanding(*node)) SettleStatusRequests(card, *node);
       continue;
     }
     std::lock_guard lock(node->workMutex);
@@ -249,6 +251,13 @@ std::uint64_t RunHeartbeat(Card& card) {
     }
   }
   return due;
+}
+
+void SettleStatusRequests(Card& card) {
+  for (int mac = 0; mac < kNodeCount; ++mac) {
+    Node* node = card.NodeAt(mac);
+    if (node != nullptr && StatusRequestOutstanding(*node)) SettleStatusRequests(card, *node);
+  }
 }
 
 }  // namespace dncn

@@ -192,6 +192,11 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, &first), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  // Asking the vanished adapter onto the bus again changes nothing.
+  EXPECT_EQ(VRK_CAN(library, CAN_SetOnline)(card, 1), 0);
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 // A waiting read learns of a vanished adapter at once rather than at the end
@@ -304,6 +309,19 @@ TEST_F(BenchTest, TheCardsEventsGoByTheirNames) {
   ASSERT_EQ(VRK_CAN(library, CloseCard)(card), 1);
   card = kNoCard;
   for (const std::string& name : names) EXPECT_EQ(platform::OpenEvent(name.c_str()), platform::kNullHandle) << name;
+}
+
+// So are its two mutexes.
+TEST_F(BenchTest, TheCardsMutexesGoByTheirNames) {
+  const std::string names[] = {"VRK_CAN_MutexRx" + std::to_string(card), "VRK_CAN_MutexTx" + std::to_string(card)};
+  for (const std::string& name : names) {
+    const platform::Handle mutex = platform::OpenMutex(name.c_str());
+    EXPECT_NE(mutex, platform::kNullHandle) << name;
+    if (mutex != platform::kNullHandle) platform::CloseHandle(mutex);
+  }
+  ASSERT_EQ(VRK_CAN(library, CloseCard)(card), 1);
+  card = kNoCard;
+  for (const std::string& name : names) EXPECT_EQ(platform::OpenMutex(name.c_str()), platform::kNullHandle) << name;
 }
 
 // The QX240 driver's window without its dialog library hands its argument

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -215,6 +216,47 @@ TEST_F(SstCardTest, ACardOffItsBusIsAnInterfaceLost) {
            platform::GetLastError() == platform::kErrorDeviceNotConnected;
   }));
   script.Script_SetBusStatus(0);
+}
+
+// A card its caller puts back on the bus, or that takes a frame again, is no
+// longer lost: its buffered writes go out and its reads wait for frames.
+TEST_F(SstCardTest, ACardBackOnItsBusIsNoLongerLost) {
+  const std::pair<const char*, std::function<void()>> recoveries[] = {
+      {"going online again",
+       [&] {
+         ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(Card(), 0), 1);
+         ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(Card(), 1), 1);
+       }},
+      {"a frame taken", [&] {
+         const SstCanMessage heard = Message(0x123, 1);
+         script.Script_Deliver(&heard);
+         CanMessage frame{};
+         ASSERT_TRUE(benchtest::Eventually([&] { return VRK_CAN(can, CAN_Read_Buffered)(Card(), &frame) == 1; }));
+       }},
+  };
+  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(VRK_CAN(can, SetBufferedMode)(Card(), 1), 1);
+  for (const auto& [name, recover] : recoveries) {
+    SCOPED_TRACE(name);
+    CanMessage frame{};
+    script.Script_SetBusStatus(kSstBusOff);
+    ASSERT_TRUE(benchtest::Eventually([&] {
+      return VRK_CAN(can, CAN_Read_Buffered)(Card(), &frame) == 0 &&
+             platform::GetLastError() == platform::kErrorDeviceNotConnected;
+    }));
+    script.Script_SetBusStatus(0);
+    recover();
+    platform::SetLastError(0);
+    EXPECT_EQ(VRK_CAN(can, CAN_Read_Buffered)(Card(), &frame), 0);
+    EXPECT_NE(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+    SstCanMessage sent{};
+    const std::size_t before = script.Script_Sent(&sent);
+    CanMessage out{};
+    out.Id = 0x605;
+    out.Length = 1;
+    ASSERT_EQ(VRK_CAN(can, CAN_Write_Buffered)(Card(), &out), 1);
+    EXPECT_TRUE(benchtest::Eventually([&] { return script.Script_Sent(&sent) == before + 1; }));
+  }
 }
 
 // The library notifies a thread by message; the card's message loop turns

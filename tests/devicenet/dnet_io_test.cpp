@@ -95,6 +95,36 @@ TEST_F(IoTest, MissedPollResponsesTimeTheConnectionOutButKeepTheLastData) {
   EXPECT_TRUE(Eventually([&] { return Produced(2, fresh); }));
 }
 
+// A poll command the node left unanswered is counted missed at the cycle
+// after its reply time-out ran out, and the next poll goes out a cycle later:
+// unanswered polls are at least a reply time-out and a poll interval apart.
+TEST_F(IoTest, AnUnansweredPollIsRepeatedTheCycleAfterItsMiss) {
+  constexpr std::int32_t kPollIntervalMs = 60;
+  constexpr std::uint64_t kPollReplyTimeoutMs = 100;
+  ASSERT_EQ(DNET(SetPollInterval)(card, kPollIntervalMs), 1);
+  const Bytes inputs = {9, 8, 7, 6};
+  slave->SetInputData(inputs);
+  ASSERT_TRUE(Eventually([&] { return Produced(2, inputs); }));
+
+  const std::uint64_t silentFromUs = platform::NowMicroseconds();
+  slave->SetFaults({.silent = true});
+  Bytes data(4);
+  ASSERT_TRUE(Eventually([&] {
+    return DNET(GetIOProduceData)(card, kNode, 2, 4, data.data()) == 0 && platform::GetLastError() == 0x20000000u;
+  }));
+  ASSERT_EQ(DNET(SetPollInterval)(card, 10), 1);
+  std::vector<std::uint64_t> unansweredPollsUs;
+  for (const sim::LogEntry& entry : bus.Log().Entries()) {
+    const sim::CanFrame& frame = entry.carried.frame;
+    const bool pollStart = frame.id == kNode * 8 + 0x405 && frame.dlc > 0 && frame.data[0] == 0x00;
+    if (pollStart && entry.carried.timeUs > silentFromUs) unansweredPollsUs.push_back(entry.carried.timeUs);
+  }
+  ASSERT_GE(unansweredPollsUs.size(), 3u);
+  for (std::size_t n = 1; n < 3; ++n) {
+    EXPECT_GE(unansweredPollsUs[n] - unansweredPollsUs[n - 1], (kPollReplyTimeoutMs + kPollIntervalMs) * 1000) << n;
+  }
+}
+
 TEST(ResponseStatistics, FoldsSamplesIntoMaximumMinimumAndTheAverageOfAHundred) {
   dncn::ResponseStatistics statistics;
   statistics.Fold(4.0f);

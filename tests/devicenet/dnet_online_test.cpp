@@ -267,6 +267,58 @@ TEST_F(LeavingTheNetworkTest, GoingOfflineEndsTheExchangesUnderWay) {
   });
 }
 
+// A node status request still out when the card leaves the network ends with
+// it: the releases of going offline, and a request to the card once it is
+// offline, do not wait for the request's reply time.
+TEST_F(LeavingTheNetworkTest, ANodeStatusRequestUnderWayEndsWithTheNetwork) {
+  const std::pair<const char*, std::function<void()>> leaves[] = {
+      {"going offline", [] {}},
+      {"a duplicate MAC ID",
+       [&] {
+         sim::BusPeer intruder = bus.Attach("intruder");
+         ASSERT_EQ(intruder.Send(sim::CanFrame::Standard(kMasterCheckId, {0x80, 1, 0, 1, 0, 0, 0})),
+                   sim::SendResult::Queued);
+         ASSERT_TRUE(Eventually([&] {
+           std::int32_t online = 1;
+           DNET(GetOnline)(card, &online);
+           return online == 0;
+         }));
+       }},
+  };
+  sim::DeviceNetSlave& slave = AddSlave(Slave(5));
+  Open();
+  const DnetScanlistEntry entry = DownloaderEntry();
+  const auto statusRequests = [&] {
+    std::size_t count = 0;
+    for (const sim::CanFrame& frame : FramesOn(bus, 5 * 8 + 0x404)) {
+      const std::uint8_t getIdentityStatus[4] = {0x0E, 1, 1, 5};
+      count += frame.dlc == 5 && std::memcmp(frame.data.data() + 1, getIdentityStatus, 4) == 0;
+    }
+    return count;
+  };
+  for (const auto& [name, leave] : leaves) {
+    SCOPED_TRACE(name);
+    slave.SetFaults({});
+    ASSERT_EQ(DNET(SetOnline)(card, 1), 1);
+    ASSERT_EQ(DNET(StartScan)(card), 1);
+    ASSERT_EQ(DNET(AddToScanlist)(card, 5, 1, &entry), 1);
+    ASSERT_TRUE(WaitForNode(5));
+    // The node leaves one status request unanswered, then answers again.
+    slave.SetFaults({.silent = true});
+    const std::size_t before = statusRequests();
+    ASSERT_TRUE(Eventually([&] { return statusRequests() > before; }));
+    slave.SetFaults({});
+    leave();
+    const std::uint64_t offlineAt = platform::GetTickCount();
+    EXPECT_EQ(DNET(SetOnline)(card, 0), 1);
+    EXPECT_LT(platform::GetTickCount() - offlineAt, 1000u);
+    const std::uint64_t requestedAt = platform::GetTickCount();
+    std::uint16_t value = 0;
+    EXPECT_EQ(DNET(GetAttribute_UINT)(card, 5, 1, 1, 1, &value), 0);
+    EXPECT_LT(platform::GetTickCount() - requestedAt, 1000u);
+  }
+}
+
 // The poll and strobe intervals are the card slot's from the library's load:
 // they answer for every slot, open or not, and outlive a card closed in it.
 TEST_F(OnlineTest, IntervalsBelongToTheCardSlot) {
