@@ -9,7 +9,8 @@
 // keeps its column's width, and fewer stored positions within
 // 0..ColCount-1 than there are columns (an order saved with fewer columns,
 // gaps, other numbers) leave the columns and their recorded order as they
-// are. Errors of writing the store propagate.
+// are. Errors of writing the store propagate; an INI file is then left as
+// it was.
 #include <memory>
 
 #include "framework/settingsstores.h"

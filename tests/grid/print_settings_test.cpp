@@ -1,6 +1,8 @@
 // The print settings in a section of an INI file or of the registry.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -135,6 +137,29 @@ TEST_F(PrintSettingsFile, FontStyleAddsTheStoredStyle) {
   EXPECT_EQ(Settings().Font()->Style(), fsBold | fsItalic);
   EXPECT_EQ(Settings().FooterFont()->Style(), fsUnderline) << "no bits stored, none taken away";
   EXPECT_EQ(Settings().HeaderFont()->Style(), fsBold | fsItalic | fsUnderline | fsStrikeOut);
+}
+
+// A value no INI line can hold is refused before anything is written: the
+// file keeps every byte, not the keys written before the refused one.
+TEST_F(PrintSettingsFile, ARefusedValueLeavesTheFileAsItWas) {
+  Store("ColumnSpacing=5\r\nOther=kept\n");
+  const std::string before = Saved();
+  Settings().ColumnSpacing = 44;
+  Settings().TitleText = "two\nlines";
+  EXPECT_THROW(grid.SavePrintSettings(Ini(), "Print"), EIniFileException);
+  EXPECT_EQ(Saved(), before);
+}
+
+// A file that is there but cannot be read is no empty section: the
+// settings keep their values rather than taking the defaults.
+TEST_F(PrintSettingsFile, AFileThatCannotBeReadChangesNoSetting) {
+  Settings().ColumnSpacing = 44;
+  Settings().Centered = false;
+  const std::string folder = dir.File("FOLDER.INI");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  EXPECT_THROW(grid.LoadPrintSettings(folder, "Print"), EIniFileException);
+  EXPECT_EQ(Settings().ColumnSpacing, 44);
+  EXPECT_FALSE(Settings().Centered);
 }
 
 TEST(PrintSettingsRegistry, TheStoreWorksOverTheRegistryToo) {
