@@ -144,6 +144,16 @@ int TRegistryIniFile::ReadInteger(const AnsiString& section, const AnsiString& i
   return defaultValue;
 }
 
+void TRegistryIniFile::WriteValues(const std::vector<TIniValue>& values) {
+  std::vector<platform::Registry::Write> writes;
+  writes.reserve(values.size());
+  for (const TIniValue& value : values) {
+    writes.push_back({"\\" + key_ + "\\" + value.section, value.ident,
+                      value.isInteger ? std::optional<std::int32_t>(value.integer) : std::nullopt, value.text});
+  }
+  CheckWrite(registry_.WriteValues(writes), values.empty() ? AnsiString() : values.front().section);
+}
+
 void TRegistryIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {
   CheckWrite(OpenSection(section, true) && registry_.WriteString(ident, value), ident);
 }

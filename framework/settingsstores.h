@@ -26,8 +26,8 @@ class TCustomIniFile : public TObject {
   virtual int ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const = 0;
   virtual void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) = 0;
   virtual void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) = 0;
-  // Writes the values in order; the INI file takes them all with one save
-  // or, raising, none. The registry writes them one by one.
+  // Writes the values in order; the INI file and the registry take them all
+  // with one save or, raising, none.
   virtual void WriteValues(const std::vector<TIniValue>& values);
 };
 
@@ -143,6 +143,7 @@ class TRegistryIniFile : public TCustomIniFile {
   int ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const override;
   void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
   void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
+  void WriteValues(const std::vector<TIniValue>& values) override;
 
  private:
   // The section's key from the root; created when asked for.

@@ -177,4 +177,19 @@ TEST(PrintSettingsRegistry, TheStoreWorksOverTheRegistryToo) {
   EXPECT_TRUE(loaded.PrintSettings()->UseDisplayFont);
 }
 
+TEST(PrintSettingsRegistry, ARefusedValueLeavesTheRegistryAsItWas) {
+  benchtest::RedirectedRegistry registry;
+  TVudUvizidIzed grid(nullptr);
+  TRegistryIniFile store("Software\\Flashwright\\Grid");
+  TPrintSettingsStore(*grid.PrintSettings()).Save(store, "Print");
+  std::ifstream in(registry.File(), std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  grid.PrintSettings()->ColumnSpacing = 44;
+  grid.PrintSettings()->TitleText = "two\nlines";
+  EXPECT_THROW(TPrintSettingsStore(*grid.PrintSettings()).Save(store, "Print"), ERegistryException);
+  std::ifstream after(registry.File(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), before);
+}
+
 }  // namespace
