@@ -42,17 +42,17 @@ void TColumnSizeStore::SaveSizes() {
   const auto store = Open();
   if (!store) return;
   TIniWriteBatch batch(*store);
-  for (int i = 0; i < grid_.ColCount(); ++i)
-    batch.WriteInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.ColWidths(i));
+  for (int i = 0; i < grid_.TotalColCount(); ++i)
+    batch.WriteInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.GetAllColWidths(i));
   batch.Commit();
 }
 
 void TColumnSizeStore::LoadSizes() {
   const auto store = Open();
   if (!store) return;
-  for (int i = 0; i < grid_.ColCount(); ++i) {
-    const int width = store->ReadInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.ColWidths(i));
-    if (width != grid_.ColWidths(i) && width >= 0 && width <= kMaxStoredWidth) grid_.SetColWidths(i, width);
+  for (int i = 0; i < grid_.TotalColCount(); ++i) {
+    const int width = store->ReadInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.GetAllColWidths(i));
+    if (width != grid_.GetAllColWidths(i) && width >= 0 && width <= kMaxStoredWidth) grid_.SetAllColWidths(i, width);
   }
 }
 
