@@ -51,7 +51,10 @@ class TIniWriteBatch : public TCustomIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override {
     values_.push_back({section, ident, true, value, AnsiString()});
   }
-  void Commit() { store_.WriteValues(values_); }
+  // Nothing written leaves the store untouched.
+  void Commit() {
+    if (!values_.empty()) store_.WriteValues(values_);
+  }
 
  private:
   TCustomIniFile& store_;
