@@ -1,6 +1,7 @@
 #include "framework/settingsstores.h"
 
 #include "platform/lasterror.h"
+#include "platform/textfile.h"
 
 namespace {
 void Fill(TStrings* list, const std::vector<std::string>& names) {
@@ -12,10 +13,33 @@ void Fill(TStrings* list, const std::vector<std::string>& names) {
 }
 }  // namespace
 
+void TCustomIniFile::WriteValues(const std::vector<TIniValue>& values) {
+  for (const TIniValue& value : values) {
+    if (value.isInteger)
+      WriteInteger(value.section, value.ident, value.integer);
+    else
+      WriteString(value.section, value.ident, value.text);
+  }
+}
+
 // ---- TIniFile ----
 
 void TIniFile::Check(bool ok) const {
   if (!ok) throw EIniFileException("Unable to write to " + ini_.FileName());
+}
+
+void TIniFile::WriteValues(const std::vector<TIniValue>& values) {
+  std::vector<platform::IniFile::Entry> entries;
+  entries.reserve(values.size());
+  for (const TIniValue& value : values)
+    entries.push_back({value.section, value.ident, value.isInteger ? std::to_string(value.integer) : value.text});
+  Check(ini_.WriteValues(entries));
+}
+
+void TIniFile::CheckReadable() const {
+  if (!ini_.Readable())
+    throw EIniFileException("Unable to read " + ini_.FileName() + " (" +
+                            platform::UnusableFileReason(platform::GetLastError()) + ")");
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
@@ -118,6 +142,16 @@ int TRegistryIniFile::ReadInteger(const AnsiString& section, const AnsiString& i
   if (const auto number = registry_.ReadInteger(ident)) return *number;
   if (const auto text = registry_.ReadString(ident)) return StrToIntDef(*text, defaultValue);
   return defaultValue;
+}
+
+void TRegistryIniFile::WriteValues(const std::vector<TIniValue>& values) {
+  std::vector<platform::Registry::Write> writes;
+  writes.reserve(values.size());
+  for (const TIniValue& value : values) {
+    writes.push_back({"\\" + key_ + "\\" + value.section, value.ident,
+                      value.isInteger ? std::optional<std::int32_t>(value.integer) : std::nullopt, value.text});
+  }
+  CheckWrite(registry_.WriteValues(writes), values.empty() ? AnsiString() : values.front().section);
 }
 
 void TRegistryIniFile::WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) {

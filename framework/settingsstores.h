@@ -1,10 +1,20 @@
 #pragma once
 // The INI file and registry classes over the platform's stores.
 #include <cstdint>
+#include <vector>
 
 #include "framework/strings.h"
 #include "platform/inifile.h"
 #include "platform/registry.h"
+
+// One value written by TCustomIniFile::WriteValues: an integer, or a string.
+struct TIniValue {
+  AnsiString section;
+  AnsiString ident;
+  bool isInteger = false;
+  int integer = 0;
+  AnsiString text;
+};
 
 // The values of named sections that the INI file and the registry-backed
 // store share, so that a caller can keep its settings in either. Reads give
@@ -16,6 +26,39 @@ class TCustomIniFile : public TObject {
   virtual int ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const = 0;
   virtual void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) = 0;
   virtual void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) = 0;
+  // Writes the values in order; the INI file and the registry take them all
+  // with one save or, raising, none.
+  virtual void WriteValues(const std::vector<TIniValue>& values);
+};
+
+// Writes to a store gathered while the settings are written and then
+// written by Commit as one set (TCustomIniFile::WriteValues), so that a
+// refused value or a failed save leaves an INI file as it was. Reads go to
+// the store as it stands.
+class TIniWriteBatch : public TCustomIniFile {
+ public:
+  explicit TIniWriteBatch(TCustomIniFile& store) : store_(store) {}
+  AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                        const AnsiString& defaultValue) const override {
+    return store_.ReadString(section, ident, defaultValue);
+  }
+  int ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const override {
+    return store_.ReadInteger(section, ident, defaultValue);
+  }
+  void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override {
+    values_.push_back({section, ident, false, 0, value});
+  }
+  void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override {
+    values_.push_back({section, ident, true, value, AnsiString()});
+  }
+  // Nothing written leaves the store untouched.
+  void Commit() {
+    if (!values_.empty()) store_.WriteValues(values_);
+  }
+
+ private:
+  TCustomIniFile& store_;
+  std::vector<TIniValue> values_;
 };
 
 // Windows INI rules: section and key names ignore case. Reads give the
@@ -32,6 +75,10 @@ class TIniFile : public TCustomIniFile {
   void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
   void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
   void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
+  void WriteValues(const std::vector<TIniValue>& values) override;
+  // EIniFileException when the file is there but cannot be read, so that a
+  // load does not take its defaults for what the file holds.
+  void CheckReadable() const;
 
   void ReadSection(const AnsiString& section, TStrings* keys) const;
   void ReadSections(TStrings* sections) const;
@@ -99,6 +146,7 @@ class TRegistryIniFile : public TCustomIniFile {
   int ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const override;
   void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
   void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
+  void WriteValues(const std::vector<TIniValue>& values) override;
 
  private:
   // The section's key from the root; created when asked for.

@@ -36,19 +36,23 @@ std::unique_ptr<TCustomIniFile> TColumnSizeStore::Open() const {
   return std::make_unique<TRegistryIniFile>(settings.Key);
 }
 
+// Each save writes its values as one set: a failed save leaves an INI file
+// as it was.
 void TColumnSizeStore::SaveSizes() {
   const auto store = Open();
   if (!store) return;
-  for (int i = 0; i < grid_.ColCount(); ++i)
-    store->WriteInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.ColWidths(i));
+  TIniWriteBatch batch(*store);
+  for (int i = 0; i < grid_.TotalColCount(); ++i)
+    batch.WriteInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.GetAllColWidths(i));
+  batch.Commit();
 }
 
 void TColumnSizeStore::LoadSizes() {
   const auto store = Open();
   if (!store) return;
-  for (int i = 0; i < grid_.ColCount(); ++i) {
-    const int width = store->ReadInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.ColWidths(i));
-    if (width != grid_.ColWidths(i) && width >= 0 && width <= kMaxStoredWidth) grid_.SetColWidths(i, width);
+  for (int i = 0; i < grid_.TotalColCount(); ++i) {
+    const int width = store->ReadInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.GetAllColWidths(i));
+    if (width != grid_.GetAllColWidths(i) && width >= 0 && width <= kMaxStoredWidth) grid_.SetAllColWidths(i, width);
   }
 }
 
@@ -56,8 +60,10 @@ void TColumnSizeStore::SavePositions() {
   const auto store = Open();
   if (!store) return;
   const TIntList& order = *grid_.ColumnOrder();
+  TIniWriteBatch batch(*store);
   for (int i = 0; i < order.Count(); ++i)
-    store->WriteInteger(grid_.ColumnSize()->Section, Name("Pos", i), order.Items(i));
+    batch.WriteInteger(grid_.ColumnSize()->Section, Name("Pos", i), order.Items(i));
+  batch.Commit();
 }
 
 void TColumnSizeStore::LoadPositions() {

@@ -1,6 +1,8 @@
 #pragma once
-// Column widths ("Col0", "Col1", ...) and the column order ("Pos0", ...: the
-// initial index of the column shown at each display index) kept as integers
+// Column widths ("Col0", "Col1", ...: the width of each column by the index
+// it is stored at, so that a hidden column keeps its width and the columns
+// behind it theirs) and the column order ("Pos0", ...: the initial index of
+// the column shown at each display index) kept as integers
 // in the section ColumnSize.Section of the INI file or registry key
 // ColumnSize.Key. Nothing is read or written without a key and a section, or
 // while the grid is designed.
@@ -9,7 +11,8 @@
 // keeps its column's width, and fewer stored positions within
 // 0..ColCount-1 than there are columns (an order saved with fewer columns,
 // gaps, other numbers) leave the columns and their recorded order as they
-// are. Errors of writing the store propagate.
+// are. Errors of writing the store propagate; an INI file is then left as
+// it was.
 #include <memory>
 
 #include "framework/settingsstores.h"

@@ -680,6 +680,9 @@ void TVudUvizidIzed::SavePrintSettings(const AnsiString& fileName, const AnsiStr
 
 void TVudUvizidIzed::LoadPrintSettings(const AnsiString& fileName, const AnsiString& section) {
   const TIniFile store(fileName);
+  // A file that is there but cannot be read holds settings the defaults
+  // would overwrite.
+  store.CheckReadable();
   TPrintSettingsStore(printSettings_).Load(store, section);
 }
 

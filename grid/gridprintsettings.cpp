@@ -121,7 +121,15 @@ void ReadLengths(const TCustomIniFile& store, const AnsiString& section, std::sp
 
 }  // namespace
 
+// All keys go to the store as one set: a value the store refuses, or a save
+// that fails, leaves an INI file as it was.
 void TPrintSettingsStore::Save(TCustomIniFile& store, const AnsiString& section) const {
+  TIniWriteBatch batch(store);
+  Write(batch, section);
+  batch.Commit();
+}
+
+void TPrintSettingsStore::Write(TCustomIniFile& store, const AnsiString& section) const {
   TPrintSettings& s = settings_;
   WriteLengths(store, section, s, kSpacings);
   for (const FlagKey& flag : kFlags) store.WriteString(section, flag.key, YesNo(s.*flag.member));

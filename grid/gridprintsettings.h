@@ -5,7 +5,7 @@
 // "\n" between them. Absent keys take the reader's defaults; numbers
 // outside an enumeration, lengths beyond 3.2 m and font sizes outside
 // 1..1638 points leave the setting as it was. Errors of writing the store
-// propagate.
+// propagate; an INI file is then left as it was.
 #include "framework/settingsstores.h"
 
 class TPrintSettings;
@@ -18,5 +18,6 @@ class TPrintSettingsStore {
   void Load(const TCustomIniFile& store, const AnsiString& section);
 
  private:
+  void Write(TCustomIniFile& store, const AnsiString& section) const;
   TPrintSettings& settings_;
 };

@@ -55,24 +55,30 @@ std::map<AnsiString, AnsiString> FirstValues(const AnsiString& text) {
   return values;
 }
 
+// The assignment of a converted value, run once every value converted.
+template <class Set, class Value>
+TVisualPropsFile::Assignment Setting(const Set& set, Value value) {
+  return [set, value] { set(value); };
+}
+
 }  // namespace
 
 TVisualPropsFile::TVisualPropsFile(TVudUvizidIzed& grid) : grid_(grid) { AddEntries(); }
 
 void TVisualPropsFile::AddColor(const AnsiString& key, std::function<TColor()> get, std::function<void(TColor)> set) {
   entries_.push_back({key, [get](AnsiString& v) { return v = ColorToString(get()), true; },
-                      [set](const AnsiString& v) { set(StringToColor(v)); }});
+                      [set](const AnsiString& v) { return Setting(set, StringToColor(v)); }});
 }
 
 void TVisualPropsFile::AddBool(const AnsiString& key, std::function<bool()> get, std::function<void(bool)> set) {
   entries_.push_back({key, [get](AnsiString& v) { return v = get() ? "true" : "false", true; },
-                      [set](const AnsiString& v) { set(UpperCase(v) == "TRUE"); }});
+                      [set](const AnsiString& v) { return Setting(set, UpperCase(v) == "TRUE"); }});
 }
 
 void TVisualPropsFile::AddInteger(const AnsiString& key, int min, int max, std::function<int()> get,
                                   std::function<void(int)> set) {
   entries_.push_back({key, [get](AnsiString& v) { return v = IntToStr(get()), true; },
-                      [=](const AnsiString& v) { set(IntegerIn(key, v, min, max)); }});
+                      [=](const AnsiString& v) { return Setting(set, IntegerIn(key, v, min, max)); }});
 }
 
 void TVisualPropsFile::AddEnum(const AnsiString& key, std::vector<AnsiString> names, std::function<int()> get,
@@ -86,7 +92,8 @@ void TVisualPropsFile::AddEnum(const AnsiString& key, std::vector<AnsiString> na
   auto read = [names, set](const AnsiString& v) {
     const AnsiString upper = UpperCase(v);
     for (std::size_t i = 0; i < names.size(); ++i)
-      if (UpperCase(names[i]) == upper) return set(static_cast<int>(i));
+      if (UpperCase(names[i]) == upper) return Setting(set, static_cast<int>(i));
+    return Assignment();
   };
   entries_.push_back({key, write, read});
 }
@@ -94,11 +101,13 @@ void TVisualPropsFile::AddEnum(const AnsiString& key, std::vector<AnsiString> na
 void TVisualPropsFile::AddFont(const AnsiString& key, TFont* font) {
   AddColor(key + ".Color", [font] { return font->Color(); }, [font](TColor c) { font->SetColor(c); });
   entries_.push_back({key + ".Style", [font](AnsiString& v) { return v = StyleText(font->Style()), true; },
-                      [font](const AnsiString& v) { font->SetStyle(StyleOfText(v)); }});
+                      [font](const AnsiString& v) {
+                        return Assignment([font, style = StyleOfText(v)] { font->SetStyle(style); });
+                      }});
   AddInteger(key + ".Size", 1, kMaxFontPoints, [font] { return font->Size(); },
              [font](int size) { font->SetSize(size); });
   entries_.push_back({key + ".Name", [font](AnsiString& v) { return v = font->Name(), true; },
-                      [font](const AnsiString& v) { font->SetName(v); }});
+                      [font](const AnsiString& v) { return Assignment([font, v] { font->SetName(v); }); }});
 }
 
 void TVisualPropsFile::AddEntries() {
@@ -220,10 +229,15 @@ void TVisualPropsFile::Apply(const AnsiString& text) {
     return std::find_if(order.begin(), order.end(), [&](const Entry* e) { return e->key == key; });
   };
   std::rotate(byKey("Grouping.HeaderColor"), byKey("GridLineColor"), byKey("GridLineColor") + 1);
+  // Every value is converted before any is assigned: a value that does not
+  // convert leaves the grid as it was.
+  std::vector<Assignment> assignments;
   for (const Entry* entry : order) {
     const auto found = values.find(UpperCase(entry->key));
-    entry->read(found == values.end() ? AnsiString() : found->second);
+    assignments.push_back(entry->read(found == values.end() ? AnsiString() : found->second));
   }
+  for (const Assignment& assign : assignments)
+    if (assign) assign();
 }
 
 // The new file replaces the old one only once it is written whole: a save

@@ -6,8 +6,8 @@
 // Reading takes, for each key, the first line whose text before its first
 // "=" is the key in any case; other lines are ignored. A colour or number
 // that is missing or does not convert (or a size no grid can draw) raises
-// EConvertError and ends the load there: the entries before it keep their
-// new values. A missing switch reads as off, a missing style as none, a
+// EConvertError, and the grid keeps its look: every value is converted
+// before any is assigned. A missing switch reads as off, a missing style as none, a
 // style or look name that is missing or unknown leaves the property as it
 // is.
 #include <functional>
@@ -20,6 +20,10 @@ class TVudUvizidIzed;
 
 class TVisualPropsFile {
  public:
+  // Assigns one converted value; empty when the value leaves its property
+  // as it is.
+  using Assignment = std::function<void()>;
+
   explicit TVisualPropsFile(TVudUvizidIzed& grid);
 
   AnsiString ToText() const;
@@ -36,7 +40,8 @@ class TVisualPropsFile {
     AnsiString key;
     // The value text; false writes no line.
     std::function<bool(AnsiString&)> write;
-    std::function<void(const AnsiString&)> read;
+    // Converts the value text, raising EConvertError when it does not.
+    std::function<Assignment(const AnsiString&)> read;
   };
   void AddEntries();
   void AddColor(const AnsiString& key, std::function<TColor()> get, std::function<void(TColor)> set);

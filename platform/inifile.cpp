@@ -105,18 +105,24 @@ bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool de
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
-  section = TrimSpaces(section);
-  ident = TrimSpaces(ident);
-  if (!IniDocument::ValidSectionName(section) || !IniDocument::ValidKeyName(ident) ||
-      !IniDocument::ValidValue(value)) {
-    SetLastError(kErrorInvalidParameter);
-    return false;
+  return WriteValues({{std::string(section), std::string(ident), std::string(value)}});
+}
+
+bool IniFile::WriteValues(const std::vector<Entry>& entries) {
+  for (const Entry& entry : entries) {
+    if (!IniDocument::ValidSectionName(TrimSpaces(entry.section)) ||
+        !IniDocument::ValidKeyName(TrimSpaces(entry.ident)) || !IniDocument::ValidValue(entry.value)) {
+      SetLastError(kErrorInvalidParameter);
+      return false;
+    }
   }
   return ChangeDocument(path_, [&](IniDocument& doc) {
-    doc.SetValue(section, ident, value);
-    return true;
+    for (const Entry& entry : entries) doc.SetValue(TrimSpaces(entry.section), TrimSpaces(entry.ident), entry.value);
+    return !entries.empty();
   });
 }
+
+bool IniFile::Readable() const { return LoadDocument(path_).has_value(); }
 
 bool IniFile::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {
   return WriteString(section, ident, std::to_string(value));

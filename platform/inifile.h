@@ -38,6 +38,21 @@ class IniFile {
   bool WriteInteger(std::string_view section, std::string_view ident, std::int32_t value);
   bool WriteBool(std::string_view section, std::string_view ident, bool value);
 
+  // One value of a section, for WriteValues.
+  struct Entry {
+    std::string section;
+    std::string ident;
+    std::string value;
+  };
+  // Writes the values in order with one save: every name and value is checked
+  // first, and a refused one or a failed save leaves the file as it was.
+  bool WriteValues(const std::vector<Entry>& entries);
+
+  // False when the file is there but cannot be read (a folder, no
+  // permission, too large), with the reason in the last-error value; a
+  // missing file reads as empty and is readable.
+  bool Readable() const;
+
   // Key names of the section, in file order.
   std::vector<std::string> ReadSection(std::string_view section) const;
   // Section names in file order, each once.

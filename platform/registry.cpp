@@ -165,22 +165,32 @@ bool ChangeOpenKey(const std::string& current, const std::function<Outcome(Regis
   });
 }
 
+Outcome SetValue(RegistryKey& key, std::string_view name, RegistryValue value) {
+  RegistryValue* existing = key.FindValue(name);
+  if (existing == nullptr) {
+    value.name = name;
+    key.values.push_back(std::move(value));
+    return Outcome::kChanged;
+  }
+  if (existing->isDword == value.isDword && existing->dword == value.dword && existing->text == value.text) {
+    return Outcome::kUnchanged;
+  }
+  value.name = existing->name;
+  *existing = std::move(value);
+  return Outcome::kChanged;
+}
+
 bool WriteValue(const std::string& current, std::string_view name, RegistryValue value) {
   if (!IsSingleLine(name) || !IsSingleLine(value.text)) return InvalidParameter();
-  return ChangeOpenKey(current, [&](RegistryKey& key) {
-    RegistryValue* existing = key.FindValue(name);
-    if (existing == nullptr) {
-      value.name = name;
-      key.values.push_back(std::move(value));
-      return Outcome::kChanged;
-    }
-    if (existing->isDword == value.isDword && existing->dword == value.dword && existing->text == value.text) {
-      return Outcome::kUnchanged;
-    }
-    value.name = existing->name;
-    *existing = std::move(value);
-    return Outcome::kChanged;
-  });
+  return ChangeOpenKey(current, [&](RegistryKey& key) { return SetValue(key, name, std::move(value)); });
+}
+
+RegistryValue StoredValue(const Registry::Write& write) {
+  RegistryValue stored;
+  stored.isDword = write.dword.has_value();
+  stored.dword = static_cast<std::uint32_t>(write.dword.value_or(0));
+  if (!stored.isDword) stored.text = write.text;
+  return stored;
 }
 
 }  // namespace
@@ -287,6 +297,24 @@ bool Registry::WriteString(std::string_view name, std::string_view value) {
   RegistryValue stored;
   stored.text = value;
   return WriteValue(current_, name, std::move(stored));
+}
+
+bool Registry::WriteValues(const std::vector<Write>& writes) {
+  std::vector<std::string> keys;
+  for (const Write& write : writes) {
+    keys.push_back(Resolve(write.key));
+    if (!RegistryTree::CanHoldPath(keys.back()) || !IsSingleLine(write.name) || !IsSingleLine(write.text))
+      return InvalidParameter();
+  }
+  return RegistryStore::Instance().Change([&](RegistryTree& tree) {
+    Outcome outcome = Outcome::kUnchanged;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      if (tree.Ensure(keys[i])) outcome = Outcome::kChanged;
+      if (SetValue(*tree.Find(keys[i]), writes[i].name, StoredValue(writes[i])) == Outcome::kChanged)
+        outcome = Outcome::kChanged;
+    }
+    return outcome;
+  });
 }
 
 bool Registry::DeleteValue(std::string_view name) {

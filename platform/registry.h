@@ -75,6 +75,18 @@ class Registry {
   bool WriteString(std::string_view name, std::string_view value);
   bool DeleteValue(std::string_view name);
 
+  // One value for WriteValues: a DWORD when dword is set, else text.
+  struct Write {
+    std::string key;  // a path as OpenKey takes it
+    std::string name;
+    std::optional<std::int32_t> dword;
+    std::string text;
+  };
+  // Writes the values in order, each into its key (made when missing), with
+  // one save: every path, name and value is checked first, and a refused one
+  // or a failed save leaves the registry as it was. The open key stays.
+  bool WriteValues(const std::vector<Write>& writes);
+
  private:
   std::string Resolve(std::string_view path) const;
 

@@ -1,5 +1,5 @@
 // The grid's visual-properties reader: any text either loads or ends in a
-// conversion error, nothing else; a look that loaded is written back as a
+// conversion error that leaves the look as it was, nothing else; a look that loaded is written back as a
 // file that loads into another grid as the same look, with sizes a grid can
 // draw.
 //
@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // what an earlier input left does not change what is written.
   static TVudUvizidIzed grid(nullptr), other(nullptr);
   TVisualPropsFile file(grid);
+  const AnsiString before = file.ToText();
   try {
     file.Apply(AnsiString(reinterpret_cast<const char*>(data), size));
   } catch (const EConvertError&) {
+    FUZZ_CHECK(file.ToText() == before);
     return 0;
   }
   CheckDrawable(grid);

@@ -127,6 +127,27 @@ TEST(ColumnSizes, AWidthNoColumnCanHaveKeepsTheColumnsWidth) {
   EXPECT_EQ(g.Widths(), (std::vector<int>{30, 31, 40}));
 }
 
+// Each width is kept under its column's own index: a column hidden when the
+// widths are saved or loaded keeps its width and leaves the others theirs.
+TEST(ColumnSizes, AHiddenColumnKeepsItsWidthAndTheOthersTheirs) {
+  ColumnsGrid saved(4);
+  saved.grid.HideColumn(1);
+  saved.grid.SaveColSizes();
+  ColumnsGrid shown(4);
+  for (int c = 0; c < 4; ++c) shown.grid.SetColWidths(c, 50);
+  shown.UseIni(saved.grid.ColumnSize()->Key);
+  shown.grid.LoadColSizes();
+  EXPECT_EQ(shown.Widths(), (std::vector<int>{30, 31, 32, 33}));
+
+  ColumnsGrid hidden(4);
+  for (int c = 0; c < 4; ++c) hidden.grid.SetColWidths(c, 50);
+  hidden.grid.HideColumn(2);
+  hidden.UseIni(saved.grid.ColumnSize()->Key);
+  hidden.grid.LoadColSizes();
+  hidden.grid.UnHideColumnsAll();
+  EXPECT_EQ(hidden.Widths(), (std::vector<int>{30, 31, 32, 33}));
+}
+
 TEST(ColumnSizes, WithoutKeyOrSectionNothingIsStoredOrRead) {
   for (bool keyMissing : {true, false}) {
     ColumnsGrid g;

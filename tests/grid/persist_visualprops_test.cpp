@@ -121,9 +121,10 @@ TEST(VisualProps, MissingSwitchesStylesAndNamesReadAsOffNoneAndEmpty) {
   EXPECT_EQ(f.grid.Props().Look, glRUD);
 }
 
-// A colour or number that does not convert ends the load at its key; what
-// came before stays applied.
-TEST(VisualProps, ABadColourOrNumberStopsTheLoadAtItsKey) {
+// A colour or number that does not convert fails the load, and the grid
+// keeps its whole look: the entries before the bad one are not applied
+// either.
+TEST(VisualProps, ABadColourOrNumberFailsTheLoadAndChangesNothing) {
   LookFile f;
   f.grid.SaveVisualProps(f.path);
   const TColor color = f.grid.Color();
@@ -142,7 +143,7 @@ TEST(VisualProps, ABadColourOrNumberStopsTheLoadAtItsKey) {
     g.grid.SetColor(clBlue);
     g.grid.BackGround()->SetColorTo(clLime);
     EXPECT_THROW(g.grid.LoadVisualProps(g.path), EConvertError) << bad;
-    EXPECT_EQ(g.grid.Color(), clRed) << bad;
+    EXPECT_EQ(g.grid.Color(), clBlue) << bad;
     EXPECT_EQ(g.grid.BackGround()->ColorTo(), clLime) << bad;
   }
 }

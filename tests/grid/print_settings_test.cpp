@@ -1,6 +1,8 @@
 // The print settings in a section of an INI file or of the registry.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -137,6 +139,29 @@ TEST_F(PrintSettingsFile, FontStyleAddsTheStoredStyle) {
   EXPECT_EQ(Settings().HeaderFont()->Style(), fsBold | fsItalic | fsUnderline | fsStrikeOut);
 }
 
+// A value no INI line can hold is refused before anything is written: the
+// file keeps every byte, not the keys written before the refused one.
+TEST_F(PrintSettingsFile, ARefusedValueLeavesTheFileAsItWas) {
+  Store("ColumnSpacing=5\r\nOther=kept\n");
+  const std::string before = Saved();
+  Settings().ColumnSpacing = 44;
+  Settings().TitleText = "two\nlines";
+  EXPECT_THROW(grid.SavePrintSettings(Ini(), "Print"), EIniFileException);
+  EXPECT_EQ(Saved(), before);
+}
+
+// A file that is there but cannot be read is no empty section: the
+// settings keep their values rather than taking the defaults.
+TEST_F(PrintSettingsFile, AFileThatCannotBeReadChangesNoSetting) {
+  Settings().ColumnSpacing = 44;
+  Settings().Centered = false;
+  const std::string folder = dir.File("FOLDER.INI");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  EXPECT_THROW(grid.LoadPrintSettings(folder, "Print"), EIniFileException);
+  EXPECT_EQ(Settings().ColumnSpacing, 44);
+  EXPECT_FALSE(Settings().Centered);
+}
+
 TEST(PrintSettingsRegistry, TheStoreWorksOverTheRegistryToo) {
   benchtest::RedirectedRegistry registry;
   TVudUvizidIzed saved(nullptr);
@@ -150,6 +175,21 @@ TEST(PrintSettingsRegistry, TheStoreWorksOverTheRegistryToo) {
   EXPECT_EQ(loaded.PrintSettings()->PagePrefix, "Page");
   EXPECT_EQ(loaded.PrintSettings()->FixedWidth, 77);
   EXPECT_TRUE(loaded.PrintSettings()->UseDisplayFont);
+}
+
+TEST(PrintSettingsRegistry, ARefusedValueLeavesTheRegistryAsItWas) {
+  benchtest::RedirectedRegistry registry;
+  TVudUvizidIzed grid(nullptr);
+  TRegistryIniFile store("Software\\Flashwright\\Grid");
+  TPrintSettingsStore(*grid.PrintSettings()).Save(store, "Print");
+  std::ifstream in(registry.File(), std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  grid.PrintSettings()->ColumnSpacing = 44;
+  grid.PrintSettings()->TitleText = "two\nlines";
+  EXPECT_THROW(TPrintSettingsStore(*grid.PrintSettings()).Save(store, "Print"), ERegistryException);
+  std::ifstream after(registry.File(), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()), before);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ struct SaveFailure : ::testing::Test, textfiletesting::GridWithFolder {
   struct Format {
     const char* name;
     std::function<void(const std::string&)> save;
+    // What the failure says besides the file's name.
+    const char* cause = "File too large";
   };
 
   // 200 rows of 6 texts: every format writes more than the limit below.
@@ -47,7 +49,27 @@ struct SaveFailure : ::testing::Test, textfiletesting::GridWithFolder {
            grid.SaveToFixed(f, widths);
          }},
         {"visual properties", [this](const std::string& f) { grid.SaveVisualProps(f); }},
+        {"print settings",
+         [this](const std::string& f) {
+           grid.PrintSettings()->TitleText = std::string(1500, 't');
+           grid.SavePrintSettings(f, "Print");
+         },
+         ""},
+        {"column widths", [this](const std::string& f) { WithColumnsIn(f, [this] { grid.SaveColSizes(); }); }, ""},
+        {"column order", [this](const std::string& f) { WithColumnsIn(f, [this] { grid.SaveColPositions(); }); }, ""},
     };
+  }
+
+  // Runs a save of the columns' settings into the INI file with 200 columns,
+  // so that it writes more than the limit below.
+  void WithColumnsIn(const std::string& file, const std::function<void()>& save) {
+    grid.ColumnSize()->Location = clIniFile;
+    grid.ColumnSize()->Key = file;
+    grid.ColumnSize()->Section = "Grid";
+    grid.SetColCount(200);
+    grid.SetColumnOrder();
+    save();
+    grid.SetColCount(6);
   }
 };
 
@@ -69,7 +91,7 @@ TEST_F(SaveFailure, AFullFileSystemLeavesTheOldFileAsItWas) {
         std::fprintf(stderr, "%s: saved\n", format.name);
         ++failures;
       } catch (const Exception& e) {
-        const bool named = e.Message.find(file) != AnsiString::npos && e.Message.find("File too large") != AnsiString::npos;
+        const bool named = e.Message.find(file) != AnsiString::npos && e.Message.find(format.cause) != AnsiString::npos;
         if (!named) {
           std::fprintf(stderr, "%s: %s\n", format.name, e.Message.c_str());
           ++failures;
