@@ -116,8 +116,10 @@ void TBaseGrid::NilCol(int col) {
   for (int r = 0; r < RowCount(); ++r) NilCell(col, r);
 }
 
+// Rows span every stored column: a descendant keeps hidden columns past
+// ColCount.
 void TBaseGrid::NilRow(int row) {
-  for (int c = 0; c < ColCount(); ++c) NilCell(c, row);
+  for (int c = 0; c < StoredColCount(); ++c) NilCell(c, row);
 }
 
 // Texts and property pointers are shared, not duplicated (freeing is safe
@@ -130,7 +132,7 @@ void TBaseGrid::CopyCols(int target, int source) {
 }
 
 void TBaseGrid::CopyRows(int target, int source) {
-  for (int c = 0; c < ColCount(); ++c) {
+  for (int c = 0; c < StoredColCount(); ++c) {
     SetCellEx(c, target, GetCellEx(c, source));
     SetGridObject(c, target, GetGridObject(c, source));
   }

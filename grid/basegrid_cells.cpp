@@ -109,7 +109,7 @@ TCellProperties* TBaseGrid::GetCellProperties(int col, int row) {
 }
 
 bool TBaseGrid::HeldElsewhere(const TObject* object, int col, int row) const {
-  for (int c = 0; c < ColCount(); ++c)
+  for (int c = 0; c < StoredColCount(); ++c)
     for (int r = 0; r < RowCount(); ++r)
       if ((c != col || r != row) && GetGridObject(c, r) == object) return true;
   return false;

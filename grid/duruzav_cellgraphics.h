@@ -5,6 +5,8 @@
 // boxes and radio groups — and the operations that add, query, change and
 // remove them. The grid inherits them; they keep their state in the
 // grid's cells (duruzav_graphics.cpp).
+#include <functional>
+
 #include "framework/graphics.h"
 #include "framework/strings.h"
 #include "grid/cellgraphic.h"
@@ -124,6 +126,9 @@ class TGridCellGraphics {
   // The room the graphic's kind takes, before haFull and vaFull fill the
   // cell with it.
   TPoint KindGraphicSize(const TCellGraphic& graphic, int col, int row);
+  // Each cell graphic of the rows a filter or a folded node hides; change
+  // may take it (true), and then frees it and empties the cell's slot.
+  void ChangeHiddenRowGraphics(const std::function<bool(TCellGraphic&)>& change);
 
   TVudUvizidIzed& grid_;
 };

@@ -388,11 +388,28 @@ bool TGridCellGraphics::IsComment(int col, int row, AnsiString& comment) {
 }
 
 // Graphics are kept by real column: with a column hidden, the columns run
-// past ColCount. A hidden column loses its comments too, so none comes back
-// when it is shown again.
+// past ColCount. A hidden column or row loses its comments too, so none
+// comes back when it is shown again.
 void TGridCellGraphics::RemoveAllComments() {
   for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(c, r);
+  ChangeHiddenRowGraphics([](TCellGraphic& g) { return g.CellType == ctComment; });
+}
+
+// Column 0 under HotmailRowSelect shows the shared row check box in place
+// of its own graphic, which the removals leave alone on shown rows too.
+void TGridCellGraphics::ChangeHiddenRowGraphics(const std::function<bool(TCellGraphic&)>& change) {
+  const int firstCol = grid_.mouseActions_.HotmailRowSelect() ? 1 : 0;
+  for (int k = 0; k < grid_.hiddenRows_.Count(); ++k) {
+    TStringList& cells = *grid_.hiddenRows_.Items(k);
+    for (int c = firstCol; c < cells.Count(); ++c) {
+      auto* props = dynamic_cast<TCellProperties*>(cells.Objects(c));
+      auto* graphic = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject) : nullptr;
+      if (!graphic || !change(*graphic)) continue;
+      props->GraphicObject = nullptr;
+      delete graphic;
+    }
+  }
 }
 
 // ---- Markers ----
@@ -422,6 +439,11 @@ void TGridCellGraphics::RemoveMarker(int col, int row) {
 void TGridCellGraphics::RemoveAllMarkers() {
   for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(c, r);
+  ChangeHiddenRowGraphics([](TCellGraphic& g) {
+    if (g.CellType == ctEmpty) return true;
+    g.CellErrFrom = g.CellErrLen = 0;
+    return false;
+  });
 }
 
 // ---- Rotated text ----

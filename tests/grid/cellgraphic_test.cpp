@@ -405,4 +405,32 @@ TEST_F(CellGraphics, RemovingAllCommentsAndMarkersReachesEveryRealColumnWhileACo
   }
 }
 
+// Rows hidden by a filter or a folded node keep their cells out of the grid;
+// removing every comment and marker reaches them too, so none comes back
+// when they are shown again.
+TEST_F(CellGraphics, RemovingAllCommentsAndMarkersReachesHiddenRows) {
+  grid.AddComment(1, 3, "alone");
+  grid.AddComment(2, 5, "together");
+  grid.AddMarker(1, 6, 1, 2);
+  grid.AddProgress(2, 6, clRed, clBlue);
+  grid.AddMarker(2, 6, 3, 4);
+  grid.HideRow(3);
+  TIntList rows(0, 0);
+  rows.Add(5);
+  rows.Add(6);
+  grid.HideRowList(rows);
+  grid.RemoveAllComments();
+  grid.RemoveAllMarkers();
+  grid.UnHideRowsAll();
+
+  AnsiString comment;
+  EXPECT_FALSE(grid.IsComment(1, 3, comment)) << "a row hidden alone";
+  EXPECT_FALSE(grid.IsComment(2, 5, comment)) << "rows hidden together";
+  EXPECT_EQ(grid.GetCellGraphic(1, 6), nullptr) << "a marker alone goes with its graphic";
+  int from = -1, len = -1;
+  grid.GetMarker(2, 6, from, len);
+  EXPECT_EQ(grid.GetCellType(2, 6), ctProgress);
+  EXPECT_EQ(from + len, 0);
+}
+
 }  // namespace

@@ -364,6 +364,26 @@ TEST(HiddenColumns, AHiddenColumnKeepsItsCellsAndItsWidth) {
   EXPECT_EQ(g.grid.ColWidths(2), 30);
 }
 
+// CopyRows, NilRow and the freeing of shared properties work on stored
+// columns: the last column lies past ColCount while one is hidden.
+TEST(HiddenColumns, RowCopiesAndClearsReachTheColumnStoredPastTheShownCount) {
+  GridOnForm g;
+  g.grid.SetColCount(5);
+  for (int c = 0; c < 5; ++c) g.grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  g.grid.GetCellProperties(4, 1)->ReadOnly = true;
+  g.grid.HideColumn(1);
+
+  g.grid.CopyRows(3, 1);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(g.grid.GetGridCell(c, 3), "c" + std::to_string(c)) << c;
+  ASSERT_TRUE(g.grid.HasCellProperties(4, 3));
+  g.grid.ClearPropCell(4, 1);  // the copy still holds them
+  EXPECT_TRUE(g.grid.GetCellProperties(4, 3)->ReadOnly);
+
+  g.grid.NilRow(3);
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(g.grid.GetGridCell(c, 3), "") << c;
+  EXPECT_FALSE(g.grid.HasCellProperties(4, 3));
+}
+
 TEST(HiddenColumns, ShowingOneOfSeveralHiddenColumnsKeepsTheLastColumnsCells) {
   GridOnForm g;
   g.grid.SetColCount(5);
