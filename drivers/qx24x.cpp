@@ -94,7 +94,7 @@ int ConfirmSector(std::int32_t handle, std::uint8_t code, std::int32_t sector, s
   std::vector<std::uint8_t> arguments = {std::uint8_t(sector)};
   arguments.insert(arguments.end(), value.begin(), value.end());
   return WithModule(handle, [&](ModuleChannel& module) {
-    return module.Confirm(code, arguments, 1, waitMs);
+    return module.Confirm(code, arguments, 1, ModuleChannel::kEchoAndByte, waitMs);
   });
 }
 
@@ -171,7 +171,8 @@ DRIVER_EXPORT int Execute_Firmware(std::int32_t handle, std::int32_t sector) {
   if (!SectorInRange(sector, kLowestSector)) return 0;
   const std::uint8_t argument[] = {std::uint8_t(sector)};
   return WithModule(handle, [&](ModuleChannel& module) {
-    return module.Confirm(cmd::kExecuteSector, argument, 0, kSectorWorkWaitMs);
+    return module.Confirm(cmd::kExecuteSector, argument, 0, ModuleChannel::kAnyReplyLength,
+                          kSectorWorkWaitMs);
   });
 }
 
@@ -227,7 +228,8 @@ DRIVER_EXPORT int Get_Serial_Number(std::int32_t handle, std::uint32_t* serial) 
 DRIVER_EXPORT int Set_Serial_Number(std::int32_t handle, std::uint32_t serial) {
   const auto bytes = LittleEndian(serial);
   return WithModule(handle, [&](ModuleChannel& module) {
-    return module.Confirm(cmd::kSetSerialNumber, bytes, 0, kSettingWaitMs);
+    return module.Confirm(cmd::kSetSerialNumber, bytes, 0, ModuleChannel::kEchoAndByte,
+                          kSettingWaitMs);
   });
 }
 
@@ -239,7 +241,7 @@ DRIVER_EXPORT int FirmwareUpgradeMode(std::int32_t handle, std::uint32_t code) {
 
 DRIVER_EXPORT int Reset(std::int32_t handle) {
   return WithModule(handle, [](ModuleChannel& module) {
-    return module.Confirm(cmd::kModuleReset, {}, 0, kSettingWaitMs);
+    return module.Confirm(cmd::kModuleReset, {}, 0, ModuleChannel::kEchoOnly, kSettingWaitMs);
   });
 }
 

@@ -352,7 +352,7 @@ bool UsbLink::FirmwareUpgrade() {
 }
 
 bool UsbLink::Confirm(std::uint8_t code, std::span<const std::uint8_t> arguments, std::size_t,
-                      std::uint32_t) {
+                      std::size_t, std::uint32_t) {
   // The request itself is the module's confirmation.
   return Setting(code, arguments);
 }

@@ -101,6 +101,8 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
     if (IsUnanswered(code)) return;
     std::vector<std::uint8_t> reply(command.begin(),
                                     command.begin() + std::min(command.size(), 1 + EchoedArguments(code)));
+    if (const int length = nextConfirmationLength_.exchange(kConfirmationAsIs); length != kConfirmationAsIs)
+      reply.resize(std::size_t(length));
     return Send(kSerialCommandId, kSerialEchoFlag, reply);
   }
   // A refused or unknown command: an answer that does not echo.

@@ -43,6 +43,9 @@ class Qx24xSerialPort {
   // The next n echoed replies repeat their command code but go out without
   // the echo flag, as a damaged reply would.
   void UnflagNextReplies(unsigned n) { unflaggedReplies_ = n; }
+  // The next confirmation of a setting goes out with this Length, cut short
+  // or padded with zero bytes, as a garbled reply would.
+  void ResizeNextConfirmation(std::uint8_t length) { nextConfirmationLength_ = length; }
 
  private:
   void ServeLine();
@@ -62,6 +65,8 @@ class Qx24xSerialPort {
   bool holdNextAnswer_ = false;  // under holdMutex_
   std::atomic<std::uint64_t> firmwareAnswers_{0};
   std::atomic<unsigned> unflaggedReplies_{0};
+  static constexpr int kConfirmationAsIs = -1;
+  std::atomic<int> nextConfirmationLength_{kConfirmationAsIs};
   // Line thread only.
   HostLineParser line_;
   bool hostPresent_ = false;

@@ -401,6 +401,56 @@ TEST_P(Qx24xSerialModuleTest, QueryRepliesWithoutTheEchoFlagAreRefused) {
   }
 }
 
+// A confirmation has its own Length: the code alone (upgrade-mode code,
+// reset) or the code and one byte (the sector settings, the serial number).
+// A reply one byte short or long is garbled and fails the call, though the
+// module took the setting; only the sector start's reply may be longer.
+TEST_P(Qx24xSerialModuleTest, ConfirmationsOfAnotherLengthThanTheirOwnFail) {
+  Qx24xApi& api = Api();
+  struct Setting {
+    const char* name;
+    std::function<int()> call;
+    uint8_t length;
+  };
+  const auto garbledRepliesFail = [&](const Setting& setting) {
+    for (const uint8_t length : {uint8_t(setting.length - 1), uint8_t(setting.length + 1)}) {
+      serial_->ResizeNextConfirmation(length);
+      platform::SetLastError(0);
+      EXPECT_EQ(setting.call(), 0) << setting.name << " answered with Length " << int(length);
+      EXPECT_EQ(platform::GetLastError(), kBadReply) << setting.name << " answered with Length " << int(length);
+    }
+    EXPECT_EQ(setting.call(), 1) << setting.name << " answered as it should";
+  };
+  const Setting application[] = {
+      {"Set_Serial_Number", [&] { return api.Set_Serial_Number(handle_, 0xB201); }, 2},
+      {"Set_Active_Sector", [&] { return api.Set_Active_Sector(handle_, 1); }, 2},
+  };
+  for (const Setting& setting : application) garbledRepliesFail(setting);
+
+  // Only the short reply: a Length 0 frame carries no echo at all.
+  serial_->ResizeNextConfirmation(2);
+  EXPECT_EQ(api.FirmwareUpgradeMode(handle_, kPassword), 0);
+  EXPECT_EQ(platform::GetLastError(), kBadReply);
+  EXPECT_EQ(module_.State().restarts, 0u) << "no reset follows a garbled confirmation";
+  ASSERT_EQ(api.FirmwareUpgradeMode(handle_, kPassword), 1);
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+
+  const Setting bootLoader[] = {
+      {"Erase_Sector", [&] { return api.Erase_Sector(handle_, 2); }, 2},
+      {"Set_Sector_Checksum", [&] { return api.Set_Sector_Checksum(handle_, 2, 0x1234); }, 2},
+      {"Set_Boot_Sector", [&] { return api.Set_Boot_Sector(handle_, 1); }, 2},
+  };
+  for (const Setting& setting : bootLoader) garbledRepliesFail(setting);
+
+  serial_->ResizeNextConfirmation(2);
+  EXPECT_EQ(api.Reset(handle_), 0);
+  EXPECT_EQ(platform::GetLastError(), kBadReply);
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+
+  serial_->ResizeNextConfirmation(5);
+  EXPECT_EQ(api.Execute_Firmware(handle_, 1), 1) << "the sector start's reply may carry more";
+}
+
 // The module's answers to firmware frames come as CAN frames, and the link
 // tells of them by its own event; a query's reply does not set it.
 TEST_P(Qx24xSerialModuleTest, ArrivingFirmwareAnswersSetTheirNamedEvent) {
