@@ -49,10 +49,13 @@ class CommandChannel {
     std::uint8_t code;
     std::vector<std::uint8_t> arguments;
     ReplyForm form;
-    // Accepted sizes of the value; a reply outside them fails with 0xFFF0.
+    // Accepted sizes of the value; a reply outside them fails with
+    // `misfitError`: 0xFFF0, or 0x20000000 for commands whose replies have
+    // a fixed Length that a garbled reply misses.
     std::size_t minValueSize;
     std::size_t maxValueSize;
     std::uint32_t waitMs = kQueryWaitMs;
+    std::uint32_t misfitError = kErrorNoReply;
   };
 
   virtual ~CommandChannel() = default;

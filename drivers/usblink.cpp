@@ -312,7 +312,7 @@ bool UsbLink::Ask(const Query& query, std::vector<std::uint8_t>* value) {
     return false;
   // Only a value of the size the command answers counts.
   if (value->size() < query.minValueSize || value->size() > query.maxValueSize)
-    return Fail(kErrorNoReply);
+    return Fail(query.misfitError);
   return true;
 }
 
