@@ -1034,6 +1034,39 @@ TEST_F(CanopenBench, PdosOnIdentifiersTheMasterCannotUse) {
   EXPECT_EQ(slave.State(), sim::NmtState::Operational);
 }
 
+// A node whose communication parameter has no entries gives no identifier:
+// its PDO never goes out on identifier 0, the NMT command's, nor is that
+// identifier listened on. A cyclic PDO with an identifier keeps its pace.
+TEST_F(CanopenBench, PdoOfANodeThatGivesNoIdentifierUsesNone) {
+  constexpr std::uint8_t kNode = 22;
+  ScriptedNode node(bus, kNode, [](const sim::CanFrame& request) -> std::optional<sim::CanFrame> {
+    if (request.data[0] != 0x40) return std::nullopt;
+    const std::uint16_t index = static_cast<std::uint16_t>(request.data[1] | (request.data[2] << 8));
+    const std::uint8_t lo = request.data[1], hi = request.data[2], sub = request.data[3];
+    const auto u8 = [&](std::uint8_t value) { return ScriptedNode::Answer(kNode, {0x4F, lo, hi, sub, value}); };
+    const auto u32 = [&](std::uint32_t value) {
+      return ScriptedNode::Answer(kNode, {0x43, lo, hi, sub, static_cast<std::uint8_t>(value),
+                                          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+                                          static_cast<std::uint8_t>(value >> 24)});
+    };
+    switch (index) {
+      case 0x1401: case 0x1801: return u8(0);  // no entries
+      case 0x1402: return sub == 0 ? u8(1) : u32(0x400 + kNode);
+      case 0x1601: case 0x1602: case 0x1A01: return sub == 0 ? u8(1) : u32(0x60000010);  // one 16-bit object
+    }
+    return std::nullopt;
+  });
+  GoOnline(kNode, kNode);
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x000).empty(); })) << "the reset of communication";
+  bus.Log().Clear();
+  EXPECT_EQ(COPN(AddPDO)(card, kNode, 0x10, 1, 0), 0) << "nothing to receive it on";
+  EXPECT_EQ(adapter.State().filters.count(0x000), 0u);
+  ASSERT_EQ(COPN(AddPDO)(card, kNode, 0x23, 1, 20), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, kNode, 0x23, 2, 20), 1);
+  ASSERT_TRUE(Eventually([&] { return FramesOn(0x400 + kNode).size() >= 3; }));
+  EXPECT_TRUE(FramesOn(0x000).empty()) << bus.Log().Dump();
+}
+
 TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   AddSlave(Slave(5));
   GoOnline(5, 5);
