@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "platform/timer.h"
 #include "sim/canopen/canopenprobe.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/support/ixxatbench.h"
@@ -1092,9 +1093,9 @@ TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   EXPECT_EQ(Attempt([&] { return COPN(AddNode)(card, 128); }), (Outcome{0, kCopnErrorNodeId}));
 }
 
-// The master's events and its timer mutex are kernel objects under their
-// names (interface handle, node, SDO or PDO number) while the interface is
-// open, and gone after.
+// The master's events, its timer mutex and its 1 ms timer are kernel
+// objects under their names (interface handle, node, SDO or PDO number)
+// while the interface is open, and gone after.
 TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
   AddSlave(Slave(5));
   GoOnline(5, 5);
@@ -1117,9 +1118,18 @@ TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
     EXPECT_NE(handle, platform::kNullHandle) << objectName;
     if (handle != platform::kNullHandle) platform::CloseHandle(handle);
   }
+  // The timer thread's 1 ms timer: creating one of that name finds it.
+  const auto timerExists = [] {
+    const platform::Handle timer = platform::CreateWaitableTimer(false, "COP_Timer1Msec");
+    const bool existed = platform::GetLastError() == platform::kErrorAlreadyExists;
+    platform::CloseHandle(timer);
+    return existed;
+  };
+  EXPECT_TRUE(timerExists()) << "COP_Timer1Msec";
   ASSERT_EQ(COPN(CloseCard)(card), 1);
   card = kNoCard;
   for (const auto& [objectName, open] : named) EXPECT_EQ(open(objectName.c_str()), platform::kNullHandle) << objectName;
+  EXPECT_FALSE(timerExists()) << "COP_Timer1Msec";
 }
 
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {
