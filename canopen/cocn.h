@@ -167,6 +167,10 @@ struct Interface {
   // "COP_MutexTimer<handle>": kept open under its name while the interface
   // is, for whoever looks for it; nobody waits on it.
   platform::Handle TimerMutex = platform::kNullHandle;
+  // "COP_Timer1Msec", the 1 ms period of the timer thread, likewise kept
+  // under its name while the thread runs: the thread itself sleeps until the
+  // next countdown runs out rather than waking every millisecond.
+  platform::Handle MillisecondTimer = platform::kNullHandle;
   // The card's interface has vanished (unplugged, its port gone): no node can
   // be reached through it any more.
   std::atomic<bool> InterfaceGone{false};

@@ -25,6 +25,7 @@ constexpr std::int32_t kVersionMinor = 5;
 // their due times; each also looks this often on its own, should a wake-up
 // ever go amiss.
 constexpr std::uint32_t kLookAtLeastEveryMs = 1000;
+constexpr std::uint32_t kTimerPeriodMs = 1;
 // A guarding pass paces its remote frames: it rests this long after every
 // fifth node id while guarded nodes above it remain.
 constexpr std::uint32_t kGuardPacingMs = 10;
@@ -139,6 +140,10 @@ void StartThreads(Interface& iface) {
   }
   StartThread(iface.Worker, [&iface] { WorkerPass(iface); }, platform::kThreadPriorityTimeCritical);
   StartThread(iface.Receive, [&iface] { ReceivePass(iface); }, platform::kThreadPriorityTimeCritical);
+  if (iface.MillisecondTimer == platform::kNullHandle) {
+    iface.MillisecondTimer = platform::CreateWaitableTimer(false, "COP_Timer1Msec");
+    platform::SetWaitableTimer(iface.MillisecondTimer, kTimerPeriodMs, kTimerPeriodMs);
+  }
   StartThread(iface.Timer, [&iface] { TimerPass(iface); }, platform::kThreadPriorityTimeCritical);
   StartThread(iface.Guarding, [&iface] { GuardingPass(iface); }, platform::kThreadPriorityNormal);
 }
@@ -156,6 +161,7 @@ void StopThreads(Interface& iface) {
     CloseIfOpen(control->Thread);
   }
   CloseIfOpen(iface.TimerMutex);
+  CloseIfOpen(iface.MillisecondTimer);
 }
 
 // Gives the record back: frees its nodes and receive list, closes its event.

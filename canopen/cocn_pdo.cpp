@@ -18,6 +18,8 @@ constexpr std::uint8_t kRequestedCyclically = 0x12;
 constexpr std::uint8_t kSentCyclically = 0x23;
 constexpr std::uint16_t kMaxPredefinedPdo = 3;
 constexpr std::uint32_t kPdoReadWaitMs = 1000;
+// The identifier of a PDO whose node does not give one (the sub-index is
+// unreadable, or the node has no entries): no identifier the master uses.
 constexpr std::uint32_t kUnreadableIdentifier = 0x08000000;
 constexpr std::uint8_t kMaxMappedObjects = 64;
 // Bit 31 of a PDO's identifier entry marks the PDO not valid; any bit from 11
@@ -86,7 +88,8 @@ bool ReadParameters(std::int32_t handle, std::uint8_t node, std::uint16_t commun
                     PdoParameters* out) {
   std::uint8_t entries = 0;
   if (SDO_Upload_UNSIGNED8(handle, node, communication, 0, &entries) == 0) return false;
-  out->identifier = entries >= 1 ? ReadOr(handle, node, communication, 1, kUnreadableIdentifier) : 0;
+  out->identifier = entries >= 1 ? ReadOr(handle, node, communication, 1, kUnreadableIdentifier)
+                                 : kUnreadableIdentifier;
   std::uint8_t compatibility = 0;
   for (std::uint8_t sub = 2; sub <= std::min<std::uint8_t>(entries, 5); ++sub) {
     std::uint8_t byteValue = 0;

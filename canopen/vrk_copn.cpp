@@ -145,8 +145,8 @@ int LoadDriver() { return 1; }
 int UnloadDriver() { return 1; }
 
 int OpenInterface(std::int32_t* iface, InterfaceConfiguration* cfg) {
+  if (iface != nullptr) *iface = -1;
   if (iface == nullptr || cfg == nullptr) return RefuseArguments();
-  *iface = -1;
   CopnRecord* record = nullptr;
   {
     std::lock_guard lock(recordsMutex);
@@ -172,7 +172,7 @@ int OpenInterface(std::int32_t* iface, InterfaceConfiguration* cfg) {
 }
 
 int OpenCard(std::int32_t* iface, std::int32_t type, InterfaceConfiguration* cfg) {
-  if (cfg == nullptr) return RefuseArguments();
+  if (cfg == nullptr) return OpenInterface(iface, nullptr);
   InterfaceConfiguration record = OpenCardRecord(type, *cfg);
   return OpenInterface(iface, &record);
 }

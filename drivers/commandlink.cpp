@@ -59,8 +59,10 @@ bool CommandLink::RemoveFilter(std::uint32_t id) {
 }
 
 bool AskValue(CommandChannel& channel, std::uint8_t code, CommandChannel::ReplyForm form,
-              std::size_t size, std::uint32_t* value, std::span<const std::uint8_t> arguments) {
-  const CommandChannel::Query query{code, {arguments.begin(), arguments.end()}, form, size, size};
+              std::size_t size, std::uint32_t* value, std::span<const std::uint8_t> arguments,
+              std::uint32_t misfitError) {
+  const CommandChannel::Query query{code, {arguments.begin(), arguments.end()}, form, size, size,
+                                    CommandChannel::kQueryWaitMs, misfitError};
   std::vector<std::uint8_t> bytes;
   if (!channel.Ask(query, &bytes)) return false;
   *value = FromLittleEndian(bytes);

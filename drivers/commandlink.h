@@ -105,7 +105,8 @@ class CommandLink : public Link, public CommandChannel {
 // An unsigned little-endian value of `size` bytes (1, 2 or 4).
 bool AskValue(CommandChannel& channel, std::uint8_t code, CommandChannel::ReplyForm form,
               std::size_t size, std::uint32_t* value,
-              std::span<const std::uint8_t> arguments = {});
+              std::span<const std::uint8_t> arguments = {},
+              std::uint32_t misfitError = kErrorNoReply);
 // Two 16-bit halves of a 4-byte plain reply: major from bytes 2-3, minor from 0-1.
 bool AskVersion(CommandChannel& channel, std::uint8_t code, std::int32_t* major,
                 std::int32_t* minor);

@@ -44,11 +44,12 @@ int WithCommands(std::int32_t handle, Operation operation) {
 // An unsigned value of the out-value's size from a query.
 template <typename Out>
 int AskInto(std::int32_t handle, std::uint8_t code, CommandChannel::ReplyForm form, Out* out,
-            std::span<const std::uint8_t> arguments = {}) {
+            std::span<const std::uint8_t> arguments = {},
+            std::uint32_t misfitError = kErrorNoReply) {
   if (!Present(out)) return 0;
   return WithCommands(handle, [&](CommandChannel& channel) {
     std::uint32_t value = 0;
-    if (!AskValue(channel, code, form, sizeof(Out), &value, arguments)) return false;
+    if (!AskValue(channel, code, form, sizeof(Out), &value, arguments, misfitError)) return false;
     *out = Out(value);
     return true;
   });

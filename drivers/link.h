@@ -49,10 +49,13 @@ class CommandChannel {
     std::uint8_t code;
     std::vector<std::uint8_t> arguments;
     ReplyForm form;
-    // Accepted sizes of the value; a reply outside them fails with 0xFFF0.
+    // Accepted sizes of the value; a reply outside them fails with
+    // `misfitError`: 0xFFF0, or 0x20000000 for commands whose replies have
+    // a fixed Length that a garbled reply misses.
     std::size_t minValueSize;
     std::size_t maxValueSize;
     std::uint32_t waitMs = kQueryWaitMs;
+    std::uint32_t misfitError = kErrorNoReply;
   };
 
   virtual ~CommandChannel() = default;
@@ -78,11 +81,18 @@ class ModuleChannel {
  public:
   virtual ~ModuleChannel() = default;
 
+  // Lengths of the module's confirmations: the code alone, the code and one
+  // more byte, or any Length that holds the echo.
+  static constexpr std::size_t kEchoOnly = 1;
+  static constexpr std::size_t kEchoAndByte = 2;
+  static constexpr std::size_t kAnyReplyLength = 0;
   // A setting the module confirms. On the serial link the reply must echo
-  // the code and the first `echoedArguments` argument bytes; the USB link
+  // the code and the first `echoedArguments` argument bytes, in a reply of
+  // exactly `replyLength` bytes (a garbled answer otherwise); the USB link
   // sends a setting request.
   virtual bool Confirm(std::uint8_t code, std::span<const std::uint8_t> arguments,
-                       std::size_t echoedArguments, std::uint32_t waitMs) = 0;
+                       std::size_t echoedArguments, std::size_t replyLength,
+                       std::uint32_t waitMs) = 0;
   // Writes up to 8 bytes into the sector at the address; on the serial link
   // `data` then holds the bytes the module echoed.
   virtual bool WriteFirmware(std::uint8_t sector, std::uint32_t address,

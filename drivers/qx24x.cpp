@@ -94,16 +94,24 @@ int ConfirmSector(std::int32_t handle, std::uint8_t code, std::int32_t sector, s
   std::vector<std::uint8_t> arguments = {std::uint8_t(sector)};
   arguments.insert(arguments.end(), value.begin(), value.end());
   return WithModule(handle, [&](ModuleChannel& module) {
-    return module.Confirm(code, arguments, 1, waitMs);
+    return module.Confirm(code, arguments, 1, ModuleChannel::kEchoAndByte, waitMs);
   });
+}
+
+// A query of the module's own, whose echoed reply has the Length of its
+// value: a reply of another Length is a garbled answer.
+template <typename Out>
+int AskModule(std::int32_t handle, std::uint8_t code, Out* out,
+              std::span<const std::uint8_t> arguments = {}) {
+  return AskInto(handle, code, ReplyForm::kEcho, out, arguments, drivers::kErrorBadReply);
 }
 
 template <typename Out>
 int AskSector(std::int32_t handle, std::uint8_t code, std::int32_t sector, std::int32_t lowest,
-              ReplyForm form, Out* out) {
+              Out* out) {
   if (!SectorInRange(sector, lowest)) return 0;
   const std::uint8_t argument[] = {std::uint8_t(sector)};
-  return AskInto(handle, code, form, out, argument);
+  return AskModule(handle, code, out, argument);
 }
 
 std::array<std::uint8_t, 4> LittleEndian(std::uint32_t value) {
@@ -171,7 +179,8 @@ DRIVER_EXPORT int Execute_Firmware(std::int32_t handle, std::int32_t sector) {
   if (!SectorInRange(sector, kLowestSector)) return 0;
   const std::uint8_t argument[] = {std::uint8_t(sector)};
   return WithModule(handle, [&](ModuleChannel& module) {
-    return module.Confirm(cmd::kExecuteSector, argument, 0, kSectorWorkWaitMs);
+    return module.Confirm(cmd::kExecuteSector, argument, 0, ModuleChannel::kAnyReplyLength,
+                          kSectorWorkWaitMs);
   });
 }
 
@@ -191,43 +200,43 @@ DRIVER_EXPORT int Set_Boot_Sector(std::int32_t handle, std::int32_t sector) {
 
 DRIVER_EXPORT int Get_Sector_Checksum(std::int32_t handle, std::int32_t sector,
                                       std::uint32_t* checksum) {
-  return AskSector(handle, cmd::kSectorChecksum, sector, kLowestWritableSector, ReplyForm::kEcho,
-                   checksum);
+  return AskSector(handle, cmd::kSectorChecksum, sector, kLowestWritableSector, checksum);
 }
 
 DRIVER_EXPORT int Checksum_Ok(std::int32_t handle, std::int32_t sector, std::int32_t* ok) {
   std::uint8_t value = 0;
   if (!Present(ok) ||
-      !AskSector(handle, cmd::kChecksumOk, sector, kLowestWritableSector, ReplyForm::kEcho, &value))
+      !AskSector(handle, cmd::kChecksumOk, sector, kLowestWritableSector, &value))
     return 0;
   *ok = value;
   return 1;
 }
 
 DRIVER_EXPORT int Get_Sector_Size(std::int32_t handle, std::int32_t sector, std::uint32_t* size) {
-  return AskSector(handle, cmd::kSectorSize, sector, kLowestSector, ReplyForm::kEcho, size);
+  return AskSector(handle, cmd::kSectorSize, sector, kLowestSector, size);
 }
 
 DRIVER_EXPORT int Get_Mode(std::int32_t handle, std::uint8_t* mode) {
-  return AskInto(handle, cmd::kMode, ReplyForm::kEcho, mode);
+  return AskModule(handle, cmd::kMode, mode);
 }
 
 DRIVER_EXPORT int Get_Active_Sector(std::int32_t handle, std::uint8_t* sector) {
-  return AskInto(handle, cmd::kActiveSector, ReplyForm::kEcho, sector);
+  return AskModule(handle, cmd::kActiveSector, sector);
 }
 
 DRIVER_EXPORT int Get_Boot_Sector(std::int32_t handle, std::uint8_t* sector) {
-  return AskInto(handle, cmd::kBootSector, ReplyForm::kEcho, sector);
+  return AskModule(handle, cmd::kBootSector, sector);
 }
 
 DRIVER_EXPORT int Get_Serial_Number(std::int32_t handle, std::uint32_t* serial) {
-  return AskInto(handle, cmd::kSerialNumber, ReplyForm::kEcho, serial);
+  return AskModule(handle, cmd::kSerialNumber, serial);
 }
 
 DRIVER_EXPORT int Set_Serial_Number(std::int32_t handle, std::uint32_t serial) {
   const auto bytes = LittleEndian(serial);
   return WithModule(handle, [&](ModuleChannel& module) {
-    return module.Confirm(cmd::kSetSerialNumber, bytes, 0, kSettingWaitMs);
+    return module.Confirm(cmd::kSetSerialNumber, bytes, 0, ModuleChannel::kEchoAndByte,
+                          kSettingWaitMs);
   });
 }
 
@@ -239,7 +248,7 @@ DRIVER_EXPORT int FirmwareUpgradeMode(std::int32_t handle, std::uint32_t code) {
 
 DRIVER_EXPORT int Reset(std::int32_t handle) {
   return WithModule(handle, [](ModuleChannel& module) {
-    return module.Confirm(cmd::kModuleReset, {}, 0, kSettingWaitMs);
+    return module.Confirm(cmd::kModuleReset, {}, 0, ModuleChannel::kEchoOnly, kSettingWaitMs);
   });
 }
 

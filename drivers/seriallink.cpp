@@ -407,12 +407,17 @@ bool SerialLink::SetParameter(std::uint8_t kind, std::uint16_t number,
 bool SerialLink::FirmwareUpgrade() { return Tell(command::kFirmwareUpgrade, kFirmwareUpgradeCode); }
 
 bool SerialLink::Confirm(std::uint8_t code, std::span<const std::uint8_t> arguments,
-                         std::size_t echoedArguments, std::uint32_t waitMs) {
+                         std::size_t echoedArguments, std::size_t replyLength,
+                         std::uint32_t waitMs) {
+  // Every Length is taken here, so that one that does not fit the setting
+  // counts as the garbled answer it is.
   const Query query{code, {arguments.begin(), arguments.end()}, ReplyForm::kEcho,
-                    echoedArguments, kMaxDataLength - 1, waitMs};
+                    0, kMaxDataLength - 1, waitMs};
   std::vector<std::uint8_t> echoed;
   if (!Ask(query, &echoed)) return false;
-  if (!std::equal(arguments.begin(), arguments.begin() + echoedArguments, echoed.begin()))
+  const bool fits = replyLength == kAnyReplyLength ? echoed.size() >= echoedArguments
+                                                   : 1 + echoed.size() == replyLength;
+  if (!fits || !std::equal(arguments.begin(), arguments.begin() + echoedArguments, echoed.begin()))
     return Fail(kErrorBadReply);
   return true;
 }
@@ -498,8 +503,8 @@ bool SerialLink::EnterUpgradeMode(std::uint32_t code) {
   constexpr std::uint32_t kSettingWaitMs = 1000;
   const std::uint8_t codeBytes[] = {std::uint8_t(code), std::uint8_t(code >> 8),
                                     std::uint8_t(code >> 16), std::uint8_t(code >> 24)};
-  return Confirm(command::kFirmwareUpgrade, codeBytes, 0, kSettingWaitMs) &&
-         Confirm(command::kModuleReset, {}, 0, kSettingWaitMs);
+  return Confirm(command::kFirmwareUpgrade, codeBytes, 0, kEchoOnly, kSettingWaitMs) &&
+         Confirm(command::kModuleReset, {}, 0, kEchoOnly, kSettingWaitMs);
 }
 
 }  // namespace drivers

@@ -83,7 +83,8 @@ class SerialLink final : public CommandLink,
 
   ModuleChannel* module() override { return this; }
   bool Confirm(std::uint8_t code, std::span<const std::uint8_t> arguments,
-               std::size_t echoedArguments, std::uint32_t waitMs) override;
+               std::size_t echoedArguments, std::size_t replyLength,
+               std::uint32_t waitMs) override;
   bool WriteFirmware(std::uint8_t sector, std::uint32_t address,
                      std::span<std::uint8_t> data) override;
   bool ReadFirmware(std::uint8_t sector, std::uint32_t address,

@@ -24,7 +24,7 @@ bool DecodeReply(const CommandChannel::Query& query, const DeviceFrame& reply,
     offset = 1;
   }
   const std::size_t size = reply.length - offset;
-  if (size < query.minValueSize || size > query.maxValueSize) return Fail(kErrorNoReply);
+  if (size < query.minValueSize || size > query.maxValueSize) return Fail(query.misfitError);
   value->assign(reply.data.begin() + offset, reply.data.begin() + offset + size);
   return true;
 }

@@ -101,8 +101,9 @@ bool DecodeUsbPacket(std::span<const std::uint8_t> packet, int timeStampMode, Ca
 
 bool TakeUsbAnswer(const CommandChannel::Query& query, std::span<const std::uint8_t> answer,
                    std::vector<std::uint8_t>* value) {
+  // Only a value of the size the command answers counts.
   if (answer.size() < query.minValueSize || answer.size() > query.maxValueSize)
-    return Fail(kErrorNoReply);
+    return Fail(query.misfitError);
   value->assign(answer.begin(), answer.end());
   return true;
 }
@@ -362,7 +363,7 @@ bool UsbLink::FirmwareUpgrade() {
 }
 
 bool UsbLink::Confirm(std::uint8_t code, std::span<const std::uint8_t> arguments, std::size_t,
-                      std::uint32_t) {
+                      std::size_t, std::uint32_t) {
   // The request itself is the module's confirmation.
   return Setting(code, arguments);
 }

@@ -92,6 +92,7 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
     reply.insert(reply.end(), value->begin(), value->end());
     // One frame: a long product name is cut to what it carries.
     reply.resize(std::min<std::size_t>(reply.size(), 8));
+    ResizeAsAsked(reply);
     unsigned unflagged = unflaggedReplies_.load();
     while (unflagged > 0 && !unflaggedReplies_.compare_exchange_weak(unflagged, unflagged - 1)) {
     }
@@ -101,6 +102,7 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
     if (IsUnanswered(code)) return;
     std::vector<std::uint8_t> reply(command.begin(),
                                     command.begin() + std::min(command.size(), 1 + EchoedArguments(code)));
+    ResizeAsAsked(reply);
     return Send(kSerialCommandId, kSerialEchoFlag, reply);
   }
   // A refused or unknown command: an answer that does not echo.
@@ -131,6 +133,11 @@ void Qx24xSerialPort::HandleFirmwareFrame(std::uint32_t id, std::uint8_t flags, 
   // The answer carries the request's address; its Flags are 0, whatever the
   // request's sector and direction.
   Send(id, 0, answer);
+}
+
+void Qx24xSerialPort::ResizeAsAsked(std::vector<std::uint8_t>& reply) {
+  if (const int length = nextReplyLength_.exchange(kReplyAsIs); length != kReplyAsIs)
+    reply.resize(std::size_t(length));
 }
 
 void Qx24xSerialPort::HoldNextFirmwareAnswer() {

@@ -43,6 +43,10 @@ class Qx24xSerialPort {
   // The next n echoed replies repeat their command code but go out without
   // the echo flag, as a damaged reply would.
   void UnflagNextReplies(unsigned n) { unflaggedReplies_ = n; }
+  // The next echoed reply (a query's or a setting's confirmation) goes out
+  // with this Length, cut short or padded with zero bytes, as a garbled
+  // reply would.
+  void ResizeNextReply(std::uint8_t length) { nextReplyLength_ = length; }
 
  private:
   void ServeLine();
@@ -51,6 +55,7 @@ class Qx24xSerialPort {
   void HandleFirmwareFrame(std::uint32_t id, std::uint8_t flags, std::uint8_t length,
                            const std::uint8_t* data);
   void Send(std::uint32_t id, std::uint8_t flags, std::span<const std::uint8_t> data);
+  void ResizeAsAsked(std::vector<std::uint8_t>& reply);
 
   Qx24xModule& module_;
   SerialLine serial_;
@@ -62,6 +67,8 @@ class Qx24xSerialPort {
   bool holdNextAnswer_ = false;  // under holdMutex_
   std::atomic<std::uint64_t> firmwareAnswers_{0};
   std::atomic<unsigned> unflaggedReplies_{0};
+  static constexpr int kReplyAsIs = -1;
+  std::atomic<int> nextReplyLength_{kReplyAsIs};
   // Line thread only.
   HostLineParser line_;
   bool hostPresent_ = false;

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "platform/timer.h"
 #include "sim/canopen/canopenprobe.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/support/ixxatbench.h"
@@ -1034,6 +1035,39 @@ TEST_F(CanopenBench, PdosOnIdentifiersTheMasterCannotUse) {
   EXPECT_EQ(slave.State(), sim::NmtState::Operational);
 }
 
+// A node whose communication parameter has no entries gives no identifier:
+// its PDO never goes out on identifier 0, the NMT command's, nor is that
+// identifier listened on. A cyclic PDO with an identifier keeps its pace.
+TEST_F(CanopenBench, PdoOfANodeThatGivesNoIdentifierUsesNone) {
+  constexpr std::uint8_t kNode = 22;
+  ScriptedNode node(bus, kNode, [](const sim::CanFrame& request) -> std::optional<sim::CanFrame> {
+    if (request.data[0] != 0x40) return std::nullopt;
+    const std::uint16_t index = static_cast<std::uint16_t>(request.data[1] | (request.data[2] << 8));
+    const std::uint8_t lo = request.data[1], hi = request.data[2], sub = request.data[3];
+    const auto u8 = [&](std::uint8_t value) { return ScriptedNode::Answer(kNode, {0x4F, lo, hi, sub, value}); };
+    const auto u32 = [&](std::uint32_t value) {
+      return ScriptedNode::Answer(kNode, {0x43, lo, hi, sub, static_cast<std::uint8_t>(value),
+                                          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+                                          static_cast<std::uint8_t>(value >> 24)});
+    };
+    switch (index) {
+      case 0x1401: case 0x1801: return u8(0);  // no entries
+      case 0x1402: return sub == 0 ? u8(1) : u32(0x400 + kNode);
+      case 0x1601: case 0x1602: case 0x1A01: return sub == 0 ? u8(1) : u32(0x60000010);  // one 16-bit object
+    }
+    return std::nullopt;
+  });
+  GoOnline(kNode, kNode);
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x000).empty(); })) << "the reset of communication";
+  bus.Log().Clear();
+  EXPECT_EQ(COPN(AddPDO)(card, kNode, 0x10, 1, 0), 0) << "nothing to receive it on";
+  EXPECT_EQ(adapter.State().filters.count(0x000), 0u);
+  ASSERT_EQ(COPN(AddPDO)(card, kNode, 0x23, 1, 20), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, kNode, 0x23, 2, 20), 1);
+  ASSERT_TRUE(Eventually([&] { return FramesOn(0x400 + kNode).size() >= 3; }));
+  EXPECT_TRUE(FramesOn(0x000).empty()) << bus.Log().Dump();
+}
+
 TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   AddSlave(Slave(5));
   GoOnline(5, 5);
@@ -1059,9 +1093,9 @@ TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   EXPECT_EQ(Attempt([&] { return COPN(AddNode)(card, 128); }), (Outcome{0, kCopnErrorNodeId}));
 }
 
-// The master's events and its timer mutex are kernel objects under their
-// names (interface handle, node, SDO or PDO number) while the interface is
-// open, and gone after.
+// The master's events, its timer mutex and its 1 ms timer are kernel
+// objects under their names (interface handle, node, SDO or PDO number)
+// while the interface is open, and gone after.
 TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
   AddSlave(Slave(5));
   GoOnline(5, 5);
@@ -1084,9 +1118,18 @@ TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
     EXPECT_NE(handle, platform::kNullHandle) << objectName;
     if (handle != platform::kNullHandle) platform::CloseHandle(handle);
   }
+  // The timer thread's 1 ms timer: creating one of that name finds it.
+  const auto timerExists = [] {
+    const platform::Handle timer = platform::CreateWaitableTimer(false, "COP_Timer1Msec");
+    const bool existed = platform::GetLastError() == platform::kErrorAlreadyExists;
+    platform::CloseHandle(timer);
+    return existed;
+  };
+  EXPECT_TRUE(timerExists()) << "COP_Timer1Msec";
   ASSERT_EQ(COPN(CloseCard)(card), 1);
   card = kNoCard;
   for (const auto& [objectName, open] : named) EXPECT_EQ(open(objectName.c_str()), platform::kNullHandle) << objectName;
+  EXPECT_FALSE(timerExists()) << "COP_Timer1Msec";
 }
 
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {

@@ -42,6 +42,12 @@ TEST_F(CanopenLibraries, FrontEndRefusesTheQx242AndUnknownHandles) {
   EXPECT_EQ(COPN(OpenInterface)(&iface, &qx242), 0);
   EXPECT_EQ(iface, -1);
   EXPECT_EQ(COPN(OpenCard)(&iface, COPN_INTERFACE_QX242, &qx242), 0);
+  for (const auto& open : {std::function<int()>([&] { return COPN(OpenInterface)(&iface, nullptr); }),
+                           std::function<int()>([&] { return COPN(OpenCard)(&iface, CAN_INTERFACE_QX240, nullptr); })}) {
+    iface = 5;
+    EXPECT_EQ(open(), 0);
+    EXPECT_EQ(iface, -1) << "an open without a record";
+  }
 
   char name[32] = {};
   EXPECT_EQ(COPN(DLL_Name)(kUnknownHandle, 0, name), 1);

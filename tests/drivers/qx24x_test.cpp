@@ -377,28 +377,91 @@ TEST_P(Qx24xSerialModuleTest, LateFirmwareAnswerIsNotTakenByTheNextRead) {
   }
 }
 
-// Every query reply must follow the echo rule: its code repeated and the echo
-// flag set; one without the flag is refused, and the next query works.
-TEST_P(Qx24xSerialModuleTest, QueryRepliesWithoutTheEchoFlagAreRefused) {
+// Every query reply must follow the echo rule, its code repeated and the
+// echo flag set, and have the Length of its value: a reply without the flag,
+// or one byte short or long, is refused, and the next query works.
+TEST_P(Qx24xSerialModuleTest, QueryRepliesThatBreakTheEchoRuleOrTheirLengthAreRefused) {
   Qx24xApi& api = Api();
   uint32_t value = 0;
   uint8_t byte = 0;
+  int32_t ok = 0;
   const struct {
     const char* name;
     std::function<int()> ask;
+    uint8_t length;
   } queries[] = {
-      {"Get_Sector_Size", [&] { return api.Get_Sector_Size(handle_, 1, &value); }},
-      {"Get_Active_Sector", [&] { return api.Get_Active_Sector(handle_, &byte); }},
-      {"Get_Boot_Sector", [&] { return api.Get_Boot_Sector(handle_, &byte); }},
-      {"Get_Serial_Number", [&] { return api.Get_Serial_Number(handle_, &value); }},
+      {"Get_Sector_Size", [&] { return api.Get_Sector_Size(handle_, 1, &value); }, 5},
+      {"Get_Sector_Checksum", [&] { return api.Get_Sector_Checksum(handle_, 1, &value); }, 5},
+      {"Checksum_Ok", [&] { return api.Checksum_Ok(handle_, 1, &ok); }, 2},
+      {"Get_Mode", [&] { return api.Get_Mode(handle_, &byte); }, 2},
+      {"Get_Active_Sector", [&] { return api.Get_Active_Sector(handle_, &byte); }, 2},
+      {"Get_Boot_Sector", [&] { return api.Get_Boot_Sector(handle_, &byte); }, 2},
+      {"Get_Serial_Number", [&] { return api.Get_Serial_Number(handle_, &value); }, 5},
+  };
+  const auto refused = [&](const char* name, const std::function<int()>& ask, const std::string& how) {
+    platform::SetLastError(0);
+    EXPECT_EQ(ask(), 0) << name << ", " << how;
+    EXPECT_EQ(platform::GetLastError(), kBadReply) << name << ", " << how;
+    EXPECT_EQ(ask(), 1) << name << " after a reply " << how;
   };
   for (const auto& query : queries) {
     serial_->UnflagNextReplies(1);
-    platform::SetLastError(0);
-    EXPECT_EQ(query.ask(), 0) << query.name;
-    EXPECT_EQ(platform::GetLastError(), kBadReply) << query.name;
-    EXPECT_EQ(query.ask(), 1) << query.name;
+    refused(query.name, query.ask, "without the echo flag");
+    for (const uint8_t length : {uint8_t(query.length - 1), uint8_t(query.length + 1)}) {
+      serial_->ResizeNextReply(length);
+      refused(query.name, query.ask, "of Length " + std::to_string(length));
+    }
   }
+}
+
+// A confirmation has its own Length: the code alone (upgrade-mode code,
+// reset) or the code and one byte (the sector settings, the serial number).
+// A reply one byte short or long is garbled and fails the call, though the
+// module took the setting; only the sector start's reply may be longer.
+TEST_P(Qx24xSerialModuleTest, ConfirmationsOfAnotherLengthThanTheirOwnFail) {
+  Qx24xApi& api = Api();
+  struct Setting {
+    const char* name;
+    std::function<int()> call;
+    uint8_t length;
+  };
+  const auto garbledRepliesFail = [&](const Setting& setting) {
+    for (const uint8_t length : {uint8_t(setting.length - 1), uint8_t(setting.length + 1)}) {
+      serial_->ResizeNextReply(length);
+      platform::SetLastError(0);
+      EXPECT_EQ(setting.call(), 0) << setting.name << " answered with Length " << int(length);
+      EXPECT_EQ(platform::GetLastError(), kBadReply) << setting.name << " answered with Length " << int(length);
+    }
+    EXPECT_EQ(setting.call(), 1) << setting.name << " answered as it should";
+  };
+  const Setting application[] = {
+      {"Set_Serial_Number", [&] { return api.Set_Serial_Number(handle_, 0xB201); }, 2},
+      {"Set_Active_Sector", [&] { return api.Set_Active_Sector(handle_, 1); }, 2},
+  };
+  for (const Setting& setting : application) garbledRepliesFail(setting);
+
+  // Only the short reply: a Length 0 frame carries no echo at all.
+  serial_->ResizeNextReply(2);
+  EXPECT_EQ(api.FirmwareUpgradeMode(handle_, kPassword), 0);
+  EXPECT_EQ(platform::GetLastError(), kBadReply);
+  EXPECT_EQ(module_.State().restarts, 0u) << "no reset follows a garbled confirmation";
+  ASSERT_EQ(api.FirmwareUpgradeMode(handle_, kPassword), 1);
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+
+  const Setting bootLoader[] = {
+      {"Erase_Sector", [&] { return api.Erase_Sector(handle_, 2); }, 2},
+      {"Set_Sector_Checksum", [&] { return api.Set_Sector_Checksum(handle_, 2, 0x1234); }, 2},
+      {"Set_Boot_Sector", [&] { return api.Set_Boot_Sector(handle_, 1); }, 2},
+  };
+  for (const Setting& setting : bootLoader) garbledRepliesFail(setting);
+
+  serial_->ResizeNextReply(2);
+  EXPECT_EQ(api.Reset(handle_), 0);
+  EXPECT_EQ(platform::GetLastError(), kBadReply);
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+
+  serial_->ResizeNextReply(5);
+  EXPECT_EQ(api.Execute_Firmware(handle_, 1), 1) << "the sector start's reply may carry more";
 }
 
 // The module's answers to firmware frames come as CAN frames, and the link

@@ -62,7 +62,7 @@ class AnsweringChannel final : public CommandChannel {
     const bool fits = answer_.size() >= query.minValueSize && answer_.size() <= query.maxValueSize;
     FUZZ_CHECK(taken == fits);
     if (taken) FUZZ_CHECK(std::equal(value->begin(), value->end(), answer_.begin(), answer_.end()));
-    if (!taken) FUZZ_CHECK(platform::GetLastError() == drivers::kErrorNoReply);
+    if (!taken) FUZZ_CHECK(platform::GetLastError() == query.misfitError);
     return taken;
   }
   bool Tell(std::uint8_t, std::span<const std::uint8_t>) override { return true; }
