@@ -119,8 +119,9 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   GetVisualProperties(col, row, state, false, true, true, canvas->Brush(), colorTo, canvas->Font(), hAlign, vAlign,
                       wordWrap);
 
-  canvas->Pen()->SetColor(canvas->Brush()->Color());
   if (activeRowShow_ && row == Row() && col != Col()) canvas->Brush()->SetColor(activeRowColor_);
+  // The outline is the fill's colour: the cell is one colour to its edges.
+  canvas->Pen()->SetColor(canvas->Brush()->Color());
   if (colorTo == clNone) canvas->Rectangle(rect);
   else DrawGradient(canvas, canvas->Brush()->Color(), colorTo, 64, rect, false);
 

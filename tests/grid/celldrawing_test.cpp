@@ -61,6 +61,9 @@ TEST_F(CellDrawing, ActiveRowColourMarksTheCurrentRowButNotTheCurrentCell) {
   grid->Repaint();
   EXPECT_EQ(Centre(1, 3), clYellow);
   EXPECT_EQ(Centre(3, 3), clYellow);
+  const TRect cell = grid->CellRect(1, 3);
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), cell.Left, cell.Top + 5), clYellow) << "up to the left edge";
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), cell.Left + 5, cell.Top), clYellow) << "up to the top edge";
   EXPECT_NE(Centre(2, 3), clYellow);
   EXPECT_EQ(Centre(1, 4), ColorToRGB(grid->Color()));
 }
