@@ -85,8 +85,10 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   const int realCol = RealColIndex(col);
   int baseCol = realCol, baseRow = row;
   const bool base = IsBaseCellEx(realCol, row, baseCol, baseRow);
+  // The area shows in its base cell's state (focused, selected), whichever
+  // of its cells the paint meets.
   if (!base && RealColIndex(DisplColIndex(baseCol)) == baseCol) {
-    DrawCell(DisplColIndex(baseCol), baseRow, rect, state);
+    DrawCell(DisplColIndex(baseCol), baseRow, rect, CellDrawState(DisplColIndex(baseCol), baseRow));
     return;
   }
   // A merged area is drawn once per paint, whichever of its cells the

@@ -68,6 +68,29 @@ TEST_F(CellDrawing, ActiveRowColourMarksTheCurrentRowButNotTheCurrentCell) {
   EXPECT_EQ(Centre(1, 4), ColorToRGB(grid->Color()));
 }
 
+// A merged area is painted once, in the state of its base cell, whichever
+// of its cells the repainted region meets.
+TEST_F(CellDrawing, AMergedAreaIsPaintedInItsBaseCellsState) {
+  form.Show();
+  grid->SetFocus();
+  harness::ProcessEvents();
+  ASSERT_TRUE(grid->Focused());
+  grid->MergeCells(1, 1, 2, 2);
+  grid->SetCol(1);
+  grid->SetRow(1);
+  std::vector<TGridDrawState> states;
+  grid->OnDrawCell = [&](TObject*, int col, int row, const TRect&, TGridDrawState state) {
+    if (col == 1 && row == 1) states.push_back(state);
+  };
+  grid->Repaint();
+  const TRect area = grid->CellRect(1, 1);
+  grid->InvalidateRect({area.Right - 5, area.Bottom - 5, area.Right, area.Bottom});
+  grid->Repaint();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_TRUE(states[0] & gdFocused);
+  EXPECT_EQ(states[1], states[0]) << "met at its last cell";
+}
+
 TEST_F(CellDrawing, AutoNumAlignRightAlignsNumbersUnlessTheCellSaysOtherwise) {
   grid->Props().AutoNumAlign = true;
   const std::pair<const char*, TAlignment> cases[] = {
