@@ -91,6 +91,38 @@ TEST_F(CellDrawing, AMergedAreaIsPaintedInItsBaseCellsState) {
   EXPECT_EQ(states[1], states[0]) << "met at its last cell";
 }
 
+// The focus rectangle frames the current cell (a merged one whole) while
+// the grid has the focus, except under row selection or HideFocusRect.
+TEST_F(CellDrawing, TheFocusRectangleFramesTheCurrentCellOnlyWhereItShould) {
+  form.Show();
+  grid->MergeCells(1, 1, 2, 2);
+  grid->SetCol(1);
+  grid->SetRow(1);
+  std::vector<std::vector<int>> frames;
+  grid->Canvas()->OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawFocusRect") frames.push_back(call.args);
+  };
+  auto framesPainted = [&] {
+    frames.clear();
+    grid->Invalidate();
+    grid->Repaint();
+    return frames.size();
+  };
+  EXPECT_EQ(framesPainted(), 0u) << "not focused";
+  grid->SetFocus();
+  harness::ProcessEvents();
+  ASSERT_TRUE(grid->Focused());
+  ASSERT_EQ(framesPainted(), 1u) << "one frame for the merged area";
+  const TRect area = grid->CellRect(1, 1);
+  EXPECT_EQ(frames[0], (std::vector<int>{area.Left, area.Top, area.Right - 1, area.Bottom - 1}));
+  grid->Props().HideFocusRect = true;
+  EXPECT_EQ(framesPainted(), 0u) << "HideFocusRect";
+  grid->Props().HideFocusRect = false;
+  grid->SetOptions(grid->Options() | goRowSelect);
+  EXPECT_EQ(framesPainted(), 0u) << "row selection";
+  grid->Canvas()->OnCall = nullptr;
+}
+
 TEST_F(CellDrawing, AutoNumAlignRightAlignsNumbersUnlessTheCellSaysOtherwise) {
   grid->Props().AutoNumAlign = true;
   const std::pair<const char*, TAlignment> cases[] = {
