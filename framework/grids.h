@@ -249,6 +249,8 @@ class TCustomGrid : public TCustomControl {
   // Paints the cells of the update region through DrawCell.
   void Paint() override;
   virtual void DrawCell(int col, int row, TRect rect, TGridDrawState state);
+  // The state Paint hands DrawCell for the cell.
+  TGridDrawState CellDrawState(int col, int row) const;
   // Asked before a cell becomes current; false keeps the old one.
   virtual bool SelectCell(int col, int row);
   // The new ColCount and RowCount are in place; one that throws must leave

@@ -34,7 +34,6 @@ void TCustomGrid::Paint() {
   canvas->Brush()->SetColor(Color());
   canvas->FillRect(region);
 
-  const TGridRect selection = Selection();
   for (int row : ShownIndexes(rows_, fixedRows_, TopRow(), ClientHeight())) {
     const int top = RowTop(row);
     if (top >= ClientHeight()) break;
@@ -48,13 +47,7 @@ void TCustomGrid::Paint() {
       if (!IntersectRect(visible, withLines, region)) continue;
 
       const bool fixed = col < fixedCols_ || row < fixedRows_;
-      const bool focused = col == current_.X && row == current_.Y;
-      TGridDrawState state = 0;
-      if (fixed) state |= gdFixed;
-      if (focused && Focused()) state |= gdFocused;
-      if (!fixed && selection.Contains(col, row) &&
-          (!focused || (options_ & (goDrawFocusSelected | goRowSelect))))
-        state |= gdSelected;
+      const TGridDrawState state = CellDrawState(col, row);
 
       if (defaultDrawing_ && line > 0) {
         const bool lines = fixed ? (options_ & (goFixedVertLine | goFixedHorzLine)) : (options_ & (goVertLine | goHorzLine));
@@ -70,6 +63,17 @@ void TCustomGrid::Paint() {
   }
   canvas->ResetClip();
   canvas->SetHorizontalMirror(mirrorBefore);
+}
+
+TGridDrawState TCustomGrid::CellDrawState(int col, int row) const {
+  const bool fixed = col < fixedCols_ || row < fixedRows_;
+  const bool focused = col == current_.X && row == current_.Y;
+  TGridDrawState state = 0;
+  if (fixed) state |= gdFixed;
+  if (focused && Focused()) state |= gdFocused;
+  if (!fixed && Selection().Contains(col, row) && (!focused || (options_ & (goDrawFocusSelected | goRowSelect))))
+    state |= gdSelected;
+  return state;
 }
 
 void TCustomGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {

@@ -85,8 +85,10 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   const int realCol = RealColIndex(col);
   int baseCol = realCol, baseRow = row;
   const bool base = IsBaseCellEx(realCol, row, baseCol, baseRow);
+  // The area shows in its base cell's state (focused, selected), whichever
+  // of its cells the paint meets.
   if (!base && RealColIndex(DisplColIndex(baseCol)) == baseCol) {
-    DrawCell(DisplColIndex(baseCol), baseRow, rect, state);
+    DrawCell(DisplColIndex(baseCol), baseRow, rect, CellDrawState(DisplColIndex(baseCol), baseRow));
     return;
   }
   // A merged area is drawn once per paint, whichever of its cells the
@@ -119,8 +121,9 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   GetVisualProperties(col, row, state, false, true, true, canvas->Brush(), colorTo, canvas->Font(), hAlign, vAlign,
                       wordWrap);
 
-  canvas->Pen()->SetColor(canvas->Brush()->Color());
   if (activeRowShow_ && row == Row() && col != Col()) canvas->Brush()->SetColor(activeRowColor_);
+  // The outline is the fill's colour: the cell is one colour to its edges.
+  canvas->Pen()->SetColor(canvas->Brush()->Color());
   if (colorTo == clNone) canvas->Rectangle(rect);
   else DrawGradient(canvas, canvas->Brush()->Color(), colorTo, 64, rect, false);
 

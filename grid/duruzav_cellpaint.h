@@ -1,6 +1,10 @@
 #pragma once
 // What one cell paint shares between the cell painter and its
 // sub-painters (text, borders, graphic).
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 #include "grid/duruzav.h"
 #include "grid/duruzav_cellpainter.h"
 
@@ -46,27 +50,31 @@ struct TVudUvizidIzed::CellPaint {
 };
 
 // Text and glyphs read normally on a right-to-left grid: while one is drawn
-// the canvas mirror is off and its rectangle is mirrored by hand instead;
-// both come back when the scope ends. A canvas without a mirror (a print
+// the canvas mirror is off and its rectangles are mirrored by hand instead;
+// all come back when the scope ends. A canvas without a mirror (a print
 // page, a bitmap) is left as it is.
 class TUnmirroredOutput {
  public:
-  TUnmirroredOutput(TCanvas* canvas, TRect& r) : canvas_(canvas), r_(r), saved_(r), width_(canvas->HorizontalMirror()) {
+  TUnmirroredOutput(TCanvas* canvas, TRect& r) : TUnmirroredOutput(canvas, {&r}) {}
+  TUnmirroredOutput(TCanvas* canvas, std::initializer_list<TRect*> rects)
+      : canvas_(canvas), width_(canvas->HorizontalMirror()) {
     if (!width_) return;
     canvas_->SetHorizontalMirror(0);
-    r = {width_ - saved_.Right, r.Top, width_ - saved_.Left, r.Bottom};
+    for (TRect* r : rects) {
+      saved_.push_back({r, *r});
+      *r = {width_ - r->Right, r->Top, width_ - r->Left, r->Bottom};
+    }
   }
   ~TUnmirroredOutput() {
     if (!width_) return;
     canvas_->SetHorizontalMirror(width_);
-    r_ = saved_;
+    for (const auto& [r, saved] : saved_) *r = saved;
   }
   TUnmirroredOutput(const TUnmirroredOutput&) = delete;
   TUnmirroredOutput& operator=(const TUnmirroredOutput&) = delete;
 
  private:
   TCanvas* canvas_;
-  TRect& r_;
-  const TRect saved_;
   const int width_;
+  std::vector<std::pair<TRect*, TRect>> saved_;
 };

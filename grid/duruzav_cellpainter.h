@@ -35,6 +35,7 @@ class TGridCellPainter {
   TSize CheckGlyphSize(bool checked);
   void DrawRadioGroup(CellPaint& paint, const TRect& r, bool disabled);
   void DrawProgressCell(CellPaint& paint, TRect r);
+  void KeepButtonOffset(CellPaint& paint, const TRect& place);
   void DrawButtonCell(CellPaint& paint, const TRect& place);
   void DrawFilePicture(CellPaint& paint, const TRect& place);
   void DrawRotatedText(CellPaint& paint, TRect r);

@@ -131,6 +131,13 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
                                  : g->CellVAlign;
   TRect place = PlaceGraphic(r, paint.grW, paint.grH, g->CellHAlign, vAlign, paint.hAlign, textW);
   const TColor background = canvas->Brush()->Color();
+  if (g->CellType == ctButton || g->CellType == ctBitButton) KeepButtonOffset(paint, place);
+  // On a right-to-left grid pictures and the texts of the graphics read as
+  // they are, at their mirrored places; check boxes see to that themselves,
+  // the comment corner and the node tree are shapes that mirror.
+  std::optional<TUnmirroredOutput> unmirrored;
+  if (!IsCheckBoxKind(g->CellType) && g->CellType != ctComment && g->CellType != ctNode)
+    unmirrored.emplace(canvas, std::initializer_list<TRect*>{&r, &place});
 
   switch (g->CellType) {
     case ctCheckBox:
@@ -258,12 +265,16 @@ void TGridCellPainter::DrawProgressCell(CellPaint& paint, TRect r) {
 // A push button with its caption (and glyph); a pressed one sinks. Themed
 // buttons come from the visual style, and without one only the caption
 // shows.
+// The button's place in its cell, which the mouse finds it by.
+void TGridCellPainter::KeepButtonOffset(CellPaint& paint, const TRect& place) {
+  const unsigned offset = static_cast<unsigned>(place.Left - paint.r.Left) & 0xFFFF;
+  paint.graphic->CellValue = static_cast<double>(offset | (static_cast<unsigned>(place.Top - paint.r.Top) << 16));
+}
+
 void TGridCellPainter::DrawButtonCell(CellPaint& paint, const TRect& place) {
   TCellGraphic* g = paint.graphic;
   TCanvas* canvas = paint.canvas;
   const TControlLook& look = grid_.controlLook_;
-  const unsigned offset = static_cast<unsigned>(place.Left - paint.r.Left) & 0xFFFF;
-  g->CellValue = static_cast<double>(offset | (static_cast<unsigned>(place.Top - paint.r.Top) << 16));
   const TColor background = canvas->Brush()->Color();
   canvas->Brush()->SetColor(clBtnFace);
   const bool enabled = look.NoDisabledButtonLook() || CellEnabled(paint.realCol, paint.row);

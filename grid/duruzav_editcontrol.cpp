@@ -371,14 +371,21 @@ void TVudUvizidIzed::RestoreCache() {
 
 void TVudUvizidIzed::ShowCellEdit() { PostMessage(this, WM_KEYDOWN, VK_F2, 0); }
 
+// The plain looks light the first fixed row and column (GetCellColor), the
+// gradient looks the last ones, next to the cells (DrawFixedGradient): with
+// several fixed rows or columns both are repainted.
 void TVudUvizidIzed::UpdateActiveCells(int oldCol, int oldRow, int newCol, int newRow) {
   if (FixedRows() > 0) {
-    RepaintCell(oldCol, FixedRows() - 1);
-    RepaintCell(newCol, FixedRows() - 1);
+    for (int row : {0, FixedRows() - 1}) {
+      RepaintCell(oldCol, row);
+      RepaintCell(newCol, row);
+    }
   }
   if (FixedCols() > 0) {
-    RepaintCell(FixedCols() - 1, oldRow);
-    RepaintCell(FixedCols() - 1, newRow);
+    for (int col : {0, FixedCols() - 1}) {
+      RepaintCell(col, oldRow);
+      RepaintCell(col, newRow);
+    }
   }
 }
 

@@ -50,7 +50,13 @@ void TVudUvizidIzed::DrawSortIndicator(TCanvas* canvas, int col, int x, int y) {
       else Triangle(canvas, {x - 7, y - 5}, {x + 7, y - 5}, {x, y + 8});
     }
     canvas->Brush()->SetStyle(bsClear);
-    canvas->TextOut(x - 2, flagged ? y - 4 : y - 2, std::to_string(position + 1));
+    const AnsiString number = std::to_string(position + 1);
+    TRect place = Bounds(x - 2, flagged ? y - 4 : y - 2, canvas->TextWidth(number), canvas->TextHeight(number));
+    {
+      // The number reads as it is on a right-to-left grid.
+      const TUnmirroredOutput unmirrored(canvas, place);
+      canvas->TextOut(place.Left, place.Top, number);
+    }
     canvas->Brush()->SetStyle(bsSolid);
     return;
   }

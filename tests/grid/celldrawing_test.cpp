@@ -61,8 +61,66 @@ TEST_F(CellDrawing, ActiveRowColourMarksTheCurrentRowButNotTheCurrentCell) {
   grid->Repaint();
   EXPECT_EQ(Centre(1, 3), clYellow);
   EXPECT_EQ(Centre(3, 3), clYellow);
+  const TRect cell = grid->CellRect(1, 3);
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), cell.Left, cell.Top + 5), clYellow) << "up to the left edge";
+  EXPECT_EQ(harness::PixelAt(grid->BackingImage(), cell.Left + 5, cell.Top), clYellow) << "up to the top edge";
   EXPECT_NE(Centre(2, 3), clYellow);
   EXPECT_EQ(Centre(1, 4), ColorToRGB(grid->Color()));
+}
+
+// A merged area is painted once, in the state of its base cell, whichever
+// of its cells the repainted region meets.
+TEST_F(CellDrawing, AMergedAreaIsPaintedInItsBaseCellsState) {
+  form.Show();
+  grid->SetFocus();
+  harness::ProcessEvents();
+  ASSERT_TRUE(grid->Focused());
+  grid->MergeCells(1, 1, 2, 2);
+  grid->SetCol(1);
+  grid->SetRow(1);
+  std::vector<TGridDrawState> states;
+  grid->OnDrawCell = [&](TObject*, int col, int row, const TRect&, TGridDrawState state) {
+    if (col == 1 && row == 1) states.push_back(state);
+  };
+  grid->Repaint();
+  const TRect area = grid->CellRect(1, 1);
+  grid->InvalidateRect({area.Right - 5, area.Bottom - 5, area.Right, area.Bottom});
+  grid->Repaint();
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_TRUE(states[0] & gdFocused);
+  EXPECT_EQ(states[1], states[0]) << "met at its last cell";
+}
+
+// The focus rectangle frames the current cell (a merged one whole) while
+// the grid has the focus, except under row selection or HideFocusRect.
+TEST_F(CellDrawing, TheFocusRectangleFramesTheCurrentCellOnlyWhereItShould) {
+  form.Show();
+  grid->MergeCells(1, 1, 2, 2);
+  grid->SetCol(1);
+  grid->SetRow(1);
+  std::vector<std::vector<int>> frames;
+  grid->Canvas()->OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawFocusRect") frames.push_back(call.args);
+  };
+  auto framesPainted = [&] {
+    frames.clear();
+    grid->Invalidate();
+    grid->Repaint();
+    return frames.size();
+  };
+  EXPECT_EQ(framesPainted(), 0u) << "not focused";
+  grid->SetFocus();
+  harness::ProcessEvents();
+  ASSERT_TRUE(grid->Focused());
+  ASSERT_EQ(framesPainted(), 1u) << "one frame for the merged area";
+  const TRect area = grid->CellRect(1, 1);
+  EXPECT_EQ(frames[0], (std::vector<int>{area.Left, area.Top, area.Right - 1, area.Bottom - 1}));
+  grid->Props().HideFocusRect = true;
+  EXPECT_EQ(framesPainted(), 0u) << "HideFocusRect";
+  grid->Props().HideFocusRect = false;
+  grid->SetOptions(grid->Options() | goRowSelect);
+  EXPECT_EQ(framesPainted(), 0u) << "row selection";
+  grid->Canvas()->OnCall = nullptr;
 }
 
 TEST_F(CellDrawing, AutoNumAlignRightAlignsNumbersUnlessTheCellSaysOtherwise) {

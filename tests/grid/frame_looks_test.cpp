@@ -1,5 +1,7 @@
 // The fixed cells' looks, the flat border over the grid's edges and the
 // selection rectangle, read from the pixels a grid on a form painted.
+#include <set>
+
 #include "framework/messaging.h"
 #include "framework/testing/recordingtheme.h"
 #include "gridscreen.h"
@@ -61,6 +63,41 @@ TEST_F(FrameLooks, TheCurrentCellsHeadersShowTheActiveCellColours) {
   EXPECT_EQ(At(32, 3 * 21 + 10), clAqua) << "the current row's header";
   EXPECT_NE(At(96, 10), clAqua);
   EXPECT_NE(At(32, 2 * 21 + 10), clAqua);
+}
+
+// With two fixed rows and columns, the plain look lights the first fixed
+// row and column, the gradient looks the ones next to the cells: the
+// repaint for a move of the current cell takes in both.
+TEST_F(FrameLooks, TheActiveCellRepaintTakesInEveryLitHeaderCell) {
+  struct Case {
+    TGridLook look;
+    int lit;  // the fixed row (and column) that shows the active colours
+  };
+  for (const Case& c : {Case{glStandard, 0}, Case{glXP, 1}}) {
+    SCOPED_TRACE(c.look);
+    MakeGrid(6, 6);
+    grid->SetFixedRows(2);
+    grid->SetFixedCols(2);
+    grid->SetLook(c.look);
+    grid->SetActiveCellShow(true);
+    grid->SetActiveCellColor(clAqua);
+    grid->SetActiveCellColorTo(clAqua);
+    grid->SetCol(2);
+    grid->SetRow(2);
+    grid->Repaint();
+    EXPECT_EQ(Centre(2, c.lit), clAqua);
+    EXPECT_EQ(Centre(c.lit, 2), clAqua);
+    EXPECT_NE(Centre(2, 1 - c.lit), clAqua);
+
+    std::set<std::pair<int, int>> painted;
+    grid->OnGetCellColor = [&](TObject*, int row, int col, TGridDrawState, TBrush*, TFont*) {
+      painted.insert({col, row});
+    };
+    grid->UpdateActiveCells(2, 2, 4, 4);
+    grid->Repaint();
+    for (const std::pair<int, int>& header : {std::pair{2, c.lit}, {4, c.lit}, {c.lit, 2}, {c.lit, 4}})
+      EXPECT_TRUE(painted.count(header)) << "header cell " << header.first << ", " << header.second;
+  }
 }
 
 TEST_F(FrameLooks, FixedRightColumnsAreFramedInTheFlatLook) {

@@ -2,8 +2,10 @@
 // canvas, and a grid laid out from the right read back from its pixels and
 // clicked at mirrored points.
 #include <QImage>
+#include <functional>
 
 #include "framework/standardcontrols.h"
+#include "framework/strings.h"
 #include "gridscreen.h"
 
 namespace {
@@ -111,6 +113,75 @@ TEST_F(RightToLeftGrid, ColumnZeroShowsAtTheRightEdgeWithItsTextReadingNormally)
   grid->SetBiDiMode(bdLeftToRight);
   grid->Repaint();
   EXPECT_EQ(grid->BackingImage(), ltr) << "back to the same pixels";
+}
+
+// The graphics that fill a cell and carry text (radio captions, a progress
+// bar's figure, turned text, a range's value) read normally: the cell's
+// inside is the left-to-right one moved, as for plain text.
+TEST_F(RightToLeftGrid, GraphicsWithTextShowTheirCellMovedNotMirrored) {
+  TStringList items;
+  items.Add("Lb7");
+  items.Add("Rq2");
+  struct Case {
+    const char* what;
+    std::function<void()> add;
+  };
+  const Case cases[] = {
+      {"radio group", [&] { grid->AddRadio(1, 1, 1, 0, &items); }},
+      {"progress bar", [&] { grid->SetCells(1, 1, "40"), grid->AddProgress(1, 1, clBlue, clWhite); }},
+      {"turned text", [&] { grid->AddRotated(1, 1, 20, "Lb7"); }},
+      {"range indicator", [&] { grid->SetCells(1, 1, "30"), grid->AddRangeIndicator(1, 1, 100, clRed, clLime, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    grid->SetRowHeights(1, 40);
+    c.add();
+    grid->Repaint();
+    const QImage ltr = grid->BackingImage().copy();
+    grid->SetBiDiMode(bdRightToLeft);
+    grid->Repaint();
+    const TRect cell = grid->CellRect(1, 1), shown = Shown(1, 1);
+    int differing = 0;
+    for (int y = cell.Top + 2; y < cell.Bottom - 2; ++y)
+      for (int x = cell.Left + 2; x < cell.Right - 2; ++x)
+        differing += harness::PixelAt(grid->BackingImage(), x - cell.Left + shown.Left, y) != harness::PixelAt(ltr, x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// Pictures and buttons keep their mirrored places, but are not turned over.
+TEST_F(RightToLeftGrid, PicturesAndButtonsShowAtTheirMirroredPlacesTheRightWayRound) {
+  grid->SetRowHeights(1, 30);
+  TBitmap bitmap;
+  bitmap.SetSize(12, 12);
+  bitmap.Canvas()->Brush()->SetColor(clRed);
+  bitmap.Canvas()->FillRect({0, 0, 6, 12});
+  bitmap.Canvas()->Brush()->SetColor(clBlue);
+  bitmap.Canvas()->FillRect({6, 0, 12, 12});
+  grid->AddBitmap(1, 1, &bitmap, false, haLeft, vaCenter);
+  grid->AddButton(2, 1, 60, 24, "Lb7", haLeft, vaTop);
+  grid->SetBiDiMode(bdRightToLeft);
+  grid->Repaint();
+  const QImage& rtl = grid->BackingImage();
+
+  const TRect shown = Shown(1, 1);
+  const int y = (shown.Top + shown.Bottom) / 2;
+  int red = -1, blue = -1;
+  for (int x = shown.Left; x < shown.Right; ++x) {
+    if (red < 0 && harness::PixelAt(rtl, x, y) == clRed) red = x;
+    if (blue < 0 && harness::PixelAt(rtl, x, y) == clBlue) blue = x;
+  }
+  ASSERT_GE(red, 0);
+  EXPECT_GT(red, (shown.Left + shown.Right) / 2) << "the picture keeps to the cell's right";
+  EXPECT_LT(red, blue) << "its left half stays on the left";
+
+  // The button with its caption is the left-to-right one, moved.
+  const TRect button = grid->ButtonRect(2, 1);
+  const QImage buttonRtl = rtl.copy(grid->ClientWidth() - button.Right, button.Top, button.Width(), button.Height());
+  grid->SetBiDiMode(bdLeftToRight);
+  grid->Repaint();
+  EXPECT_TRUE(buttonRtl == grid->BackingImage().copy(button.Left, button.Top, button.Width(), button.Height()));
 }
 
 TEST_F(RightToLeftGrid, TheRightGridLineOfACellStaysInsideItsMirroredArea) {

@@ -1,5 +1,8 @@
 // The sort indicator in the header row: where it shows, and the key numbers
 // of a multi-column sort.
+#include <set>
+#include <utility>
+
 #include "gridscreen.h"
 
 namespace {
@@ -64,6 +67,36 @@ TEST_F(SortIndicator, AMultiColumnSortNumbersItsKeys) {
   EXPECT_GT(Pixels(1, 0, clYellow), 0);
   EXPECT_GT(Pixels(3, 0, clYellow), 0);
   EXPECT_EQ(Pixels(2, 0), 0) << "the sort column outside the keys shows nothing";
+}
+
+// On a right-to-left grid the key number reads as it is: its ink is the
+// left-to-right number's, beside the indicator's mirrored place.
+TEST_F(SortIndicator, AKeyNumberReadsNormallyOnAMirroredCanvas) {
+  grid->SortSettings()->IndexShow = true;
+  grid->SortIndexes()->AddIndex(3, false);
+  constexpr int kWidth = 60, kX = 20, kY = 12;
+  auto inkOfNumber = [&](bool mirrored) {
+    QImage image(kWidth, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas;
+    canvas.Attach(&image);
+    if (mirrored) canvas.SetHorizontalMirror(kWidth);
+    canvas.Pen()->SetColor(grid->SortSettings()->IndexColor);  // the triangle leaves no black
+    grid->DrawSortIndicator(&canvas, 3, kX, kY);
+    std::set<std::pair<int, int>> ink;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (harness::PixelAt(image, x, y) == clBlack) ink.insert({x, y});
+    return std::pair{ink, canvas.TextWidth("1")};
+  };
+  const auto [plain, width] = inkOfNumber(false);
+  const auto mirrored = inkOfNumber(true).first;
+  ASSERT_FALSE(plain.empty());
+  // The number's box [x - 2, x - 2 + width) lands at [W - x + 2 - width, W - x + 2).
+  const int shift = (kWidth - kX + 2 - width) - (kX - 2);
+  std::set<std::pair<int, int>> moved;
+  for (const auto& [x, y] : plain) moved.insert({x + shift, y});
+  EXPECT_EQ(mirrored, moved);
 }
 
 // A title wraps between words only, and a line the cell would cut is not
