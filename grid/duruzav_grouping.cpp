@@ -132,7 +132,6 @@ void TVudUvizidIzed::UnGroup() {
     if (IsNode(r)) {
       header = GroupValue(r, textCol);
       leaving.push_back(r);
-      --nodeCount_;
     } else if (IsSummary(r)) {
       leaving.push_back(r);
     } else {
@@ -142,7 +141,6 @@ void TVudUvizidIzed::UnGroup() {
   }
   for (int r : leaving) SplitRowCells(r);
   RemoveRowSet(leaving);
-  nodeCount_ = std::max(nodeCount_, 0);
   groupColumn_ = -1;
 }
 
