@@ -97,6 +97,10 @@ void TVudUvizidIzed::Group(int col) {
     if (summary) order.push_back(next++);
   }
   for (int r = added + extra; r < RowCount(); ++r) order.push_back(r);
+  // Every row is shown here: the registered undo changes follow the footer
+  // rows pushed down and then each data row into its group.
+  if (UndoRedo()) UndoRedo()->RowsMoved([&](int, int row) { return row >= added ? row + extra : row; });
+  ShownRowsReordered(FixedRows(), order);
   PermuteRows(FixedRows(), order);
   int h = FixedRows();
   for (const Run& run : runs) {

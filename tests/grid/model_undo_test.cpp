@@ -92,6 +92,7 @@ TEST_F(UndoFollowsRows, UndoAndRedoWriteTheEditedCellWhereverItsRowWent) {
        }},
       {"column hidden", [](UndoGrid& t) { t.grid.HideColumn(1); }},
       {"column inserted", [](UndoGrid& t) { t.grid.InsertCols(1, 1); }, 2, 3},
+      {"grouped", [](UndoGrid& t) { t.grid.Group(3); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
