@@ -81,6 +81,14 @@ TEST_F(UndoFollowsRows, UndoAndRedoWriteTheEditedCellWhereverItsRowWent) {
          t.grid.HideRow(3);
          t.SortDescending();
        }},
+      {"sorted while folded with its node",
+       [](UndoGrid& t) {
+         t.grid.AddNode(3, 2);
+         t.grid.HideRow(8);
+         t.grid.ContractNode(3);
+         t.SortDescending();
+         t.grid.ExpandNode(t.grid.RemapRowInv(t.DisplayRowOf("3")));
+       }},
       {"rows inserted above", [](UndoGrid& t) { t.grid.InsertRows(2, 2); }},
       {"rows removed above", [](UndoGrid& t) { t.grid.RemoveRows(2, 2); }},
       {"rows removed above and below",
