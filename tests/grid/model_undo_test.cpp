@@ -71,6 +71,15 @@ TEST_F(UndoFollowsRows, UndoAndRedoWriteTheEditedCellWhereverItsRowWent) {
       {"moved", [](UndoGrid& t) { t.grid.MoveRow(8, 2); }},
       {"swapped", [](UndoGrid& t) { t.grid.SwapRows(4, 7); }},
       {"rows hidden above", [](UndoGrid& t) { t.grid.HideRows(2, 3); }},
+      {"rows above filtered out",
+       [](UndoGrid& t) {
+         for (int r = 1; r < 10; ++r) t.grid.SetGridCell(3, r, r < 3 ? "a" : "b");
+         TFilterData* f = t.grid.Filter()->Add();
+         f->Column = 3;
+         f->Condition = "b";
+         t.grid.SetFilterActive(true);
+         EXPECT_EQ(t.grid.RowCount(), 8);
+       }},
       {"node above folded",
        [](UndoGrid& t) {
          t.grid.AddNode(1, 3);
