@@ -114,6 +114,8 @@ class TDurUzavUndoRedo : public TComponent {
   explicit TDurUzavUndoRedo(TComponent* owner);
   ~TDurUzavUndoRedo() override;
 
+  // The change is kept by stored column and real row (counting hidden
+  // rows), so that undoing it finds the cell after sorts and hidden rows.
   void RegisterChange(int col, int row, const AnsiString& origValue, const AnsiString& value);
   void Undo();
   void Redo();
@@ -130,6 +132,11 @@ class TDurUzavUndoRedo : public TComponent {
   TBaseGrid* Grid() const { return grid_; }
   // Set by the grid's UndoRedo setter.
   void SetGrid(TBaseGrid* grid);
+  // Told by the grid when its rows or stored columns move: each change's
+  // cell now lies at the index given, or is gone (-1), and then undoing or
+  // redoing the change writes nothing.
+  void RowsMoved(const std::function<int(int col, int row)>& newRow);
+  void ColumnsMoved(const std::function<int(int col)>& newCol);
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;
@@ -266,6 +273,12 @@ class TBaseGrid : public TStringGrid {
   // shown one holds: the same while no column is hidden.
   virtual int DisplColIndex(int col) const;
   virtual int RealColIndex(int col) const;
+  // The same for rows: the real row counts hidden rows too.
+  virtual int DisplRowIndex(int realRow) const { return realRow; }
+  virtual int RealRowIndex(int row) const { return row; }
+  virtual bool IsHiddenRow(int /*realRow*/) const { return false; }
+  // Writes a cell by stored column and real row, a hidden row's too.
+  virtual void SetCellsEx(int col, int realRow, const AnsiString& value) { SetCellEx(col, realRow, value); }
   // The columns stored, hidden ones included; merges reach all of them.
   virtual int TotalColCount() const { return ColCount(); }
 

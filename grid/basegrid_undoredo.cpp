@@ -16,15 +16,34 @@ void TDurUzavUndoRedo::SetGrid(TBaseGrid* grid) {
 
 void TDurUzavUndoRedo::RegisterChange(int col, int row, const AnsiString& origValue, const AnsiString& value) {
   if (maxLevel_ > 0 && ItemCount() >= maxLevel_) items_.erase(items_.begin());
-  items_.push_back({row, col, value, origValue});
+  items_.push_back({grid_ ? grid_->RealRowIndex(row) : row, col, value, origValue});
   position_ = ItemCount();
 }
 
+void TDurUzavUndoRedo::RowsMoved(const std::function<int(int, int)>& newRow) {
+  for (TUndoRedoItem& item : items_)
+    if (item.Row >= 0 && item.Col >= 0) item.Row = newRow(item.Col, item.Row);
+}
+
+void TDurUzavUndoRedo::ColumnsMoved(const std::function<int(int)>& newCol) {
+  for (TUndoRedoItem& item : items_)
+    if (item.Col >= 0 && item.Row >= 0) item.Col = newCol(item.Col);
+}
+
+// A cell whose row or column has been removed is gone: nothing is written.
+// A row hidden since keeps the text, and the current cell stays.
 void TDurUzavUndoRedo::Apply(const TUndoRedoItem& item, const AnsiString& text) {
-  grid_->SetCellEx(item.Col, item.Row, text);
+  if (item.Row < 0 || item.Col < 0) return;
+  if (grid_->IsHiddenRow(item.Row)) {
+    grid_->SetCellsEx(item.Col, item.Row, text);
+    return;
+  }
+  const int row = grid_->DisplRowIndex(item.Row);
+  if (row >= grid_->RowCount()) return;
+  grid_->SetCellEx(item.Col, row, text);
   grid_->SetCol(grid_->DisplColIndex(item.Col));
-  grid_->SetRow(item.Row);
-  grid_->RepaintCell(grid_->Col(), item.Row);
+  grid_->SetRow(row);
+  grid_->RepaintCell(grid_->Col(), row);
 }
 
 void TDurUzavUndoRedo::Undo() {

@@ -806,9 +806,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // none were hidden. Display columns count the shown columns; a column's
   // cells stay at its real index (below TotalColCount) while it is hidden.
   int RemapRow(int realRow) const;
-  int DisplRowIndex(int realRow) const { return RemapRow(realRow); }
+  int DisplRowIndex(int realRow) const override { return RemapRow(realRow); }
   int RemapRowInv(int displayRow) const;
-  int RealRowIndex(int displayRow) const { return RemapRowInv(displayRow); }
+  int RealRowIndex(int displayRow) const override { return RemapRowInv(displayRow); }
   int RemapCol(int displayCol) const;
   int RealColIndex(int displayCol) const override { return RemapCol(displayCol); }
   int RemapColInv(int realCol) const;
@@ -825,7 +825,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void UnHideRowsAll();
   // Shows every hidden row again in one pass.
   void UnHideRowList();
-  bool IsHiddenRow(int realRow) const { return hiddenRows_.Contains(realRow); }
+  bool IsHiddenRow(int realRow) const override { return hiddenRows_.Contains(realRow); }
   int NumHiddenRows() const { return hiddenRows_.Count(); }
   int TotalRowCount() const { return RowCount() + hiddenRows_.Count(); }
   // The kept texts and objects of a hidden row; null for a shown row.
@@ -1114,7 +1114,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Cells by real column and real row, hidden rows included: a hidden row
   // answers from the texts and objects it keeps.
   AnsiString GetCellsEx(int col, int realRow);
-  void SetCellsEx(int col, int realRow, const AnsiString& value);
+  void SetCellsEx(int col, int realRow, const AnsiString& value) override;
   WideString GetWideCellsEx(int col, int realRow);
   void SetWideCellsEx(int col, int realRow, const WideString& value);
   TObject* GetObjectsEx(int col, int realRow);
@@ -1447,6 +1447,16 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void MoveRowsInOnePass(int first, const std::vector<int>& order);
   // Renumbers the hidden rows after shown rows moved as ApplyRowOrder does.
   void HiddenRowsFollow(int first, const std::vector<int>& order);
+  // Shown rows first.. take the order ApplyRowOrder gives them: the hidden
+  // rows and the registered undo changes go with their rows.
+  void ShownRowsReordered(int first, const std::vector<int>& order);
+  // Before count rows are inserted at a display row (real index realAt),
+  // or the display rows (ascending) are removed: the record of the order
+  // before sorting and the registered undo changes follow their rows. The
+  // hidden rows are renumbered by the caller.
+  void RowsFollowInsert(int displayRow, int realAt, int count);
+  void RowsFollowRemoval(const std::vector<int>& displayRows);
+  void UndoFollowsRemoval(const std::vector<int>& displayRows);
   // Under disjunct row selection with MoveRowOnSort, a sort moves the rows'
   // selection flags with them.
   bool RowSelectFollowsSort() const;
@@ -1518,6 +1528,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int NodeEnd(int displayRow);
   // The real rows a node covers, its own included.
   int NodeRealSpan(int displayRow);
+  // Before display rows are removed: their nodes leave the node count.
+  void ForgetRemovedNodes(int displayRow, int count);
+  // Opens the nodes that fold a real row away; false when no node does.
+  bool UnfoldRow(int realRow);
   void AddNodeLevel(int realRow, int count, int delta);
   void QSortGroupInt(bool indexed);
   // GroupCalc's walk over groups whose rows are all shown.

@@ -189,7 +189,9 @@ void TVudUvizidIzed::SwapColumns(int col1, int col2) {
   // The shown columns of the range keep their display places, so their
   // widths are written back by real index once the flags have moved.
   for (int c = low; c <= high; ++c) SetAllColWidths(c, widths[c - low]);
-  CellControlsColumnsMoved([&](int c) { return c == low ? high : c == high ? low : c; });
+  const auto swapped = [&](int c) { return c == low ? high : c == high ? low : c; };
+  CellControlsColumnsMoved(swapped);
+  if (UndoRedo()) UndoRedo()->ColumnsMoved(swapped);
   if (SortSettings()->Column == col1) SortSettings()->Column = col2;
   else if (SortSettings()->Column == col2) SortSettings()->Column = col1;
   Invalidate();
@@ -205,7 +207,14 @@ void TVudUvizidIzed::SwapRows(int row1, int row2) {
   std::vector<int> order(high - low + 1);
   std::iota(order.begin(), order.end(), low);
   std::swap(order.front(), order.back());
-  hiddenRows_.ShownRowsMoved(low, order);
+  ShownRowsReordered(low, order);
+  // The record of the order before sorting follows the rows, so that
+  // undoing a sort puts each row back in its own place.
+  if (high < sortXRef_.Count()) {
+    const int origin = sortXRef_.Items(low);
+    sortXRef_.SetItems(low, sortXRef_.Items(high));
+    sortXRef_.SetItems(high, origin);
+  }
   CellControlsUpdate();
   FloatFooterUpdate();
 }

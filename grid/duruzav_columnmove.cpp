@@ -65,6 +65,7 @@ void TVudUvizidIzed::StoredColumnsMoved(const std::function<int(int)>& movedTo) 
     else sortIndexes_.Delete(i);
   }
   CellControlsColumnsMoved(movedTo);
+  if (UndoRedo()) UndoRedo()->ColumnsMoved(movedTo);
 }
 
 // ---- Columns inserted and removed ----

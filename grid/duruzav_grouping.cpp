@@ -97,6 +97,10 @@ void TVudUvizidIzed::Group(int col) {
     if (summary) order.push_back(next++);
   }
   for (int r = added + extra; r < RowCount(); ++r) order.push_back(r);
+  // Every row is shown here: the registered undo changes follow the footer
+  // rows pushed down and then each data row into its group.
+  if (UndoRedo()) UndoRedo()->RowsMoved([&](int, int row) { return row >= added ? row + extra : row; });
+  ShownRowsReordered(FixedRows(), order);
   PermuteRows(FixedRows(), order);
   int h = FixedRows();
   for (const Run& run : runs) {
@@ -132,7 +136,6 @@ void TVudUvizidIzed::UnGroup() {
     if (IsNode(r)) {
       header = GroupValue(r, textCol);
       leaving.push_back(r);
-      --nodeCount_;
     } else if (IsSummary(r)) {
       leaving.push_back(r);
     } else {
@@ -142,7 +145,6 @@ void TVudUvizidIzed::UnGroup() {
   }
   for (int r : leaving) SplitRowCells(r);
   RemoveRowSet(leaving);
-  nodeCount_ = std::max(nodeCount_, 0);
   groupColumn_ = -1;
 }
 

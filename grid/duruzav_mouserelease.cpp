@@ -39,7 +39,7 @@ void TVudUvizidIzed::RowMoved(int from, int to) {
   std::iota(order.begin(), order.end(), first);
   if (from < to) std::rotate(order.begin(), order.begin() + 1, order.end());
   else std::rotate(order.begin(), order.end() - 1, order.end());
-  hiddenRows_.ShownRowsMoved(first, order);
+  ShownRowsReordered(first, order);
   // The row takes its place before sorting along, so that an unsort puts
   // it back there and the rows it passed stay in their own places.
   if (std::max(from, to) < sortXRef_.Count()) {

@@ -142,6 +142,12 @@ void TVudUvizidIzed::RemoveAllNodes() {
   }
 }
 
+// A node whose row is removed is a node no more.
+void TVudUvizidIzed::ForgetRemovedNodes(int displayRow, int count) {
+  for (int r = displayRow; r < displayRow + count; ++r)
+    if (IsNode(r)) nodeCount_ = std::max(nodeCount_ - 1, 0);
+}
+
 // ---- Expanding and contracting ----
 
 void TVudUvizidIzed::ExpandNode(int row) {
@@ -257,11 +263,25 @@ void TVudUvizidIzed::InsertNormalRow(int row) { InsertRows(RemapRow(row), 1); }
 void TVudUvizidIzed::RemoveNormalRow(int row) {
   const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
+  ForgetRemovedNodes(d, 1);
   ClearPropRect(0, d, StoredColCount() - 1, d);
   IRemoveRows(d, 1, true);
 }
 
+// A folded row comes into view first, so that the row goes into its own
+// group: the insert opens the row's parents anyway.
+bool TVudUvizidIzed::UnfoldRow(int realRow) {
+  while (IsHiddenRow(realRow)) {
+    int node = RemapRow(realRow) - 1;
+    while (node >= FixedRows() && !(GetNodeState(node) && RemapRowInv(node) + NodeRealSpan(node) > realRow)) --node;
+    if (node < FixedRows()) return false;
+    ExpandNode(RemapRowInv(node));
+  }
+  return true;
+}
+
 void TVudUvizidIzed::InsertChildRow(int row, int offset) {
+  if (!UnfoldRow(row)) return;
   const int d = RemapRow(row);
   const int p = GetParentRow(d);
   int level = 1;

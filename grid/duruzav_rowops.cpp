@@ -20,6 +20,7 @@ void TVudUvizidIzed::InsertRows(int row, int count) {
   const int mark = DisjunctRow(row);
   if (mouseActions_.DisjunctRowSelect() && mark < static_cast<int>(rowSelect_.size()))
     rowSelect_.insert(rowSelect_.begin() + mark, static_cast<std::size_t>(count), 0);
+  RowsFollowInsert(row, realAt, count);
   InsertRowsAt(row, count);
   hiddenRows_.Shift(realAt, count);
   RestoreFixedRows();
@@ -41,6 +42,7 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
     std::iota(rows.begin(), rows.end(), row);
     RowSelectRowsRemoved(rows);
     CellControlsRowsRemoved(rows);
+    RowsFollowRemoval(rows);
     hiddenRows_.RowsRemoved(row, count);
   }
   EraseRowsAt(row, count);
@@ -58,6 +60,7 @@ void TVudUvizidIzed::LeaveNodeColumn() {
 void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
   if (row < 0 || row >= RowCount() || count < 1) return;
   count = std::min(count, RowCount() - row);
+  ForgetRemovedNodes(row, count);
   ClearPropRect(0, row, StoredColCount() - 1, row + count - 1);
   IRemoveRows(row, count, true);
 }
@@ -91,9 +94,11 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   LeaveNodeColumn();
   CellControlsRowsRemoved(rows);
   RowSelectRowsRemoved(rows);
+  RowsFollowRemoval(rows);
   std::vector<char> leaving(RowCount(), 0);
   for (int r : rows) leaving[r] = 1;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    ForgetRemovedNodes(*it, 1);
     for (int c = 0; c < StoredColCount(); ++c) {
       if (GetGridObject(c, *it)) {
         ClearPropRect(0, *it, StoredColCount() - 1, *it);

@@ -1,6 +1,7 @@
 // Hit testing and sizing zones, the stretched column, and what follows a
 // change of the column widths, row heights or the grid's size.
 #include <cmath>
+#include <numeric>
 
 #include "grid/duruzav.h"
 
@@ -88,7 +89,12 @@ void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
   TBaseGrid::SizeChanged(oldColCount, oldRowCount);
   // Rows hidden behind the shown rows a smaller RowCount drops close up
   // behind the rows kept, as they do when those rows are removed.
-  if (RowCount() < oldRowCount) hiddenRows_.RowsRemoved(RowCount(), oldRowCount - RowCount());
+  if (RowCount() < oldRowCount) {
+    std::vector<int> dropped(oldRowCount - RowCount());
+    std::iota(dropped.begin(), dropped.end(), RowCount());
+    UndoFollowsRemoval(dropped);
+    hiddenRows_.RowsRemoved(RowCount(), oldRowCount - RowCount());
+  }
   if (active) ShowFlatScrollBars(*this);
 }
 

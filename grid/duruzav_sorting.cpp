@@ -443,7 +443,19 @@ void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
 // children) comes back behind it wherever the sort put it. A sort of the
 // sort column's cells alone moves no row.
 void TVudUvizidIzed::HiddenRowsFollow(int first, const std::vector<int>& order) {
-  if (!SortSettings()->SingleColumn) hiddenRows_.ShownRowsMoved(first, order);
+  if (!SortSettings()->SingleColumn) {
+    ShownRowsReordered(first, order);
+    return;
+  }
+  // The changes in the sort column follow its cells.
+  if (!UndoRedo()) return;
+  const int sortCol = SortSettings()->Column;
+  UndoRedo()->RowsMoved([&](int col, int realRow) {
+    const int display = RemapRow(realRow);
+    if (col != sortCol || IsHiddenRow(realRow) || display < first || display >= first + static_cast<int>(order.size()))
+      return realRow;
+    return RemapRowInv(first + static_cast<int>(std::find(order.begin(), order.end(), display) - order.begin()));
+  });
 }
 
 // Rows take their places one by one: at most one exchange per row.

@@ -290,6 +290,31 @@ void THiddenRows::RowsRemoved(int displayRow, int count) {
   }
 }
 
+// A shown row lands at its new display row, behind the items whose shown
+// row lands before it; an item lands behind its shown row, after the items
+// that land there before it or, landing at the same row, were before it.
+std::function<int(int)> THiddenRows::RealRowsAfterMove(int first, const std::vector<int>& order) const {
+  const int n = static_cast<int>(order.size());
+  std::vector<int> placeOf(n);
+  for (int i = 0; i < n; ++i) placeOf[order[i] - first] = first + i;
+  const auto moved = [first, n, placeOf](int display) {
+    return display >= first && display < first + n ? placeOf[display - first] : display;
+  };
+  std::vector<std::pair<int, int>> landings(Count());  // (shown row landed behind, item)
+  for (int k = 0; k < Count(); ++k) landings[k] = {moved(idx_[k] - k - 1), k};
+  std::sort(landings.begin(), landings.end());
+  return [this, moved, landings = std::move(landings)](int realRow) {
+    const int self = CountBelow(realRow);
+    if (self < Count() && idx_[self] == realRow) {
+      const std::pair<int, int> landing{moved(realRow - self - 1), self};
+      return landing.first + 1 + static_cast<int>(std::lower_bound(landings.begin(), landings.end(), landing) - landings.begin());
+    }
+    const int display = moved(realRow - self);
+    const std::pair<int, int> landing{display, -1};
+    return display + static_cast<int>(std::lower_bound(landings.begin(), landings.end(), landing) - landings.begin());
+  };
+}
+
 void THiddenRows::ShownRowsMoved(int first, const std::vector<int>& order) {
   const int n = static_cast<int>(order.size());
   if (Count() == 0 || n == 0) return;

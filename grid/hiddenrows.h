@@ -27,6 +27,7 @@
 // - Row by row: callers read and change a hidden row as one list of texts
 //   and objects (Items); a list for every row at once would be an object
 //   per row, so the lists are made for the rows asked for alone.
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -95,6 +96,10 @@ class THiddenRows {
   // row it was hidden behind, and items hidden before every shown row stay
   // in front.
   void ShownRowsMoved(int first, const std::vector<int>& order);
+  // Where ShownRowsMoved(first, order) will take the real rows, shown or
+  // hidden: made before the move, the function gives a real row's index
+  // after it.
+  std::function<int(int)> RealRowsAfterMove(int first, const std::vector<int>& order) const;
   // The real indexes of the items, and back (as many as there are items):
   // what a change of the grid that fails halfway puts back.
   const std::vector<int>& Indexes() const { return idx_; }
