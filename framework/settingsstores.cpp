@@ -43,6 +43,11 @@ void TIniFile::WriteBool(const AnsiString& section, const AnsiString& ident, boo
   Check(ini_.WriteBool(section, ident, value));
 }
 
+void TIniFile::WriteSectionValues(const AnsiString& section,
+                                  const std::vector<std::pair<AnsiString, AnsiString>>& values) {
+  Check(ini_.WriteStrings(section, values));
+}
+
 void TIniFile::ReadSection(const AnsiString& section, TStrings* keys) const { Fill(keys, ini_.ReadSection(section)); }
 
 void TIniFile::ReadSections(TStrings* sections) const { Fill(sections, ini_.ReadSections()); }

@@ -32,6 +32,8 @@ class TIniFile : public TCustomIniFile {
   void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
   void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
   void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
+  // The "key=value" lines all in one save, or none of them.
+  void WriteSectionValues(const AnsiString& section, const std::vector<std::pair<AnsiString, AnsiString>>& values);
 
   void ReadSection(const AnsiString& section, TStrings* keys) const;
   void ReadSections(TStrings* sections) const;

@@ -118,6 +118,24 @@ bool IniFile::WriteString(std::string_view section, std::string_view ident, std:
   });
 }
 
+bool IniFile::WriteStrings(std::string_view section,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+  section = TrimSpaces(section);
+  const bool valid = IniDocument::ValidSectionName(section) &&
+                     std::all_of(values.begin(), values.end(), [](const auto& value) {
+                       return IniDocument::ValidKeyName(TrimSpaces(value.first)) &&
+                              IniDocument::ValidValue(value.second);
+                     });
+  if (!valid) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  return ChangeDocument(path_, [&](IniDocument& doc) {
+    for (const auto& [ident, value] : values) doc.SetValue(section, TrimSpaces(ident), value);
+    return !values.empty();
+  });
+}
+
 bool IniFile::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {
   return WriteString(section, ident, std::to_string(value));
 }

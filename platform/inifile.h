@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -37,6 +38,9 @@ class IniFile {
   bool WriteString(std::string_view section, std::string_view ident, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view ident, std::int32_t value);
   bool WriteBool(std::string_view section, std::string_view ident, bool value);
+  // Sets every (key, value) of the section in one save: the file takes all
+  // of them or, when a name, a value or the save fails, none.
+  bool WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
 
   // Key names of the section, in file order.
   std::vector<std::string> ReadSection(std::string_view section) const;
