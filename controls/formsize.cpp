@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
 #include "platform/inidocument.h"
@@ -225,10 +226,12 @@ void TFormSize::SaveFormSettings() {
   SaveSize = size;
 }
 
+// The window is ending, often inside a destructor: a save that fails is
+// reported to the application, never thrown on through the window's end.
 void TFormSize::SaveOnce() {
   if (saved_) return;
   saved_ = true;
-  DoSavePlacement();
+  Application->Guard(this, [this] { DoSavePlacement(); });
 }
 
 TRect TFormSize::WorkArea() {

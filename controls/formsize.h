@@ -68,6 +68,7 @@ class TFormSize : public TComponent {
   std::optional<StoredPlacement> ReadPlacement(const TIniFile& ini) const;
   bool InsideClientArea(LPARAM screenPoint) const;
   void SnapToWorkArea(WINDOWPOS& pos) const;
+  // At the window's end: once, whichever of its two notices comes first.
   void SaveOnce();
 
   TForm* form_;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "controls/formsize.h"
+#include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
 #include "platform/textfile.h"
@@ -180,6 +181,26 @@ TEST_F(FormSizeTest, AFailedSaveLeavesTheOldFileAsItWas) {
   EXPECT_THROW(PlacementOf(form.get())->SaveFormSettings(), EIniFileException);
   EXPECT_TRUE(ReadFile(Ini()) == old);
   PlacementOf(form.get())->SaveName.clear();
+}
+
+// A window that ends with its owner, or released after closing, hears of
+// its end through its message procedure; a save that fails there is
+// reported, and the program goes on.
+TEST_F(FormSizeTest, ASaveThatFailsAtTheWindowsEndIsReported) {
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+  ASSERT_TRUE(QDir(dir.path()).mkdir("FORM.INI"));
+  {
+    TComponent owner(nullptr);
+    auto* form = new TForm(&owner);
+    form->SetName("Owned");
+    auto* placement = new TFormSize(form);
+    placement->SaveName = Ini();
+    form->AfterConstruction();
+  }
+  Application->OnException = nullptr;
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("FORM.INI"), AnsiString::npos);
 }
 
 TEST_F(FormSizeTest, NothingIsLoadedOrSavedWithoutSavePositionButExplicitCallsWork) {
