@@ -147,9 +147,10 @@ std::optional<StoredPlacement> TFormSize::ReadPlacement(const TIniFile& ini) con
     r.Left = *left;
     r.Top = *top;
   }
+  // Without a stored size the form keeps its own at the stored place.
   if (SaveSize) {
-    const std::optional<int> right = StoredCoordinate(*doc, section, "Right", r.Right);
-    const std::optional<int> bottom = StoredCoordinate(*doc, section, "Bottom", r.Bottom);
+    const std::optional<int> right = StoredCoordinate(*doc, section, "Right", r.Left + form_->Width());
+    const std::optional<int> bottom = StoredCoordinate(*doc, section, "Bottom", r.Top + form_->Height());
     if (!right || !bottom || *right <= r.Left || *bottom <= r.Top) return std::nullopt;
     r.Right = *right;
     r.Bottom = *bottom;

@@ -84,6 +84,18 @@ TEST_F(FormSizeTest, WithoutSizeOnlyThePositionIsStoredAndTheDesignedSizeKept) {
 
   auto again = MakeForm("Form1", configure);
   EXPECT_EQ(again->BoundsRect(), (TRect{70, 80, 370, 280}));
+  again.reset();
+
+  // A section without a size, read where the size is kept too, moves the
+  // window and leaves it its size, wherever the stored place lies.
+  for (const int left : {500, 100}) {
+    TIniFile ini(Ini());
+    ini.EraseSection("Form1");
+    ini.WriteSectionValues("Form1", {{"Left", IntToStr(left)}, {"Top", "80"}});
+    auto sized = MakeForm("Form1");
+    EXPECT_EQ(sized->BoundsRect(), (TRect{left, 80, left + 300, 280}));
+    PlacementOf(sized.get())->SaveName.clear();
+  }
 }
 
 TEST_F(FormSizeTest, StoredPlacementPastTheScreenIsMovedBackAndMaximisedFillsIt) {
