@@ -148,15 +148,14 @@ std::optional<StoredPlacement> TFormSize::ReadPlacement(const TIniFile& ini) con
     r.Top = *top;
   }
   // Without a stored size the form keeps its own at the stored place.
+  r.Right = r.Left + form_->Width();
+  r.Bottom = r.Top + form_->Height();
   if (SaveSize) {
-    const std::optional<int> right = StoredCoordinate(*doc, section, "Right", r.Left + form_->Width());
-    const std::optional<int> bottom = StoredCoordinate(*doc, section, "Bottom", r.Top + form_->Height());
+    const std::optional<int> right = StoredCoordinate(*doc, section, "Right", r.Right);
+    const std::optional<int> bottom = StoredCoordinate(*doc, section, "Bottom", r.Bottom);
     if (!right || !bottom || *right <= r.Left || *bottom <= r.Top) return std::nullopt;
     r.Right = *right;
     r.Bottom = *bottom;
-  } else {
-    r.Right = r.Left + form_->Width();
-    r.Bottom = r.Top + form_->Height();
   }
   const std::optional<bool> maximised = StoredFlag(*doc, section, "Maximized", form_->WindowState() == wsMaximized);
   if (!maximised) return std::nullopt;
