@@ -7,11 +7,16 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
+#include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
+#include "platform/inidocument.h"
+#include "platform/lasterror.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -31,16 +36,53 @@ AnsiString ComputerName() {
 // numbers beyond them is not one this program wrote.
 constexpr int kCoordinateLimit = 32767;
 
-bool PlausibleCoordinate(int value) { return value >= -kCoordinateLimit && value <= kCoordinateLimit; }
+// A stored number: decimal digits with an optional sign, nothing else.
+std::optional<long long> StoredNumber(const std::string& text) {
+  const size_t digitsFrom = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const size_t digits = text.size() - digitsFrom;
+  if (digits == 0 || digits > 10) return std::nullopt;
+  if (!std::all_of(text.begin() + digitsFrom, text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoll(text);
+}
 
-// Sized: Right and Bottom were read too and must make a window.
-bool PlausiblePlacement(const TRect& r, bool sized) {
-  if (!PlausibleCoordinate(r.Left) || !PlausibleCoordinate(r.Top)) return false;
-  if (!sized) return true;
-  return PlausibleCoordinate(r.Right) && PlausibleCoordinate(r.Bottom) && r.Right > r.Left && r.Bottom > r.Top;
+// The form's section as the file holds it, read once so that every value
+// comes from the same file. A missing file is an empty one; a file that is
+// there but cannot be read gives nothing.
+std::optional<platform::IniDocument> ReadPlacementFile(const TIniFile& ini) {
+  std::string text;
+  if (platform::ReadWholeFile(ini.FileName(), &text)) return platform::IniDocument::FromText(text);
+  if (platform::GetLastError() == platform::kErrorFileNotFound) return platform::IniDocument{};
+  return std::nullopt;
+}
+
+// The stored coordinate, or the fallback when the key is not there; nothing
+// when the stored text is not a coordinate a window can have.
+std::optional<int> StoredCoordinate(const platform::IniDocument& doc, const AnsiString& section, const char* key,
+                                    int fallback) {
+  const std::optional<std::string> text = doc.Value(section, key);
+  if (!text) return fallback;
+  const std::optional<long long> number = StoredNumber(*text);
+  if (!number || *number < -kCoordinateLimit || *number > kCoordinateLimit) return std::nullopt;
+  return static_cast<int>(*number);
+}
+
+std::optional<bool> StoredFlag(const platform::IniDocument& doc, const AnsiString& section, const char* key,
+                               bool fallback) {
+  const std::optional<std::string> text = doc.Value(section, key);
+  if (!text) return fallback;
+  const std::optional<long long> number = StoredNumber(*text);
+  if (!number) return std::nullopt;
+  return *number != 0;
 }
 
 }  // namespace
+
+// What a section asks of the form.
+struct StoredPlacement {
+  TRect bounds;
+  bool maximised;
+};
 
 TComponent* TFormSize::CheckOwner(TComponent* owner) {
   if (!dynamic_cast<TForm*>(owner)) throw EFormSizeError("Control parent must be a form!");
@@ -93,28 +135,39 @@ AnsiString TFormSize::CreateKey() const {
   return key;
 }
 
+std::optional<StoredPlacement> TFormSize::ReadPlacement(const TIniFile& ini) const {
+  const std::optional<platform::IniDocument> doc = ReadPlacementFile(ini);
+  if (!doc) return std::nullopt;
+  const AnsiString section = CreateKey();
+  TRect r = form_->BoundsRect();
+  if (SavePosition) {
+    const std::optional<int> left = StoredCoordinate(*doc, section, "Left", r.Left);
+    const std::optional<int> top = StoredCoordinate(*doc, section, "Top", r.Top);
+    if (!left || !top) return std::nullopt;
+    r.Left = *left;
+    r.Top = *top;
+  }
+  // Without a stored size the form keeps its own at the stored place.
+  r.Right = r.Left + form_->Width();
+  r.Bottom = r.Top + form_->Height();
+  if (SaveSize) {
+    const std::optional<int> right = StoredCoordinate(*doc, section, "Right", r.Right);
+    const std::optional<int> bottom = StoredCoordinate(*doc, section, "Bottom", r.Bottom);
+    if (!right || !bottom || *right <= r.Left || *bottom <= r.Top) return std::nullopt;
+    r.Right = *right;
+    r.Bottom = *bottom;
+  }
+  const std::optional<bool> maximised = StoredFlag(*doc, section, "Maximized", form_->WindowState() == wsMaximized);
+  if (!maximised) return std::nullopt;
+  return StoredPlacement{r, *maximised};
+}
+
 void TFormSize::LoadPlacement() {
   if (SaveName.empty() || SaveKey.empty()) return;
-  TIniFile ini(SaveName);
-  const TRect designed = form_->BoundsRect();
-  TRect r = designed;
-  const AnsiString section = CreateKey();
-  if (SavePosition) {
-    r.Left = ini.ReadInteger(section, "Left", r.Left);
-    r.Top = ini.ReadInteger(section, "Top", r.Top);
-  }
-  if (SaveSize) {
-    r.Right = ini.ReadInteger(section, "Right", r.Right);
-    r.Bottom = ini.ReadInteger(section, "Bottom", r.Bottom);
-  }
-  // The file is checked before any arithmetic on its numbers: a damaged or
-  // foreign one leaves the window where its design puts it.
-  if (!PlausiblePlacement(r, SaveSize)) r = designed;
-  if (!SaveSize) {
-    r.Right = r.Left + form_->Width();
-    r.Bottom = r.Top + form_->Height();
-  }
-  const bool maximised = ini.ReadBool(section, "Maximized", form_->WindowState() == wsMaximized);
+  // A damaged or unreadable file leaves the window where it is.
+  const std::optional<StoredPlacement> stored = ReadPlacement(TIniFile(SaveName));
+  if (!stored) return;
+  TRect r = stored->bounds;
   const int screenWidth = Screen->Width(), screenHeight = Screen->Height();
   if (r.Right > screenWidth) {
     r.Left -= r.Right - screenWidth;
@@ -124,9 +177,9 @@ void TFormSize::LoadPlacement() {
     r.Top -= r.Bottom - screenHeight;
     r.Bottom = screenHeight;
   }
-  if (maximised) r = {0, 0, screenWidth, screenHeight};
+  if (stored->maximised) r = {0, 0, screenWidth, screenHeight};
   form_->SetBounds(r.Left, r.Top, r.Width(), r.Height());
-  if (maximised) form_->SetWindowState(wsMaximized);
+  if (stored->maximised) form_->SetWindowState(wsMaximized);
 }
 
 void TFormSize::DoSavePlacement() {
@@ -142,15 +195,20 @@ void TFormSize::DoSavePlacement() {
     const QPoint frameOffset = w->geometry().topLeft() - w->pos();
     normal = Bounds(g.x() - frameOffset.x(), g.y() - frameOffset.y(), g.width(), g.height());
   }
+  std::vector<TIniValue> values;
+  const auto add = [&](const char* ident, int value) { values.push_back({section, ident, true, value, AnsiString()}); };
   if (SavePosition) {
-    ini.WriteInteger(section, "Left", normal.Left);
-    ini.WriteInteger(section, "Top", normal.Top);
+    add("Left", normal.Left);
+    add("Top", normal.Top);
   }
   if (SaveSize) {
-    ini.WriteInteger(section, "Right", normal.Right);
-    ini.WriteInteger(section, "Bottom", normal.Bottom);
-    ini.WriteBool(section, "Maximized", maximised);
+    add("Right", normal.Right);
+    add("Bottom", normal.Bottom);
+    add("Maximized", maximised ? 1 : 0);
   }
+  // One save for the whole placement: a failing one leaves the file as it
+  // was, never half of a new placement in it.
+  ini.WriteValues(values);
 }
 
 void TFormSize::LoadFormSettings() {
@@ -169,10 +227,12 @@ void TFormSize::SaveFormSettings() {
   SaveSize = size;
 }
 
+// The window is ending, often inside a destructor: a save that fails is
+// reported to the application, never thrown on through the window's end.
 void TFormSize::SaveOnce() {
   if (saved_) return;
   saved_ = true;
-  DoSavePlacement();
+  Application->Guard(this, [this] { DoSavePlacement(); });
 }
 
 TRect TFormSize::WorkArea() {

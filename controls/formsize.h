@@ -8,11 +8,15 @@
 // when SaveUser, then "-" and the computer name when SaveMachine; keys
 // Left, Top (with SavePosition), Right, Bottom and Maximized (with
 // SaveSize; Right and Bottom exclusive, Maximized 1 or 0).
+#include <optional>
+
 #include "framework/component.h"
 #include "framework/controls.h"
 #include "framework/types.h"
 
 class TForm;
+class TIniFile;
+struct StoredPlacement;
 
 class EFormSizeError : public Exception {
  public:
@@ -61,8 +65,10 @@ class TFormSize : public TComponent {
   static TComponent* CheckOwner(TComponent* owner);
   // The form's message procedure while the component lives.
   void HookWndProc(TMessage& message);
+  std::optional<StoredPlacement> ReadPlacement(const TIniFile& ini) const;
   bool InsideClientArea(LPARAM screenPoint) const;
   void SnapToWorkArea(WINDOWPOS& pos) const;
+  // At the window's end: once, whichever of its two notices comes first.
   void SaveOnce();
 
   TForm* form_;

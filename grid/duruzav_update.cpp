@@ -176,10 +176,12 @@ void TGridInput::ComboCommand(unsigned code, TControl* source) {
              source == g_.EditLink()->GetEditControl()) {
     auto* linked = dynamic_cast<TComboBox*>(source);
     const int index = linked ? linked->ItemIndex() : -1;
-    g_.OnComboChange(&g_, g_.Col(), row, index, linked ? ItemText(*linked, index).substr(0, 255) : AnsiString());
+    g_.OnComboChange(&g_, realCol, row, index, linked ? ItemText(*linked, index).substr(0, 255) : AnsiString());
   }
   if (code == CBN_CLOSEUP && fromCombo && g_.OnComboCloseUp) g_.OnComboCloseUp(&g_, row, realCol);
-  if (code == CBN_EDITCHANGE && g_.OnComboChange) g_.OnComboChange(&g_, g_.Col(), row, -1, combo ? combo->Text() : "");
+  // Every combo change names the data column, so that one edit never
+  // reports two columns behind a hidden one.
+  if (code == CBN_EDITCHANGE && g_.OnComboChange) g_.OnComboChange(&g_, realCol, row, -1, combo ? combo->Text() : "");
 }
 
 void TGridInput::Destroyed() {

@@ -140,9 +140,10 @@ void TFooterPanel::PaintCustomPreview(const TRect& used) {
 }
 
 // From the shown column to the shown position of the merge's last stored
-// column; a column's own width when it is not merged.
+// column (the shown one before it when that is hidden); a column's own
+// width when it is not merged.
 int TFooterPanel::MergedWidth(int col, int realCol, int row) const {
-  const int lastCol = grid_->DisplColIndex(realCol + grid_->CellSpan(realCol, row).X);
+  const int lastCol = grid_->DisplColIndex(realCol + grid_->CellSpan(realCol, row).X + 1) - 1;
   return grid_->GetCellRect(lastCol, row).Right - grid_->GetCellRect(col, row).Left;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -37,7 +38,6 @@ class IniFile {
   bool WriteString(std::string_view section, std::string_view ident, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view ident, std::int32_t value);
   bool WriteBool(std::string_view section, std::string_view ident, bool value);
-
   // One value of a section, for WriteValues.
   struct Entry {
     std::string section;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QWidget>
 #include <QTemporaryDir>
 #include <fstream>
@@ -12,8 +13,10 @@
 #include <unistd.h>
 
 #include "controls/formsize.h"
+#include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -81,6 +84,18 @@ TEST_F(FormSizeTest, WithoutSizeOnlyThePositionIsStoredAndTheDesignedSizeKept) {
 
   auto again = MakeForm("Form1", configure);
   EXPECT_EQ(again->BoundsRect(), (TRect{70, 80, 370, 280}));
+  again.reset();
+
+  // A section without a size, read where the size is kept too, moves the
+  // window and leaves it its size, wherever the stored place lies.
+  for (const int left : {500, 100}) {
+    TIniFile ini(Ini());
+    ini.EraseSection("Form1");
+    ini.WriteValues({{"Form1", "Left", true, left, ""}, {"Form1", "Top", true, 80, ""}});
+    auto sized = MakeForm("Form1");
+    EXPECT_EQ(sized->BoundsRect(), (TRect{left, 80, left + 300, 280}));
+    PlacementOf(sized.get())->SaveName.clear();
+  }
 }
 
 TEST_F(FormSizeTest, StoredPlacementPastTheScreenIsMovedBackAndMaximisedFillsIt) {
@@ -123,6 +138,81 @@ TEST_F(FormSizeTest, NumbersNoWindowCanHaveLeaveTheDesignedPlacement) {
     auto form = MakeForm("Damaged", [&](TFormSize* p) { p->SaveSize = c.sized; });
     EXPECT_EQ(form->BoundsRect(), (TRect{10, 20, 310, 220})) << c.name;
   }
+}
+
+// The designed place runs past the screen, where any load, even one that
+// found no section, would move it back in.
+TEST_F(FormSizeTest, ADamagedOrUnreadableFileLeavesTheWindowAsItIs) {
+  const int w = Screen->Width(), h = Screen->Height();
+  const TRect designed{w - 100, h - 50, w + 200, h + 150};
+  const AnsiString sound = "[Damaged]\nLeft=5\nTop=6\nRight=305\nBottom=206\nMaximized=1\n";
+  auto damage = [&](const char* key, const char* value) {
+    const size_t at = sound.find(AnsiString(key) + "=");
+    const size_t end = sound.find('\n', at);
+    return sound.substr(0, at) + key + "=" + value + sound.substr(end);
+  };
+  struct Case {
+    const char* name;
+    AnsiString text;
+  };
+  const Case cases[] = {
+      {"a word for a number", damage("Left", "abc")},
+      {"a number with a unit", damage("Top", "12px")},
+      {"an empty number", damage("Bottom", "")},
+      {"a number that wraps to a small one", damage("Right", "4294967696")},
+      {"a word for the maximised flag", damage("Maximized", "yes")},
+      {"stray bytes", AnsiString("[Damaged]\nLeft=\x01\xff\nTop=6\n", 25)},
+      {"larger than a settings file may be", sound + AnsiString(5 * 1024 * 1024, ';')},
+  };
+  auto expectUnmoved = [&](const char* name) {
+    auto form = MakeForm("Damaged", [&](TFormSize* p) {
+      static_cast<TForm*>(p->Owner())->SetBounds(designed.Left, designed.Top, designed.Width(), designed.Height());
+    });
+    EXPECT_EQ(form->BoundsRect(), designed) << name;
+    EXPECT_EQ(form->WindowState(), wsNormal) << name;
+    PlacementOf(form.get())->SaveName.clear();  // the window's end would write the file
+  };
+  for (const Case& c : cases) {
+    std::ofstream(Ini(), std::ios::binary | std::ios::trunc) << c.text;
+    expectUnmoved(c.name);
+  }
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(Ini())));
+  ASSERT_TRUE(QDir(dir.path()).mkdir("FORM.INI"));
+  expectUnmoved("a folder in the file's place");
+}
+
+// The save fails at the third value, when the file reaches the largest a
+// settings file may be.
+TEST_F(FormSizeTest, AFailedSaveLeavesTheOldFileAsItWas) {
+  const AnsiString header = "[Other]\nLeft=1\n;";
+  const size_t room = 30;  // the section line, Left and Top fit; Right does not
+  const AnsiString old = header + AnsiString(platform::kMaxSettingsFileSize - room - header.size() - 1, 'x') + "\n";
+  std::ofstream(Ini(), std::ios::binary) << old;
+  auto form = MakeForm("Form_Main");
+  form->SetBounds(40, 50, 320, 210);
+  EXPECT_THROW(PlacementOf(form.get())->SaveFormSettings(), EIniFileException);
+  EXPECT_TRUE(ReadFile(Ini()) == old);
+  PlacementOf(form.get())->SaveName.clear();
+}
+
+// A window that ends with its owner, or released after closing, hears of
+// its end through its message procedure; a save that fails there is
+// reported, and the program goes on.
+TEST_F(FormSizeTest, ASaveThatFailsAtTheWindowsEndIsReported) {
+  std::vector<AnsiString> reported;
+  Application->OnException = [&](TObject*, const std::exception& e) { reported.push_back(e.what()); };
+  ASSERT_TRUE(QDir(dir.path()).mkdir("FORM.INI"));
+  {
+    TComponent owner(nullptr);
+    auto* form = new TForm(&owner);
+    form->SetName("Owned");
+    auto* placement = new TFormSize(form);
+    placement->SaveName = Ini();
+    form->AfterConstruction();
+  }
+  Application->OnException = nullptr;
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("FORM.INI"), AnsiString::npos);
 }
 
 TEST_F(FormSizeTest, NothingIsLoadedOrSavedWithoutSavePositionButExplicitCallsWork) {

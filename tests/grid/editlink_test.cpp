@@ -113,6 +113,22 @@ TEST_F(EditLinkTest, InplaceEditorOpensOnTheCellAndWritesBack) {
   EXPECT_EQ(grid->EditorHooks()->Hooked(), nullptr);
 }
 
+// A link whose editor is no combo tells its changes with no item; behind a
+// hidden column they name the data column, as the grid's own combo does.
+TEST_F(EditLinkTest, ComboChangesOfTheLinksEditorNameTheDataColumn) {
+  grid->HideColumn(1);
+  grid->SetCol(2);
+  grid->SetRow(1);
+  TWinControl* editor = grid->ShowEditLink(2, 1, 0);
+  ASSERT_EQ(editor, link->edit);
+  std::vector<AnsiString> changes;
+  grid->OnComboChange = [&](TObject*, int col, int row, int index, AnsiString text) {
+    changes.push_back(IntToStr(col) + "," + IntToStr(row) + ":" + IntToStr(index) + ":" + text);
+  };
+  grid->Perform(WM_COMMAND, MakeLParam(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(editor));
+  EXPECT_EQ(changes, std::vector<AnsiString>{"3,1:-1:"});
+}
+
 TEST_F(EditLinkTest, PopupEditorOpensAtTheCellInTheFormCalledGridform) {
   link->SetEditStyle(esPopup);
   link->SetAutoPopupWidth(true);

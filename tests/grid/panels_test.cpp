@@ -453,6 +453,22 @@ TEST_F(PanelsTest, AMergedLastRowFooterCellBehindAHiddenColumnSpansTheColumnsItS
   EXPECT_EQ(harness::PixelAt(image, 40 + 90 + 60 + 50 - 1, y), separator) << "the column after it";
 }
 
+// A merge whose last column is hidden ends where its shown columns end.
+TEST_F(PanelsTest, AMergedLastRowFooterCellWhoseLastColumnIsHiddenEndsWithItsShownColumns) {
+  grid->SetLook(glStandard);
+  grid->SetColCount(5);
+  for (int col = 0; col < 5; ++col) grid->SetColWidths(col, 50);
+  const int last = grid->RowCount() - 1;
+  grid->MergeCells(2, last, 2, 1);
+  grid->SetColors(2, last, clBlue);
+  grid->HideColumn(3);
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  const int y = image.height() / 2;
+  EXPECT_EQ(harness::PixelAt(image, 125, y), clBlue);
+  EXPECT_NE(harness::PixelAt(image, 175, y), clBlue) << "the column after it";
+}
+
 // The panel lays its cells out from the right itself: their text is drawn
 // where the cell shows, not mirrored a second time.
 TEST_F(PanelsTest, ARightToLeftFooterShowsItsTextInTheCellsPlace) {

@@ -277,6 +277,13 @@ TEST_F(IniFileTest, BadWritesFailAndChangeNothing) {
   }
   EXPECT_EQ(Text(), "[S]\nk=v\n");
 
+  // Several values at once: all of them, or none when one is bad.
+  EXPECT_FALSE(ini.WriteValues({{"S", "k", "w"}, {"S", "a=b", "v"}}));
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
+  EXPECT_EQ(Text(), "[S]\nk=v\n");
+  EXPECT_TRUE(ini.WriteValues({{"S", "k", "w"}, {"S", " n ", "1"}}));
+  EXPECT_EQ(Text(), "[S]\nk=w\nn=1\n");
+
   IniFile nowhere(directory_ + "/missing/FORM.INI");
   EXPECT_FALSE(nowhere.WriteInteger("S", "k", 1));
   EXPECT_NE(platform::GetLastError(), platform::kErrorSuccess);
