@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "framework/codec.h"
+#include "platform/serial.h"
 
 #include "sim/canbus.h"
 #include "sim/canopen/canopenslave.h"
@@ -278,6 +279,28 @@ TEST_P(Qx24xWindowTest, UnpluggedModuleLeavesTheTable) {
   app.services().Answer(IDYES);
   harness::Click(app.window->Button_NetworkStart);
   EXPECT_TRUE(app.window->Button_NetworkStart->Enabled()) << "no module to open";
+  EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
+  EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();
+  app.window.reset();
+}
+
+// A serial module that does not answer at open: the driver's synchronisation
+// tries leave the window thread serving its events, and the window stays
+// offline, in this mode without a word.
+TEST(Qx24xSilentModule, OpeningLeavesTheWindowThreadServingItsEvents) {
+  ScopedTimeScale fast{2.0};
+  platform::PseudoTerminal silent;
+  ASSERT_TRUE(silent.Open());
+  setenv("FLASHWRIGHT_COM2", silent.SlavePath().c_str(), 1);
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(2));
+  QTimer ticking;
+  int ticks = 0;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+  ticking.start(20);
+  harness::Click(app.window->Button_NetworkStart);
+  ticking.stop();
+  EXPECT_GE(ticks, 10);
+  EXPECT_TRUE(app.window->Button_NetworkStart->Enabled());
   EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
   EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();
   app.window.reset();
