@@ -9,6 +9,7 @@
 #include "app/Form_about.h"
 #include "bindings/Form_versioninformation_file.h"
 #include "app/Thread_nodesonline_file.h"
+#include "app/userprompt.h"
 #include "app/windowfit.h"
 
 namespace {
@@ -299,7 +300,11 @@ int TForm_FW_Download_Main::StopNetworkAccess() {
     thread->Stop();
     thread->WaitFor();
   }
-  if (downloader_) downloader_->GoOffline();
+  if (downloader_) {
+    // Letting the nodes go awaits their answers: the windows stay painted.
+    prompt::BusyCursor busy;
+    prompt::RunLong([this] { return downloader_->GoOffline(); });
+  }
   RefreshNodeGrid();
   Button_DownloadFirmware->SetEnabled(false);
   Button_NetworkStop->SetEnabled(false);

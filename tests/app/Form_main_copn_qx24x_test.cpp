@@ -293,13 +293,7 @@ TEST(Qx24xSilentModule, OpeningLeavesTheWindowThreadServingItsEvents) {
   ASSERT_TRUE(silent.Open());
   setenv("FLASHWRIGHT_COM2", silent.SlavePath().c_str(), 1);
   MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(2));
-  QTimer ticking;
-  int ticks = 0;
-  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
-  ticking.start(20);
-  harness::Click(app.window->Button_NetworkStart);
-  ticking.stop();
-  EXPECT_GE(ticks, 10);
+  EXPECT_GE(windowtest::TicksServedDuring([&] { harness::Click(app.window->Button_NetworkStart); }), 10);
   EXPECT_TRUE(app.window->Button_NetworkStart->Enabled());
   EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
   EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();

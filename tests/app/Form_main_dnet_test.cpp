@@ -384,6 +384,23 @@ TEST_F(DnetWindowTest, ReadingBackTheNewBootSectorLeavesTheWindowThreadServingIt
   EXPECT_EQ(texts.back(), "Sector Download Complete\r\nExecute new Firmware?") << app->AllTexts();
 }
 
+// Going offline releases the node's connections, each release awaiting its
+// answer: a node that no longer answers leaves the window thread serving its
+// events meanwhile.
+TEST_F(DnetWindowTest, GoingOfflineLeavesTheWindowThreadServingItsEvents) {
+  constexpr std::uint8_t kMac = 5;
+  AddSlave(Slave(kMac));
+  app->GoOnline({kMac});
+  // Every answer of the node (Group 2 message ID 3) is lost.
+  bus.AddFault(sim::Fault::Drop([](const sim::CanFrame& frame, sim::PeerId) { return frame.id == 0x403u + kMac * 8u; }));
+  EXPECT_GE(windowtest::TicksServedDuring([&] { harness::Click(window->Button_NetworkStop); }), 10);
+  bus.ClearFaults();
+  EXPECT_TRUE(window->Button_NetworkStart->Enabled());
+  EXPECT_FALSE(window->Button_NetworkStop->Enabled());
+  EXPECT_EQ(window->RowNode(1), TForm_FW_Download_Main::kNoNode);
+  EXPECT_EQ(services().boxes.size(), 1u) << app->AllTexts();
+}
+
 TEST_F(DnetWindowTest, StoppingAndClosingReturnPromptly) {
   AddSlave(Slave(5));
   app->GoOnline({5});
