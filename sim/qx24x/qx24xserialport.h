@@ -43,6 +43,9 @@ class Qx24xSerialPort {
   // The next n echoed replies repeat their command code but go out without
   // the echo flag, as a damaged reply would.
   void UnflagNextReplies(unsigned n) { unflaggedReplies_ = n; }
+  // From now on nothing the host sends is answered, as by a module whose
+  // firmware hangs: the port stays, the replies never come.
+  void FallSilent() { silent_ = true; }
 
  private:
   void ServeLine();
@@ -62,6 +65,7 @@ class Qx24xSerialPort {
   bool holdNextAnswer_ = false;  // under holdMutex_
   std::atomic<std::uint64_t> firmwareAnswers_{0};
   std::atomic<unsigned> unflaggedReplies_{0};
+  std::atomic<bool> silent_{false};
   // Line thread only.
   HostLineParser line_;
   bool hostPresent_ = false;

@@ -300,6 +300,24 @@ TEST(Qx24xSilentModule, OpeningLeavesTheWindowThreadServingItsEvents) {
   app.window.reset();
 }
 
+// The module's texts in the node table are asked over its link: a module
+// fallen silent while online leaves the window thread serving its events
+// while the table waits for them, and keeps its row.
+TEST(Qx24xSilentModule, RefreshingTheTableLeavesTheWindowThreadServingItsEvents) {
+  ScopedTimeScale fast{2.0};
+  sim::Qx24xModule module;
+  sim::Qx24xSerialPort serial(module);
+  ASSERT_TRUE(serial.Start());
+  setenv("FLASHWRIGHT_COM2", serial.SlavePath().c_str(), 1);
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(2));
+  app.GoOnline({0});
+  serial.FallSilent();
+  EXPECT_GE(windowtest::TicksServedDuring([&] { app.window->RefreshNodeGrid(); }), 10);
+  EXPECT_EQ(app.window->RowNode(1), 0u);
+  EXPECT_EQ(app.window->VudUvizidIzed_NodesOnline->GetCellEx(0, 1), "1");
+  app.window.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Qx24xWindowTest, testing::Values(Link::kSerial, Link::kUsb),
                          [](const testing::TestParamInfo<Link>& info) {
                            return info.param == Link::kSerial ? "Serial" : "Usb";
