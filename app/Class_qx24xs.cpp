@@ -344,7 +344,10 @@ std::string TQX24XS_Downloader::GetProductNameText(int) {
 }
 
 int TQX24XS_Downloader::GoOnline() {
-  const int result = OpenOwnInterface();
+  // A serial module that does not answer holds the open through every
+  // synchronisation try: the windows stay painted meanwhile.
+  prompt::BusyCursor busy;
+  const int result = prompt::RunLong([this] { return OpenOwnInterface(); });
   if (result != 0) MarkModulePresent();
   return result;
 }

@@ -1,6 +1,8 @@
 #include "app/Form_main.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/Class_fw_dnld_copn.h"
 #include "app/Class_fw_dnld_dnet.h"
@@ -8,7 +10,9 @@
 #include "app/Form_FW_Download.h"
 #include "app/Form_about.h"
 #include "bindings/Form_versioninformation_file.h"
+#include "bindings/versioninformation.h"
 #include "app/Thread_nodesonline_file.h"
+#include "app/userprompt.h"
 #include "app/windowfit.h"
 
 namespace {
@@ -299,7 +303,11 @@ int TForm_FW_Download_Main::StopNetworkAccess() {
     thread->Stop();
     thread->WaitFor();
   }
-  if (downloader_) downloader_->GoOffline();
+  if (downloader_) {
+    // Letting the nodes go awaits their answers: the windows stay painted.
+    prompt::BusyCursor busy;
+    prompt::RunLong([this] { return downloader_->GoOffline(); });
+  }
   RefreshNodeGrid();
   Button_DownloadFirmware->SetEnabled(false);
   Button_NetworkStop->SetEnabled(false);
@@ -352,20 +360,36 @@ int TForm_FW_Download_Main::RefreshNodeGrid() {
   std::uint16_t count = 0;
   downloader_->GetNodeCount(&count);
   const int nodes = std::min<int>(count, static_cast<int>(nodePresent_.size()));
-  TVudUvizidIzed* grid = VudUvizidIzed_NodesOnline;
-  int row = 1;
+  struct NodeRow {
+    int node;
+    std::array<std::string, kNodeColumns> texts;
+  };
+  std::vector<NodeRow> shown;
   for (int node = 0; node < nodes; ++node) {
     nodePresent_[node] = downloader_->PresentWord(node);
-    if (nodePresent_[node] == 0) continue;
+    if (nodePresent_[node] != 0) shown.push_back({node, {}});
+  }
+  // A module's texts are asked over its link, each awaiting its reply: they
+  // are read off the window thread.
+  if (!shown.empty()) {
+    prompt::RunLong([this, &shown] {
+      for (NodeRow& entry : shown) {
+        const int node = entry.node;
+        entry.texts = {downloader_->GetNodeText(node),       downloader_->GetVendorText(node),
+                       downloader_->GetDeviceTypeText(node), downloader_->GetProductCodeText(node),
+                       downloader_->GetRevisionText(node),   downloader_->GetSerialNumberText(node),
+                       downloader_->GetProductNameText(node)};
+      }
+      return 1;
+    });
+  }
+  TVudUvizidIzed* grid = VudUvizidIzed_NodesOnline;
+  int row = 1;
+  for (const NodeRow& entry : shown) {
     // More nodes than the table's 64 rows grow it rather than run past it.
     if (row >= grid->GetRowCountEx()) grid->SetRowCountEx(row + 1);
-    SetRowNode(row, static_cast<std::uint32_t>(node));
-    const AnsiString texts[kNodeColumns] = {
-        downloader_->GetNodeText(node),         downloader_->GetVendorText(node),
-        downloader_->GetDeviceTypeText(node),   downloader_->GetProductCodeText(node),
-        downloader_->GetRevisionText(node),     downloader_->GetSerialNumberText(node),
-        downloader_->GetProductNameText(node)};
-    for (int col = 0; col < kNodeColumns; ++col) grid->SetCellEx(col, row, texts[col]);
+    SetRowNode(row, static_cast<std::uint32_t>(entry.node));
+    for (int col = 0; col < kNodeColumns; ++col) grid->SetCellEx(col, row, entry.texts[col]);
     ++row;
   }
   const bool anyNode = row > 1;
@@ -465,9 +489,19 @@ void TForm_FW_Download_Main::VersionInfo1Click(TObject*) {
   if (!downloader_) return;
   // The module driver brings no version window: the program lists its levels.
   if (auto* modules = dynamic_cast<TQX24XS_Downloader*>(downloader_.get())) {
-    TBindingVersionSource<TQX24XS_Downloader> source(*modules);
+    // The module's revisions are asked over its link, each awaiting its
+    // reply: the lines are read off the window thread before the window shows.
+    std::vector<std::string> lines;
+    {
+      prompt::BusyCursor busy;
+      prompt::RunLong([modules, &lines] {
+        TBindingVersionSource<TQX24XS_Downloader> source(*modules);
+        lines = versioninfo::Lines(&source);
+        return 1;
+      });
+    }
     const auto window = std::make_unique<TForm_VersionInformation>(nullptr);
-    window->Binding1 = &source;
+    for (const std::string& line : lines) window->ListBox_Version->Items()->Add(line);
     window->ShowModal();
     return;
   }

@@ -467,7 +467,7 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
     return false;
   }
   // The table marks the new boot sector before the user decides to start it.
-  if (ReadBootSector()) view_.SectorTablesChanged();
+  if (ReadBootSectorOffWindowThread()) view_.SectorTablesChanged();
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
   if (OnNode([this] { return downloader_->ResetNode(); }) == 0) {
     ReportStepFailed("Cannot Execute New Firmware!", "Warning");
@@ -617,6 +617,14 @@ bool TSectorDownload::ReadBootSector() {
   bootSector_ = boot;
   valid_ = true;
   return true;
+}
+
+bool TSectorDownload::ReadBootSectorOffWindowThread() {
+  // The window paints the colours it showed before until the answer is in.
+  shownColours_ = Colours{status_, bootSector_, valid_};
+  const int read = OnNode([this] { return ReadBootSector() ? 1 : 0; });
+  shownColours_.reset();
+  return read != 0;
 }
 
 void TSectorDownload::ShowChecksumAnswer(std::uint8_t sector, Row& texts) {

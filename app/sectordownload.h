@@ -119,6 +119,8 @@ class TSectorDownload {
   std::string PasswordName() const;
   // The node's boot sector into the window's; false when it could not be read.
   bool ReadBootSector();
+  // The same, from the window thread: the node is asked off it, under the hourglass.
+  bool ReadBootSectorOffWindowThread();
   enum class ChecksumAnswer { Valid, Invalid, NoQuery, Failed };
   // The node's word on the sector's checksum; NoQuery for a back-end that
   // offers no such query (it fails without a code).

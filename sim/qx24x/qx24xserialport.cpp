@@ -52,6 +52,7 @@ void Qx24xSerialPort::Stop() {
 
 void Qx24xSerialPort::ServeLine() {
   ServeHostBytes(serial_, stopping_, [this](std::uint8_t byte) {
+    if (silent_) return;
     switch (line_.Feed(byte)) {
       case HostLineParser::Event::kSyncRequest: {
         hostPresent_ = true;

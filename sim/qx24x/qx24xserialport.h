@@ -47,6 +47,9 @@ class Qx24xSerialPort {
   // with this Length, cut short or padded with zero bytes, as a garbled
   // reply would.
   void ResizeNextReply(std::uint8_t length) { nextReplyLength_ = length; }
+  // From now on nothing the host sends is answered, as by a module whose
+  // firmware hangs: the port stays, the replies never come.
+  void FallSilent() { silent_ = true; }
 
  private:
   void ServeLine();
@@ -69,6 +72,7 @@ class Qx24xSerialPort {
   std::atomic<unsigned> unflaggedReplies_{0};
   static constexpr int kReplyAsIs = -1;
   std::atomic<int> nextReplyLength_{kReplyAsIs};
+  std::atomic<bool> silent_{false};
   // Line thread only.
   HostLineParser line_;
   bool hostPresent_ = false;

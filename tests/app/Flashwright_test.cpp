@@ -108,6 +108,10 @@ TEST(StartUp, SelectNodeTypeGivesTheChosenBusOrNoneWhenCancelled) {
     });
     EXPECT_EQ(AskForBus(), bus);
     harness::ProcessEvents();
+    // The window is gone once it has answered, whichever way it closed.
+    for (int i = 0; i < Application->ComponentCount(); ++i) {
+      EXPECT_EQ(dynamic_cast<TForm_NetworkSelect*>(Application->Components(i)), nullptr) << "bus " << bus;
+    }
   }
 }
 

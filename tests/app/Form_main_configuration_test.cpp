@@ -206,4 +206,25 @@ TEST(Qx24xConfigurationWindow, ModulePortSetUpInTheWindowTakesTheProgramOnline) 
   app.window.reset();
 }
 
+// The module's revisions are asked over its link: a module fallen silent
+// leaves the window thread serving its events while the version window waits
+// for them, and the window says they are not available.
+TEST(Qx24xVersionWindow, ASilentModuleLeavesTheWindowThreadServingItsEvents) {
+  ScopedTimeScale fast{2};
+  sim::Qx24xModule module;
+  sim::Qx24xSerialPort serial(module);
+  ASSERT_TRUE(serial.Start());
+  benchtest::ScopedEnv com2("FLASHWRIGHT_COM2", serial.SlavePath());
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(2));
+  app.GoOnline({0});
+  serial.FallSilent();
+  std::vector<std::string> lines;
+  EXPECT_GE(windowtest::TicksServedDuring([&] { lines = VersionLines(*app.window); }), 10);
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("QX24X.DLL Version=", 0), 0u);
+  EXPECT_EQ(lines[1], "Hardware Revision=Not Available");
+  EXPECT_EQ(lines[2], "Firmware Revision=Not Available");
+  app.window.reset();
+}
+
 }  // namespace

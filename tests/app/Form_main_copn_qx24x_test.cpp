@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "framework/codec.h"
+#include "platform/serial.h"
 
 #include "sim/canbus.h"
 #include "sim/canopen/canopenslave.h"
@@ -280,6 +281,40 @@ TEST_P(Qx24xWindowTest, UnpluggedModuleLeavesTheTable) {
   EXPECT_TRUE(app.window->Button_NetworkStart->Enabled()) << "no module to open";
   EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
   EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();
+  app.window.reset();
+}
+
+// A serial module that does not answer at open: the driver's synchronisation
+// tries leave the window thread serving its events, and the window stays
+// offline, in this mode without a word.
+TEST(Qx24xSilentModule, OpeningLeavesTheWindowThreadServingItsEvents) {
+  ScopedTimeScale fast{2.0};
+  platform::PseudoTerminal silent;
+  ASSERT_TRUE(silent.Open());
+  setenv("FLASHWRIGHT_COM2", silent.SlavePath().c_str(), 1);
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(2));
+  EXPECT_GE(windowtest::TicksServedDuring([&] { harness::Click(app.window->Button_NetworkStart); }), 10);
+  EXPECT_TRUE(app.window->Button_NetworkStart->Enabled());
+  EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
+  EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();
+  app.window.reset();
+}
+
+// The module's texts in the node table are asked over its link: a module
+// fallen silent while online leaves the window thread serving its events
+// while the table waits for them, and keeps its row.
+TEST(Qx24xSilentModule, RefreshingTheTableLeavesTheWindowThreadServingItsEvents) {
+  ScopedTimeScale fast{2.0};
+  sim::Qx24xModule module;
+  sim::Qx24xSerialPort serial(module);
+  ASSERT_TRUE(serial.Start());
+  setenv("FLASHWRIGHT_COM2", serial.SlavePath().c_str(), 1);
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(2));
+  app.GoOnline({0});
+  serial.FallSilent();
+  EXPECT_GE(windowtest::TicksServedDuring([&] { app.window->RefreshNodeGrid(); }), 10);
+  EXPECT_EQ(app.window->RowNode(1), 0u);
+  EXPECT_EQ(app.window->VudUvizidIzed_NodesOnline->GetCellEx(0, 1), "1");
   app.window.reset();
 }
 

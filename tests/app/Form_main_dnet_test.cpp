@@ -349,6 +349,58 @@ TEST_F(DnetWindowTest, GoingOnlineLeavesTheWindowThreadServingItsEvents) {
   EXPECT_EQ(windowtest::Texts(services()).size(), 1u) << ::testing::PrintToString(windowtest::Texts(services()));
 }
 
+// After the update the new boot sector is read back before the user is asked
+// to start the firmware: a node slow to answer leaves the window thread
+// serving its events meanwhile.
+TEST_F(DnetWindowTest, ReadingBackTheNewBootSectorLeavesTheWindowThreadServingItsEvents) {
+  constexpr std::uint8_t kMac = 5;
+  AddSlave(Slave(kMac));
+  app->GoOnline({kMac});
+  const std::string hexFile = app->HexFile(apptest::Image(1000));
+  // Every Get_Attribute_Single of the boot sector attribute (14) reaches the node late.
+  bus.AddFault(sim::Fault::Delay(
+      [](const sim::CanFrame& frame, sim::PeerId) {
+        return frame.id == 0x404u + kMac * 8u && frame.dlc == 5 && (frame.data[0] & 0x80) == 0 &&
+               frame.data[1] == 0x0E && frame.data[2] == dnettest::kFirmwareClass && frame.data[4] == 14;
+      },
+      std::chrono::milliseconds(1000)));
+  QTimer ticking;
+  int ticksAfterSuccess = 0;
+  QObject::connect(&ticking, &QTimer::timeout, [&] {
+    const auto texts = windowtest::Texts(services());
+    if (!texts.empty() && texts.back() == "Download Successful") ++ticksAfterSuccess;
+  });
+  ticking.start(20);
+  app->InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    app->UpgradeFirmware(sectors, kPasswordText, hexFile);
+    EXPECT_EQ(sectors.Steps().BootSector(), kSector);
+  });
+  ticking.stop();
+  bus.ClearFaults();
+  EXPECT_GE(ticksAfterSuccess, 10);
+  const std::vector<std::string> texts = windowtest::Texts(services());
+  ASSERT_GE(texts.size(), 2u) << app->AllTexts();
+  EXPECT_EQ(texts[texts.size() - 2], "Download Successful") << app->AllTexts();
+  EXPECT_EQ(texts.back(), "Sector Download Complete\r\nExecute new Firmware?") << app->AllTexts();
+}
+
+// Going offline releases the node's connections, each release awaiting its
+// answer: a node that no longer answers leaves the window thread serving its
+// events meanwhile.
+TEST_F(DnetWindowTest, GoingOfflineLeavesTheWindowThreadServingItsEvents) {
+  constexpr std::uint8_t kMac = 5;
+  AddSlave(Slave(kMac));
+  app->GoOnline({kMac});
+  // Every answer of the node (Group 2 message ID 3) is lost.
+  bus.AddFault(sim::Fault::Drop([](const sim::CanFrame& frame, sim::PeerId) { return frame.id == 0x403u + kMac * 8u; }));
+  EXPECT_GE(windowtest::TicksServedDuring([&] { harness::Click(window->Button_NetworkStop); }), 10);
+  bus.ClearFaults();
+  EXPECT_TRUE(window->Button_NetworkStart->Enabled());
+  EXPECT_FALSE(window->Button_NetworkStop->Enabled());
+  EXPECT_EQ(window->RowNode(1), TForm_FW_Download_Main::kNoNode);
+  EXPECT_EQ(services().boxes.size(), 1u) << app->AllTexts();
+}
+
 TEST_F(DnetWindowTest, StoppingAndClosingReturnPromptly) {
   AddSlave(Slave(5));
   app->GoOnline({5});

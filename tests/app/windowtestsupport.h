@@ -5,6 +5,8 @@
 // keep the window thread's events flowing.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,17 @@ inline bool PumpUntil(const std::function<bool()>& done, std::uint32_t patience 
     platform::Sleep(5);
   }
   return true;
+}
+
+// The ticks of a 20 ms timer that the window thread served while act ran:
+// a step that holds the window thread serves none.
+inline int TicksServedDuring(const std::function<void()>& act) {
+  QTimer ticking;
+  int ticks = 0;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+  ticking.start(20);
+  act();
+  return ticks;
 }
 
 // Runs act on the progress window once it is shown modally and, when a step

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
 #include "framework/testing/harness.h"
+#include "platform/clock.h"
 #include "records/interfaceconfiguration.h"
 #include "tests/support/boundlibrary.h"
 
@@ -19,17 +21,29 @@ namespace dialogtest {
 
 // Calls `call`, which opens a modal window, runs act on that window once it
 // shows, and closes it with Cancel when act left it open; call's result.
+// The window may show only after call has served events of its own (a
+// caller that asks its card for something off the window thread first): act
+// waits for it until call returns.
 inline int WithWindow(const std::function<int()>& call, const std::function<void(TForm&)>& act) {
-  bool ran = false;
-  harness::WhenIdle([&] {
+  enum class State { kWaiting, kRan, kOver };
+  auto state = std::make_shared<State>(State::kWaiting);
+  auto look = std::make_shared<std::function<void()>>();
+  *look = [state, look = std::weak_ptr(look), &act] {
+    if (*state != State::kWaiting) return;
     TForm* window = harness::ModalForm();
-    if (window == nullptr) return;
-    ran = true;
+    if (window == nullptr) {
+      platform::Sleep(2);
+      if (auto again = look.lock()) harness::WhenIdle(*again);
+      return;
+    }
+    *state = State::kRan;
     act(*window);
     if (window->Modal() && window->ModalResult() == mrNone) window->SetModalResult(mrCancel);
-  });
+  };
+  harness::WhenIdle(*look);
   const int result = call();
-  EXPECT_TRUE(ran) << "no window opened";
+  EXPECT_TRUE(*state == State::kRan) << "no window opened";
+  *state = State::kOver;
   return result;
 }
 
