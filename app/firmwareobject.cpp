@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace firmware {
 
@@ -34,19 +35,21 @@ int SendWithRetries(const std::function<int()>& send) {
   return result;
 }
 
-ImageMirror::ImageMirror(std::size_t size) : bytes_(size, 0xFF) {}
+ImageMirror::ImageMirror(std::size_t size) : size_(size) {}
 
 void ImageMirror::Fill() { std::fill(bytes_.begin(), bytes_.end(), 0xFF); }
 
 void ImageMirror::Write(std::uint32_t address, std::span<const std::uint8_t> data) {
-  if (address >= bytes_.size()) return;
-  const std::size_t count = std::min(data.size(), bytes_.size() - address);
+  if (address >= size_) return;
+  if (bytes_.empty()) bytes_.assign(size_, 0xFF);
+  const std::size_t count = std::min(data.size(), size_ - address);
   std::copy_n(data.begin(), count, bytes_.begin() + address);
 }
 
 std::uint32_t ImageMirror::WordSum(std::size_t start, std::size_t words) const {
-  if (start >= bytes_.size()) return 0;
-  words = std::min(words, (bytes_.size() - start) / 2);
+  if (start >= size_) return 0;
+  words = std::min(words, (size_ - start) / 2);
+  if (bytes_.empty()) return static_cast<std::uint32_t>(words * 0xFFFF);
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < words; ++i) {
     const std::size_t at = start + 2 * i;
@@ -56,10 +59,16 @@ std::uint32_t ImageMirror::WordSum(std::size_t start, std::size_t words) const {
 }
 
 std::uint32_t ImageMirror::ByteSum(std::size_t count) const {
-  count = std::min(count, bytes_.size());
+  count = std::min(count, size_);
+  if (bytes_.empty()) return static_cast<std::uint32_t>(count * 0xFF);
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < count; ++i) sum += bytes_[i];
   return sum;
+}
+
+std::uint8_t ImageMirror::At(std::size_t offset) const {
+  if (offset >= size_) throw std::out_of_range("offset past the end of the image mirror");
+  return bytes_.empty() ? 0xFF : bytes_[offset];
 }
 
 void CopyText(std::span<const std::uint8_t> received, char* field, std::size_t capacity) {

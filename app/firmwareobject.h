@@ -42,7 +42,7 @@ class ImageMirror {
  public:
   explicit ImageMirror(std::size_t size);
 
-  std::size_t Size() const { return bytes_.size(); }
+  std::size_t Size() const { return size_; }
   void Fill();
   // Copies data at the address; bytes that would fall past the end are dropped.
   void Write(std::uint32_t address, std::span<const std::uint8_t> data);
@@ -51,9 +51,14 @@ class ImageMirror {
   std::uint32_t WordSum(std::size_t start, std::size_t words) const;
   // The wrapping sum of the first `count` bytes (at most the whole mirror).
   std::uint32_t ByteSum(std::size_t count) const;
-  std::uint8_t At(std::size_t offset) const { return bytes_.at(offset); }
+  // The byte at the offset; std::out_of_range past the end.
+  std::uint8_t At(std::size_t offset) const;
 
  private:
+  std::size_t size_;
+  // Empty until the first write: a mirror nothing was written to is all
+  // 0xFF. A downloader is made as its window shows, long before it writes,
+  // and a quarter of a megabyte of 0xFF would have to be touched there.
   std::vector<std::uint8_t> bytes_;
 };
 

@@ -146,12 +146,17 @@ struct Card {
 };
 
 std::mutex cardsMutex;
-std::array<Card, kCardCount> cards;
+// Made when a card is first looked for: making it writes all of its 70 KB,
+// and a program that loads the library without using an SST card never does.
+std::array<Card, kCardCount>& Cards() {
+  static std::array<Card, kCardCount> cards;
+  return cards;
+}
 
 Card* FindCard(int32_t handle) {
   std::lock_guard lock(cardsMutex);
   if (!bound) return nullptr;
-  for (Card& card : cards) {
+  for (Card& card : Cards()) {
     if (card.inUse != 0 && card.handle == handle) return &card;
   }
   return nullptr;
@@ -458,7 +463,7 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   Card* card = nullptr;
   {
     std::lock_guard lock(cardsMutex);
-    for (Card& candidate : cards) {
+    for (Card& candidate : Cards()) {
       if (candidate.inUse == 0) {
         card = &candidate;
         break;

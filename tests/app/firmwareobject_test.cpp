@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 
 namespace {
 
@@ -58,6 +59,23 @@ TEST(FirmwareObjectTest, TheMirrorSumsStayInsideItAndFollowErases) {
 
   mirror.Fill();
   EXPECT_EQ(mirror.WordSum(0, 0x17FFF), 0x17FFFu * 0xFFFF);
+}
+
+TEST(FirmwareObjectTest, AMirrorNothingWasWrittenToReadsAsErased) {
+  firmware::ImageMirror mirror(0x2FFFE);
+  const std::uint8_t bytes[] = {0x00};
+  mirror.Write(0x2FFFE, bytes);  // past the end: still nothing written
+  mirror.Fill();
+  EXPECT_EQ(mirror.Size(), 0x2FFFEu);
+  EXPECT_EQ(mirror.At(0), 0xFF);
+  EXPECT_EQ(mirror.At(0x2FFFD), 0xFF);
+  EXPECT_THROW(mirror.At(0x2FFFE), std::out_of_range);
+  EXPECT_EQ(mirror.ByteSum(0x100000), 0x2FFFEu * 0xFF);
+  EXPECT_EQ(mirror.WordSum(0x2FFFC, 1000), 0xFFFFu);
+  EXPECT_EQ(mirror.WordSum(0x2FFFE, 1), 0u);
+  // The sums wrap as when the bytes are added one by one.
+  firmware::ImageMirror large(0x80000);
+  EXPECT_EQ(large.WordSum(0, 0x40000), static_cast<std::uint32_t>(0x40000ull * 0xFFFF));
 }
 
 TEST(FirmwareObjectTest, ReceivedTextsAreBoundedByWhatArrivedAndByTheirField) {
