@@ -282,10 +282,13 @@ void TVudUvizidIzed::ClearShownRect(const TGridRect& r) {
 }
 
 // The text typed to find a row goes too: it was typed for the old cells.
+// The registered undo changes go with the texts they would put back: an
+// undo after the grid is filled anew would write over the new data.
 void TVudUvizidIzed::Clear() {
   if (HasNodes()) RemoveAllNodes();
   ClearRect(0, 0, TotalColCount() - 1, RowCount() - 1);
   editState_.searchText.clear();
+  if (UndoRedo()) UndoRedo()->Reset();
 }
 
 // ---- Merging and splitting ----
