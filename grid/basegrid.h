@@ -137,6 +137,17 @@ class TDurUzavUndoRedo : public TComponent {
   // redoing the change writes nothing.
   void RowsMoved(const std::function<int(int col, int row)>& newRow);
   void ColumnsMoved(const std::function<int(int col)>& newCol);
+  // The list as it stands, to put back when a change of the grid that moved
+  // its cells fails halfway and the grid goes back to what it was.
+  struct TState {
+    std::vector<TUndoRedoItem> items;
+    int position = 0;
+  };
+  TState State() const { return {items_, position_}; }
+  void RestoreState(TState& state) noexcept {
+    items_.swap(state.items);
+    position_ = state.position;
+  }
 
  protected:
   void Notification(TComponent* component, TOperation operation) override;

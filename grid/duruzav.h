@@ -1528,8 +1528,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int NodeEnd(int displayRow);
   // The real rows a node covers, its own included.
   int NodeRealSpan(int displayRow);
-  // Before display rows are removed: their nodes leave the node count.
-  void ForgetRemovedNodes(int displayRow, int count);
+  // Before display rows (ascending) are removed: their nodes end as
+  // RemoveNode ends them. Gives the rows' display indexes afterwards.
+  std::vector<int> EndRemovedNodes(std::vector<int> displayRows);
   // Opens the nodes that fold a real row away; false when no node does.
   bool UnfoldRow(int realRow);
   void AddNodeLevel(int realRow, int count, int delta);

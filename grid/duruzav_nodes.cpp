@@ -2,6 +2,7 @@
 // nested by level.
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "grid/duruzav.h"
 
@@ -142,10 +143,25 @@ void TVudUvizidIzed::RemoveAllNodes() {
   }
 }
 
-// A node whose row is removed is a node no more.
-void TVudUvizidIzed::ForgetRemovedNodes(int displayRow, int count) {
-  for (int r = displayRow; r < displayRow + count; ++r)
-    if (IsNode(r)) nodeCount_ = std::max(nodeCount_ - 1, 0);
+// A node whose row is removed is a node no more. A folded one opens first:
+// its rows stay, under the level around it, rather than lie hidden with no
+// node left to show them. Other groups stay as they are, ExpandOne or not.
+std::vector<int> TVudUvizidIzed::EndRemovedNodes(std::vector<int> displayRows) {
+  std::vector<int> nodes;  // real rows
+  for (int d : displayRows)
+    if (IsNode(d)) nodes.push_back(RemapRowInv(d));
+  if (nodes.empty()) return displayRows;
+  for (int& d : displayRows) d = RemapRowInv(d);
+  const bool expandOne = std::exchange(CellNode()->ExpandOne, false);
+  try {
+    for (int real : nodes) RemoveNode(real);
+  } catch (...) {
+    CellNode()->ExpandOne = expandOne;
+    throw;
+  }
+  CellNode()->ExpandOne = expandOne;
+  for (int& d : displayRows) d = RemapRow(d);
+  return displayRows;
 }
 
 // ---- Expanding and contracting ----
@@ -263,7 +279,8 @@ void TVudUvizidIzed::InsertNormalRow(int row) { InsertRows(RemapRow(row), 1); }
 void TVudUvizidIzed::RemoveNormalRow(int row) {
   const int d = ShownRow(row);
   if (d < 0 || d >= RowCount()) return;
-  ForgetRemovedNodes(d, 1);
+  // The rows a folded node shows again come in behind it.
+  EndRemovedNodes({d});
   ClearPropRect(0, d, StoredColCount() - 1, d);
   IRemoveRows(d, 1, true);
 }

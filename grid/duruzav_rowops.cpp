@@ -60,7 +60,14 @@ void TVudUvizidIzed::LeaveNodeColumn() {
 void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
   if (row < 0 || row >= RowCount() || count < 1) return;
   count = std::min(count, RowCount() - row);
-  ForgetRemovedNodes(row, count);
+  std::vector<int> rows(count);
+  std::iota(rows.begin(), rows.end(), row);
+  rows = EndRemovedNodes(std::move(rows));
+  // Rows a folded node showed again among them stay: the rest go as a set.
+  if (rows.back() - rows.front() + 1 != count) {
+    RemoveRowSet(rows);
+    return;
+  }
   ClearPropRect(0, row, StoredColCount() - 1, row + count - 1);
   IRemoveRows(row, count, true);
 }
@@ -87,8 +94,9 @@ void TVudUvizidIzed::AddRow() {
   RestoreFixedRows();
 }
 
-void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
-  if (rows.empty()) return;
+void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& removed) {
+  if (removed.empty()) return;
+  const std::vector<int> rows = EndRemovedNodes(removed);
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   LeaveNodeColumn();
@@ -98,7 +106,6 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& rows) {
   std::vector<char> leaving(RowCount(), 0);
   for (int r : rows) leaving[r] = 1;
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    ForgetRemovedNodes(*it, 1);
     for (int c = 0; c < StoredColCount(); ++c) {
       if (GetGridObject(c, *it)) {
         ClearPropRect(0, *it, StoredColCount() - 1, *it);
@@ -282,10 +289,13 @@ void TVudUvizidIzed::ClearShownRect(const TGridRect& r) {
 }
 
 // The text typed to find a row goes too: it was typed for the old cells.
+// The registered undo changes go with the texts they would put back: an
+// undo after the grid is filled anew would write over the new data.
 void TVudUvizidIzed::Clear() {
   if (HasNodes()) RemoveAllNodes();
   ClearRect(0, 0, TotalColCount() - 1, RowCount() - 1);
   editState_.searchText.clear();
+  if (UndoRedo()) UndoRedo()->Reset();
 }
 
 // ---- Merging and splitting ----

@@ -95,6 +95,12 @@ void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
     UndoFollowsRemoval(dropped);
     hiddenRows_.RowsRemoved(RowCount(), oldRowCount - RowCount());
   }
+  // A change in a column a smaller ColCount drops is gone with its cell,
+  // and stays gone when the grid grows a new column there.
+  if (ColCount() < oldColCount && UndoRedo()) {
+    const int kept = TotalColCount();
+    UndoRedo()->ColumnsMoved([kept](int col) { return col < kept ? col : -1; });
+  }
   if (active) ShowFlatScrollBars(*this);
 }
 

@@ -224,7 +224,7 @@ void TGridBinStream::LoadAtPoint(TPoint pt, TStream& stream, const AnsiString& s
       if (walk.fullGrid) ResizeForLoad(grid_, walk.cols, walk.rows, refusal);
       const TGridUpdate update(grid_);
       Read(stream, walk);
-    });
+    }, walk.fullGrid);
   } catch (...) {
     stream.SetPosition(start);
     throw;

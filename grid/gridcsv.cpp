@@ -283,10 +283,20 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
   CheckGridGrowth(grid_, cols, rows, file.size(), fileName);
   const AnsiString refusal = FileGrowthRefusal(fileName);
-  LoadOrUndo(grid_, [&] {
-    ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
-    Store(bytes, separator, startRow, footerRow, shape.records);
-  });
+  // Inserted records keep the grid's rows and the changes registered in
+  // them; the footer row moves below the records, and its changes with it.
+  LoadOrUndo(
+      grid_,
+      [&] {
+        ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+        if (footerRow && grid_.UndoRedo()) {
+          const int realFooter = grid_.RemapRowInv(startRow);
+          const int moved = static_cast<int>(shape.records);
+          grid_.UndoRedo()->RowsMoved([&](int, int row) { return row >= realFooter ? row + moved : row; });
+        }
+        Store(bytes, separator, startRow, footerRow, shape.records);
+      },
+      !insert);
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
 } catch (const std::bad_alloc&) {

@@ -70,17 +70,24 @@ void TBufferedFileWriter::Close() {
   if (!file_->Commit()) WriteFailed();
 }
 
-TLoadUndo::TLoadUndo(TVudUvizidIzed& grid)
-    : grid_(grid), cells_(grid), hiddenRows_(grid.hiddenRows_.Indexes()) {}
+TLoadUndo::TLoadUndo(TVudUvizidIzed& grid, bool replacesCells)
+    : grid_(grid),
+      cells_(grid),
+      hiddenRows_(grid.hiddenRows_.Indexes()),
+      undoRedo_(grid.UndoRedo()),
+      undoState_(undoRedo_ ? undoRedo_->State() : TDurUzavUndoRedo::TState{}),
+      replacesCells_(replacesCells) {}
 
 TLoadUndo::~TLoadUndo() {
-  if (!committed_ && grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size()))
-    grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
+  if (committed_) return;
+  if (grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size())) grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
+  if (undoRedo_ && grid_.UndoRedo() == undoRedo_) undoRedo_->RestoreState(undoState_);
 }
 
 void TLoadUndo::Commit() {
   committed_ = true;
   cells_.Commit();
+  if (replacesCells_ && grid_.UndoRedo()) grid_.UndoRedo()->Reset();
 }
 
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}

@@ -98,9 +98,12 @@ void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows,
 // What follows the load (CellsChanged, CellsLoaded) comes after, once it is
 // kept. Each load raises running out of memory, here or before, as its
 // refusal (FileGrowthRefusal).
+// A load that replaces the grid's cells (replacesCells) forgets the
+// registered undo changes once it is kept: undoing one would write an old
+// text over the loaded data. A failed load gives the list back as it was.
 class TLoadUndo {
  public:
-  explicit TLoadUndo(TVudUvizidIzed& grid);
+  TLoadUndo(TVudUvizidIzed& grid, bool replacesCells);
   ~TLoadUndo();
   TLoadUndo(const TLoadUndo&) = delete;
   TLoadUndo& operator=(const TLoadUndo&) = delete;
@@ -111,12 +114,15 @@ class TLoadUndo {
   TStringGrid::TUndo cells_;
   // The hidden rows' real indexes, which a smaller row count renumbers.
   std::vector<int> hiddenRows_;
+  TDurUzavUndoRedo* undoRedo_;
+  TDurUzavUndoRedo::TState undoState_;
+  bool replacesCells_;
   bool committed_ = false;
 };
 
 template <class Load>
-void LoadOrUndo(TVudUvizidIzed& grid, Load&& load) {
-  TLoadUndo undo(grid);
+void LoadOrUndo(TVudUvizidIzed& grid, Load&& load, bool replacesCells = true) {
+  TLoadUndo undo(grid, replacesCells);
   load();
   undo.Commit();
 }

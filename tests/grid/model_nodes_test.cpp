@@ -176,6 +176,49 @@ TEST_F(Nodes, OperationsOnAFoldedRowLeaveTheRowShownBehindItAlone) {
   }
 }
 
+// A folded node whose row is removed opens first: its rows stay, one level
+// up, instead of lying hidden with no node left to show them. The other
+// groups stay as they were, ExpandOne or not.
+TEST_F(Nodes, RemovingAFoldedNodesRowShowsItsRowsOneLevelUp) {
+  struct Case {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> remove;
+    Strings shown;
+  };
+  const Strings nodeGone{"0", "1", "2", "4", "5", "6", "7", "8", "9"};
+  const Case cases[] = {
+      {"RemoveRows", [](TVudUvizidIzed& g) { g.RemoveRows(3, 1); }, nodeGone},
+      {"RemoveNormalRow", [](TVudUvizidIzed& g) { g.RemoveNormalRow(3); }, nodeGone},
+      {"RemoveSelectedRows",
+       [](TVudUvizidIzed& g) {
+         g.SetSelection(TGridRect{1, 3, 1, 3});
+         g.RemoveSelectedRows();
+       },
+       nodeGone},
+      // The row shown behind the node goes too; the node's own row stays.
+      {"RemoveRows over two", [](TVudUvizidIzed& g) { g.RemoveRows(3, 2); },
+       Strings{"0", "1", "2", "4", "6", "7", "8", "9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm fresh;
+    TVudUvizidIzed& g = fresh.grid;
+    g.SetRowCount(10);
+    fresh.NumberRows(1);
+    g.AddNode(1, 6);
+    g.AddNode(3, 2);
+    g.AddNode(7, 2);
+    g.CellNode()->ExpandOne = true;
+    g.ContractNode(3);  // real row 4 folded away
+    c.remove(g);
+    EXPECT_EQ(fresh.AllTexts(1), c.shown);
+    EXPECT_EQ(g.NumHiddenRows(), 0);
+    EXPECT_EQ(g.NodeCount(), 2);
+    EXPECT_EQ(g.GetCellProperties(0, 3)->NodeLevel, 1);
+    EXPECT_EQ(g.GetParentRow(3), 1);
+  }
+}
+
 // A nested node whose outer node reaches only to the next node has no
 // parent row of a lower level: a child row under it stops the climb there.
 TEST_F(Nodes, AChildRowUnderANodeWithoutAParentIsInserted) {

@@ -1,0 +1,182 @@
+// The registered undo changes against loads and clears of the whole grid:
+// an undo never writes an old text over data that came after its change,
+// and a load that fails leaves the changes as the grid is left, as before.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/streams.h"
+#include "grid/basegrid.h"
+#include "grid/vazeri.h"
+#include "tests/grid/allocationfailure.h"
+#include "tests/grid/textfiletesting.h"
+
+namespace {
+
+using Texts = std::vector<std::vector<AnsiString>>;
+
+// A 4 x 5 grid of texts with a fixed row and column; the user changed
+// (2, 2) from "old" to "new".
+struct UndoneLoad : ::testing::Test, textfiletesting::GridWithFolder {
+  void SetUp() override {
+    Size(4, 5);
+    grid.SetFixedCols(1);
+    grid.SetFixedRows(1);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 5; ++r) grid.SetGridCell(c, r, IntToStr(c) + "," + IntToStr(r));
+    grid.SetUndoRedo(&undo);
+    undo.Reset();
+    grid.SetGridCell(2, 2, "new");
+    undo.RegisterChange(2, 2, "old", "new");
+  }
+  void TearDown() override { grid.SetUndoRedo(nullptr); }
+
+  Texts State() {
+    Texts texts;
+    for (int r = 0; r < grid.RowCount(); ++r) texts.push_back(grid.Rows(r));
+    return texts;
+  }
+
+  TDurUzavUndoRedo undo{nullptr};
+};
+
+struct Replacement {
+  const char* name;
+  std::function<void(UndoneLoad&)> replace;
+};
+
+// Files of each format the grid reads, made by a grid of loaded texts.
+std::vector<Replacement> Replacements(UndoneLoad& t) {
+  TForm sourceForm(nullptr);
+  TVudUvizidIzed source(&sourceForm);
+  source.SetColCount(4);
+  source.SetRowCount(5);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 5; ++r) source.SetGridCell(c, r, "L" + IntToStr(c) + IntToStr(r));
+  source.SaveToCSV(t.Path("load.csv"));
+  source.SaveToFile(t.Path("load.txt"));
+  source.SaveToBinFile(t.Path("load.bin"));
+  const std::string fixed = t.Write("load.fix", "aaaabbbbcccc\r\ndddd    ffff\r\ngggghhhhiiii\r\n");
+  const std::string xml = t.Write("load.xml", "<list><r><a>x1</a><b>y1</b></r><r><a>x2</a><b>y2</b></r></list>");
+  return {
+      {"CSV", [](UndoneLoad& t) { t.grid.LoadFromCSV(t.Path("load.csv")); }},
+      {"grid text file", [](UndoneLoad& t) { t.grid.LoadFromFile(t.Path("load.txt")); }},
+      {"text stream",
+       [](UndoneLoad& t) {
+         TStringStream stream(t.Read(t.Path("load.txt")));
+         t.grid.LoadFromStream(stream);
+       }},
+      {"binary stream", [](UndoneLoad& t) { t.grid.LoadFromBinFile(t.Path("load.bin")); }},
+      {"fixed width",
+       [fixed](UndoneLoad& t) {
+         TIntList positions(0, 0);
+         for (int p : {1, 5, 9, 13}) positions.Add(p);
+         t.grid.LoadFromFixed(fixed, positions);
+       }},
+      {"XML", [xml](UndoneLoad& t) { t.grid.LoadFromXML(xml, false); }},
+      {"Clear, then typed in", [](UndoneLoad& t) {
+         t.grid.Clear();
+         t.grid.SetGridCell(2, 2, "typed");
+       }},
+      {"rows dropped and grown again", [](UndoneLoad& t) {
+         t.grid.SetRowCount(2);
+         t.grid.SetRowCount(5);
+         t.grid.SetGridCell(2, 2, "typed");
+       }},
+      {"columns dropped and grown again", [](UndoneLoad& t) {
+         t.grid.SetColCount(2);
+         t.grid.SetColCount(4);
+         t.grid.SetGridCell(2, 2, "typed");
+       }},
+  };
+}
+
+TEST_F(UndoneLoad, UndoAndRedoNeverWriteOverWhatReplacedTheGrid) {
+  for (const Replacement& r : Replacements(*this)) {
+    SCOPED_TRACE(r.name);
+    SetUp();
+    r.replace(*this);
+    const Texts replaced = State();
+    undo.Undo();
+    undo.Redo();
+    undo.Undo();
+    EXPECT_TRUE(State() == replaced);
+  }
+}
+
+// Records added to the grid keep its rows: the change is still undone, also
+// in the footer row that moves below the records.
+TEST_F(UndoneLoad, InsertedRecordsKeepTheChangesInTheGridsRows) {
+  const std::string csv = Write("more.csv", "a,b,c\r\nd,e,f\r\n");
+  grid.InsertFromCSV(csv);
+  undo.Undo();
+  EXPECT_EQ(grid.GetGridCell(2, 2), "old");
+
+  SetUp();
+  grid.FloatingFooter()->SetVisible(true);
+  grid.SetGridCell(2, 4, "total");
+  undo.RegisterChange(2, 4, "sum", "total");
+  grid.InsertFromCSV(csv);
+  ASSERT_EQ(grid.GetGridCell(2, 6), "total");
+  Texts expected = State();
+  expected[6][2] = "sum";
+  undo.Undo();
+  EXPECT_TRUE(State() == expected);
+}
+
+// A load that fails halfway puts the rows back, and the changes with them:
+// an XML load cuts the grid to one body row before it grows it, a binary
+// load of a whole grid clears it.
+TEST_F(UndoneLoad, AFailedLoadKeepsTheChangesOfTheRowsItPutsBack) {
+  constexpr int kXmlRows = 4000;
+  std::string xml = "<list>";
+  for (int r = 0; r < kXmlRows; ++r) xml += "<r><a>x</a></r>";
+  const std::string xmlFile = Write("rows.xml", xml + "</list>");
+  {
+    TForm sourceForm(nullptr);
+    TVudUvizidIzed source(&sourceForm);
+    source.SetColCount(6);
+    source.SetRowCount(30);
+    for (int r = 0; r < 30; ++r) source.SetGridCell(1, r, "b" + IntToStr(r));
+    source.SaveToBinFile(Path("rows.bin"));
+  }
+  const std::string binFile = Path("rows.bin");
+  const struct {
+    const char* name;
+    std::function<void()> load;
+    std::size_t failing;
+  } loads[] = {
+      {"XML", [&] { grid.LoadFromXML(xmlFile, false); }, kXmlRows * sizeof(TStringGrid::Cell)},
+      {"binary stream", [&] { grid.LoadFromBinFile(binFile); }, 1},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.name);
+    int refusals = 0;
+    for (int point = 1;; ++point) {
+      SCOPED_TRACE("allocation " + std::to_string(point));
+      SetUp();
+      bool refused = false, fired = false;
+      try {
+        allocationfailure::TArmed armed(point, load.failing);
+        load.load();
+        fired = armed.Fired();
+      } catch (const EDurUzavError&) {
+        refused = true;
+      } catch (const std::bad_alloc&) {
+        ADD_FAILURE() << "a bare std::bad_alloc";
+        refused = true;
+      }
+      if (!refused && !fired) break;
+      if (!refused) continue;
+      ++refusals;
+      ASSERT_EQ(grid.GetGridCell(2, 2), "new");
+      undo.Undo();
+      ASSERT_EQ(grid.GetGridCell(2, 2), "old");
+    }
+    EXPECT_GT(refusals, 0);
+  }
+}
+
+}  // namespace
