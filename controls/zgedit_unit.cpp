@@ -6,6 +6,16 @@ namespace {
 // The notification code of a changed edit text, which carries no unit.
 constexpr int kEditChanged = 0x0300;
 
+// A menu reads "&" as the mark of an access key; a unit name shows as it is.
+AnsiString MenuText(const AnsiString& unit) {
+  AnsiString text;
+  for (const char ch : unit) {
+    text += ch;
+    if (ch == '&') text += '&';
+  }
+  return text;
+}
+
 }  // namespace
 
 TZurUnitEditBtn::TZurUnitEditBtn(TComponent* owner)
@@ -60,7 +70,7 @@ void TZurUnitEditBtn::BtnClick(TObject*) {
   }
   for (int i = 0; i < units_->Count(); ++i) {
     auto* item = new TMenuItem(menu_);
-    item->SetCaption(units_->Get(i));
+    item->SetCaption(MenuText(units_->Get(i)));
     const WPARAM id = static_cast<WPARAM>(i + 1);
     item->OnClick = [this, id](TObject*) { Perform(WM_COMMAND, id); };
     root->Add(item);

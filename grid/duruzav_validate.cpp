@@ -52,7 +52,13 @@ bool TVudUvizidIzed::ValidateChange(int c, int r, const AnsiString& newValue) {
   navigation_.AdvanceOnEnter = advanceOnEnter;
   v.pendingValue = value;
   if (valid) {
+    // The footer was recalculated above; when the cell did not hold the
+    // value yet (a control writes only once validated, or the validation
+    // changed what the editor wrote), it is recalculated with the value.
+    const TPoint base = BaseCell(c, r);
+    const bool footerSawOtherText = GetGridCell(base.X, base.Y) != value;
     SetCellEx(c, r, value);  // a merged area's cell writes its base cell
+    if (footerSawOtherText) CalcFooter(-1);
   } else if (value != newValue) {
     ReopenAfterInvalid([&] { SetCellEx(c, r, value); });
   } else {

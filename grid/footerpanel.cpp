@@ -143,7 +143,8 @@ void TFooterPanel::PaintCustomPreview(const TRect& used) {
 // column (the shown one before it when that is hidden); a column's own
 // width when it is not merged.
 int TFooterPanel::MergedWidth(int col, int realCol, int row) const {
-  const int lastCol = grid_->DisplColIndex(realCol + grid_->CellSpan(realCol, row).X + 1) - 1;
+  const int baseCol = grid_->BaseCell(realCol, row).X;
+  const int lastCol = grid_->DisplColIndex(baseCol + grid_->CellSpan(realCol, row).X + 1) - 1;
   return grid_->GetCellRect(lastCol, row).Right - grid_->GetCellRect(col, row).Left;
 }
 
@@ -158,10 +159,12 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
   auto paintColumn = [&](int col, int x, bool fixed) {
     // The cell's colour and merge are kept where its column is stored.
     const int realCol = grid_->RemapCol(col);
-    const bool base = grid_->IsBaseCell(realCol, row);
-    // A merged cell is drawn across the columns it covers; a covered column
-    // shows on its own only while its base cell is scrolled out of view.
-    const int baseCol = grid_->DisplColIndex(grid_->BaseCell(realCol, row).X);
+    // A merged cell is drawn across the columns it covers, from its base
+    // column or, while that is hidden, from the first of them that shows; a
+    // covered column shows on its own only while that one is scrolled out.
+    const int storedBase = grid_->BaseCell(realCol, row).X;
+    const int baseCol = grid_->DisplColIndex(storedBase);
+    const bool base = grid_->IsBaseCell(realCol, row) || (col == baseCol && grid_->RemapCol(baseCol) != storedBase);
     if (!base && (baseCol < grid_->FixedCols() || baseCol >= grid_->LeftCol())) return;
     const int width = base ? MergedWidth(col, realCol, row) : grid_->ColWidths(col);
     TRect cell = RTLCoord(UseRightToLeftAlignment(), {x, 0, x + width, bottom});

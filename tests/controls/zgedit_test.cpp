@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QLineEdit>
 
 #include "framework/testing/harness.h"
@@ -223,6 +225,30 @@ TEST(UnitEditBtn, ChoosingAUnitFromTheMenuSetsOnlyTheUnit) {
   edit.SetUnits(&none);
   edit.BtnClick(&edit);
   EXPECT_EQ(edit.UnitMenu()->Items()->Count(), 0);
+}
+
+// A unit name with "&" shows in the menu as it is, with no access key, and
+// choosing it sets the name itself.
+TEST(UnitEditBtn, AnAmpersandInAUnitNameIsNoAccessKey) {
+  TForm form(nullptr);
+  TZurUnitEditBtn edit(&form);
+  edit.SetParent(&form);
+  form.Show();
+  TStringList units;
+  units.Add("m&s");
+  units.Add("a&&b");
+  edit.SetUnits(&units);
+  edit.BtnClick(&edit);
+  TMenuItem* root = edit.UnitMenu()->Items();
+  ASSERT_EQ(root->Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    QAction* action = root->Items(i)->Action();
+    EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << i;
+    EXPECT_EQ(action->text().replace("&&", "&").toStdString(), units.Get(i));
+    action->trigger();
+    EXPECT_EQ(edit.UnitID(), units.Get(i));
+  }
+  EXPECT_EQ(edit.Units()->Get(0), "m&s");
 }
 
 // A font change sizes the edit again: a taller font raises the height to

@@ -93,6 +93,22 @@ TEST_F(ValidateTest, AcceptedValueIsCommittedWithUndoAndModifiedMark) {
   grid->SetUndoRedo(nullptr);
 }
 
+// The footer's totals count the value committed, also one the validation
+// changed after the editor had written what was typed.
+TEST_F(ValidateTest, TheFooterTotalsTheCommittedValue) {
+  grid->SetCellEx(1, 2, "1");
+  TFloatingFooter& footer = *grid->FloatingFooter();
+  footer.SetVisible(true);
+  footer.SetColumnCalc(1, acSUM);
+  const int footerRow = grid->RowCount() - 1;
+  TypeAndEnter("5");
+  EXPECT_EQ(grid->GetGridCell(1, footerRow), "6.00");
+  handler = [](AnsiString& value, bool&) { value = "7"; };
+  TypeAndEnter("2");
+  EXPECT_EQ(grid->GetCellEx(1, 1), "7");
+  EXPECT_EQ(grid->GetGridCell(1, footerRow), "8.00");
+}
+
 TEST_F(ValidateTest, CheckerCorrectsBeforeTheEventSeesTheValue) {
   TCapitalCheck checker(nullptr);
   checker.SetAutoCorrect(true);

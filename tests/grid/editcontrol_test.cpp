@@ -105,6 +105,17 @@ TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "keep") << "a check box cell is only hidden";
 }
 
+// A control writes its value only once it is validated: the footer's
+// totals count that value.
+TEST_F(EditControlTest, TheFooterTotalsTheValueAControlWroteBack) {
+  grid->FloatingFooter()->SetVisible(true);
+  grid->FloatingFooter()->SetColumnCalc(1, acSUM);
+  Open(edSpinEdit, "5");
+  Controls().Spin()->SetValue(8);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetGridCell(1, grid->RowCount() - 1), "8.00");
+}
+
 // The control's validation may take the focus away (to ask the user):
 // while the control hides, that is no exit from the grid and no loss of
 // its focus; afterwards both are.

@@ -453,6 +453,30 @@ TEST_F(PanelsTest, AMergedLastRowFooterCellBehindAHiddenColumnSpansTheColumnsItS
   EXPECT_EQ(harness::PixelAt(image, 40 + 90 + 60 + 50 - 1, y), separator) << "the column after it";
 }
 
+// A merge whose base column is hidden shows, as in the grid, from the first
+// of its columns that shows: its text across the shown columns it covers.
+TEST_F(PanelsTest, AMergedLastRowFooterCellWhoseBaseColumnIsHiddenShowsInItsShownColumns) {
+  grid->SetLook(glStandard);
+  grid->SetColCount(6);
+  for (int col = 0; col < 6; ++col) grid->SetColWidths(col, 50);
+  const int last = grid->RowCount() - 1;
+  grid->MergeCells(2, last, 3, 1);
+  grid->SetCellEx(2, last, "WWWWWWWW");
+  grid->HideColumn(2);
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  // Stored columns 3 and 4 show at 100..150 and 150..200; the text runs
+  // across both.
+  auto ink = [&](int left, int right) {
+    int count = 0;
+    for (int x = left; x < right; ++x)
+      for (int y = 2; y < image.height() - 2; ++y) count += harness::PixelAt(image, x, y) == TColor{0};
+    return count;
+  };
+  EXPECT_GT(ink(102, 148), 0);
+  EXPECT_GT(ink(152, 198), 0);
+}
+
 // A merge whose last column is hidden ends where its shown columns end.
 TEST_F(PanelsTest, AMergedLastRowFooterCellWhoseLastColumnIsHiddenEndsWithItsShownColumns) {
   grid->SetLook(glStandard);
