@@ -1382,6 +1382,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // saved width go by real index, so that hidden columns keep their place.
   void ColumnMovedData(int from, int to) override;
   void ParkedCellsLeaving() override { hiddenRows_.Unpark(); }
+  bool HeldInHiddenRows(const TObject* object) const override { return hiddenRows_.Holds(object); }
   // ---- Update locking: the window procedure ----
   void WndProc(TMessage& message) override;
   void WMPaint(TMessage& message);
