@@ -1412,6 +1412,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void RestoreFormResize();
   bool AllColsFit() const { return VisibleColCount() + FixedCols() >= ColCount(); }
   bool PressInsideCell(int x, int col, int row) const;
+  // Where a rectangle of the grid's own left-to-right layout shows in the
+  // client: mirrored on a grid laid out from the right, whose graphics and
+  // texts read left to right inside their mirrored places.
+  TRect DrawnRect(const TRect& r) const;
 
   TCellNode cellNode_{this};
   TSizeWhileTyping sizeWhileTyping_;
