@@ -128,6 +128,7 @@ void TBaseGrid::CopyCols(int target, int source) {
   for (int r = 0; r < RowCount(); ++r) {
     SetGridCell(target, r, GetGridCell(source, r));
     SetGridObject(target, r, GetGridObject(source, r));
+    if (TObject* object = GetGridObject(source, r)) shared_.insert(object);
   }
 }
 
@@ -135,6 +136,7 @@ void TBaseGrid::CopyRows(int target, int source) {
   for (int c = 0; c < StoredColCount(); ++c) {
     SetCellEx(c, target, GetCellEx(c, source));
     SetGridObject(c, target, GetGridObject(c, source));
+    if (TObject* object = GetGridObject(c, source)) shared_.insert(object);
   }
 }
 

@@ -7,6 +7,7 @@
 // first fixed column and row.
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "framework/grids.h"
@@ -315,8 +316,14 @@ class TBaseGrid : public TStringGrid {
   void RepaintFixedMergedCols();
   void RepaintFixedMergedRows();
   const TCellProperties* PropsAt(int col, int row) const;
-  // Whether a cell other than (col, row) holds the object.
+  // Whether a cell other than (col, row) holds the object, shown or in a
+  // hidden row.
   bool HeldElsewhere(const TObject* object, int col, int row) const;
+  // Whether rows taken out of the display hold the object (a descendant
+  // that hides rows keeps their cells).
+  virtual bool HeldInHiddenRows(const TObject*) const { return false; }
+  // Whether CopyRows or CopyCols ever put a properties object in more than one cell.
+  bool SharesObjects() const { return !shared_.empty(); }
 
  private:
   // The merged area of a shown cell in client pixels, from its first and
@@ -325,6 +332,8 @@ class TBaseGrid : public TStringGrid {
   // The shown column of a stored one that ends an area: a hidden last
   // column gives the shown one before it.
   int ShownAreaEnd(int realCol) const { return DisplColIndex(realCol + 1) - 1; }
+  bool SharedInHiddenRows(const TObject* object) const { return shared_.count(object) && HeldInHiddenRows(object); }
+  void FreeObject(TObject* object);
 
   bool defaultDrawing_ = false;
   int gridLineWidth_ = 1;
@@ -337,4 +346,8 @@ class TBaseGrid : public TStringGrid {
   bool wordWrap_ = true;
   bool activeRowShow_ = false;
   TColor activeRowColor_ = clInfoBk;
+  // The objects CopyRows and CopyCols put in more than one cell: only these
+  // may be held by a hidden row besides a shown cell, so only these are
+  // looked for among the hidden rows before they are freed.
+  std::set<const TObject*> shared_;
 };

@@ -112,7 +112,12 @@ bool TBaseGrid::HeldElsewhere(const TObject* object, int col, int row) const {
   for (int c = 0; c < StoredColCount(); ++c)
     for (int r = 0; r < RowCount(); ++r)
       if ((c != col || r != row) && GetGridObject(c, r) == object) return true;
-  return false;
+  return SharedInHiddenRows(object);
+}
+
+void TBaseGrid::FreeObject(TObject* object) {
+  shared_.erase(object);
+  delete object;
 }
 
 void TBaseGrid::SetCellProperties(int col, int row, TCellProperties* p) {
@@ -124,18 +129,19 @@ void TBaseGrid::SetCellProperties(int col, int row, TCellProperties* p) {
     delete p;
     throw;
   }
-  if (old && !HeldElsewhere(old, col, row) && !HeldForUndo(old)) delete old;
+  if (old && !HeldElsewhere(old, col, row) && !HeldForUndo(old)) FreeObject(old);
 }
 
 void TBaseGrid::ClearPropCell(int col, int row) {
   TObject* old = GetGridObject(col, row);
   if (!old) return;
   SetGridObject(col, row, nullptr);
-  if (!HeldElsewhere(old, col, row) && !HeldForUndo(old)) delete old;
+  if (!HeldElsewhere(old, col, row) && !HeldForUndo(old)) FreeObject(old);
 }
 
 // A properties object that CopyRows or CopyCols put in several cells is
-// freed once, and only when no cell outside the rectangle still holds it.
+// freed once, and only when no cell outside the rectangle, shown or hidden,
+// still holds it.
 void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
   col1 = std::max(col1, 0), row1 = std::max(row1, 0);
   col2 = std::min(col2, StoredColCount() - 1), row2 = std::min(row2, RowCount() - 1);
@@ -150,7 +156,7 @@ void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
   for (int c = 0; c < StoredColCount(); ++c)
     for (int r = 0; r < RowCount(); ++r) released.erase(GetGridObject(c, r));
   for (TObject* p : released)
-    if (!HeldForUndo(p)) delete p;
+    if (!HeldForUndo(p) && !SharedInHiddenRows(p)) FreeObject(p);
 }
 
 void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, StoredColCount() - 1, row); }
@@ -158,7 +164,9 @@ void TBaseGrid::ClearPropRow(int row) { ClearPropRect(0, row, StoredColCount() -
 // The cells of hidden columns, stored past ColCount, hold properties too.
 void TBaseGrid::ClearProps() { ClearPropRect(0, 0, StoredColCount() - 1, RowCount() - 1); }
 
-void TBaseGrid::ObjectDropped(TObject* object) { delete object; }
+void TBaseGrid::ObjectDropped(TObject* object) {
+  if (!SharedInHiddenRows(object)) FreeObject(object);
+}
 
 // ---- Merging ----
 // Areas are given in stored columns and repaint where they show.

@@ -1382,6 +1382,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // saved width go by real index, so that hidden columns keep their place.
   void ColumnMovedData(int from, int to) override;
   void ParkedCellsLeaving() override { hiddenRows_.Unpark(); }
+  bool HeldInHiddenRows(const TObject* object) const override { return hiddenRows_.Holds(object); }
   // ---- Update locking: the window procedure ----
   void WndProc(TMessage& message) override;
   void WMPaint(TMessage& message);
@@ -1411,6 +1412,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void RestoreFormResize();
   bool AllColsFit() const { return VisibleColCount() + FixedCols() >= ColCount(); }
   bool PressInsideCell(int x, int col, int row) const;
+  // Where a rectangle of the grid's own left-to-right layout shows in the
+  // client: mirrored on a grid laid out from the right, whose graphics and
+  // texts read left to right inside their mirrored places.
+  TRect DrawnRect(const TRect& r) const;
 
   TCellNode cellNode_{this};
   TSizeWhileTyping sizeWhileTyping_;

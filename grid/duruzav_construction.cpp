@@ -75,6 +75,10 @@ TVudUvizidIzed::~TVudUvizidIzed() {
     }
   }
   if (loadedFromStream_) SetCursor(loadedCursor_);
+  // A properties object that both a shown and a hidden row hold is the
+  // hidden rows' to free: the shown cells let go of theirs first, while the
+  // hidden rows are still here to be asked.
+  if (SharesObjects()) ClearProps();
 }
 
 // ---- Unit routines ----

@@ -16,6 +16,11 @@ bool TVudUvizidIzed::PressInsideCell(int x, int col, int row) const {
   return x - r.Left >= kBorderZone && r.Right - x >= kBorderZone;
 }
 
+TRect TVudUvizidIzed::DrawnRect(const TRect& r) const {
+  if (!UseRightToLeftAlignment()) return r;
+  return {ClientWidth() - r.Right, r.Top, ClientWidth() - r.Left, r.Bottom};
+}
+
 void TVudUvizidIzed::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TGridMouse mouse(*this);
   if (button == mbLeft && (shift & ssDouble)) mouse.DoubleClick(shift, x, y);
@@ -120,9 +125,13 @@ void TGridMouse::RepaintHotHeaderItem() {
 }
 
 bool TGridMouse::MarkupHitAt(TVudUvizidIzed& grid, int col, int realCol, int row, TPoint p, MarkupHit& hit) {
-  TRect r = grid.CellRect(col, row);
+  const TRect cell = grid.CellRect(col, row);
+  TRect r = cell;
   OffsetRect(r, 1 + grid.XYOffset.X, 1 + grid.XYOffset.Y);
   if (grid.HasCheckBox(realCol, row)) OffsetRect(r, grid.ControlLook()->CheckSize(), 0);
+  // Mirrored, the text reads left to right from the mirror of its right
+  // edge, which the cell margin keeps from the cell's right.
+  if (grid.UseRightToLeftAlignment()) r = grid.DrawnRect({r.Left, r.Top, cell.Right - grid.XYOffset.X, r.Bottom});
   grid.PrepareCellCanvas(realCol, row);
   AnsiString plain, focusAnchor;
   int width = 0, height = 0, links = 0, mouseLink = -1;

@@ -203,7 +203,9 @@ bool TGridMouse::RadioPress(const Press& p) {
       !(grid_.IsEditable(p.realCol, p.row) || grid_.ControlLook()->RadioAlwaysActive))
     return false;
   grid_.HideInplaceEdit();
-  grid_.HandleRadioClick(p.realCol, p.row, p.x - p.rect.Left, p.y - p.rect.Top);
+  // The items lie left to right from the group's left edge as drawn.
+  const TRect drawn = grid_.DrawnRect(p.rect);
+  grid_.HandleRadioClick(p.realCol, p.row, p.x - drawn.Left, p.y - drawn.Top);
   return true;
 }
 
@@ -227,7 +229,7 @@ bool TGridMouse::CellButtonPress(const Press& p) {
   if (!grid_.HasButton(p.realCol, p.row)) return false;
   grid_.HideInplaceEdit();
   grid_.SelectCell(p.col, p.row);
-  if (!grid_.ButtonRect(p.col, p.row).Contains({p.x, p.y})) return false;
+  if (!grid_.DrawnRect(grid_.ButtonRect(p.col, p.row)).Contains({p.x, p.y})) return false;
   grid_.PushButton(p.col, p.row, true);
   s_.pressedButton = {p.col, p.row};
   SetCapture(&grid_);
@@ -398,7 +400,7 @@ void TGridMouse::CellPress(const Press& p, bool canEdit) {
     grid_.HideEditor();
     if (grid_.CanFocus()) grid_.SetFocus();
   }
-  const bool wasCurrent = p.rect.Contains({p.x, p.y}) && grid_.Selection() == TGridRect{p.col, p.row, p.col, p.row};
+  const bool wasCurrent = p.rect.Contains({grid_.LayoutX(p.x), p.y}) && grid_.Selection() == TGridRect{p.col, p.row, p.col, p.row};
   if (p.declaredFixed) {
     const TFloatingFooter& footer = *grid_.FloatingFooter();
     const bool footerRow =

@@ -71,7 +71,8 @@ void TGridMouse::LeftRelease(TShiftState shift, int x, int y) {
   const bool inCells = hit.X >= 0 && hit.Y >= 0;
   LiftCellButton(hit);
   if (grid_.Hover().SizingHintShown()) grid_.Hover().HideSizingHint();
-  if (inCells && grid_.HasButton(grid_.RemapCol(hit.X), hit.Y) && grid_.ButtonRect(hit.X, hit.Y).Contains({x, y}))
+  if (inCells && grid_.HasButton(grid_.RemapCol(hit.X), hit.Y) &&
+      grid_.DrawnRect(grid_.ButtonRect(hit.X, hit.Y)).Contains({x, y}))
     return;
   const bool endsColumnSizing = hit.Y >= 0 && hit.Y < grid_.FixedRows() && hit.X >= 0 &&
                                 (grid_.Options() & goColSizing) && grid_.GridState() == gsColSizing;

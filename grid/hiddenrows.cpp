@@ -5,19 +5,32 @@
 #include <numeric>
 #include <set>
 
-THiddenRows::~THiddenRows() {
-  // A properties object copied into several cells is freed once.
-  std::set<TObject*> owned;
+template <typename F>
+bool THiddenRows::AnyObject(F f) const {
   for (int c = 0; c < SlotColumns(); ++c)
     for (int slot = 0; slot < slots_; ++slot)
-      if (const TStringGrid::Cell* cell = SlotCell(c, slot); cell && cell->object) owned.insert(cell->object);
+      if (const TStringGrid::Cell* cell = SlotCell(c, slot); cell && cell->object && f(cell->object)) return true;
   for (const auto& item : items_) {
     if (!item) continue;
     TStringList& cells = *item->Items();
     for (int c = 0; c < cells.Count(); ++c)
-      if (TObject* object = cells.GetObject(c)) owned.insert(object);
+      if (TObject* object = cells.GetObject(c); object && f(object)) return true;
   }
+  return false;
+}
+
+THiddenRows::~THiddenRows() {
+  // A properties object copied into several cells is freed once.
+  std::set<TObject*> owned;
+  AnyObject([&](TObject* object) {
+    owned.insert(object);
+    return false;
+  });
   for (TObject* object : owned) delete object;
+}
+
+bool THiddenRows::Holds(const TObject* object) const {
+  return AnyObject([&](const TObject* held) { return held == object; });
 }
 
 void THiddenRows::SetIdx(int index, int idx) {

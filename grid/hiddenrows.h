@@ -54,6 +54,8 @@ class THiddenRows {
   THiddenRows& operator=(const THiddenRows&) = delete;
   // Frees the cell objects the kept rows still hold.
   ~THiddenRows();
+  // Whether a kept row holds the object.
+  bool Holds(const TObject* object) const;
 
   int Count() const { return static_cast<int>(idx_.size()); }
   int Idx(int index) const { return idx_[index]; }
@@ -125,6 +127,10 @@ class THiddenRows {
   int SlotWidth(int slot) const;
   // Forgets every item and slot; the objects are no longer the store's.
   void Clear();
+  // Calls f with each object of the kept rows, as often as cells hold it,
+  // until f returns true.
+  template <typename F>
+  bool AnyObject(F f) const;
 
   TStringGrid& grid_;
   // The slots are the grid's parked cells rather than packed_.

@@ -384,6 +384,48 @@ TEST(HiddenColumns, RowCopiesAndClearsReachTheColumnStoredPastTheShownCount) {
   EXPECT_FALSE(g.grid.HasCellProperties(4, 3));
 }
 
+// Properties that CopyRows shares with a row that is then hidden stay that
+// row's when the shown copy lets go of them, and are freed once with the
+// grid (the address sanitizer build sees a use after free or a double free).
+TEST(HiddenRowsSharing, PropertiesSharedWithAHiddenRowLiveUntilTheLastHolderLetsGo) {
+  struct Way {
+    const char* name;
+    void (*hide)(TVudUvizidIzed&);
+    void (*showAll)(TVudUvizidIzed&);
+  };
+  const Way hides[] = {
+      {"hidden row", [](TVudUvizidIzed& g) { g.HideRow(3); }, [](TVudUvizidIzed& g) { g.UnHideRowsAll(); }},
+      {"rows hidden in one pass", [](TVudUvizidIzed& g) { g.HideRowList(Ints({3, 5})); },
+       [](TVudUvizidIzed& g) { g.UnHideRowList(); }},
+      {"folded node", [](TVudUvizidIzed& g) { g.AddNode(2, 2), g.ContractNode(2); },
+       [](TVudUvizidIzed& g) { g.ExpandAll(); }},
+  };
+  struct Release {
+    const char* name;
+    void (*run)(TVudUvizidIzed&);
+  };
+  const Release releases[] = {
+      {"kept until the grid goes", [](TVudUvizidIzed&) {}},
+      {"ClearPropCell", [](TVudUvizidIzed& g) { g.ClearPropCell(2, 1); }},
+      {"SetCellProperties", [](TVudUvizidIzed& g) { g.SetCellProperties(2, 1, new TCellProperties(&g, 2, 1)); }},
+      {"ClearPropRow", [](TVudUvizidIzed& g) { g.ClearPropRow(1); }},
+  };
+  for (const Way& hide : hides) {
+    for (const Release& release : releases) {
+      SCOPED_TRACE(std::string(hide.name) + ", " + release.name);
+      GridOnForm g;
+      g.grid.SetRowCount(8);
+      g.grid.GetCellProperties(2, 1)->ReadOnly = true;
+      g.grid.CopyRows(3, 1);
+      hide.hide(g.grid);
+      release.run(g.grid);
+      hide.showAll(g.grid);
+      ASSERT_TRUE(g.grid.HasCellProperties(2, 3));
+      EXPECT_TRUE(g.grid.GetCellProperties(2, 3)->ReadOnly);
+    }
+  }
+}
+
 TEST(HiddenColumns, ShowingOneOfSeveralHiddenColumnsKeepsTheLastColumnsCells) {
   GridOnForm g;
   g.grid.SetColCount(5);

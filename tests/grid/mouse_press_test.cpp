@@ -535,6 +535,70 @@ TEST_F(MousePress, RadioItemChosenByAClick) {
   EXPECT_EQ(index, 1);
 }
 
+// On a right-to-left grid each in-cell item takes the press where it is
+// drawn: radio items and mark-up text read left to right inside the
+// mirrored cell; buttons and node glyphs sit at the mirror of their
+// left-to-right places.
+TEST_F(MousePress, InCellItemsTakeThePressWhereARightToLeftGridDrawsThem) {
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.SetColWidths(3, 200);
+  TStringList items;
+  for (const char* item : {"one", "twotwotwo", "three"}) items.Add(item);
+  grid.AddRadio(2, 1, 1, 0, &items);
+  grid.AddButton(2, 2, 30, 14, "Go", haLeft, vaCenter);
+  grid.SetCellEx(3, 3, "<a href=\"cell://R1C4\">linklinklinklink</a>");
+  grid.AddNode(4, 2);
+  int buttonClicks = 0;
+  grid.OnButtonClick = [&](TObject*, int, int) { ++buttonClicks; };
+  grid.SetBiDiMode(bdRightToLeft);
+  ASSERT_TRUE(grid.UseRightToLeftAlignment());
+  grid.Repaint();  // a button keeps its place in the cell as it is drawn
+
+  const int width = grid.ClientWidth();
+  const auto middleY = [&](int row) { return Middle(0, row).Y; };
+  // Where a left-to-right x shows: moved with its cell, or mirrored in place.
+  const auto moved = [&](int col, int row, int x) {
+    const TRect r = grid.CellRect(col, row);
+    return x - r.Left + width - r.Right;
+  };
+  const auto mirrored = [&](int x) { return width - 1 - x; };
+  struct Case {
+    const char* what;
+    std::function<TPoint()> drawnAt;
+    std::function<bool()> taken;
+  };
+  const Case cases[] = {
+      {"radio item",
+       [&] {
+         // Each item is its caption and the room of its circle.
+         grid.Canvas()->Font()->Assign(*grid.Font());
+         const int second = grid.CellRect(2, 1).Left + grid.Canvas()->TextWidth("one") + 16 + 8;
+         return TPoint{moved(2, 1, second), middleY(1)};
+       },
+       [&] {
+         int index = -1;
+         return grid.GetRadioIdx(2, 1, index) && index == 1;
+       }},
+      {"cell button",
+       [&] {
+         const TRect b = grid.ButtonRect(2, 2);
+         return TPoint{mirrored((b.Left + b.Right) / 2), (b.Top + b.Bottom) / 2};
+       },
+       [&] { return buttonClicks == 1; }},
+      {"hyperlink", [&] { return TPoint{moved(3, 3, grid.CellRect(3, 3).Left + 12), middleY(3)}; },
+       [&] { return grid.Row() == 1 && grid.Col() == 4; }},
+      {"node glyph",
+       [&] { return TPoint{mirrored(grid.CellRect(0, 4).Left + grid.CellNode()->NodeIndent() / 2), middleY(4)}; },
+       [&] { return grid.GetNodeState(4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TPoint p = c.drawnAt();
+    Click(p.X, p.Y);
+    EXPECT_TRUE(c.taken());
+  }
+}
+
 TEST_F(MousePress, DirectEditOpensTheEditorAtOnceAndAPressOutsideClosesIt) {
   grid.SetOptions(grid.Options() | goEditing);
   grid.MouseActions()->DirectEdit = true;

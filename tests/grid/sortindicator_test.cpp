@@ -1,5 +1,6 @@
 // The sort indicator in the header row: where it shows, and the key numbers
 // of a multi-column sort.
+#include <map>
 #include <set>
 #include <utility>
 
@@ -83,6 +84,7 @@ TEST_F(SortIndicator, AKeyNumberReadsNormallyOnAMirroredCanvas) {
     if (mirrored) canvas.SetHorizontalMirror(kWidth);
     canvas.Pen()->SetColor(grid->SortSettings()->IndexColor);  // the triangle leaves no black
     grid->DrawSortIndicator(&canvas, 3, kX, kY);
+    canvas.Font()->SetSize(6);  // the number's size, which the indicator does not leave behind
     std::set<std::pair<int, int>> ink;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < kWidth; ++x)
@@ -97,6 +99,37 @@ TEST_F(SortIndicator, AKeyNumberReadsNormallyOnAMirroredCanvas) {
   std::set<std::pair<int, int>> moved;
   for (const auto& [x, y] : plain) moved.insert({x + shift, y});
   EXPECT_EQ(mirrored, moved);
+}
+
+// The key number's small font is its own: the header cell's drawing event
+// gets the same font as a header without a number.
+TEST_F(SortIndicator, TheDrawingEventGetsTheCellsFontAfterAKeyNumber) {
+  grid->SortSettings()->IndexShow = true;
+  grid->SortIndexes()->AddIndex(3, false);
+  std::map<int, int> sizeSeen;
+  grid->OnCustomCellDraw = [&](TObject*, TCanvas* canvas, int col, int row, TGridDrawState, TRect, bool) {
+    if (row == 0) sizeSeen[col] = canvas->Font()->Size();
+  };
+  grid->Repaint();
+  ASSERT_TRUE(sizeSeen.count(3) && sizeSeen.count(4));
+  EXPECT_NE(sizeSeen[3], 6);
+  EXPECT_EQ(sizeSeen[3], sizeSeen[4]);
+}
+
+// The direction indicator leaves the pen black, drawn as glyphs or as an outline.
+TEST_F(SortIndicator, TheDirectionIndicatorLeavesThePenBlack) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  TCanvas canvas;
+  canvas.Attach(&image);
+  for (const bool glyphs : {false, true}) {
+    TBitmap glyph;
+    if (glyphs) glyph.SetSize(8, 8);
+    grid->SortSettings()->SetUpGlyph(glyph);
+    grid->SortSettings()->SetDownGlyph(glyph);
+    canvas.Pen()->SetColor(clRed);
+    grid->DrawSortIndicator(&canvas, 2, 20, 15);
+    EXPECT_EQ(canvas.Pen()->Color(), clBlack) << (glyphs ? "glyphs" : "outline");
+  }
 }
 
 // A title wraps between words only, and a line the cell would cut is not
