@@ -5,6 +5,17 @@
 #include <numeric>
 #include <set>
 
+namespace {
+
+// Room for one more element, growing as push_back would: a reserve of just
+// one more would copy the whole array on every insert.
+template <class Vector>
+void RoomForOneMore(Vector& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(8, 2 * v.capacity()));
+}
+
+}  // namespace
+
 THiddenRows::~THiddenRows() {
   // A properties object copied into several cells is freed once.
   std::set<TObject*> owned;
@@ -106,11 +117,11 @@ TStringList* THiddenRows::Insert(int realRow, int height) {
   auto item = std::make_unique<TGridItem>();
   item->Idx = realRow;
   item->Height = height;
-  items_.reserve(items_.size() + 1);
-  itemSlots_.reserve(itemSlots_.size() + 1);
-  idx_.reserve(idx_.size() + 1);
-  heights_.reserve(heights_.size() + 1);
-  places_.reserve(places_.size() + 1);
+  RoomForOneMore(items_);
+  RoomForOneMore(itemSlots_);
+  RoomForOneMore(idx_);
+  RoomForOneMore(heights_);
+  RoomForOneMore(places_);
   items_.push_back(std::move(item));
   itemSlots_.push_back(-1);
   idx_.insert(idx_.begin() + at, realRow);
@@ -127,7 +138,7 @@ void THiddenRows::Merge(Block& block) {
   const int added = static_cast<int>(block.rows.size());
   const bool parkHere = block.parked && base == 0;
   if (!parkHere) Unpark();
-  widths_.reserve(widths_.size() + 1);
+  RoomForOneMore(widths_);
   std::vector<int> idx, heights, places;
   if (idx_.empty()) {
     places_.reserve(added);
