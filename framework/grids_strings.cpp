@@ -332,16 +332,21 @@ void TStringGrid::TakeRows(const std::vector<char>& leaving, ColumnCells& taken,
   CollectHeights(leaving, heights);
   const std::size_t staying = static_cast<std::size_t>(RowCount()) - heights.size();
   const bool mostLeave = heights.size() > staying;
+  // All the room comes first: out of memory, the cells stay as they were.
   taken.resize(cells_.size());
+  std::vector<char> empty(cells_.size());
+  for (std::size_t c = 0; c < cells_.size(); ++c) {
+    empty[c] = std::all_of(cells_[c].begin(), cells_[c].end(), IsEmpty);
+    taken[c].clear();
+    if (!empty[c]) ReserveCells(taken[c], mostLeave ? staying : heights.size());
+  }
   for (std::size_t c = 0; c < cells_.size(); ++c) {
     std::vector<Cell>& column = cells_[c];
     std::vector<Cell>& moved = taken[c];
-    moved.clear();
-    if (std::all_of(column.begin(), column.end(), IsEmpty)) {
+    if (empty[c]) {
       column.resize(staying);
       continue;
     }
-    ReserveCells(moved, mostLeave ? staying : heights.size());
     SplitCells(column, leaving, !mostLeave, moved);
     if (mostLeave) std::swap(column, moved);
   }

@@ -1490,6 +1490,13 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Hides the display rows flagged (one flag per display row) in one pass;
   // the last row stays when every row is flagged.
   void HideFlaggedRows(std::vector<char>& leaving);
+  // Drops the store's items of these real rows, when it holds them, for a
+  // hide that failed with the rows still shown.
+  void ForgetHiddenRows(const std::vector<int>& realRows);
+  // One column of HideColumns and UnHideColumns: done whole, or raises
+  // with nothing changed.
+  void HideOneColumn(int realCol);
+  void ShowOneColumn(int realCol);
   // Takes the listed display rows (ascending) out in one pass, freeing
   // their cell properties and renumbering the hidden rows behind them.
   void RemoveRowSet(const std::vector<int>& rows);
@@ -1525,6 +1532,15 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void StyleGroupRow(int row, bool header, int textCol = 1);
   void DropNodeAndSummaryMarks();
   AnsiString GroupValue(int headerRow, int textCol);
+  // Runs a change of the grouping, with every row shown, that is undone
+  // when it fails halfway: the cells, sizes, column tables, sort columns
+  // and grouping fields go back to what they were.
+  template <class Change>
+  void ChangeGroupingOrUndo(Change&& change);
+  // Group, UnGroup and SubGroup once every row is shown.
+  void GroupShownRows(int col);
+  void UnGroupShownRows();
+  void SubGroupShownRows(int col);
   // The node graphic of a display row, null for other rows.
   TCellGraphic* NodeGraphic(int displayRow);
   // The display row of a real row, -1 while it is hidden.

@@ -1,5 +1,6 @@
 // The filter: rows that fail the grid's column conditions are hidden.
 #include <cmath>
+#include <new>
 
 #include "grid/duruzav.h"
 #include "gridutil/zgutil.h"
@@ -16,6 +17,8 @@ void StripAffixes(AnsiString& text, const TFilterData& condition) {
 bool Matches(const TFilterData& condition, const AnsiString& text) {
   try {
     return MatchStrEx(condition.Condition, text, condition.CaseSensitive);
+  } catch (const std::bad_alloc&) {
+    throw;  // no verdict on the row: the filter fails instead
   } catch (const std::exception&) {
     return false;  // a condition that cannot be matched fails the row
   }
@@ -67,15 +70,23 @@ void TVudUvizidIzed::ApplyFilter() {
 
 void TVudUvizidIzed::SetFilterActive(bool value) {
   if (Props().FilterActive == value) return;
-  Props().FilterActive = value;
   if (value) {
+    // A filter that fails (a progress handler raising, memory running
+    // out) before its rows are hidden stays off; once they are, it is on,
+    // so that switching it off shows them again.
     filterFixedRows_ = FixedRows();
-    {
+    const int hiddenBefore = NumHiddenRows();
+    try {
       TGridUpdate update(*this);
       ApplyFilter();
+    } catch (...) {
+      Props().FilterActive = NumHiddenRows() != hiddenBefore;
+      throw;
     }
+    Props().FilterActive = true;
     selectionHidden_ = false;
   } else {
+    Props().FilterActive = false;
     UnHideRowList();
     if (filterFixedRows_ < RowCount()) SetFixedRows(filterFixedRows_);
     if (selectionHidden_) UnHideSelection();

@@ -1,6 +1,7 @@
 // Grouping: rows with equal values in a column go under a header row that
 // is a node, with optional summary rows, and the column leaves the grid.
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "grid/duruzav.h"
@@ -52,6 +53,63 @@ AnsiString TVudUvizidIzed::GroupValue(int headerRow, int textCol) {
   return kept.empty() ? GetGridCell(textCol, headerRow) : kept;
 }
 
+template <class Change>
+void TVudUvizidIzed::ChangeGroupingOrUndo(Change&& change) {
+  const int groupColumn = groupColumn_, groupColumnWidth = groupColumnWidth_, nodeCount = nodeCount_;
+  const int hiddenColCount = hiddenColCount_, sortColumn = SortSettings()->Column;
+  const AnsiString headerText = groupHeaderText_, footerText = groupFooterText_;
+  const std::vector<int> subGroupColumns = subGroupColumns_;
+  const auto columnVisible = columnVisible_;
+  const auto hiddenColWidths = hiddenColWidths_;
+  const TSortIndexList sortIndexes = sortIndexes_;
+  // Node spans and levels are kept in the rows' objects, which the change
+  // alters in place: they are put back by hand.
+  struct NodeMarks {
+    TCellGraphic* node;
+    int span;
+    TCellProperties* props;
+    int level;
+  };
+  std::vector<NodeMarks> marks;
+  for (int r = 0; r < RowCount(); ++r) {
+    TCellGraphic* node = NodeGraphic(r);
+    TCellProperties* props = HasCellProperties(0, r) ? GetCellProperties(0, r) : nullptr;
+    if (node || props) marks.push_back({node, node ? node->CellIndex : 0, props, props ? props->NodeLevel : 0});
+  }
+  std::exception_ptr failure;
+  {
+    TStringGrid::TUndo cells(*this);
+    try {
+      change();
+      cells.Commit();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (!failure) return;
+  for (const NodeMarks& m : marks) {
+    if (m.node) m.node->CellIndex = m.span;
+    if (m.props) m.props->NodeLevel = m.level;
+  }
+  groupColumn_ = groupColumn;
+  groupColumnWidth_ = groupColumnWidth;
+  nodeCount_ = nodeCount;
+  groupHeaderText_ = headerText;
+  groupFooterText_ = footerText;
+  subGroupColumns_ = subGroupColumns;
+  columnVisible_ = columnVisible;
+  hiddenColWidths_ = hiddenColWidths;
+  sortIndexes_ = sortIndexes;
+  SortSettings()->Column = sortColumn;
+  // The cells are back as they were stored: only the count kept behind the
+  // shown columns follows.
+  if (hiddenColCount_ != hiddenColCount) {
+    hiddenColCount_ = hiddenColCount;
+    SetReservedCols(hiddenColCount_);
+  }
+  std::rethrow_exception(failure);
+}
+
 // The rows are laid out in one pass: new header (and summary) rows are
 // added at the end and every row is moved once to its place. The column is
 // a stored one: with columns hidden, the last ones lie past ColCount.
@@ -63,6 +121,10 @@ void TVudUvizidIzed::Group(int col) {
   // back inside whatever group took its place, and take that group's value.
   if (NumHiddenRows() > 0) ExpandAll();
   DropNodeAndSummaryMarks();
+  ChangeGroupingOrUndo([&] { GroupShownRows(col); });
+}
+
+void TVudUvizidIzed::GroupShownRows(int col) {
   groupColumnWidth_ = GetAllColWidths(col);
   groupHeaderText_ = FixedRows() > 0 ? GetGridCell(col, 0) : AnsiString();
   groupFooterText_ = Props().FixedFooters > 0 ? GetGridCell(col, RowCount() - 1) : AnsiString();
@@ -122,8 +184,12 @@ void TVudUvizidIzed::Group(int col) {
 void TVudUvizidIzed::UnGroup() {
   if (groupColumn_ <= 0) return;
   TGridUpdate update(*this);
-  while (!subGroupColumns_.empty()) SubUnGroup(subGroupColumns_.back());
   ExpandAll();
+  ChangeGroupingOrUndo([&] { UnGroupShownRows(); });
+}
+
+void TVudUvizidIzed::UnGroupShownRows() {
+  while (!subGroupColumns_.empty()) SubUnGroup(subGroupColumns_.back());
   const int col = groupColumn_;
   InsertCols(col, 1);
   SetAllColWidths(col, groupColumnWidth_);
@@ -157,6 +223,10 @@ void TVudUvizidIzed::SubGroup(int col) {
   if (col < std::max(FixedCols(), 1) || col + 1 >= TotalColCount()) return;
   const TGridUpdate update(*this);
   ExpandAll();
+  ChangeGroupingOrUndo([&] { SubGroupShownRows(col); });
+}
+
+void TVudUvizidIzed::SubGroupShownRows(int col) {
   std::vector<std::pair<int, int>> runs;  // first row and length
   for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
     if (IsNode(r) || IsSummary(r)) continue;

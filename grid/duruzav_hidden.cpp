@@ -48,9 +48,25 @@ void TVudUvizidIzed::HideRows(int fromReal, int toReal) {
   if (shown.empty()) return;
   // The shown rows of the range are consecutive display rows.
   const int display = RemapRow(shown.front());
-  for (int i = 0; i < static_cast<int>(shown.size()); ++i)
-    ReadRow(display + i, *hiddenRows_.Insert(shown[i], RowHeights(display + i)));
-  IRemoveRows(display, static_cast<int>(shown.size()), false);
+  const int rowCount = RowCount();
+  try {
+    for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+      ReadRow(display + i, *hiddenRows_.Insert(shown[i], RowHeights(display + i)));
+    IRemoveRows(display, static_cast<int>(shown.size()), false);
+  } catch (...) {
+    // Rows still shown must not be kept hidden as well: each would come
+    // back a second time.
+    if (RowCount() == rowCount) ForgetHiddenRows(shown);
+    throw;
+  }
+}
+
+void TVudUvizidIzed::ForgetHiddenRows(const std::vector<int>& realRows) {
+  for (int real : realRows) {
+    if (!hiddenRows_.Contains(real)) continue;
+    const int index = hiddenRows_.CountBelow(real);
+    hiddenRows_.Erase(index, index + 1);
+  }
 }
 
 void TVudUvizidIzed::HideRowList(const TIntList& realRows) {
@@ -82,7 +98,17 @@ void TVudUvizidIzed::HideFlaggedRows(std::vector<char>& leaving) {
   block.parked = hiddenRows_.Count() == 0;
   if (block.parked) ParkRows(leaving, block.heights, block.places);
   else TakeRows(leaving, block.cells, block.heights);
-  hiddenRows_.Merge(std::move(block));
+  try {
+    hiddenRows_.Merge(block);
+  } catch (...) {
+    // Out of memory for the store: the rows go back to the display rows
+    // they left.
+    for (int d = 0, i = 0; d < static_cast<int>(leaving.size()); ++d)
+      if (leaving[d]) block.rows[i++] = d;
+    if (block.parked) UnparkRows(block.rows, block.heights);
+    else PutRowsBack(block.rows, block.cells, block.heights);
+    throw;
+  }
   RestoreCurrentRow(row, top);
   CellControlsUpdate();
 }
@@ -144,19 +170,22 @@ void TVudUvizidIzed::SetVisibleCol(int realCol, bool visible) {
   if (realCol >= 0 && realCol < kHideableCols) columnVisible_[realCol] = visible;
 }
 
+// A range hides whole or not at all: out of memory halfway, the columns it
+// hid come back.
 void TVudUvizidIzed::HideColumns(int fromReal, int toReal) {
   HideEditor();
-  for (int c = std::max(fromReal, 0); c <= toReal; ++c) {
-    if (c >= kHideableCols || c >= TotalColCount() || ColCount() < 2) break;
-    if (IsHiddenColumn(c)) continue;
-    const int display = RemapColInv(c);
-    hiddenColWidths_[c] = ColWidths(display);
-    for (int d = display; d < ColCount() - 1; ++d) SetColWidths(d, ColWidths(d + 1));
-    ++hiddenColCount_;
-    columnVisible_[c] = false;
-    // The column's cells stay stored behind the shown ones.
-    SetReservedCols(hiddenColCount_);
-    SetColCount(ColCount() - 1);
+  std::vector<int> hidden;
+  hidden.reserve(std::max(std::min(toReal, kHideableCols - 1) - std::max(fromReal, 0) + 1, 0));
+  try {
+    for (int c = std::max(fromReal, 0); c <= toReal; ++c) {
+      if (c >= kHideableCols || c >= TotalColCount() || ColCount() < 2) break;
+      if (IsHiddenColumn(c)) continue;
+      HideOneColumn(c);
+      hidden.push_back(c);
+    }
+  } catch (...) {
+    for (auto c = hidden.rbegin(); c != hidden.rend(); ++c) ShowOneColumn(*c);
+    throw;
   }
   Invalidate();
   CellControlsUpdate();
@@ -164,20 +193,60 @@ void TVudUvizidIzed::HideColumns(int fromReal, int toReal) {
 
 void TVudUvizidIzed::UnHideColumns(int fromReal, int toReal) {
   HideEditor();
-  for (int c = std::max(fromReal, 0); c <= std::min(toReal, kHideableCols - 1); ++c) {
-    if (!IsHiddenColumn(c)) continue;
-    --hiddenColCount_;
-    columnVisible_[c] = true;
-    // The shown count grows first: the other way round the last stored
-    // column would be dropped for a moment, and its cells with it.
-    SetColCount(ColCount() + 1);
-    SetReservedCols(hiddenColCount_);
-    const int display = RemapColInv(c);
-    for (int d = ColCount() - 1; d > display; --d) SetColWidths(d, ColWidths(d - 1));
-    SetColWidths(display, hiddenColWidths_[c]);
+  std::vector<int> shown;
+  shown.reserve(std::max(std::min(toReal, kHideableCols - 1) - std::max(fromReal, 0) + 1, 0));
+  try {
+    for (int c = std::max(fromReal, 0); c <= std::min(toReal, kHideableCols - 1); ++c) {
+      if (!IsHiddenColumn(c)) continue;
+      ShowOneColumn(c);
+      shown.push_back(c);
+    }
+  } catch (...) {
+    for (auto c = shown.rbegin(); c != shown.rend(); ++c) HideOneColumn(*c);
+    throw;
   }
   Invalidate();
   CellControlsUpdate();
+}
+
+// The column's cells stay stored behind the shown ones. The storage grows
+// by that column before the shown count falls: out of memory, the column
+// stays shown with its width.
+void TVudUvizidIzed::HideOneColumn(int realCol) {
+  const int display = RemapColInv(realCol);
+  std::vector<int> widths;
+  for (int d = display; d < ColCount(); ++d) widths.push_back(ColWidths(d));
+  ++hiddenColCount_;
+  columnVisible_[realCol] = false;
+  try {
+    SetReservedCols(hiddenColCount_);
+    SetColCount(ColCount() - 1);
+  } catch (...) {
+    --hiddenColCount_;
+    columnVisible_[realCol] = true;
+    SetReservedCols(hiddenColCount_);
+    throw;
+  }
+  hiddenColWidths_[realCol] = widths.front();
+  for (int d = display; d < ColCount(); ++d) SetColWidths(d, widths[d - display + 1]);
+}
+
+// The shown count grows first: the other way round the last stored column
+// would be dropped for a moment, and its cells with it.
+void TVudUvizidIzed::ShowOneColumn(int realCol) {
+  --hiddenColCount_;
+  columnVisible_[realCol] = true;
+  try {
+    SetColCount(ColCount() + 1);
+  } catch (...) {
+    ++hiddenColCount_;
+    columnVisible_[realCol] = false;
+    throw;
+  }
+  SetReservedCols(hiddenColCount_);
+  const int display = RemapColInv(realCol);
+  for (int d = ColCount() - 1; d > display; --d) SetColWidths(d, ColWidths(d - 1));
+  SetColWidths(display, hiddenColWidths_[realCol]);
 }
 
 // ---- Current row, view and selection ----

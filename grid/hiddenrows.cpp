@@ -5,6 +5,17 @@
 #include <numeric>
 #include <set>
 
+namespace {
+
+// Room for one more element, growing as push_back would: a reserve of just
+// one more would copy the whole array on every insert.
+template <class Vector>
+void RoomForOneMore(Vector& v) {
+  if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(8, 2 * v.capacity()));
+}
+
+}  // namespace
+
 template <typename F>
 bool THiddenRows::AnyObject(F f) const {
   for (int c = 0; c < SlotColumns(); ++c)
@@ -112,11 +123,18 @@ int THiddenRows::RealOfDisplay(int displayRow) const {
   return displayRow + k;
 }
 
+// Room for the new item is made first: out of memory, the store stays as
+// it was, every array as long as the others.
 TStringList* THiddenRows::Insert(int realRow, int height) {
   const int at = CountBelow(realRow);
   auto item = std::make_unique<TGridItem>();
   item->Idx = realRow;
   item->Height = height;
+  RoomForOneMore(items_);
+  RoomForOneMore(itemSlots_);
+  RoomForOneMore(idx_);
+  RoomForOneMore(heights_);
+  RoomForOneMore(places_);
   items_.push_back(std::move(item));
   itemSlots_.push_back(-1);
   idx_.insert(idx_.begin() + at, realRow);
@@ -125,27 +143,43 @@ TStringList* THiddenRows::Insert(int realRow, int height) {
   return items_.back()->Items();
 }
 
-void THiddenRows::Merge(Block block) {
+// Room is made before anything moves: out of memory, the store and the
+// block stay as they were (parked cells that move to the store's own
+// columns keep their contents), so that the caller can put the rows back.
+void THiddenRows::Merge(Block& block) {
   const int base = slots_;
   const int added = static_cast<int>(block.rows.size());
-  if (block.parked && base == 0) {
+  const bool parkHere = block.parked && base == 0;
+  if (!parkHere) Unpark();
+  RoomForOneMore(widths_);
+  std::vector<int> idx, heights, places;
+  if (idx_.empty()) {
+    places_.reserve(added);
+  } else {
+    idx.reserve(idx_.size() + added);
+    heights.reserve(idx.capacity());
+    places.reserve(idx.capacity());
+  }
+  if (base != 0) {
+    if (packed_.size() < block.cells.size()) packed_.resize(block.cells.size());
+    for (std::size_t c = 0; c < block.cells.size(); ++c)
+      if (!block.cells[c].empty()) packed_[c].reserve(base + added);
+  }
+  if (parkHere) {
     widths_.emplace_back(base, grid_.StoredColCount());
     parked_ = true;
   } else {
-    Unpark();
     widths_.emplace_back(base, static_cast<int>(block.cells.size()));
   }
   if (base == 0) {
     packed_ = std::move(block.cells);
   } else {
-    if (packed_.size() < block.cells.size()) packed_.resize(block.cells.size());
     for (std::size_t c = 0; c < packed_.size(); ++c) {
       auto& column = packed_[c];
       const bool arriving = c < block.cells.size() && !block.cells[c].empty();
       // A column that ends before the new slots stays short unless cells
       // arrive in it.
       if (!arriving) continue;
-      column.reserve(base + added);
       column.resize(base);
       std::move(block.cells[c].begin(), block.cells[c].end(), std::back_inserter(column));
       column.resize(base + added);
@@ -164,10 +198,6 @@ void THiddenRows::Merge(Block block) {
       std::iota(places_.begin(), places_.end(), base);
     }
   } else {
-    std::vector<int> idx, heights, places;
-    idx.reserve(idx_.size() + added);
-    heights.reserve(idx.capacity());
-    places.reserve(idx.capacity());
     std::size_t k = 0;
     for (int i = 0; i < added; ++i) {
       for (; k < idx_.size() && idx_[k] < block.rows[i]; ++k) {

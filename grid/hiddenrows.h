@@ -73,8 +73,9 @@ class THiddenRows {
   int RealOfDisplay(int displayRow) const;
   // Adds an item at its place by Idx (not kept yet), for the caller to fill.
   TStringList* Insert(int realRow, int height);
-  // Adds the rows of a block, none of them kept yet, in one pass.
-  void Merge(Block block);
+  // Adds the rows of a block, none of them kept yet, in one pass. Out of
+  // memory, it raises with the store and the block as they were.
+  void Merge(Block& block);
   // Takes items first..last-1 out; their objects are the caller's now.
   void Erase(int first, int last);
   // Takes every item out as one block; the objects are the caller's now.

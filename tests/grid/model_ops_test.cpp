@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 #include "modeltesting.h"
@@ -394,6 +395,27 @@ TEST_F(Filtering, SwitchingOffShowsEveryHiddenRowAndReapplyingCopesWithHiddenRow
   EXPECT_EQ(Texts(1), (Strings{"banana"}));
   grid.SetFilterActive(false);
   EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
+}
+
+// A progress handler that raises before the rows are hidden leaves the
+// filter off and every row shown; one that raises after they are leaves it
+// on, so that switching it off shows them again.
+TEST_F(Filtering, AProgressHandlerThatRaisesLeavesTheFilterSwitchableOff) {
+  Condition(1, "a*");
+  // Four rows tested, then the report after the rows are hidden: call 5.
+  for (const int raiseAt : {1, 5}) {
+    SCOPED_TRACE(raiseAt);
+    int calls = 0;
+    grid.OnFilterProgress = [&](TObject*, short) {
+      if (++calls == raiseAt) throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW(grid.SetFilterActive(true), std::runtime_error);
+    const bool hidden = raiseAt == 5;
+    EXPECT_EQ(grid.FilterActive(), hidden);
+    EXPECT_EQ(Texts(1), hidden ? (Strings{"apple", "avocado"}) : (Strings{"apple", "banana", "avocado", "cherry"}));
+    grid.SetFilterActive(false);
+    EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
+  }
 }
 
 // Enough rows that the cells moving to new room fill whole large pages,
