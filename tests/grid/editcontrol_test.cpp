@@ -175,6 +175,26 @@ TEST_F(EditControlTest, ControlsWriteBackIntoTheStoredCellBehindTheShownOne) {
   }
 }
 
+// Moved away from, by the application as well, an open control closes on
+// the cell it was opened on and writes its value back there; moving onto a
+// read-only cell switches editing off.
+TEST_F(EditControlTest, MovingAwayClosesTheControlIntoItsOwnCell) {
+  grid->OnCanEditCell = [](TObject*, int row, int col, bool& canEdit) { canEdit = !(col == 2 && row == 1); };
+  for (int target : {2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "to column " << target);
+    grid->SetCellEx(target, 1, "other");
+    Open(edSpinEdit, "5");
+    Controls().Spin()->SetValue(8);
+    grid->SetCol(target);
+    EXPECT_EQ(grid->Col(), target);
+    EXPECT_FALSE(Controls().Spin()->Visible());
+    grid->HideInplaceEdit();
+    EXPECT_EQ(grid->GetCellEx(1, 1), "8");
+    EXPECT_EQ(grid->GetCellEx(target, 1), "other");
+    EXPECT_EQ(static_cast<bool>(grid->Options() & goEditing), target == 3);
+  }
+}
+
 // The control's validation may take the focus away (to ask the user):
 // while the control hides, that is no exit from the grid and no loss of
 // its focus; afterwards both are.
