@@ -423,6 +423,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetEditingOption(bool on);
   // Whether the changes allow the move, by the footer and the events.
   bool FooterAllowsMove(int col, int row);
+  bool EditControlOpen() const;
   bool ChangingAllowed(int col, int row);
   // Whether the cell being left lets the current cell go.
   bool LeftCellValid();

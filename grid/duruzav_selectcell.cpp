@@ -13,6 +13,8 @@ bool TVudUvizidIzed::SelectCell(int col, int row) {
   const bool editingBegun = editState_.editingBegun;
   const bool editorFocused = InplaceEditor() && InplaceEditor()->Focused();
   SwitchEditing(col, row);
+  // A value its validation refused keeps the editor control open on its cell.
+  if (editingBegun && EditControlOpen() && (col != oldCol || row != oldRow)) return false;
   bool result;
   if (!editingBegun || editorFocused)
     result = !IsFixed(col, row) && TBaseGrid::SelectCell(col, row);
@@ -29,6 +31,10 @@ bool TVudUvizidIzed::SelectCell(int col, int row) {
   const int searchHeight = SearchPanelHeight();
   if (searchHeight > 0 && TBaseGrid::GetCellRect(col, row).Bottom > Height() - searchHeight) SetTopRow(TopRow() + 1);
   return result;
+}
+
+bool TVudUvizidIzed::EditControlOpen() const {
+  return editControls_ && editControls_->active && editControls_->active->Visible();
 }
 
 bool TVudUvizidIzed::FooterAllowsMove(int col, int row) {
@@ -57,6 +63,12 @@ void TVudUvizidIzed::SwitchEditing(int col, int row) {
   TGridEditState& s = editState_;
   const bool editing = Options() & goEditing;
   const int realCol = RemapCol(col);
+  // The editor of the cell being left closes first: an editor control
+  // writes its value back into that cell, not into the one moved to.
+  const auto hideEditors = [&] {
+    HideEditor();
+    if (EditControlOpen() && (col != Col() || row != Row())) HideEditControl(Col(), Row());
+  };
   if (HasStaticEdit(realCol, row)) {
     bool canEdit = true;
     GetCellReadOnly(realCol, row, canEdit);
@@ -67,7 +79,7 @@ void TVudUvizidIzed::SwitchEditing(int col, int row) {
   bool canEdit = editing || s.forcedEdit;
   GetCellReadOnly(realCol, row, canEdit);
   if (!canEdit) {
-    if (s.editingBegun) HideEditor();
+    if (s.editingBegun) hideEditors();
     if (editing) {
       s.forcedEdit = true;
       SetEditingOption(false);
@@ -79,7 +91,7 @@ void TVudUvizidIzed::SwitchEditing(int col, int row) {
     if (!s.editingBegun) InitValidate(col, row);
     SetEditingOption(true);
   }
-  if (s.editingBegun) HideEditor();
+  if (s.editingBegun) hideEditors();
 }
 
 void TVudUvizidIzed::SetEditingOption(bool on) {

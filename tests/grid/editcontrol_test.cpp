@@ -3,10 +3,13 @@
 // combo editor's completion and wheel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QWheelEvent>
 
+#include "framework/codec.h"
 #include "framework/forms.h"
 #include "framework/messaging.h"
 #include "framework/testing/harness.h"
@@ -114,6 +117,93 @@ TEST_F(EditControlTest, TheFooterTotalsTheValueAControlWroteBack) {
   Controls().Spin()->SetValue(8);
   grid->HideInplaceEdit();
   EXPECT_EQ(grid->GetGridCell(1, grid->RowCount() - 1), "8.00");
+}
+
+// The control opens on the shown cell and writes back into the stored cell
+// behind it: past a hidden column, in the row a sort brought there, and in
+// the row shown after a folded node.
+TEST_F(EditControlTest, ControlsWriteBackIntoTheStoredCellBehindTheShownOne) {
+  const struct Arrangement {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> arrange;
+    int realCol, realRow;  // where the shown cell (1, 2) is stored, all rows shown
+  } arrangements[] = {
+      {"a hidden column", [](TVudUvizidIzed& g) { g.HideColumn(1); }, 2, 2},
+      {"a sort", [](TVudUvizidIzed& g) { g.SortByColumn(4); }, 1, 2},
+      {"a folded node", [](TVudUvizidIzed& g) { g.AddNode(1, 3), g.ContractNode(1); }, 1, 4},
+  };
+  const struct Kind {
+    TEditorType type;
+    std::function<void(TGridEditControls&)> edit;
+    const char* written;
+  } kinds[] = {
+      {edSpinEdit, [](TGridEditControls& c) { c.Spin()->SetValue(8); }, "8"},
+      {edUniEdit, [](TGridEditControls& c) { c.UniEdit()->SetText(WideString(u"new")); }, "new"},
+      {edUnitEditBtn, [](TGridEditControls& c) { c.UnitEditBtn()->SetText("8"); }, "8mm"},
+  };
+  for (const Arrangement& a : arrangements) {
+    for (const Kind& k : kinds) {
+      SCOPED_TRACE(::testing::Message() << a.name << ", type " << k.type);
+      TForm host{nullptr};
+      host.SetBounds(0, 0, 500, 400);
+      TVudUvizidIzed g(&host);
+      g.SetParent(&host);
+      g.SetBounds(0, 0, 460, 360);
+      g.SetColCount(5);
+      g.SetRowCount(6);
+      g.SetOptions(g.Options() | goEditing);
+      for (int r = 1; r < 6; ++r) {
+        for (int c = 1; c < 4; ++c) g.SetCellEx(c, r, IntToStr(c) + "mm");
+        g.SetCellEx(4, r, IntToStr(10 - r));  // sorts the rows upside down
+      }
+      g.OnGetEditorType = [&](TObject*, int, int, TEditorType& type) { type = k.type; };
+      host.Show();
+      g.SetFocus();
+      a.arrange(g);
+      g.SetCol(1);
+      g.SetRow(2);
+      const AnsiString key = g.GetCellEx(4, 2);
+      harness::PressKey(&g, Qt::Key_F2);
+      harness::ProcessEvents();
+      ASSERT_NE(g.EditControls().active, nullptr);
+      const AnsiString stored = IntToStr(a.realCol);
+      if (k.type != edSpinEdit) {
+        EXPECT_EQ(g.EditControls().active->Text(), k.type == edUnitEditBtn ? stored : stored + "mm");
+      }
+      k.edit(g.EditControls());
+      g.HideInplaceEdit();
+      g.UnHideColumnsAll();
+      g.ExpandAll();
+      for (int r = 1; r < 6; ++r) {
+        for (int c = 1; c < 4; ++c) {
+          const bool edited = c == a.realCol && r == a.realRow;
+          EXPECT_EQ(WideToUtf8(g.GetWideCells(c, r)), edited ? AnsiString(k.written) : IntToStr(c) + "mm")
+              << c << ", " << r;
+        }
+      }
+      EXPECT_EQ(g.GetCellEx(4, a.realRow), key) << "the edit stays in the row it was made in";
+    }
+  }
+}
+
+// Moved away from, by the application as well, an open control closes on
+// the cell it was opened on and writes its value back there; moving onto a
+// read-only cell switches editing off.
+TEST_F(EditControlTest, MovingAwayClosesTheControlIntoItsOwnCell) {
+  grid->OnCanEditCell = [](TObject*, int row, int col, bool& canEdit) { canEdit = !(col == 2 && row == 1); };
+  for (int target : {2, 3}) {
+    SCOPED_TRACE(::testing::Message() << "to column " << target);
+    grid->SetCellEx(target, 1, "other");
+    Open(edSpinEdit, "5");
+    Controls().Spin()->SetValue(8);
+    grid->SetCol(target);
+    EXPECT_EQ(grid->Col(), target);
+    EXPECT_FALSE(Controls().Spin()->Visible());
+    grid->HideInplaceEdit();
+    EXPECT_EQ(grid->GetCellEx(1, 1), "8");
+    EXPECT_EQ(grid->GetCellEx(target, 1), "other");
+    EXPECT_EQ(static_cast<bool>(grid->Options() & goEditing), target == 3);
+  }
 }
 
 // The control's validation may take the focus away (to ask the user):
