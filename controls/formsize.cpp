@@ -15,8 +15,7 @@
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
 #include "platform/inidocument.h"
-#include "platform/lasterror.h"
-#include "platform/textfile.h"
+#include "platform/inifile.h"
 
 namespace {
 
@@ -44,16 +43,6 @@ std::optional<long long> StoredNumber(const std::string& text) {
   if (!std::all_of(text.begin() + digitsFrom, text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return std::stoll(text);
-}
-
-// The form's section as the file holds it, read once so that every value
-// comes from the same file. A missing file is an empty one; a file that is
-// there but cannot be read gives nothing.
-std::optional<platform::IniDocument> ReadPlacementFile(const TIniFile& ini) {
-  std::string text;
-  if (platform::ReadWholeFile(ini.FileName(), &text)) return platform::IniDocument::FromText(text);
-  if (platform::GetLastError() == platform::kErrorFileNotFound) return platform::IniDocument{};
-  return std::nullopt;
 }
 
 // The stored coordinate, or the fallback when the key is not there; nothing
@@ -135,8 +124,10 @@ AnsiString TFormSize::CreateKey() const {
   return key;
 }
 
-std::optional<StoredPlacement> TFormSize::ReadPlacement(const TIniFile& ini) const {
-  const std::optional<platform::IniDocument> doc = ReadPlacementFile(ini);
+// The form's section as the file holds it, read once so that every value
+// comes from the same file; a file that cannot be read gives nothing.
+std::optional<StoredPlacement> TFormSize::ReadPlacement(const platform::IniFile& ini) const {
+  const std::optional<platform::IniDocument> doc = ini.Contents();
   if (!doc) return std::nullopt;
   const AnsiString section = CreateKey();
   TRect r = form_->BoundsRect();
@@ -165,7 +156,7 @@ std::optional<StoredPlacement> TFormSize::ReadPlacement(const TIniFile& ini) con
 void TFormSize::LoadPlacement() {
   if (SaveName.empty() || SaveKey.empty()) return;
   // A damaged or unreadable file leaves the window where it is.
-  const std::optional<StoredPlacement> stored = ReadPlacement(TIniFile(SaveName));
+  const std::optional<StoredPlacement> stored = ReadPlacement(platform::IniFile(SaveName));
   if (!stored) return;
   TRect r = stored->bounds;
   const int screenWidth = Screen->Width(), screenHeight = Screen->Height();

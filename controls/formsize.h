@@ -15,7 +15,9 @@
 #include "framework/types.h"
 
 class TForm;
-class TIniFile;
+namespace platform {
+class IniFile;
+}
 struct StoredPlacement;
 
 class EFormSizeError : public Exception {
@@ -65,7 +67,7 @@ class TFormSize : public TComponent {
   static TComponent* CheckOwner(TComponent* owner);
   // The form's message procedure while the component lives.
   void HookWndProc(TMessage& message);
-  std::optional<StoredPlacement> ReadPlacement(const TIniFile& ini) const;
+  std::optional<StoredPlacement> ReadPlacement(const platform::IniFile& ini) const;
   bool InsideClientArea(LPARAM screenPoint) const;
   void SnapToWorkArea(WINDOWPOS& pos) const;
   // At the window's end: once, whichever of its two notices comes first.

@@ -122,7 +122,7 @@ bool IniFile::WriteValues(const std::vector<Entry>& entries) {
   });
 }
 
-bool IniFile::Readable() const { return LoadDocument(path_).has_value(); }
+std::optional<IniDocument> IniFile::Contents() const { return LoadDocument(path_); }
 
 bool IniFile::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {
   return WriteString(section, ident, std::to_string(value));

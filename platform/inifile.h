@@ -10,10 +10,13 @@
 // Failures leave a code in the last-error value (lasterror.h): writes return
 // false, reads return the caller's default.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/inidocument.h"
 
 namespace platform {
 
@@ -48,10 +51,12 @@ class IniFile {
   // first, and a refused one or a failed save leaves the file as it was.
   bool WriteValues(const std::vector<Entry>& entries);
 
-  // False when the file is there but cannot be read (a folder, no
-  // permission, too large), with the reason in the last-error value; a
-  // missing file reads as empty and is readable.
-  bool Readable() const;
+  // The whole file as it stands, read once; a missing file reads as empty.
+  // Nothing when the file is there but cannot be read (a folder, no
+  // permission, too large), with the reason in the last-error value.
+  std::optional<IniDocument> Contents() const;
+  // False when Contents gives nothing.
+  bool Readable() const { return Contents().has_value(); }
 
   // Key names of the section, in file order.
   std::vector<std::string> ReadSection(std::string_view section) const;
