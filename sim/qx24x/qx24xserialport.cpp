@@ -89,8 +89,9 @@ void Qx24xSerialPort::HandleCommand(std::span<const std::uint8_t> command) {
   const std::uint8_t code = command[0];
   if (auto value = module_.Query(command)) {
     if (IsPlainReply(code)) return Send(kSerialCommandId, 0, *value);
-    std::vector<std::uint8_t> reply = {code};
-    reply.insert(reply.end(), value->begin(), value->end());
+    std::vector<std::uint8_t> reply(1 + value->size());
+    reply[0] = code;
+    std::copy(value->begin(), value->end(), reply.begin() + 1);
     // One frame: a long product name is cut to what it carries.
     reply.resize(std::min<std::size_t>(reply.size(), 8));
     ResizeAsAsked(reply);
