@@ -225,6 +225,10 @@ class Card {
   // offline): answers from the nodes reach no exchange, and none would end
   // by time-out. Off the bus the CAN layer would still queue a request.
   bool RequestsGoUnanswered() const { return state_.load() != kStateOnline; }
+  // Takes the network state a passed duplicate MAC ID check leaves, without
+  // the check: for driving a card's exchanges frame by frame, with no
+  // threads and no bus.
+  void AssumeOnNetwork() { state_ = kStateOnline; }
   bool ProbeDuplicate(int mac, bool* found);
 
   // Nodes: records live until the card closes.

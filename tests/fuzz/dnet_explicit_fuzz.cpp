@@ -99,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzsupport::RefuseWrites(false);
 
   dncn::Card card(0, 1, 1);
+  card.AssumeOnNetwork();
   dncn::Node& node = card.EnsureNode(kMac);
   const dncn::ConnectionPtr connection = card.CreateSlot(node, kMac, dncn::kSlotExplicit);
   dncn::Connection& c = *connection;
