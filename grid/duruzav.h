@@ -1501,6 +1501,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Takes the listed display rows (ascending) out in one pass, freeing
   // their cell properties and renumbering the hidden rows behind them.
   void RemoveRowSet(const std::vector<int>& rows);
+  // RemoveRowSet once the nodes among the rows are dealt with: the rows
+  // (display, ascending) go as they are.
+  void EraseRowSet(const std::vector<int>& rows);
   void LeaveNodeColumn();
   // The normal display rows inside (outside) the selection.
   std::vector<int> SelectedRows(bool selected) const;

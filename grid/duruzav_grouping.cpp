@@ -210,7 +210,11 @@ void TVudUvizidIzed::UnGroupShownRows() {
     }
   }
   for (int r : leaving) SplitRowCells(r);
-  RemoveRowSet(leaving);
+  // The groups are open and their rows at the top level already: the group
+  // rows go as plain rows, and only leave the node count once they are gone.
+  const auto groups = std::count_if(leaving.begin(), leaving.end(), [&](int r) { return IsNode(r); });
+  EraseRowSet(leaving);
+  nodeCount_ = std::max(nodeCount_ - static_cast<int>(groups), 0);
   groupColumn_ = -1;
 }
 

@@ -96,7 +96,10 @@ void TVudUvizidIzed::AddRow() {
 
 void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& removed) {
   if (removed.empty()) return;
-  const std::vector<int> rows = EndRemovedNodes(removed);
+  EraseRowSet(EndRemovedNodes(removed));
+}
+
+void TVudUvizidIzed::EraseRowSet(const std::vector<int>& rows) {
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   LeaveNodeColumn();
