@@ -30,6 +30,12 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 
+// The allocations that may fail quietly (a stable sort's scratch buffer) come
+// from the same heap, so that whichever delete frees them matches them.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
+
 void operator delete(void* p) noexcept { std::free(p); }
+
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
