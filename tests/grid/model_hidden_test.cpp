@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "modeltesting.h"
 
@@ -379,6 +380,9 @@ TEST(HiddenColumns, RowCopiesAndClearsReachTheColumnStoredPastTheShownCount) {
   g.grid.ClearPropCell(4, 1);  // the copy still holds them
   EXPECT_TRUE(g.grid.GetCellProperties(4, 3)->ReadOnly);
 
+  // NilRow lets go of the row's objects without freeing them: what the row
+  // held is the caller's from then on.
+  const std::unique_ptr<TObject> released(g.grid.GetGridObject(4, 3));
   g.grid.NilRow(3);
   for (int c = 0; c < 5; ++c) EXPECT_EQ(g.grid.GetGridCell(c, 3), "") << c;
   EXPECT_FALSE(g.grid.HasCellProperties(4, 3));
