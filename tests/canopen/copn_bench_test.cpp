@@ -525,6 +525,15 @@ class ScriptedNode {
     frame.data = bytes;
     return frame;
   }
+  // Expedited upload answers to an upload request, 8-bit and 32-bit.
+  static sim::CanFrame U8(std::uint8_t node, const sim::CanFrame& request, std::uint8_t value) {
+    return Answer(node, {0x4F, request.data[1], request.data[2], request.data[3], value});
+  }
+  static sim::CanFrame U32(std::uint8_t node, const sim::CanFrame& request, std::uint32_t value) {
+    return Answer(node, {0x43, request.data[1], request.data[2], request.data[3], static_cast<std::uint8_t>(value),
+                         static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
+                         static_cast<std::uint8_t>(value >> 24)});
+  }
 
  private:
   void OnFrame(const sim::CanFrame& frame) {
@@ -664,13 +673,9 @@ TEST_F(CanopenBench, PdoOfManyMappedObjectsStaysWithinEightBytes) {
   ScriptedNode node(bus, kNode, [](const sim::CanFrame& request) -> std::optional<sim::CanFrame> {
     if (request.data[0] != 0x40) return std::nullopt;
     const std::uint16_t index = static_cast<std::uint16_t>(request.data[1] | (request.data[2] << 8));
-    const std::uint8_t lo = request.data[1], hi = request.data[2], sub = request.data[3];
-    const auto u8 = [&](std::uint8_t value) { return ScriptedNode::Answer(kNode, {0x4F, lo, hi, sub, value}); };
-    const auto u32 = [&](std::uint32_t value) {
-      return ScriptedNode::Answer(kNode, {0x43, lo, hi, sub, static_cast<std::uint8_t>(value),
-                                          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
-                                          static_cast<std::uint8_t>(value >> 24)});
-    };
+    const std::uint8_t sub = request.data[3];
+    const auto u8 = [&](std::uint8_t value) { return ScriptedNode::U8(kNode, request, value); };
+    const auto u32 = [&](std::uint32_t value) { return ScriptedNode::U32(kNode, request, value); };
     if (index == 0x1800) return sub == 0 ? u8(1) : u32(0x180 + kNode);
     if (index == 0x1A00) return sub == 0 ? u8(kMapped) : u32(0x60000008u | (sub << 8));
     return std::nullopt;
@@ -1043,13 +1048,9 @@ TEST_F(CanopenBench, PdoOfANodeThatGivesNoIdentifierUsesNone) {
   ScriptedNode node(bus, kNode, [](const sim::CanFrame& request) -> std::optional<sim::CanFrame> {
     if (request.data[0] != 0x40) return std::nullopt;
     const std::uint16_t index = static_cast<std::uint16_t>(request.data[1] | (request.data[2] << 8));
-    const std::uint8_t lo = request.data[1], hi = request.data[2], sub = request.data[3];
-    const auto u8 = [&](std::uint8_t value) { return ScriptedNode::Answer(kNode, {0x4F, lo, hi, sub, value}); };
-    const auto u32 = [&](std::uint32_t value) {
-      return ScriptedNode::Answer(kNode, {0x43, lo, hi, sub, static_cast<std::uint8_t>(value),
-                                          static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value >> 16),
-                                          static_cast<std::uint8_t>(value >> 24)});
-    };
+    const std::uint8_t sub = request.data[3];
+    const auto u8 = [&](std::uint8_t value) { return ScriptedNode::U8(kNode, request, value); };
+    const auto u32 = [&](std::uint32_t value) { return ScriptedNode::U32(kNode, request, value); };
     switch (index) {
       case 0x1401: case 0x1801: return u8(0);  // no entries
       case 0x1402: return sub == 0 ? u8(1) : u32(0x400 + kNode);

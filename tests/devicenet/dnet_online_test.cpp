@@ -215,6 +215,18 @@ TEST_F(OnlineTest, ADuplicateAnswerWhileOnlineTakesTheMasterOffline) {
 // once, and a new request fails without waiting for one.
 class LeavingTheNetworkTest : public OnlineTest {
  protected:
+  // Another station answers the master's MAC ID check: the card leaves the
+  // network as a duplicate.
+  void ClaimTheMastersMacId() {
+    sim::BusPeer intruder = bus.Attach("intruder");
+    ASSERT_EQ(intruder.Send(sim::CanFrame::Standard(kMasterCheckId, {0x80, 1, 0, 1, 0, 0, 0})),
+              sim::SendResult::Queued);
+    ASSERT_TRUE(Eventually([&] {
+      std::int32_t online = 1;
+      DNET(GetOnline)(card, &online);
+      return online == 0;
+    }));
+  }
   // leave may take the card off in the background.
   void ExchangesEndWhenTheCardLeavesTheNetwork(const std::function<void()>& leave) {
     sim::DeviceNetSlave& slave = AddSlave(Slave(5));
@@ -250,14 +262,7 @@ class LeavingTheNetworkTest : public OnlineTest {
 
 TEST_F(LeavingTheNetworkTest, ADuplicateMacIdEndsTheExchangesUnderWay) {
   ExchangesEndWhenTheCardLeavesTheNetwork([&] {
-    sim::BusPeer intruder = bus.Attach("intruder");
-    ASSERT_EQ(intruder.Send(sim::CanFrame::Standard(kMasterCheckId, {0x80, 1, 0, 1, 0, 0, 0})),
-              sim::SendResult::Queued);
-    ASSERT_TRUE(Eventually([&] {
-      std::int32_t online = 1;
-      DNET(GetOnline)(card, &online);
-      return online == 0;
-    }));
+    ClaimTheMastersMacId();
   });
 }
 
@@ -275,14 +280,7 @@ TEST_F(LeavingTheNetworkTest, ANodeStatusRequestUnderWayEndsWithTheNetwork) {
       {"going offline", [] {}},
       {"a duplicate MAC ID",
        [&] {
-         sim::BusPeer intruder = bus.Attach("intruder");
-         ASSERT_EQ(intruder.Send(sim::CanFrame::Standard(kMasterCheckId, {0x80, 1, 0, 1, 0, 0, 0})),
-                   sim::SendResult::Queued);
-         ASSERT_TRUE(Eventually([&] {
-           std::int32_t online = 1;
-           DNET(GetOnline)(card, &online);
-           return online == 0;
-         }));
+         ClaimTheMastersMacId();
        }},
   };
   sim::DeviceNetSlave& slave = AddSlave(Slave(5));

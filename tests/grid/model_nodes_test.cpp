@@ -11,6 +11,16 @@ namespace {
 using modeltesting::GridOnForm;
 using Strings = std::vector<std::string>;
 
+// Ten numbered rows: a node at row 1 over rows 1 to 6, holding a node at row
+// 3 over rows 3 and 4; another node at row 7 over rows 7 and 8.
+void NestedNodes(GridOnForm& fresh) {
+  fresh.grid.SetRowCount(10);
+  fresh.NumberRows(1);
+  fresh.grid.AddNode(1, 6);
+  fresh.grid.AddNode(3, 2);
+  fresh.grid.AddNode(7, 2);
+}
+
 class Nodes : public ::testing::Test, public GridOnForm {
  protected:
   void SetUp() override {
@@ -156,11 +166,7 @@ TEST_F(Nodes, OperationsOnAFoldedRowLeaveTheRowShownBehindItAlone) {
     SCOPED_TRACE(c.name);
     GridOnForm fresh;
     TVudUvizidIzed& g = fresh.grid;
-    g.SetRowCount(10);
-    fresh.NumberRows(1);
-    g.AddNode(1, 6);
-    g.AddNode(3, 2);
-    g.AddNode(7, 2);
+    NestedNodes(fresh);
     g.ContractNode(1);  // real rows 2 .. 6 folded away, real row 7 shown as row 2
     c.prepare(g);
     const Strings shown = fresh.AllTexts(1);
@@ -203,11 +209,7 @@ TEST_F(Nodes, RemovingAFoldedNodesRowShowsItsRowsOneLevelUp) {
     SCOPED_TRACE(c.name);
     GridOnForm fresh;
     TVudUvizidIzed& g = fresh.grid;
-    g.SetRowCount(10);
-    fresh.NumberRows(1);
-    g.AddNode(1, 6);
-    g.AddNode(3, 2);
-    g.AddNode(7, 2);
+    NestedNodes(fresh);
     g.CellNode()->ExpandOne = true;
     g.ContractNode(3);  // real row 4 folded away
     c.remove(g);
