@@ -538,9 +538,10 @@ void TGridClipboard::FillWithOne(const TGridRect& sel) {
 }
 
 void TGridClipboard::FillSeries(const TGridRect& sel, int count) {
-  const bool oneColumn = sel.Left == sel.Right;
+  // A single cell is one row too: its second value is the next along the row.
+  const bool oneRow = sel.Top == sel.Bottom;
   const AnsiString s1 = ShownCell(sel.Left, sel.Top);
-  const AnsiString s2 = oneColumn ? ShownCell(sel.Left, sel.Top + 1) : ShownCell(sel.Left + 1, sel.Top);
+  const AnsiString s2 = oneRow ? ShownCell(sel.Left + 1, sel.Top) : ShownCell(sel.Left, sel.Top + 1);
   const TFormatSettings& locale = FormatSettings;
   // Writes value() over the selection, advancing after every cell.
   const auto series = [&](const std::function<AnsiString()>& value, const std::function<void()>& advance) {

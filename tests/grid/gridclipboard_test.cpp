@@ -369,6 +369,18 @@ TEST_F(Clipboard, SmartFillContinuesSeries) {
   }
 }
 
+// A single selected cell is one column and one row at once: the series
+// reads its second value from the next cell along the row.
+TEST_F(Clipboard, SmartFillOfOneCellTakesTheSecondValueFromItsRow) {
+  b.Navigation()->AllowSmartClipboard = true;
+  b.SetGridCell(1, 2, "below");
+  services->clipboard = "1.5\t2\t3";
+  Select(b, 1, 1, 1, 1);
+  b.PasteSelectionFromClipboard();
+  EXPECT_EQ(b.GetGridCell(1, 1), "1.50");
+  EXPECT_EQ(b.GetGridCell(1, 2), "below");
+}
+
 // Behind a hidden column the shown column is another stored one: the paste,
 // its check boxes and the smart fill all work on the column shown.
 TEST_F(Clipboard, PasteAndSmartFillBehindAHiddenColumnWorkOnTheShownColumn) {
