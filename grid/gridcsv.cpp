@@ -305,9 +305,10 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
 
 void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool footerRow, long long records) {
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
+  // The footer row's texts by stored column, a hidden column's included.
   std::vector<AnsiString> footerTexts;
   if (footerRow) {
-    footerTexts = grid_.Rows(startRow);
+    for (int c = 0; c < grid_.StoredColCount(); ++c) footerTexts.push_back(grid_.GetGridCell(c, startRow));
     grid_.NilRow(startRow);
   }
   const TGridUpdate update(grid_);
@@ -337,7 +338,7 @@ void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool 
   if (grid_.FloatingFooter()->FixedLastRow()) {
     const int last = grid_.RowCount() - 1;
     grid_.NilRow(last);
-    for (int c = 0; c < static_cast<int>(footerTexts.size()) && c < grid_.ColCount(); ++c)
+    for (int c = 0; c < static_cast<int>(footerTexts.size()) && c < grid_.StoredColCount(); ++c)
       grid_.SetGridCell(c, last, footerTexts[static_cast<std::size_t>(c)]);
   }
 }

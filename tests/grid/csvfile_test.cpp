@@ -282,6 +282,21 @@ TEST_F(CsvFiles, InsertGoesAboveTheFooterRow) {
   EXPECT_EQ(preview.Cols(0), (std::vector<AnsiString>{"", "d1", "d2", "n1", "n2"}));
 }
 
+// The footer row's texts go below the records by stored column: a hidden
+// column's text comes along, and no text lands in another column.
+TEST_F(CsvFiles, InsertAboveTheFooterRowKeepsEveryFooterTextBehindAHiddenColumn) {
+  grid->SetColCount(3);
+  grid->SetRowCount(3);
+  grid->FloatingFooter()->SetVisible(true);
+  for (int c = 0; c < 3; ++c) grid->SetGridCell(c, 2, "f" + std::to_string(c));
+  grid->HideColumn(1);
+  Write(File("more.csv"), "n1,v1\r\nn2,v2\r\n");
+  grid->InsertFromCSV(File("more.csv"));
+  grid->UnHideColumnsAll();
+  EXPECT_EQ(Row(4), (std::vector<AnsiString>{"f0", "f1", "f2"}));
+  EXPECT_EQ(Row(3), (std::vector<AnsiString>{"n2", "", "v2"}));
+}
+
 TEST_F(CsvFiles, ALoadWiderThanTheGridGrowsItFirst) {
   grid->ExportFixedCells = false;
   grid->SetColCount(2);
