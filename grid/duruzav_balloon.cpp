@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kMaxBalloonText = 1024;
 constexpr std::size_t kMaxBalloonTitle = 100;
+// The tool tip's own title: what its 256-byte buffer holds before the end.
+constexpr std::size_t kMaxToolTipTitle = 255;
 
 // Longer texts keep their first max - 3 characters and end in "...".
 AnsiString Shortened(const AnsiString& text, std::size_t max) {
@@ -78,7 +80,7 @@ void TGridHover::AddToolTip(int iconType, const AnsiString&, const AnsiString& t
     const TBalloonSettings& balloon = *grid_.Balloon();
     return TToolTipText{tip->Text, tip->Title, tip->Icon, balloon.TextColor, balloon.BackgroundColor};
   });
-  toolTip_->SetTitle(iconType, title);
+  toolTip_->SetTitle(iconType, title.substr(0, kMaxToolTipTitle));
 }
 
 void TGridHover::BalloonInit() {

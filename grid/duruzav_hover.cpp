@@ -354,13 +354,15 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
   THoverZone zone = overResizer ? THoverZone::SelectionResizer : THoverZone::None;
   const bool fixedRow = row >= 0 && row < g.FixedRows();
   const bool fixedCol = col >= 0 && col < g.FixedCols();
-  if (fixedRow && fixedCol && actions.AllSelect) {
+  // A row drag that scrolled up over the corner stays a row drag: the row
+  // zone goes before the corner's.
+  if (fixedCol && (row >= g.FixedRows() || scrolledUp) && actions.RowSelect && !g.InSizeZone(x, y) &&
+      !g.InNodeRect(row, x)) {
+    zone = THoverZone::RowSelect;
+  } else if (fixedRow && fixedCol && actions.AllSelect) {
     zone = THoverZone::SelectAll;
   } else if (fixedRow && col >= g.FixedCols() && actions.ColSelect && !g.InSizeZone(x, y)) {
     zone = THoverZone::ColSelect;
-  } else if (fixedCol && (row >= g.FixedRows() || scrolledUp) && actions.RowSelect && !g.InSizeZone(x, y) &&
-             !g.InNodeRect(row, x)) {
-    zone = THoverZone::RowSelect;
   }
   State().hoverZone = zone;
   State().cursorChanged = true;

@@ -63,14 +63,14 @@ bool TGridDragDrop::StartDrag(TPoint pressPoint, TPoint point, int col, int row)
   TGridDropSource source(grid_);
   if (grid_.OnOleDragStart) grid_.OnOleDragStart(&grid_, row, realCol);
   if (row < grid_.FixedRows() && grid_.DragDropSettings()->OleColumnDragDrop)
-    DragColumn(source, col);
+    DragColumn(source, col, row);
   else
     DragText(source, realCol, row);
   return true;
 }
 
-void TGridDragDrop::DragColumn(TGridDropSource& source, int col) {
-  ShowColumnDragWindow(col);
+void TGridDragDrop::DragColumn(TGridDropSource& source, int col, int row) {
+  ShowColumnDragWindow(col, row);
   DWORD effect = DROPEFFECT_NONE;
   if (StartColDoDragDrop(source, grid_.RemapCol(col), kCopyOrMove, effect) != DRAGDROP_S_CANCEL && grid_.OnOleDragStop)
     grid_.OnOleDragStop(&grid_, static_cast<int>(effect));
@@ -139,10 +139,10 @@ void TGridDragDrop::HideIndicators() {
   grid_.Hover().MovingCell()->Hide();
 }
 
-void TGridDragDrop::ShowColumnDragWindow(int col) {
-  const TRect cell = grid_.CellRect(col, 0);
+void TGridDragDrop::ShowColumnDragWindow(int col, int row) {
+  const TRect cell = grid_.CellRect(col, row);
   const TPoint topLeft = grid_.ClientToScreen({cell.Left, cell.Top});
-  grid_.Hover().ShowMovingCell(grid_.GetCellEx(grid_.RemapCol(col), 0),
+  grid_.Hover().ShowMovingCell(grid_.GetCellEx(grid_.RemapCol(col), row),
                                Bounds(topLeft.X, topLeft.Y, grid_.ColWidths(col), grid_.RowHeights(0)));
 }
 

@@ -54,14 +54,15 @@ class TGridDragDrop {
   void HideArrows();
   // The arrows and the column-drag window.
   void HideIndicators();
-  // The column-drag window over a header cell, and following the cursor.
-  void ShowColumnDragWindow(int col);
+  // The column-drag window over the pressed header cell, and following the
+  // cursor.
+  void ShowColumnDragWindow(int col, int row);
   void MoveColumnDragWindow(TPoint cursor);
   // The rows being dragged out of this grid while its own text drag runs.
   std::optional<TGridRect> DragRect;
 
  private:
-  void DragColumn(class TGridDropSource& source, int col);
+  void DragColumn(class TGridDropSource& source, int col, int row);
   void DragText(TGridDropSource& source, int col, int row);
   void ClearMovedSource();
   TVudUvizidIzed& grid_;

@@ -394,6 +394,22 @@ TEST_F(GridDragDrop, AColumnDragShowsItsWindowAndTheColumnArrows) {
   EXPECT_FALSE(bottom->isVisible());
 }
 
+// Under a second header row, the dragged column's window shows the text of
+// the pressed header cell.
+TEST_F(GridDragDrop, AColumnDragFromALowerHeaderRowShowsThatHeaderCell) {
+  a.SetRowCount(6);
+  a.SetFixedRows(2);
+  a.DragDropSettings()->OleColumnDragDrop = true;
+  a.SetGridCell(2, 0, "Group");
+  a.SetGridCell(2, 1, "Title");
+  std::vector<AnsiString> captions;
+  b.OnOleDragOver = [&](TObject*, int, int, bool&) { captions.push_back(a.Hover().MovingCell()->Caption()); };
+  drags.Script({{&b, Middle(b, 3, 3), MK_LBUTTON}});
+  const TPoint press = Middle(a, 2, 1);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 5, press.Y}, 2, 1));
+  EXPECT_EQ(captions, std::vector<AnsiString>{"Title"});
+}
+
 TEST_F(GridDragDrop, CtrlCopiesAndTheSourceKeepsItsCells) {
   a.SetGridCell(1, 1, "moved");
   a.SetSelection(TGridRect{1, 1, 1, 1});

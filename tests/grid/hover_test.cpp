@@ -289,6 +289,23 @@ TEST_F(Hover, RowDragFromTheFixedColumnSelectsWholeRows) {
   EXPECT_EQ(changes[0].Top, 3);
 }
 
+// Dragged up past the first shown row, the rows scroll down into view one a
+// move, also where the fixed column meets the fixed row.
+TEST_F(Hover, RowDragScrollsUpOverTheCornerOnEveryMove) {
+  grid.SetRowCount(40);
+  grid.SetTopRow(10);
+  TMouseActions& actions = *grid.MouseActions();
+  actions.RowSelect = actions.AllSelect = true;
+  grid.Hover().State().rowSelectAnchor = 12;
+  grid.Hover().State().hoverZone = THoverZone::RowSelect;
+  const TPoint corner = Middle(0, 0);
+  for (int expected : {9, 8, 7}) {
+    Move(corner.X, corner.Y);
+    EXPECT_EQ(grid.TopRow(), expected);
+    EXPECT_EQ(grid.Hover().State().hoverZone, THoverZone::RowSelect);
+  }
+}
+
 TEST_F(Hover, ColumnDragFromTheFixedRowSelectsWholeColumns) {
   grid.MouseActions()->ColSelect = true;
   grid.Hover().State().colSelectAnchor = 1;

@@ -72,6 +72,8 @@ TEST_F(Balloons, ToolTipIsMadeAndToldItsTitleStepByStep) {
   ASSERT_NE(grid.Hover().ToolTip(), nullptr);
   EXPECT_EQ(grid.Hover().ToolTip()->Icon(), TTI_NONE);
   EXPECT_EQ(grid.Hover().ToolTip()->Title(), "Title");
+  grid.AddToolTip(TTI_INFO, "DurUzav", AnsiString(300, 'T'));
+  EXPECT_EQ(grid.Hover().ToolTip()->Title(), AnsiString(255, 'T'));
   grid.DestroyToolTip();
   EXPECT_EQ(ToolTipWindows(), 0);
 }
