@@ -457,6 +457,60 @@ TEST_F(EditControlTest, LookupHistoryKeepsTypedValuesWhenTheEditorIsLeft) {
   EXPECT_EQ(grid->GetComboCount(), 2) << "an empty text is no item";
 }
 
+// The Unicode combo edits the cell's wide text: Escape brings that text
+// back, not the encoded form the cell stores, and Enter validates it as
+// wide text, a refused value keeping the combo open on the cell's text.
+TEST_F(EditControlTest, TheUnicodeComboCancelsAndValidatesTheCellsWideText) {
+  editorType = edUniComboEdit;
+  const WideString start = u"\u00f1u";
+  grid->SetWideCells(1, 1, start);
+  std::vector<WideString> validatedWide;
+  int validatedPlain = 0;
+  grid->OnCellValidateWide = [&](TObject*, int, int, WideString& value, bool& valid) {
+    validatedWide.push_back(value);
+    valid = value != u"bad";
+  };
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) { ++validatedPlain; };
+  grid->SetCol(1);
+  grid->SetRow(1);
+  TGridUniCombo* combo = Controls().UniCombo();
+  QLineEdit* line = combo->ComboBox()->lineEdit();
+  const auto openAtTheEnd = [&] {
+    harness::PressKey(grid, Qt::Key_F2);
+    harness::ProcessEvents();
+    ASSERT_EQ(Controls().active, combo);
+    line->end(false);
+  };
+
+  openAtTheEnd();
+  harness::TypeText(combo, "x");
+  harness::PressKey(combo, Qt::Key_Escape);
+  harness::ProcessEvents();
+  EXPECT_FALSE(combo->Visible());
+  EXPECT_EQ(combo->Text(), start);
+  EXPECT_EQ(grid->GetWideCells(1, 1), start);
+
+  openAtTheEnd();
+  harness::TypeText(combo, "z");
+  harness::PressKey(combo, Qt::Key_Return);
+  harness::ProcessEvents();
+  EXPECT_FALSE(combo->Visible());
+  EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"\u00f1uz"));
+  EXPECT_EQ(validatedWide, std::vector<WideString>{u"\u00f1uz"});
+  EXPECT_EQ(validatedPlain, 0);
+
+  openAtTheEnd();
+  line->selectAll();
+  harness::TypeText(combo, "bad");
+  harness::PressKey(combo, Qt::Key_Return);
+  harness::ProcessEvents();
+  EXPECT_TRUE(combo->Visible()) << "a refused value keeps the combo open";
+  EXPECT_EQ(combo->Text(), WideString(u"\u00f1uz"));
+  EXPECT_EQ(line->cursorPosition(), 3);
+  EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"\u00f1uz"));
+  grid->HideInplaceEdit();
+}
+
 void Wheel(TControl* control, int delta) {
   QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
