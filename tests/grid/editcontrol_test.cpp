@@ -264,6 +264,42 @@ TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "13mm");
 }
 
+// Enter validates the value with its unit, as the cell will hold it; what
+// comes back from the cell (refused or changed by the validation) is split
+// into value and unit again, so that writing it back keeps one unit.
+TEST_F(EditControlTest, TheUnitEditorValidatesAndReloadsTheWholeCellText) {
+  std::vector<AnsiString> validated;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString& value, bool& valid) {
+    validated.push_back(value);
+    valid = value != "66mm";
+    if (value == "34mm") value = "30mm";
+  };
+  TGridUnitEditBtn* unit = Controls().UnitEditBtn();
+  const auto enter = [&](const char* typed) {
+    if (typed) {
+      harness::PressKey(unit, Qt::Key_A, Qt::ControlModifier);
+      harness::TypeText(unit, typed);
+    }
+    harness::PressKey(unit, Qt::Key_Return);
+    harness::ProcessEvents();
+  };
+
+  Open(edUnitEditBtn, "12mm");
+  enter("66");
+  EXPECT_TRUE(unit->Visible()) << "a refused value keeps the editor open";
+  EXPECT_EQ(unit->Text(), "12");
+  EXPECT_EQ(unit->UnitID(), "mm");
+  enter(nullptr);
+  EXPECT_FALSE(unit->Visible());
+  EXPECT_EQ(grid->GetCellEx(1, 1), "12mm");
+
+  Open(edUnitEditBtn, "12mm");
+  enter("34");
+  EXPECT_FALSE(unit->Visible());
+  EXPECT_EQ(grid->GetCellEx(1, 1), "30mm") << "the validation's value is kept";
+  EXPECT_EQ(validated, (std::vector<AnsiString>{"66mm", "34mm"}));
+}
+
 TEST_F(EditControlTest, NoneKindNeverEdits) {
   Open(edNone, "fixed text");
   EXPECT_FALSE(grid->EditorMode());
