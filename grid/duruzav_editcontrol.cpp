@@ -136,14 +136,10 @@ void TVudUvizidIzed::ShowEditControl(int col, int row) {
       edit.Button()->SetText(text);
       control = edit.Button();
       break;
-    case edUnitEditBtn: {
-      AnsiString value, unit;
-      for (char c : text) ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.' ? value : unit) += c;
-      edit.UnitEditBtn()->SetText(value);
-      edit.UnitEditBtn()->SetUnitID(unit);
+    case edUnitEditBtn:
+      edit.UnitEditBtn()->LoadCellText(text);
       control = edit.UnitEditBtn();
       break;
-    }
     case edCustom:
       // Without an edit link nothing shows.
       if (TWinControl* linked = ShowEditLink(col, row, edit.startKey)) {
@@ -323,7 +319,7 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
       control = edit.DatePicker();
       break;
     case edUnitEditBtn:
-      write(edit.UnitEditBtn()->Text() + edit.UnitEditBtn()->UnitID());
+      write(edit.UnitEditBtn()->CellText());
       control = edit.UnitEditBtn();
       break;
     case edRichEdit:

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <algorithm>
+#include <type_traits>
 
 #include "framework/messaging.h"
 #include "grid/duruzav.h"
@@ -28,6 +29,11 @@ QStringList LookupTexts(const TStrings& list) {
 bool IsKeyOf(unsigned short key, std::initializer_list<unsigned short> keys) {
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
+
+// The Unicode combo edits the cell's wide text: it reads, stores and
+// validates that, never the encoded form the cell keeps it in.
+template <class TBase>
+constexpr bool kEditsWideText = std::is_base_of_v<TZurUniComboBox, TBase>;
 
 }  // namespace
 
@@ -120,12 +126,10 @@ void TGridComboOf<TBase>::EndKeyDown(unsigned short& key, TShiftState shift) {
   }
   TVudUvizidIzed* grid = this->grid_;
   if (key == VK_ESCAPE) {
-    const AnsiString cell = grid->GetCurrentCell();
-    this->SetText(cell);
-    const int index = this->ComboBox()->findText(QString::fromStdString(cell), Qt::MatchExactly);
+    const int index = this->ComboBox()->findText(ReloadFromCell(), Qt::MatchExactly);
     if (index >= 0) this->SetItemIndex(index);
   }
-  if (IsKeyOf(key, {VK_TAB, VK_RETURN, VK_UP, VK_DOWN}) && !this->CommitAndValidate()) {
+  if (IsKeyOf(key, {VK_TAB, VK_RETURN, VK_UP, VK_DOWN}) && !CommitAndValidateCell()) {
     key = 0;
     return;
   }
@@ -144,6 +148,38 @@ void TGridComboOf<TBase>::EndKeyDown(unsigned short& key, TShiftState shift) {
   grid->DoneInplaceEdit(key, shift);
   key = 0;
   TBase::KeyDown(key, shift);
+}
+
+template <class TBase>
+QString TGridComboOf<TBase>::ReloadFromCell() {
+  TVudUvizidIzed* grid = this->grid_;
+  if constexpr (kEditsWideText<TBase>) {
+    const WideString cell = grid->GetWideCells(grid->RemapCol(grid->Col()), grid->Row());
+    this->SetText(cell);
+    return QString::fromStdU16String(cell);
+  } else {
+    const AnsiString cell = grid->GetCurrentCell();
+    this->SetText(cell);
+    return QString::fromStdString(cell);
+  }
+}
+
+template <class TBase>
+bool TGridComboOf<TBase>::CommitAndValidateCell() {
+  if constexpr (!kEditsWideText<TBase>) {
+    return this->CommitAndValidate();
+  } else {
+    TVudUvizidIzed* grid = this->grid_;
+    const WideString text = this->Text();
+    grid->SetWideCells(grid->RemapCol(grid->Col()), grid->Row(), text);
+    const bool valid = grid->ValidateCellWide(text);
+    ReloadFromCell();
+    if (!valid) {
+      if (QLineEdit* line = this->ComboBox()->lineEdit()) line->end(false);
+      this->Invalidate();
+    }
+    return valid;
+  }
 }
 
 // Enter is typed after its key went down, whatever the key did: the

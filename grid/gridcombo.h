@@ -4,6 +4,8 @@
 // items and from the grid's lookup list, typed values kept as items, the
 // wheel stepping through the items, and the keys that end or cancel the
 // edit.
+#include <QString>
+
 #include "controls/zgcombo.h"
 #include "controls/zguni.h"
 #include "grid/grideditors.h"
@@ -32,6 +34,12 @@ class TGridComboOf : public TGridEditorOf<TBase> {
  private:
   // The keys that end, cancel or validate the edit.
   void EndKeyDown(unsigned short& key, TShiftState shift);
+  // The cell's text back into the editor; the text it put there.
+  QString ReloadFromCell();
+  // The editor's text into the current cell, then validated; the cell's
+  // text comes back. Refused: the caret goes to the end and the result is
+  // false.
+  bool CommitAndValidateCell();
   // A notch towards the user selects the next item, away the previous one.
   void WheelStep(int delta);
   void FireComboChange(int index, const AnsiString& selection, bool withObject);

@@ -244,16 +244,27 @@ void TGridEditBtn::Change() {
 
 // ---- TGridUnitEditBtn ----
 
+void TGridUnitEditBtn::LoadCellText(const AnsiString& text) {
+  AnsiString value, unit;
+  for (char c : text) ((c >= '0' && c <= '9') || c == ',' || c == '-' || c == '.' ? value : unit) += c;
+  SetText(value);
+  SetUnitID(unit);
+}
+
+// The value is committed and validated with its unit, as the cell will
+// hold it, and the cell's text comes back split: the unit is never taken
+// into the value, where writing it back would double it.
 void TGridUnitEditBtn::KeyDown(unsigned short& key, TShiftState shift) {
   if (!IsKeyOf(key, {VK_TAB, VK_RETURN, VK_ESCAPE, VK_PRIOR, VK_NEXT, VK_UP, VK_DOWN})) {
     TZurUnitEditBtn::KeyDown(key, shift);
     return;
   }
   if (IsKeyOf(key, {VK_TAB, VK_RETURN, VK_UP, VK_DOWN})) {
-    const AnsiString text = Text();
+    const AnsiString text = CellText();
     grid_->SetCurrentCell(text);
-    if (!grid_->ValidateCell(text)) {
-      SetText(grid_->GetCurrentCell());
+    const bool valid = grid_->ValidateCell(text);
+    LoadCellText(grid_->GetCurrentCell());
+    if (!valid) {
       key = 0;
       return;
     }

@@ -75,6 +75,11 @@ class TGridEditBtn : public TGridEditorOf<TZurEditBtn> {
 class TGridUnitEditBtn : public TGridEditorOf<TZurUnitEditBtn> {
  public:
   using TGridEditorOf<TZurUnitEditBtn>::TGridEditorOf;
+  // A cell's text split: digits, ",", "-" and "." make the value, every
+  // other character the unit.
+  void LoadCellText(const AnsiString& text);
+  // What the cell holds once written: the value followed by the unit.
+  AnsiString CellText() const { return Text() + UnitID(); }
 
  protected:
   void KeyDown(unsigned short& key, TShiftState shift) override;

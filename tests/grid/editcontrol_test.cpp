@@ -264,6 +264,42 @@ TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "13mm");
 }
 
+// Enter validates the value with its unit, as the cell will hold it; what
+// comes back from the cell (refused or changed by the validation) is split
+// into value and unit again, so that writing it back keeps one unit.
+TEST_F(EditControlTest, TheUnitEditorValidatesAndReloadsTheWholeCellText) {
+  std::vector<AnsiString> validated;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString& value, bool& valid) {
+    validated.push_back(value);
+    valid = value != "66mm";
+    if (value == "34mm") value = "30mm";
+  };
+  TGridUnitEditBtn* unit = Controls().UnitEditBtn();
+  const auto enter = [&](const char* typed) {
+    if (typed) {
+      harness::PressKey(unit, Qt::Key_A, Qt::ControlModifier);
+      harness::TypeText(unit, typed);
+    }
+    harness::PressKey(unit, Qt::Key_Return);
+    harness::ProcessEvents();
+  };
+
+  Open(edUnitEditBtn, "12mm");
+  enter("66");
+  EXPECT_TRUE(unit->Visible()) << "a refused value keeps the editor open";
+  EXPECT_EQ(unit->Text(), "12");
+  EXPECT_EQ(unit->UnitID(), "mm");
+  enter(nullptr);
+  EXPECT_FALSE(unit->Visible());
+  EXPECT_EQ(grid->GetCellEx(1, 1), "12mm");
+
+  Open(edUnitEditBtn, "12mm");
+  enter("34");
+  EXPECT_FALSE(unit->Visible());
+  EXPECT_EQ(grid->GetCellEx(1, 1), "30mm") << "the validation's value is kept";
+  EXPECT_EQ(validated, (std::vector<AnsiString>{"66mm", "34mm"}));
+}
+
 TEST_F(EditControlTest, NoneKindNeverEdits) {
   Open(edNone, "fixed text");
   EXPECT_FALSE(grid->EditorMode());
@@ -455,6 +491,60 @@ TEST_F(EditControlTest, LookupHistoryKeepsTypedValuesWhenTheEditorIsLeft) {
   grid->SetFocus();
   harness::ProcessEvents();
   EXPECT_EQ(grid->GetComboCount(), 2) << "an empty text is no item";
+}
+
+// The Unicode combo edits the cell's wide text: Escape brings that text
+// back, not the encoded form the cell stores, and Enter validates it as
+// wide text, a refused value keeping the combo open on the cell's text.
+TEST_F(EditControlTest, TheUnicodeComboCancelsAndValidatesTheCellsWideText) {
+  editorType = edUniComboEdit;
+  const WideString start = u"\u00f1u";
+  grid->SetWideCells(1, 1, start);
+  std::vector<WideString> validatedWide;
+  int validatedPlain = 0;
+  grid->OnCellValidateWide = [&](TObject*, int, int, WideString& value, bool& valid) {
+    validatedWide.push_back(value);
+    valid = value != u"bad";
+  };
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) { ++validatedPlain; };
+  grid->SetCol(1);
+  grid->SetRow(1);
+  TGridUniCombo* combo = Controls().UniCombo();
+  QLineEdit* line = combo->ComboBox()->lineEdit();
+  const auto openAtTheEnd = [&] {
+    harness::PressKey(grid, Qt::Key_F2);
+    harness::ProcessEvents();
+    ASSERT_EQ(Controls().active, combo);
+    line->end(false);
+  };
+
+  openAtTheEnd();
+  harness::TypeText(combo, "x");
+  harness::PressKey(combo, Qt::Key_Escape);
+  harness::ProcessEvents();
+  EXPECT_FALSE(combo->Visible());
+  EXPECT_EQ(combo->Text(), start);
+  EXPECT_EQ(grid->GetWideCells(1, 1), start);
+
+  openAtTheEnd();
+  harness::TypeText(combo, "z");
+  harness::PressKey(combo, Qt::Key_Return);
+  harness::ProcessEvents();
+  EXPECT_FALSE(combo->Visible());
+  EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"\u00f1uz"));
+  EXPECT_EQ(validatedWide, std::vector<WideString>{u"\u00f1uz"});
+  EXPECT_EQ(validatedPlain, 0);
+
+  openAtTheEnd();
+  line->selectAll();
+  harness::TypeText(combo, "bad");
+  harness::PressKey(combo, Qt::Key_Return);
+  harness::ProcessEvents();
+  EXPECT_TRUE(combo->Visible()) << "a refused value keeps the combo open";
+  EXPECT_EQ(combo->Text(), WideString(u"\u00f1uz"));
+  EXPECT_EQ(line->cursorPosition(), 3);
+  EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"\u00f1uz"));
+  grid->HideInplaceEdit();
 }
 
 void Wheel(TControl* control, int delta) {
