@@ -44,7 +44,9 @@ class TGridKeyboard {
   bool Has(TGridOptions option) const { return g_.Options() & option; }
   TNavigation& Nav() { return *g_.Navigation(); }
   TMouseActions& Mouse() { return *g_.MouseActions(); }
-  bool FloatingFooter() { return g_.FloatingFooter()->Visible(); }
+  // The footer shown in the grid's last row; the previews have a panel of
+  // their own and leave the last row to the body.
+  bool FloatingFooter() { return g_.FloatingFooter()->FixedLastRow(); }
   int Footers() const { return g_.Props().FixedFooters; }
   int LastBodyRow() { return FloatingFooter() && g_.RowCount() > 2 ? g_.RowCount() - 2 : g_.RowCount() - 1 - Footers(); }
   // A grid of one row kept as a fixed header leaves Home and End to the framework.

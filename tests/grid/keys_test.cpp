@@ -229,6 +229,28 @@ TEST_F(KeysTest, DownBeforeAFloatingFooterKeepsTheFooterTextsOfEveryColumn) {
   }
 }
 
+// The column preview is drawn in a panel of its own: the grid's last row
+// is a row of the body, which Down appends after and Delete leaves current.
+TEST_F(KeysTest, UnderAColumnPreviewTheLastRowIsABodyRow) {
+  grid->Navigation()->AppendOnArrowDown = true;
+  grid->Navigation()->AllowDeleteRow = true;
+  grid->FloatingFooter()->SetFooterStyle(fsColumnPreview);
+  grid->FloatingFooter()->SetVisible(true);
+  Goto(1, 6);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(grid->RowCount(), 8);
+  EXPECT_EQ(grid->Row(), 7);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(grid->RowCount(), 9);
+  EXPECT_EQ(grid->Row(), 8);
+  EXPECT_EQ(grid->Cells(1, 7), "1:7");
+  EXPECT_EQ(grid->Cells(1, 8), "");
+  Goto(1, 7);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(grid->RowCount(), 8);
+  EXPECT_EQ(grid->Row(), 7);
+}
+
 TEST_F(KeysTest, ClipboardShortCutsAskTheirEventFirst) {
   grid->Navigation()->AllowClipboardShortCuts = true;
   bool allow = true;

@@ -773,7 +773,7 @@ TEST_F(PanelsTest, TheControlLookChoosesTheSearchButtonsLook) {
 namespace {
 
 // The keys scroll the current row clear of the panels, as the scroll bar
-// does: Ctrl+End to the last row, and Down row by row from the top.
+// does: Ctrl+End and End to the last row, and Down row by row from the top.
 TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
   grid->SetRowCount(60);
   const int last = grid->RowCount() - 1;
@@ -791,6 +791,14 @@ TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
     grid->SetTopRow(1);
     grid->SetRow(1);
     harness::PressKey(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), last);
+    EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop);
+    // End by row: the previews leave the last row a row of the body.
+    grid->Navigation()->HomeEndKey = heFirstLastRow;
+    grid->SetTopRow(1);
+    grid->SetRow(1);
+    harness::PressKey(grid, Qt::Key_End);
+    grid->Navigation()->HomeEndKey = heFirstLastColumn;
     EXPECT_EQ(grid->Row(), last);
     EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop);
     grid->SetTopRow(1);
