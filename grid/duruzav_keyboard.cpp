@@ -216,6 +216,9 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
     if (Mouse().DisjunctRowSelect()) g_.SelectToRowSelect(false);
   }
   if (!home && FloatingFooter()) g_.SetTopRow(lastTopRow);
+  // The rows counted as visible reach under the search bar: the new row
+  // must not end there.
+  if (!home) g_.ScrollToCell(g_.Col(), g_.Row());
   FireKeyDown();
   m_.Result = 0;
   KeepLeftCol(entryLeftCol_);
