@@ -60,6 +60,7 @@ class TGridKeyboard {
   void StaticEditKeys();
   TOutcome HomeEndKeys();
   void SelectRowsTo(int anchorRow, int row);
+  void CtrlEndAboveFooters();
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
@@ -102,6 +103,7 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
   if (TOutcome o = EditingKeys(); o != goOn) return o;
   StaticEditKeys();
   if (TOutcome o = HomeEndKeys(); o != goOn) return o;
+  CtrlEndAboveFooters();
   NodeKeys();
   if (key_ == VK_TAB && Has(goTabs)) {
     g_.TabEdit(shift_);
@@ -223,6 +225,15 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
   m_.Result = 0;
   KeepLeftCol(entryLeftCol_);
   return stop;
+}
+
+// Ctrl+End makes the framework go to the grid's last row, a footer row it
+// may not select: the last row of the body takes its place.
+void TGridKeyboard::CtrlEndAboveFooters() {
+  if (key_ != VK_END || !ctrl_ || Footers() == 0) return;
+  g_.FocusCell(g_.Col(), LastBodyRow(), !(shift_ && Has(goRangeSelect)));
+  FireKeyDown();
+  m_.WParam = 0;
 }
 
 // Right and Left on a node row whose node cell is merged open and close the node.

@@ -3,6 +3,7 @@
 // appending, inserting and deleting rows, the clipboard, select-all,
 // disjunct row selection, the Tab walk and the lookup text.
 #include <QMouseEvent>
+#include <functional>
 #include <vector>
 
 #include "tests/controls/gridtesting.h"
@@ -131,6 +132,30 @@ TEST_F(KeysTest, HomeAndEndByRowStopBeforeTheFooter) {
   EXPECT_EQ(grid->Row(), 5);
   // Every row fits: the view never scrolls into the fixed row.
   EXPECT_EQ(grid->TopRow(), 1);
+}
+
+// Ctrl+End stops on the last row before the footer rows.
+TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
+  const struct {
+    const char* footers;
+    std::function<void()> show;
+    int lastBodyRow;
+  } cases[] = {
+      {"two fixed footer rows", [&] { grid->SetFixedFooters(2); }, 5},
+      {"the floating footer's row", [&] { grid->FloatingFooter()->SetVisible(true); }, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.footers);
+    c.show();
+    Goto(3, 2);
+    Press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Current(), (TGridCoord{3, c.lastBodyRow}));
+    Goto(3, 2);
+    Press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{3, 2, 3, c.lastBodyRow}));
+    grid->FloatingFooter()->SetVisible(false);
+    grid->SetFixedFooters(0);
+  }
 }
 
 TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {

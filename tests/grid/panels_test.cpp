@@ -816,23 +816,26 @@ TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
 }  // namespace
 namespace {
 
-// End by row stops on the row before the footer row; the search bar below
-// the footer must not cover it either.
-TEST_F(PanelsTest, EndByRowKeepsTheRowBeforeTheFooterRowAboveThePanels) {
+// End by row and Ctrl+End stop on the row before the footer row; the
+// search bar below the footer must not cover it either.
+TEST_F(PanelsTest, EndKeysKeepTheRowBeforeTheFooterRowAboveThePanels) {
   grid->SetRowCount(60);
-  grid->Navigation()->HomeEndKey = heFirstLastRow;
   grid->FloatingFooter()->SetVisible(true);
-  for (bool search : {false, true}) {
-    SCOPED_TRACE(search ? "with the search bar" : "footer alone");
-    grid->SearchFooter()->SetVisible(search);
-    harness::ProcessEvents();
-    const int panelTop = grid->ClientHeight() - grid->SearchPanelHeight() - grid->FooterPanelHeight();
-    grid->SetTopRow(1);
-    grid->SetRow(1);
-    harness::PressKey(grid, Qt::Key_End);
-    EXPECT_EQ(grid->Row(), 58);
-    EXPECT_LE(grid->CellRect(1, 58).Bottom, panelTop);
-  }
+  for (bool search : {false, true})
+    for (THomeEndAction action : {heFirstLastRow, heFirstLastColumn}) {
+      const bool byRow = action == heFirstLastRow;
+      SCOPED_TRACE(search ? "with the search bar" : "footer alone");
+      SCOPED_TRACE(byRow ? "End by row" : "Ctrl+End");
+      grid->SearchFooter()->SetVisible(search);
+      grid->Navigation()->HomeEndKey = action;
+      harness::ProcessEvents();
+      const int panelTop = grid->ClientHeight() - grid->SearchPanelHeight() - grid->FooterPanelHeight();
+      grid->SetTopRow(1);
+      grid->SetRow(1);
+      harness::PressKey(grid, Qt::Key_End, byRow ? Qt::NoModifier : Qt::ControlModifier);
+      EXPECT_EQ(grid->Row(), 58);
+      EXPECT_LE(grid->CellRect(1, 58).Bottom, panelTop);
+    }
 }
 
 }  // namespace
