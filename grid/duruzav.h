@@ -895,6 +895,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void InitSortXRef();
   TIntList* SortXRef() { return &sortXRef_; }
   TSortIndexList* SortIndexes() { return &sortIndexes_; }
+  // Milliseconds the last sort by a header click took.
+  unsigned LastSortTime() const { return mouse_.lastSortTime; }
   // Set while a sort clears its scratch cells, which only borrow objects.
   bool SortScratchClear = false;
   TCustomCompareEvent OnCustomCompare;

@@ -44,7 +44,9 @@ class TGridKeyboard {
   bool Has(TGridOptions option) const { return g_.Options() & option; }
   TNavigation& Nav() { return *g_.Navigation(); }
   TMouseActions& Mouse() { return *g_.MouseActions(); }
-  bool FloatingFooter() { return g_.FloatingFooter()->Visible(); }
+  // The footer shown in the grid's last row; the previews have a panel of
+  // their own and leave the last row to the body.
+  bool FloatingFooter() { return g_.FloatingFooter()->FixedLastRow(); }
   int Footers() const { return g_.Props().FixedFooters; }
   int LastBodyRow() { return FloatingFooter() && g_.RowCount() > 2 ? g_.RowCount() - 2 : g_.RowCount() - 1 - Footers(); }
   // A grid of one row kept as a fixed header leaves Home and End to the framework.
@@ -58,6 +60,7 @@ class TGridKeyboard {
   void StaticEditKeys();
   TOutcome HomeEndKeys();
   void SelectRowsTo(int anchorRow, int row);
+  void CtrlEndAboveFooters();
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
@@ -100,6 +103,7 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
   if (TOutcome o = EditingKeys(); o != goOn) return o;
   StaticEditKeys();
   if (TOutcome o = HomeEndKeys(); o != goOn) return o;
+  CtrlEndAboveFooters();
   NodeKeys();
   if (key_ == VK_TAB && Has(goTabs)) {
     g_.TabEdit(shift_);
@@ -214,10 +218,22 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
     if (Mouse().DisjunctRowSelect()) g_.SelectToRowSelect(false);
   }
   if (!home && FloatingFooter()) g_.SetTopRow(lastTopRow);
+  // The rows counted as visible reach under the search bar: the new row
+  // must not end there.
+  if (!home) g_.ScrollToCell(g_.Col(), g_.Row());
   FireKeyDown();
   m_.Result = 0;
   KeepLeftCol(entryLeftCol_);
   return stop;
+}
+
+// Ctrl+End makes the framework go to the grid's last row, a footer row it
+// may not select: the last row of the body takes its place.
+void TGridKeyboard::CtrlEndAboveFooters() {
+  if (key_ != VK_END || !ctrl_ || Footers() == 0) return;
+  g_.FocusCell(g_.Col(), LastBodyRow(), !(shift_ && Has(goRangeSelect)));
+  FireKeyDown();
+  m_.WParam = 0;
 }
 
 // Right and Left on a node row whose node cell is merged open and close the node.

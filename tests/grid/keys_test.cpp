@@ -3,6 +3,7 @@
 // appending, inserting and deleting rows, the clipboard, select-all,
 // disjunct row selection, the Tab walk and the lookup text.
 #include <QMouseEvent>
+#include <functional>
 #include <vector>
 
 #include "tests/controls/gridtesting.h"
@@ -133,6 +134,30 @@ TEST_F(KeysTest, HomeAndEndByRowStopBeforeTheFooter) {
   EXPECT_EQ(grid->TopRow(), 1);
 }
 
+// Ctrl+End stops on the last row before the footer rows.
+TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
+  const struct {
+    const char* footers;
+    std::function<void()> show;
+    int lastBodyRow;
+  } cases[] = {
+      {"two fixed footer rows", [&] { grid->SetFixedFooters(2); }, 5},
+      {"the floating footer's row", [&] { grid->FloatingFooter()->SetVisible(true); }, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.footers);
+    c.show();
+    Goto(3, 2);
+    Press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(Current(), (TGridCoord{3, c.lastBodyRow}));
+    Goto(3, 2);
+    Press(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{3, 2, 3, c.lastBodyRow}));
+    grid->FloatingFooter()->SetVisible(false);
+    grid->SetFixedFooters(0);
+  }
+}
+
 TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {
   grid->SetOptions(grid->Options() | goRowSelect);
   grid->SetFixedCols(2);
@@ -227,6 +252,28 @@ TEST_F(KeysTest, DownBeforeAFloatingFooterKeepsTheFooterTextsOfEveryColumn) {
     EXPECT_EQ(grid->Cells(c, 7), "");
     EXPECT_EQ(grid->Cells(c, 8), IntToStr(c) + ":7");
   }
+}
+
+// The column preview is drawn in a panel of its own: the grid's last row
+// is a row of the body, which Down appends after and Delete leaves current.
+TEST_F(KeysTest, UnderAColumnPreviewTheLastRowIsABodyRow) {
+  grid->Navigation()->AppendOnArrowDown = true;
+  grid->Navigation()->AllowDeleteRow = true;
+  grid->FloatingFooter()->SetFooterStyle(fsColumnPreview);
+  grid->FloatingFooter()->SetVisible(true);
+  Goto(1, 6);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(grid->RowCount(), 8);
+  EXPECT_EQ(grid->Row(), 7);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(grid->RowCount(), 9);
+  EXPECT_EQ(grid->Row(), 8);
+  EXPECT_EQ(grid->Cells(1, 7), "1:7");
+  EXPECT_EQ(grid->Cells(1, 8), "");
+  Goto(1, 7);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(grid->RowCount(), 8);
+  EXPECT_EQ(grid->Row(), 7);
 }
 
 TEST_F(KeysTest, ClipboardShortCutsAskTheirEventFirst) {

@@ -11,6 +11,7 @@
 #include "grid/htmlhintwindow.h"
 #include "grid/popupbutton.h"
 #include "mousetesting.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -51,6 +52,19 @@ TEST_F(ClickSort, HeaderClicksSortFlipAndUndo) {
   EXPECT_EQ(Column1(), "bcad");
   EXPECT_EQ(sorted, (std::vector<int>{1, 1, -1}));
   EXPECT_EQ(grid.SortSettings()->Column, -1);
+}
+
+// The time a header click's sort took is kept for the application.
+TEST_F(ClickSort, TheSortTimeIsKept) {
+  const double scale = platform::TimeScale();
+  platform::SetTimeScale(1000);
+  grid.OnGetFormat = [](TObject*, int, TSortStyle&, AnsiString&, AnsiString&) { platform::Sleep(400); };
+  ClickHeader(1);
+  platform::SetTimeScale(scale);
+  EXPECT_GE(grid.LastSortTime(), 400u);
+  grid.OnGetFormat = nullptr;
+  ClickHeader(1);
+  EXPECT_LT(grid.LastSortTime(), 400u) << "each sort is timed anew";
 }
 
 // A row moved between the clicks still goes back to its place before sorting.

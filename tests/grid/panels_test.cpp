@@ -773,7 +773,7 @@ TEST_F(PanelsTest, TheControlLookChoosesTheSearchButtonsLook) {
 namespace {
 
 // The keys scroll the current row clear of the panels, as the scroll bar
-// does: Ctrl+End to the last row, and Down row by row from the top.
+// does: Ctrl+End and End to the last row, and Down row by row from the top.
 TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
   grid->SetRowCount(60);
   const int last = grid->RowCount() - 1;
@@ -793,6 +793,14 @@ TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
     harness::PressKey(grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(grid->Row(), last);
     EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop);
+    // End by row: the previews leave the last row a row of the body.
+    grid->Navigation()->HomeEndKey = heFirstLastRow;
+    grid->SetTopRow(1);
+    grid->SetRow(1);
+    harness::PressKey(grid, Qt::Key_End);
+    grid->Navigation()->HomeEndKey = heFirstLastColumn;
+    EXPECT_EQ(grid->Row(), last);
+    EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop);
     grid->SetTopRow(1);
     grid->SetRow(1);
     for (int row = 2; row <= last; ++row) {
@@ -803,6 +811,31 @@ TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
       ASSERT_LE(cell.Bottom, panelTop) << "row " << row;
     }
   }
+}
+
+}  // namespace
+namespace {
+
+// End by row and Ctrl+End stop on the row before the footer row; the
+// search bar below the footer must not cover it either.
+TEST_F(PanelsTest, EndKeysKeepTheRowBeforeTheFooterRowAboveThePanels) {
+  grid->SetRowCount(60);
+  grid->FloatingFooter()->SetVisible(true);
+  for (bool search : {false, true})
+    for (THomeEndAction action : {heFirstLastRow, heFirstLastColumn}) {
+      const bool byRow = action == heFirstLastRow;
+      SCOPED_TRACE(search ? "with the search bar" : "footer alone");
+      SCOPED_TRACE(byRow ? "End by row" : "Ctrl+End");
+      grid->SearchFooter()->SetVisible(search);
+      grid->Navigation()->HomeEndKey = action;
+      harness::ProcessEvents();
+      const int panelTop = grid->ClientHeight() - grid->SearchPanelHeight() - grid->FooterPanelHeight();
+      grid->SetTopRow(1);
+      grid->SetRow(1);
+      harness::PressKey(grid, Qt::Key_End, byRow ? Qt::NoModifier : Qt::ControlModifier);
+      EXPECT_EQ(grid->Row(), 58);
+      EXPECT_LE(grid->CellRect(1, 58).Bottom, panelTop);
+    }
 }
 
 }  // namespace
