@@ -161,8 +161,13 @@ int TDNet_Downloader::GetSectorSize(std::uint8_t sector, std::uint32_t* size) {
       identity.ProductCode == kMakerBootLoaderProductCode) {
     return FixedSectorSize(sector, size) ? 1 : 0;
   }
+  // The node reports the size of the sector it has selected, which is the
+  // one last asked about, not necessarily this one.
+  const int selected = binding_.SetAttribute_USINT(SelectedNode(), kFirmwareClass, kInstance, kAttrSectorSelect, sector);
   std::uint32_t value = 0;
-  const int result = binding_.GetAttribute_UDINT(SelectedNode(), kFirmwareClass, kInstance, kAttrSectorSize, &value);
+  const int result = selected != 0 ? binding_.GetAttribute_UDINT(SelectedNode(), kFirmwareClass, kInstance,
+                                                                 kAttrSectorSize, &value)
+                                   : 0;
   *size = result != 0 ? value : 0;
   return result;
 }

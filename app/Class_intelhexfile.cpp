@@ -123,15 +123,23 @@ std::size_t BeforeEndOfText(const char* bytes, std::size_t count) {
 }
 
 // A line ends at CR LF, LF or a lone CR, as the files' home systems write
-// them. The first CR or LF at or after `from`, or the text's size.
+// them. The first CR or LF at or after `from`, or the text's size. Searched
+// a window at a time: in a file whose lines end with a lone CR, a search for
+// an LF through the rest of the file for each line would make reading it
+// take the square of its size.
 std::size_t LineEndFrom(std::string_view text, std::size_t from) {
-    if (from >= text.size()) return text.size();
-    const char* begin = text.data() + from;
-    const std::size_t count = text.size() - from;
-    const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', count));
-    const std::size_t beforeNewline = newline != nullptr ? static_cast<std::size_t>(newline - begin) : count;
-    const auto* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', beforeNewline));
-    return from + (carriageReturn != nullptr ? static_cast<std::size_t>(carriageReturn - begin) : beforeNewline);
+    // Every record line with its line end fits one window.
+    constexpr std::size_t kWindow = kMaxLineLength + 2;
+    for (; from < text.size(); from += kWindow) {
+        const char* begin = text.data() + from;
+        const std::size_t count = std::min(kWindow, text.size() - from);
+        const auto* newline = static_cast<const char*>(std::memchr(begin, '\n', count));
+        const std::size_t beforeNewline = newline != nullptr ? static_cast<std::size_t>(newline - begin) : count;
+        const auto* carriageReturn = static_cast<const char*>(std::memchr(begin, '\r', beforeNewline));
+        if (carriageReturn != nullptr) return from + static_cast<std::size_t>(carriageReturn - begin);
+        if (newline != nullptr) return from + beforeNewline;
+    }
+    return text.size();
 }
 
 // Past the line end at `at`: a CR LF pair is one line end.

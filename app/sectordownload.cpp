@@ -82,6 +82,26 @@ std::string WrittenTwiceProblem(TIntelHexFile& reader, std::uint32_t address, st
          reader.Path() + Format(": both write the data at 0x%06X.", static_cast<unsigned>(twice));
 }
 
+// The reader has just read the file's end record. Nothing behind it is ever
+// downloaded: data there (a second image joined to the first) would leave
+// the node with part of the file under a download that counts as whole.
+// Lines that hold no data may follow the end record; they are not read.
+std::string DataAfterEndProblem(TIntelHexFile& reader) {
+  const std::uint32_t endLine = reader.LineNumber();
+  std::uint32_t address = 0;
+  std::uint8_t length = 0;
+  std::uint8_t data[TIntelHexFile::kMaxRecordBytes];
+  // Each read takes one line at least, and the end of the text ends the loop.
+  while (!reader.CutShort()) {
+    if (reader.ReadRecord(&address, &length, data) != 0 && length != 0) {
+      return "Line " + std::to_string(reader.LineNumber()) + " of " + reader.Path() +
+             Format(": data follow the end record of line %u; they would not be downloaded.",
+                    static_cast<unsigned>(endLine));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 TSectorDownload::TSectorDownload(TSectorDownloadView& view) : view_(view) {
@@ -286,7 +306,7 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, std::uint64_t capa
   }
   if (platform::GetLastError() != kHexStatusEndOfData || reader.CutShort()) return reader.ProblemReport();
   if (!hasData) return path + ": the file holds no data to download.";
-  return {};
+  return DataAfterEndProblem(reader);
 }
 
 int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) {

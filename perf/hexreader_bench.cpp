@@ -3,7 +3,9 @@
 // same files with `objcopy -I ihex -O binary`, in the same run, and prints
 // both times and their ratio for each size, and how the reader's time per
 // MiB grows from the smallest file to the largest (1.0: linear). Both
-// results are checked against the binary each file was made from.
+// results are checked against the binary each file was made from. The files
+// end their lines with LF; the same growth is then measured for the reader
+// alone with lone CR line ends, as older tools write them, and with CR LF.
 // Usage: hexreader_bench [runs]   (and --as-user, --busy: perf/benchconditions.h)
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,10 +20,12 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Class_intelhexfile.h"
 #include "perf/benchconditions.h"
+#include "perf/benchtiming.h"
 #include "platform/lasterror.h"
 
 extern char** environ;
@@ -37,7 +41,7 @@ constexpr std::size_t kRecordBytes = 16;  // what objcopy writes by default
 
 class HexWriter {
 public:
-    explicit HexWriter(std::string& out) : out_(out) {}
+    HexWriter(std::string& out, const char* lineEnd) : out_(out), lineEnd_(lineEnd) {}
 
     void Record(std::uint8_t type, std::uint16_t address, const std::uint8_t* bytes,
                 std::size_t count) {
@@ -49,7 +53,7 @@ public:
         Byte(type);
         for (std::size_t i = 0; i < count; ++i) Byte(bytes[i]);
         Byte(static_cast<std::uint8_t>(-sum_));
-        out_ += '\n';
+        out_ += lineEnd_;
     }
 
 private:
@@ -61,15 +65,16 @@ private:
     }
 
     std::string& out_;
+    const char* lineEnd_;
     std::uint8_t sum_ = 0;
 };
 
 // Random data from address 0 on, in 16-byte records with a linear address
 // record at every 64 KiB, until the text reaches `size`.
-std::string MakeHexFile(std::size_t size, std::vector<std::uint8_t>& binary) {
+std::string MakeHexFile(std::size_t size, std::vector<std::uint8_t>& binary, const char* lineEnd = "\n") {
     std::string text;
     text.reserve(size + 64);
-    HexWriter writer(text);
+    HexWriter writer(text, lineEnd);
     std::mt19937 random(1);
     std::uint8_t bytes[kRecordBytes];
     for (std::uint32_t address = 0; text.size() < size; address += kRecordBytes) {
@@ -162,6 +167,33 @@ bool Measure(const fs::path& dir, std::size_t size, int runs, Measured& measured
     return true;
 }
 
+// The reader alone over files of 1, 2 and 3 MiB whose lines end with
+// `lineEnd`: how its time per MiB grows from the smallest to the largest.
+// Small files, so that a reader that searched the rest of the file for each
+// line would still end within a minute and show its growth; negative when the
+// reader did not give back the binary.
+double ReaderGrowth(const fs::path& dir, const char* lineEnd, int runs) {
+    constexpr std::size_t kSizes[] = {1 * kMiB, 2 * kMiB, 3 * kMiB};
+    const std::string hexPath = (dir / "line-ends.hex").string();
+    std::vector<double> perMiB;
+    for (const std::size_t size : kSizes) {
+        std::vector<std::uint8_t> binary;
+        std::ofstream(hexPath, std::ios::binary) << MakeHexFile(size, binary, lineEnd);
+        std::vector<std::uint8_t> image(binary.size(), 0xFF);
+        // Processor time: files this small read in milliseconds, less than
+        // the other programs' load takes away from the wall clock.
+        double seconds = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            const double start = perf::ProcessSeconds();
+            if (!ReadWithReader(hexPath, image)) return -1;
+            seconds = std::min(seconds, perf::ProcessSeconds() - start);
+        }
+        if (image != binary) return -1;
+        perMiB.push_back(seconds / static_cast<double>(size / kMiB));
+    }
+    return perMiB.back() / perMiB.front();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,10 +212,21 @@ int main(int argc, char** argv) {
         }
         results.push_back(measured);
     }
+    const std::pair<const char*, const char*> lineEnds[] = {{"lone CR", "\r"}, {"CR LF", "\r\n"}};
+    std::vector<std::pair<const char*, double>> lineEndGrowth;
+    for (const auto& [name, lineEnd] : lineEnds) lineEndGrowth.emplace_back(name, ReaderGrowth(dir, lineEnd, runs));
     fs::remove_all(dir);
     const double perByteGrowth = (results.back().ours / static_cast<double>(std::end(kHexFileSizes)[-1])) /
                                  (results.front().ours / static_cast<double>(kHexFileSizes[0]));
     std::printf("reader time per MiB, %zu MiB against %zu MiB: %.2f (1.0: linear)\n",
                 std::end(kHexFileSizes)[-1] / kMiB, kHexFileSizes[0] / kMiB, perByteGrowth);
+    for (const auto& [name, growth] : lineEndGrowth) {
+        if (growth < 0) {
+            std::printf("FAILED: TIntelHexFile did not give back the binary of a file with %s line ends\n", name);
+            return 1;
+        }
+        std::printf("reader time per MiB with %s line ends, 3 MiB against 1 MiB: %.2f (1.0: linear)\n", name,
+                    growth);
+    }
     return conditions.AlsoAsOrdinaryUser(argv);
 }

@@ -181,6 +181,30 @@ TEST_F(DnetDownloaderTest, ANodeExecutedIntoItsBootLoaderTakesASecondDownload) {
   EXPECT_TRUE(std::equal(image.begin(), image.end(), written.begin()));
 }
 
+// A node of another vendor reports the size of the sector it has selected:
+// each sector's own size is asked whichever sector was selected last (the
+// sector table reads them all, the file check after it one of them).
+TEST_F(DnetDownloaderTest, AnotherVendorsNodeGivesTheSizeOfTheSectorAskedFor) {
+  sim::DeviceNetSlaveConfig config = Slave(5);
+  config.vendor = 0x1234;
+  sim::DeviceNetSlave& node = AddSlave(config);
+  TDNet_Downloader downloader;
+  auto poller = OnlineAfterBrowse(downloader, 5);
+  ASSERT_EQ(EnterDownloadMode(downloader), 1);
+  ASSERT_TRUE(Eventually([&] { return downloader.PresentWord(5) != 0; }));
+  const sim::FirmwareFlash flash = node.Flash();
+  SectorDescription description{};
+  for (const std::uint8_t selected : {3, 0, 2}) {
+    for (std::uint8_t sector = 0; sector < flash.SectorCount(); ++sector) {
+      SCOPED_TRACE("sector " + std::to_string(sector) + " after sector " + std::to_string(selected));
+      ASSERT_EQ(downloader.GetSectorDescription(selected, &description), 1);
+      std::uint32_t size = 0;
+      EXPECT_EQ(downloader.GetSectorSize(sector, &size), 1);
+      EXPECT_EQ(size, flash.ReportedSize(sector));
+    }
+  }
+}
+
 // When no write of the sector checksum is confirmed, the downloader reads
 // attribute 13 back. That counts only where the value shows the node holds
 // the program's sum: a node that reports its stored checksum, whose answers

@@ -328,26 +328,30 @@ TEST_F(IntelHexFileTest, LineEndsAcrossTheReadBlocksCountOnce) {
 }
 
 // A line longer than the read block counts as one line, like any other, and
-// the reader finds the next line behind it.
+// the reader finds the next line behind it, whichever way lines end.
 TEST_F(IntelHexFileTest, OverlongLineIsOneLine) {
-    for (const char first : {':', '0'}) {
-        SCOPED_TRACE(std::string("overlong line starting with ") + first);
-        const std::string longLine = first + std::string(200000, '1') + "\n";
-        ASSERT_EQ(reader_.Open(WriteFile("long.hex", ":0100000011EE\n" + longLine + ":0100010022DC\n")),
-                  1);
-        const std::uint32_t longLineStatus = first == ':' ? kHexStatusMalformedLine : kHexStatusNoColon;
-        const Step expected[] = {{1, kNoStatus, {0x0, {0x11}}, 25},
-                                 {0, longLineStatus, {}, 50},
-                                 {1, kNoStatus, {0x1, {0x22}}, 75},
-                                 {0, kHexStatusEndOfData, {}, 100}};
-        for (const Step& want : expected) {
-            const Step got = ReadOne(reader_);
-            EXPECT_EQ(got.result, want.result);
-            EXPECT_EQ(got.status, want.status);
-            if (want.result != 0) {
-                EXPECT_EQ(got.record, want.record);
+    for (const std::string lineEnd : {"\n", "\r", "\r\n"}) {
+        for (const char first : {':', '0'}) {
+            SCOPED_TRACE(std::string("overlong line starting with ") + first + ", line end of " +
+                         std::to_string(lineEnd.size()) + " character(s) from code " + std::to_string(+lineEnd[0]));
+            const std::string longLine = first + std::string(200000, '1') + lineEnd;
+            ASSERT_EQ(reader_.Open(WriteFile("long.hex", ":0100000011EE" + lineEnd + longLine + ":0100010022DC" +
+                                                             lineEnd)),
+                      1);
+            const std::uint32_t longLineStatus = first == ':' ? kHexStatusMalformedLine : kHexStatusNoColon;
+            const Step expected[] = {{1, kNoStatus, {0x0, {0x11}}, 25},
+                                     {0, longLineStatus, {}, 50},
+                                     {1, kNoStatus, {0x1, {0x22}}, 75},
+                                     {0, kHexStatusEndOfData, {}, 100}};
+            for (const Step& want : expected) {
+                const Step got = ReadOne(reader_);
+                EXPECT_EQ(got.result, want.result);
+                EXPECT_EQ(got.status, want.status);
+                if (want.result != 0) {
+                    EXPECT_EQ(got.record, want.record);
+                }
+                EXPECT_EQ(got.percent, want.percent);
             }
-            EXPECT_EQ(got.percent, want.percent);
         }
     }
 }

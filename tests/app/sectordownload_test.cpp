@@ -1034,6 +1034,9 @@ TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedB
   std::string twice = goodText;
   twice.insert(twice.rfind(":00000001FF"), repeated);
   const std::string writtenTwice = TextFile(dir, "twice.hex", twice);
+  // A second image joined behind the end record of the first (line 33).
+  const std::string joinedImages =
+      TextFile(dir, "joinedimages.hex", goodText + ":020000040001F9\n:0100000022DD\n:00000001FF\n");
   const std::string pipe = dir.File("pipe.hex");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const Case cases[] = {
@@ -1047,6 +1050,8 @@ TYPED_TEST(NetworkSectorDownloadTest, AFileThatCannotBeDownloadedWholeIsRefusedB
       {binary, "Line 1 of " + binary + ": the line does not start with \":\"."},
       {lostLineEnd, "Line 1 of " + lostLineEnd + ": the line goes on after the record's checksum."},
       {writtenTwice, "Lines 3 and 33 of " + writtenTwice + ": both write the data at 0x000040."},
+      {joinedImages,
+       "Line 35 of " + joinedImages + ": data follow the end record of line 33; they would not be downloaded."},
       {pipe, pipe + ": it is not a regular file (a folder, pipe or device)."},
   };
   for (const Case& refused : cases) {
