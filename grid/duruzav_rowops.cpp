@@ -334,15 +334,18 @@ void TVudUvizidIzed::MergeRowCells(int row, bool mainMerge) {
   }
 }
 
+// Every area that covers a cell of the column goes, wherever its base cell
+// lies.
 void TVudUvizidIzed::SplitColumnCells(int col) {
   for (int r = 0; r <= LastNormalRow(); ++r)
-    if (IsMergedCell(col, r) && IsBaseCell(col, r)) SplitCells(col, r);
+    if (IsMergedCell(col, r)) SplitCells(col, r);
 }
 
-// The shown columns, each where it is stored.
+// The shown columns, each where it is stored; as for a column, every area
+// that covers a cell of the row goes.
 void TVudUvizidIzed::SplitRowCells(int row) {
   for (int c = 0; c < ColCount() - Props().FixedRightCols; ++c)
-    if (const int real = RemapCol(c); IsMergedCell(real, row) && IsBaseCell(real, row)) SplitCells(real, row);
+    if (const int real = RemapCol(c); IsMergedCell(real, row)) SplitCells(real, row);
 }
 
 // Unlike a row's split, the whole grid's reaches the fixed right columns,

@@ -181,6 +181,20 @@ TEST_F(RowOperations, SplittingReachesTheLastColumnBehindAHiddenOne) {
   EXPECT_EQ(grid.CellSpan(last, 1), (TPoint{0, 1}));
 }
 
+// A column's or a row's split takes every area that covers a cell of it,
+// also one whose base cell lies in another column or row.
+TEST_F(RowOperations, SplittingAColumnOrRowSplitsTheAreasThatCrossIt) {
+  grid.MergeCells(1, 1, 3, 1);  // across columns 1..3
+  grid.MergeCells(2, 2, 1, 3);  // down rows 2..4
+  grid.SplitColumnCells(3);
+  EXPECT_FALSE(grid.IsMergedCell(1, 1));
+  EXPECT_FALSE(grid.IsMergedCell(3, 1));
+  EXPECT_TRUE(grid.IsMergedCell(2, 2));
+  grid.SplitRowCells(3);
+  EXPECT_FALSE(grid.IsMergedCell(2, 2));
+  EXPECT_FALSE(grid.IsMergedCell(2, 4));
+}
+
 // The main merge lies in the last stored column, behind a hidden one; the
 // runs of a column merged after it stay inside its areas.
 TEST_F(RowOperations, SubMergesFollowAMainMergeInTheLastStoredColumn) {
