@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "grid/duruzav.h"
+#include "gridutil/zgutil.h"
 
 // ---- Rows ----
 
@@ -138,7 +139,7 @@ void TVudUvizidIzed::RemoveDuplicates(int col, bool caseSensitive) {
   std::vector<int> duplicates;
   for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
     const AnsiString& text = GetCellEx(real, r);
-    if (!seen.insert(caseSensitive ? text : UpperCase(text)).second) duplicates.push_back(r);
+    if (!seen.insert(caseSensitive ? text : AnsiUpperCase(text)).second) duplicates.push_back(r);
   }
   RemoveRowSet(duplicates);
 }

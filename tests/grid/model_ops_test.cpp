@@ -70,6 +70,13 @@ TEST_F(RowOperations, RemoveDuplicatesHonoursTheCaseFlag) {
   EXPECT_EQ(Texts(1), (Strings{"abc", "ABC", "x"}));
   grid.RemoveDuplicates(1, false);
   EXPECT_EQ(Texts(1), (Strings{"abc", "x"}));
+  // Letter case is ignored beyond ASCII too.
+  Column(1, {"été", "ÉTÉ", "éTé"});
+  grid.RemoveDuplicates(1, true);
+  EXPECT_EQ(Texts(1).size(), 3u);
+  grid.RemoveDuplicates(1, false);
+  EXPECT_EQ(Texts(1), (Strings{"été"}));
+  Column(1, {"abc", "x"});
   // A column outside the grid holds no values to compare: no row goes.
   grid.RemoveDuplicates(grid.ColCount(), true);
   grid.RemoveDuplicates(-1, true);
