@@ -274,6 +274,20 @@ TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {
   EXPECT_EQ(grid.GetGridCell(2, 1), "c4");
 }
 
+// The added column comes after every column, also behind a hidden one.
+TEST_F(RowOperations, AnAddedColumnIsTheLastShownColumn) {
+  const int count = grid.ColCount();
+  for (int c = 0; c < count; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  grid.HideColumn(1);
+  grid.AddColumn();
+  EXPECT_EQ(grid.ColCount(), count);
+  EXPECT_EQ(grid.GetGridCell(grid.RemapCol(count - 2), 1), "c" + std::to_string(count - 1));
+  EXPECT_EQ(grid.GetGridCell(grid.RemapCol(count - 1), 1), "");
+  grid.UnHideColumnsAll();
+  EXPECT_EQ(grid.GetGridCell(1, 1), "c1");
+  EXPECT_EQ(grid.GetGridCell(count, 1), "");
+}
+
 // A row hidden while its columns merge comes back with the merged text:
 // the second column's text is not lost with the column.
 TEST_F(RowOperations, MergingColumnsMergesTheHiddenRowsToo) {
