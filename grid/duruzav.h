@@ -983,7 +983,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void RemoveUnSelectedRows();
   void HideSelectedRows();
   void HideUnSelectedRows();
-  void AddColumn() { InsertCols(ColCount(), 1); }
+  // After the last stored column: with hidden columns, ColCount is a
+  // stored column the new one would go in front of.
+  void AddColumn() { InsertCols(TotalColCount(), 1); }
   virtual void InsertCols(int col, int count);
   virtual void RemoveCols(int col, int count);
   void MergeCols(int col1, int col2, const AnsiString& separator);

@@ -10,8 +10,6 @@ namespace {
 
 const AnsiString kEmptyCellText = "\"\"";
 
-AnsiString LocaleUpper(const AnsiString& text) { return QString::fromStdString(text).toUpper().toStdString(); }
-
 bool Combine(TFindParameters params, bool found, bool full, bool regular) {
   if (params & fnMatchRegular) return regular;
   return found && (!(params & fnMatchFull) || full);
@@ -31,7 +29,7 @@ int TVudUvizidIzed::Search(const AnsiString& text) {
   if (RowCount() < 2) return -1;
   const int col = SortSettings()->Show() ? SortSettings()->Column : 1;
   for (int r = FixedRows(); r < RowCount(); ++r)
-    if (LocaleUpper(GetStrippedCell(col, r).substr(0, text.size())) == text) return r;
+    if (AnsiUpperCase(GetStrippedCell(col, r).substr(0, text.size())) == text) return r;
   return -1;
 }
 
@@ -48,7 +46,7 @@ bool TVudUvizidIzed::MatchCell(int col, int row, bool wide) {
     return Combine(findParams_, found, findWideText_ == w, regular);
   }
   AnsiString t = (findParams_ & fnIgnoreHTMLTags) ? GetStrippedCell(col, row) : GetCellEx(col, row);
-  if (!(findParams_ & fnMatchCase)) t = LocaleUpper(t);
+  if (!(findParams_ & fnMatchCase)) t = AnsiUpperCase(t);
   if (findText_ == kEmptyCellText) return t.empty();
   const auto at = t.find(findText_);
   const bool found = (findParams_ & fnMatchStart) ? at == 0 : at != AnsiString::npos;
@@ -58,7 +56,7 @@ bool TVudUvizidIzed::MatchCell(int col, int row, bool wide) {
 
 TPoint TVudUvizidIzed::Find(TPoint start, const AnsiString& text, TFindParameters params) {
   findParams_ = params;
-  findText_ = (params & fnMatchCase) ? text : LocaleUpper(text);
+  findText_ = (params & fnMatchCase) ? text : AnsiUpperCase(text);
   findWideText_ = QString::fromStdString(text).toStdU16String();
   return FindInternal(start, false);
 }
@@ -68,7 +66,7 @@ TPoint TVudUvizidIzed::FindWide(TPoint start, const WideString& text, TFindParam
   findWideText_ = text;
   // FindNext goes on with the text, as Find keeps it.
   const AnsiString narrow = QString::fromStdU16String(text).toStdString();
-  findText_ = (params & fnMatchCase) ? narrow : LocaleUpper(narrow);
+  findText_ = (params & fnMatchCase) ? narrow : AnsiUpperCase(narrow);
   return FindInternal(start, true);
 }
 

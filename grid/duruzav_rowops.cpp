@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "grid/duruzav.h"
+#include "gridutil/zgutil.h"
 
 // ---- Rows ----
 
@@ -138,7 +139,7 @@ void TVudUvizidIzed::RemoveDuplicates(int col, bool caseSensitive) {
   std::vector<int> duplicates;
   for (int r = FixedRows(); r <= LastNormalRow(); ++r) {
     const AnsiString& text = GetCellEx(real, r);
-    if (!seen.insert(caseSensitive ? text : UpperCase(text)).second) duplicates.push_back(r);
+    if (!seen.insert(caseSensitive ? text : AnsiUpperCase(text)).second) duplicates.push_back(r);
   }
   RemoveRowSet(duplicates);
 }
@@ -334,15 +335,18 @@ void TVudUvizidIzed::MergeRowCells(int row, bool mainMerge) {
   }
 }
 
+// Every area that covers a cell of the column goes, wherever its base cell
+// lies.
 void TVudUvizidIzed::SplitColumnCells(int col) {
   for (int r = 0; r <= LastNormalRow(); ++r)
-    if (IsMergedCell(col, r) && IsBaseCell(col, r)) SplitCells(col, r);
+    if (IsMergedCell(col, r)) SplitCells(col, r);
 }
 
-// The shown columns, each where it is stored.
+// The shown columns, each where it is stored; as for a column, every area
+// that covers a cell of the row goes.
 void TVudUvizidIzed::SplitRowCells(int row) {
   for (int c = 0; c < ColCount() - Props().FixedRightCols; ++c)
-    if (const int real = RemapCol(c); IsMergedCell(real, row) && IsBaseCell(real, row)) SplitCells(real, row);
+    if (const int real = RemapCol(c); IsMergedCell(real, row)) SplitCells(real, row);
 }
 
 // Unlike a row's split, the whole grid's reaches the fixed right columns,

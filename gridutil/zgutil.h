@@ -68,6 +68,8 @@ AnsiString GetToken(AnsiString& s, std::string_view delim);
 bool IsURL(std::string_view s);
 void StripURLProtocol(AnsiString& s);
 int StrPosWide(std::u16string_view sub, std::u16string_view s);
+// Every letter in upper case, accented ones too (UTF-8 text).
+AnsiString AnsiUpperCase(std::string_view s);
 int Max(int a, int b);
 int Min(int a, int b);
 // value kept when min = max; else raised to min / lowered to max, a bound

@@ -13,10 +13,6 @@ namespace {
 // The longest text an ordinal comparison looks at.
 constexpr size_t kCompareLength = 255;
 
-AnsiString AnsiUpperCase(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
-}
-
 // A text ends at its first character 0.
 std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0')); }
 
@@ -136,6 +132,10 @@ bool MatchWildcards(std::string_view pattern, std::string_view value) {
 bool Contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
 
 }  // namespace
+
+AnsiString AnsiUpperCase(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toUpper().toStdString();
+}
 
 bool Matches(std::string_view pattern, std::string_view value) {
   pattern = UpToNul(pattern);

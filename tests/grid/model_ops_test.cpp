@@ -70,6 +70,13 @@ TEST_F(RowOperations, RemoveDuplicatesHonoursTheCaseFlag) {
   EXPECT_EQ(Texts(1), (Strings{"abc", "ABC", "x"}));
   grid.RemoveDuplicates(1, false);
   EXPECT_EQ(Texts(1), (Strings{"abc", "x"}));
+  // Letter case is ignored beyond ASCII too.
+  Column(1, {"été", "ÉTÉ", "éTé"});
+  grid.RemoveDuplicates(1, true);
+  EXPECT_EQ(Texts(1).size(), 3u);
+  grid.RemoveDuplicates(1, false);
+  EXPECT_EQ(Texts(1), (Strings{"été"}));
+  Column(1, {"abc", "x"});
   // A column outside the grid holds no values to compare: no row goes.
   grid.RemoveDuplicates(grid.ColCount(), true);
   grid.RemoveDuplicates(-1, true);
@@ -181,6 +188,20 @@ TEST_F(RowOperations, SplittingReachesTheLastColumnBehindAHiddenOne) {
   EXPECT_EQ(grid.CellSpan(last, 1), (TPoint{0, 1}));
 }
 
+// A column's or a row's split takes every area that covers a cell of it,
+// also one whose base cell lies in another column or row.
+TEST_F(RowOperations, SplittingAColumnOrRowSplitsTheAreasThatCrossIt) {
+  grid.MergeCells(1, 1, 3, 1);  // across columns 1..3
+  grid.MergeCells(2, 2, 1, 3);  // down rows 2..4
+  grid.SplitColumnCells(3);
+  EXPECT_FALSE(grid.IsMergedCell(1, 1));
+  EXPECT_FALSE(grid.IsMergedCell(3, 1));
+  EXPECT_TRUE(grid.IsMergedCell(2, 2));
+  grid.SplitRowCells(3);
+  EXPECT_FALSE(grid.IsMergedCell(2, 2));
+  EXPECT_FALSE(grid.IsMergedCell(2, 4));
+}
+
 // The main merge lies in the last stored column, behind a hidden one; the
 // runs of a column merged after it stay inside its areas.
 TEST_F(RowOperations, SubMergesFollowAMainMergeInTheLastStoredColumn) {
@@ -251,6 +272,20 @@ TEST_F(RowOperations, ColumnsAreInsertedRemovedAndMerged) {
   EXPECT_EQ(grid.TotalColCount(), 3);
   EXPECT_EQ(grid.StoredColCount(), 3);
   EXPECT_EQ(grid.GetGridCell(2, 1), "c4");
+}
+
+// The added column comes after every column, also behind a hidden one.
+TEST_F(RowOperations, AnAddedColumnIsTheLastShownColumn) {
+  const int count = grid.ColCount();
+  for (int c = 0; c < count; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  grid.HideColumn(1);
+  grid.AddColumn();
+  EXPECT_EQ(grid.ColCount(), count);
+  EXPECT_EQ(grid.GetGridCell(grid.RemapCol(count - 2), 1), "c" + std::to_string(count - 1));
+  EXPECT_EQ(grid.GetGridCell(grid.RemapCol(count - 1), 1), "");
+  grid.UnHideColumnsAll();
+  EXPECT_EQ(grid.GetGridCell(1, 1), "c1");
+  EXPECT_EQ(grid.GetGridCell(count, 1), "");
 }
 
 // A row hidden while its columns merge comes back with the merged text:
