@@ -6,7 +6,7 @@
 #include "app/Form_downloadprogress_file.h"
 #include "app/Thread_download_runner.h"
 #include "app/windowfit.h"
-#include "app/windowwait.h"
+#include "framework/windowwait.h"
 #include "framework/codec.h"
 #include "framework/messages.h"
 

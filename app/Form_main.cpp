@@ -10,7 +10,6 @@
 #include "app/Form_FW_Download.h"
 #include "app/Form_about.h"
 #include "bindings/Form_versioninformation_file.h"
-#include "bindings/versioninformation.h"
 #include "app/Thread_nodesonline_file.h"
 #include "app/userprompt.h"
 #include "app/windowfit.h"
@@ -489,19 +488,9 @@ void TForm_FW_Download_Main::VersionInfo1Click(TObject*) {
   if (!downloader_) return;
   // The module driver brings no version window: the program lists its levels.
   if (auto* modules = dynamic_cast<TQX24XS_Downloader*>(downloader_.get())) {
-    // The module's revisions are asked over its link, each awaiting its
-    // reply: the lines are read off the window thread before the window shows.
-    std::vector<std::string> lines;
-    {
-      prompt::BusyCursor busy;
-      prompt::RunLong([modules, &lines] {
-        TBindingVersionSource<TQX24XS_Downloader> source(*modules);
-        lines = versioninfo::Lines(&source);
-        return 1;
-      });
-    }
+    TBindingVersionSource<TQX24XS_Downloader> source(*modules);
     const auto window = std::make_unique<TForm_VersionInformation>(nullptr);
-    for (const std::string& line : lines) window->ListBox_Version->Items()->Add(line);
+    window->ListBeforeShowing(&source);
     window->ShowModal();
     return;
   }

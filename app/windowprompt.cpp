@@ -1,6 +1,6 @@
 #include "app/windowprompt.h"
 
-#include "app/windowwait.h"
+#include "framework/windowwait.h"
 #include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/services.h"

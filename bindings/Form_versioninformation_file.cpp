@@ -1,7 +1,11 @@
 #include "bindings/Form_versioninformation_file.h"
 
+#include <string>
+#include <vector>
+
 #include "bindings/versioninformation.h"
 #include "framework/messages.h"
+#include "framework/windowwait.h"
 
 TForm_VersionInformation::TForm_VersionInformation(TComponent* owner) : TForm(owner) {
   SetName("Form_VersionInformation");
@@ -40,8 +44,22 @@ void TForm_VersionInformation::FormShow(TObject*) {
   if (source != nullptr) ListStack(*source);
 }
 
-void TForm_VersionInformation::ListStack(TVersionSource& source) {
+void TForm_VersionInformation::ListStack(TVersionSource& source) { ShowLines(versioninfo::Lines(&source)); }
+
+void TForm_VersionInformation::ListBeforeShowing(TVersionSource* source) {
+  std::vector<std::string> read;
+  {
+    TBusyCursor busy;
+    RunOffWindowThread([source, &read] {
+      read = versioninfo::Lines(source);
+      return 1;
+    });
+  }
+  ShowLines(read);
+}
+
+void TForm_VersionInformation::ShowLines(const std::vector<std::string>& read) {
   TStrings* lines = ListBox_Version->Items();
   lines->Clear();
-  for (const std::string& line : versioninfo::Lines(&source)) lines->Add(line);
+  for (const std::string& line : read) lines->Add(line);
 }

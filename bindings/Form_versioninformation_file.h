@@ -6,6 +6,8 @@
 // shows it (the program and the configuration libraries) hands in its own
 // binding class through TBindingVersionSource.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/forms.h"
 #include "framework/standardcontrols.h"
@@ -48,9 +50,16 @@ class TForm_VersionInformation : public TForm {
   TLabel* Label_Version;
   TListBox* ListBox_Version;
 
+  // Lists the stack of `source` (none: an empty list) for a window about to
+  // show, under the hourglass and off the window thread: each revision is
+  // asked of the interface and awaits its reply. The stacks set above are
+  // listed on the window thread as the window shows.
+  void ListBeforeShowing(TVersionSource* source);
+
   void FormShow(TObject* Sender);
   void FormKeyDown(TObject* Sender, unsigned short& Key, TShiftState Shift);
 
  private:
   void ListStack(TVersionSource& source);
+  void ShowLines(const std::vector<std::string>& read);
 };

@@ -8,6 +8,7 @@
 #include "framework/application.h"
 #include "framework/services.h"
 #include "framework/thread.h"
+#include "framework/windowwait.h"
 #include "platform/osversion.h"
 #include "platform/registry.h"
 #include "platform/serial.h"
@@ -43,6 +44,11 @@ int IndexOfValue(const Choice (&choices)[N], std::int32_t value) {
 std::string LabelName(TComboBox* list) { return "Label_" + list->Name().substr(std::strlen("ComboBox_")); }
 
 }  // namespace
+
+int Busy(const std::function<int()>& work) {
+  TBusyCursor busy;
+  return RunOffWindowThread(work);
+}
 
 TLabel* AddLabel(TForm* form, TWinControl* parent, const char* name, const char* caption, int left, int top) {
   auto* label = new TLabel(form);

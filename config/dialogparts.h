@@ -5,6 +5,7 @@
 // (a modal window on copies of the caller's records, copied back on Ok).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,15 +89,10 @@ std::vector<std::string> SstAccessPoints();
 // reports; an empty name ends the list.
 std::vector<std::string> UsbDeviceNames(const char* buffer, std::size_t capacity, std::uint32_t count);
 
-// Runs work under the hourglass cursor.
-template <class Work>
-auto Busy(Work work) {
-  struct Restore {
-    ~Restore() { Screen->SetCursor(crDefault); }
-  } restore;
-  Screen->SetCursor(crHourGlass);
-  return work();
-}
+// Runs work under the hourglass cursor, off the window thread: opening an
+// interface awaits its adapter's or module's replies, and the windows stay
+// painted meanwhile.
+int Busy(const std::function<int()>& work);
 
 // The message box of a Test's outcome.
 void ReportSuccess(const char* text, const char* caption);

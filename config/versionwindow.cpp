@@ -11,7 +11,7 @@ void ShowVersionWindow(TVersionSource* source, const VersionPlacement& placement
   window->SetBorderStyle(placement.border);
   if (placement.border == bsSingle) window->SetBorderIcons(biSystemMenu | biMinimize);
   if (placement.file != nullptr) KeepPlacement(window.get(), placement.file, placement.key, false);
-  window->Binding1 = source;
+  window->ListBeforeShowing(source);
   window->ShowModal();
 }
 

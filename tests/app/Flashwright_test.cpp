@@ -19,7 +19,7 @@
 #include "app/Form_downloadprogress_file.h"
 #include "app/Form_main.h"
 #include "app/Form_networkselect_file.h"
-#include "app/windowwait.h"
+#include "framework/windowwait.h"
 #include "bindings/Form_versioninformation_file.h"
 #include "platform/lasterror.h"
 #include "tests/app/windowtestsupport.h"

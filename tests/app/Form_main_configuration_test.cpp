@@ -3,6 +3,8 @@
 // QX240 port chosen and tested in them, stored, and used by the next
 // "Start Network Access"; the version window over the program's online card.
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 
 #include "app/Form_main.h"
@@ -128,6 +130,48 @@ TEST_F(ConfigurationWindowTest, BenchPortSetUpInTheWindowsTakesTheProgramOnline)
   AddSlave(Slave(9));
   EXPECT_TRUE(PumpUntil([&] { return NodeListed(9); }));
   EXPECT_TRUE(NodeListed(5));
+}
+
+// An adapter that answers no command: Test waits out its replies off the
+// window thread, which keeps serving its events, and then says it failed.
+TEST_F(ConfigurationWindowTest, TestingASilentAdapterLeavesTheWindowThreadServingItsEvents) {
+  adapter.SetCommandInterceptor([](std::span<const std::uint8_t>) { return std::make_optional(std::vector<std::uint8_t>{}); });
+  int ticks = 0;
+  InConfigurationWindow([&](TForm& network) {
+    using namespace dialogtest;
+    Choose(network, "ComboBox_DNETInterface", "VRK QX240");
+    OnNextWindow([&](TForm& hardware) {
+      Click(hardware, "RadioButton_RS232");
+      Choose(hardware, "ComboBox_ComPort", "COM1");
+      Choose(hardware, "ComboBox_ComBaud", "57600");
+      ticks = windowtest::TicksServedDuring([&] { Press(hardware, "Button_TestInterface"); });
+      Press(hardware, "Button_Cancel");
+    });
+    Press(network, "Button_ConfigureHardware");
+    Press(network, "Button_Cancel");
+  });
+  // A third of a second of replies waited out: a window thread held by the
+  // open would serve none.
+  EXPECT_GE(ticks, 3);
+  EXPECT_TRUE(app->Shown("Cannot Open Interface")) << app->AllTexts();
+}
+
+// The adapter's revisions are asked over its link: an adapter fallen silent
+// once the program is online leaves the window thread serving its events
+// while the version window waits for them.
+TEST_F(ConfigurationWindowTest, TheVersionsOfASilentAdapterLeaveTheWindowThreadServingItsEvents) {
+  AddSlave(Slave(5));
+  app.reset();
+  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet, SettingsStore::DeviceNet());
+  window = app->window.get();
+  app->GoOnline({5});
+  adapter.SetCommandInterceptor([](std::span<const std::uint8_t>) { return std::make_optional(std::vector<std::uint8_t>{}); });
+  std::vector<std::string> lines;
+  EXPECT_GE(windowtest::TicksServedDuring([&] { lines = VersionLines(*window); }), 10);
+  ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[4], "Hardware Revision=Not Available");
+  EXPECT_EQ(lines[5], "Firmware Revision=Not Available");
+  adapter.SetCommandInterceptor(nullptr);
 }
 
 // Network, Configuration, Configure Hardware, Test while the program is

@@ -24,6 +24,7 @@
 #include "bindings/Form_versioninformation_file.h"
 #include "records/interfaceconfiguration.h"
 #include "tests/app/windowtestsupport.h"
+#include "tests/config/dialogtest.h"
 #include "tests/support/boundlibrary.h"
 
 // Points in failure messages as coordinates.
@@ -373,13 +374,12 @@ struct TitledWindow {
 
 // A window shown modally: read runs once it is, then it is closed.
 void WhileModal(const std::function<void()>& show, const std::function<void(TForm&)>& read) {
-  harness::WhenIdle([read] {
-    TForm* window = harness::ModalForm();
-    ASSERT_NE(window, nullptr);
-    read(*window);
-    if (window->Modal() && window->ModalResult() == mrNone) window->SetModalResult(mrCancel);
-  });
-  show();
+  dialogtest::WithWindow(
+      [&] {
+        show();
+        return 0;
+      },
+      read);
 }
 
 template <typename Form>

@@ -107,7 +107,9 @@ TEST_F(SlaveStartupTest, SilentWhileBootingAndPowerCycleStartsAfresh) {
   CanBus bus;
   RawMaster master(bus, kMac);
   DeviceNetSlaveConfig config = CheckingSlave();
-  config.bootDelay = 2000ms;
+  // Long enough that a loaded machine cannot stretch the quiet second below
+  // into the end of the boot (a second of real time at the test's pace).
+  config.bootDelay = 20'000ms;
   DeviceNetSlave slave(bus, config);
   master.Send(Group2Id(kMac, 6), {kMac, 0x4B, 0x03, 0x01, 0x01, kMasterMac});
   EXPECT_TRUE(master.Quiet(1000ms));

@@ -1,4 +1,4 @@
-#include "app/windowwait.h"
+#include "framework/windowwait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -6,8 +6,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <vector>
 
 #include "framework/thread.h"
@@ -15,11 +18,20 @@
 
 namespace {
 
+// Shorter than a user notices the windows standing still.
+constexpr std::chrono::milliseconds kUnnoticedWait{100};
+
 class TLongCall : public TThread {
  public:
   TLongCall(const std::function<int()>& call, QEventLoop& waiting)
       : TThread(true), call_(call), waiting_(waiting) {}
   ~TLongCall() override { WaitFor(); }
+
+  // Whether the call ends within `grace`, waited for without serving events.
+  bool EndsWithin(std::chrono::milliseconds grace) {
+    std::unique_lock lock(doneMutex_);
+    return doneChanged_.wait_for(lock, grace, [this] { return done_; });
+  }
 
   int Result() const { return result_; }
   std::uint32_t LastError() const { return lastError_; }
@@ -33,6 +45,11 @@ class TLongCall : public TThread {
     } catch (...) {
       error_ = std::current_exception();
     }
+    {
+      std::lock_guard lock(doneMutex_);
+      done_ = true;
+    }
+    doneChanged_.notify_all();
     // Delivered once the loop runs, even when the call ended before it began.
     QMetaObject::invokeMethod(&waiting_, &QEventLoop::quit, Qt::QueuedConnection);
   }
@@ -43,6 +60,9 @@ class TLongCall : public TThread {
   int result_ = 0;
   std::uint32_t lastError_ = 0;
   std::exception_ptr error_;
+  std::mutex doneMutex_;
+  std::condition_variable doneChanged_;
+  bool done_ = false;
 };
 
 // Holds back the close of every window that was open when the call began (a
@@ -93,9 +113,13 @@ int RunOffWindowThread(const std::function<int()>& call) {
   QEventLoop waiting;
   TLongCall worker(call, waiting);
   worker.Resume();
-  // Paint, timer and posted events (the synchronised calls among them) are
-  // served; input and the end request (a socket notifier) wait for the call.
-  waiting.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+  // A call that ends at once (an interface that answers) leaves the event
+  // loop alone, as a call made in place would; a longer one has paint,
+  // timer and posted events (the synchronised calls among them) served,
+  // while input and the end request (a socket notifier) wait for the call.
+  if (!worker.EndsWithin(kUnnoticedWait)) {
+    waiting.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+  }
   worker.WaitFor();
   closes.HandOn();
   if (worker.Error()) std::rethrow_exception(worker.Error());

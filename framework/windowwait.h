@@ -4,7 +4,9 @@
 // for it: the windows stay painted and the calls other threads hand to the
 // window thread are served. What the user types or clicks meanwhile waits
 // until the call is over, as the hourglass says it will, and so do a request
-// to end the program and the close of a window that was open.
+// to end the program and the close of a window that was open. A call that
+// ends within a tenth of a second is waited for without serving events, as
+// if made in place.
 #include <functional>
 
 // The call's result, with the last-error value the call left on its thread.
