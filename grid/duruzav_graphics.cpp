@@ -37,7 +37,13 @@ TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");
   auto* graphic = new TCellGraphic;
-  grid_.SetGraphicObjectEx(col, row, graphic);
+  try {
+    grid_.SetGraphicObjectEx(col, row, graphic);
+  } catch (...) {
+    // Out of memory for the cell's properties: the graphic is nobody's.
+    delete graphic;
+    throw;
+  }
   if (wasEmpty) grid_.SetGridCell(col, row, "");
   grid_.RepaintCell(grid_.DisplColIndex(col), row);
   return graphic;
