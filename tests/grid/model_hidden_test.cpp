@@ -413,6 +413,8 @@ TEST(HiddenRowsSharing, PropertiesSharedWithAHiddenRowLiveUntilTheLastHolderLets
       {"ClearPropCell", [](TVudUvizidIzed& g) { g.ClearPropCell(2, 1); }},
       {"SetCellProperties", [](TVudUvizidIzed& g) { g.SetCellProperties(2, 1, new TCellProperties(&g, 2, 1)); }},
       {"ClearPropRow", [](TVudUvizidIzed& g) { g.ClearPropRow(1); }},
+      {"CopyRows over the shown copy", [](TVudUvizidIzed& g) { g.CopyRows(1, 0); }},
+      {"CopyCols over the shown copy", [](TVudUvizidIzed& g) { g.CopyCols(2, 0); }},
   };
   for (const Way& hide : hides) {
     for (const Release& release : releases) {
