@@ -649,7 +649,8 @@ bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
   const int left = hAlign == taRightJustify ? r.Right - 2 - size
                    : hAlign == taCenter     ? r.Left + (width - size) / 2
                                             : r.Left + 2;
-  return x >= left && x < left + size && y >= top && y < top + size;
+  // A right-to-left grid draws the box at the mirror of this place.
+  return grid_.DrawnRect(Bounds(left, top, size, size)).Contains({x, y});
 }
 
 // ---- Radio groups ----
