@@ -645,14 +645,16 @@ void TVudUvizidIzed::SortWholeGrid(const std::function<void()>& sort, bool repor
 }
 
 // On a grouped grid each group's data rows go back into the order they
-// had among themselves; rows past the recorded order stay where they are.
+// had among themselves. A record without one entry per row (rows were
+// hidden, filtered or added since it was made) no longer tells where the
+// rows came from: as a click on the sort row does, the rows' order now
+// becomes the order before sorting.
 void TVudUvizidIzed::QUnSort() {
   TGridUpdate update(*this);
   const KeptColumn0 column0(*this);
-  const int recorded = std::min(RowCount(), sortXRef_.Count());
-  if (SortsWithinGroups())
-    ForEachGroupRun([this, recorded](int first, int last) { UnSortRows(first, std::min(last, recorded - 1)); });
-  else UnSortRows(0, recorded - 1);
+  if (RowCount() != sortXRef_.Count()) InitSortXRef();
+  if (SortsWithinGroups()) ForEachGroupRun([this](int first, int last) { UnSortRows(first, last); });
+  else UnSortRows(0, RowCount() - 1);
 }
 
 void TVudUvizidIzed::UnSortRows(int first, int last) {
