@@ -160,6 +160,8 @@ TEST_F(BaseGridTest, CopiesFreeThePropertiesTheyReplaceOnceNoCellHoldsThem) {
   grid->CopyCols(3, 3);
   EXPECT_EQ(freed, 3);
   EXPECT_EQ(grid->GetGridObject(3, 7), grid->GetGridObject(3, 4));
+  grid->ClearProps();  // freed once, before the count goes
+  EXPECT_EQ(freed, 4);
 }
 
 TEST_F(BaseGridTest, ObjectsLiveInTheCellProperties) {
