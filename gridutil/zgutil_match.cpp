@@ -98,15 +98,24 @@ struct Token {
   char ch;
 };
 
+// Cell texts are UTF-8: a character is a lead byte and the continuation
+// bytes after it.
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool IsCharacterStart(std::string_view value, size_t v) { return v >= value.size() || !IsContinuationByte(value[v]); }
+
+// A '*' run ends, and '?' takes, whole characters.
 bool MatchTokens(const std::vector<Token>& tokens, size_t t, std::string_view value, size_t v) {
   for (; t < tokens.size(); ++t) {
     if (tokens[t].kind == Token::Star) {
       for (size_t rest = value.size() + 1; rest-- > v;)
-        if (MatchTokens(tokens, t + 1, value, rest)) return true;
+        if (IsCharacterStart(value, rest) && MatchTokens(tokens, t + 1, value, rest)) return true;
       return false;
     }
     if (v >= value.size() || (tokens[t].kind == Token::Literal && tokens[t].ch != value[v])) return false;
     ++v;
+    if (tokens[t].kind == Token::AnyOne)
+      while (!IsCharacterStart(value, v)) ++v;
   }
   return v == value.size();
 }

@@ -464,6 +464,15 @@ TEST(Filter, PatternsComparisonsAndWildcards) {
   for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
 }
 
+TEST(Filter, WildcardsTakeWholeCharactersOfTheText) {
+  const std::vector<std::tuple<const char*, const char*, bool>> cases = {
+      {"caf?", "caf\xC3\xA9", true},       {"?", "\xE2\x82\xAC", true},  {"??", "\xC3\xA9", false},
+      {"a?c", "a\xC3\xA9" "c", true},      {"*?", "\xC3\xA9", true},      {"*??", "\xC3\xA9", false},
+      {"?*\xA9", "\xC3\xA9", false},       {"*\xC3\xA9", "x\xC3\xA9", true},
+  };
+  for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
+}
+
 TEST(Filter, ExpressionsJoinPartsLeftToRight) {
   const std::vector<std::tuple<const char*, const char*, bool, bool>> cases = {
       // filter, value, case sensitive, result
