@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -54,7 +55,9 @@ std::optional<double> AsNumber(std::string_view s) {
   if (begin != end && *begin == '+') ++begin;
   double value = 0;
   auto [stop, ec] = std::from_chars(begin, end, value);
-  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  // "nan" and "inf" are words: as numbers they would pass any comparison
+  // (nan) or every one of one side (inf).
+  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 

@@ -473,6 +473,14 @@ TEST(Filter, WildcardsTakeWholeCharactersOfTheText) {
   for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
 }
 
+TEST(Filter, NanAndInfCompareAsWords) {
+  const std::vector<std::tuple<const char*, const char*, bool>> cases = {
+      {"<=5", "nan", false}, {">=5", "nan", true},  // as texts
+      {">-10", "-inf", true}, {"<=5", "5", true},
+  };
+  for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
+}
+
 TEST(Filter, ExpressionsJoinPartsLeftToRight) {
   const std::vector<std::tuple<const char*, const char*, bool, bool>> cases = {
       // filter, value, case sensitive, result
