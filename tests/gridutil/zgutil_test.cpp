@@ -384,6 +384,7 @@ TEST_F(LocaleTest, NumbersAndSeparators) {
   const std::vector<std::pair<const char*, int>> types = {
       {"", 2},  {"123", 0},       {"-12", 0},   {"-", 0},     {"1,000", 1},    {"1,000,000", 2},
       {"1.5", 1}, {"-1,234.5", 1}, {"1.2.3", 2}, {"1-2", 2},   {"--1", 2},      {"12a", 2},
+      {",000", 2}, {",5", 2},
   };
   for (const auto& [text, type] : types) EXPECT_EQ(IsType(text), type) << text;
 
