@@ -50,6 +50,9 @@ TEST(Gradient, SingleColourCases) {
 
   EXPECT_EQ(GradientAt(clBtnFace, clNone, 0, 10, 5), clBtnFace);
   EXPECT_EQ(GradientAt(clBlack, RGB(255, 10, 0), 0, 10, 5), RGB(128, 5, 0));
+  // The step per unit first, then times the position: -2.55 * 50 falls just
+  // short of -127.5.
+  EXPECT_EQ(GradientAt(clWhite, clBlack, 0, 100, 50), RGB(128, 128, 128));
   EXPECT_EQ(GradientAt(clBlack, clWhite, 3, 3, 1), clBlack);  // no length: no division
 }
 
