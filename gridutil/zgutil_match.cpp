@@ -103,8 +103,6 @@ struct Token {
 
 // Cell texts are UTF-8: a character is a lead byte and the continuation
 // bytes after it.
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 bool IsCharacterStart(std::string_view value, size_t v) { return v >= value.size() || !IsContinuationByte(value[v]); }
 
 // A '*' run ends, and '?' takes, whole characters.
