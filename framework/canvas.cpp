@@ -917,6 +917,7 @@ int TCanvas::DrawText(std::string_view utf8, TRect& rect, unsigned flags) {
     if (Flipped()) painter->scale(1, -1);
     if (!(flags & DT_NOCLIP)) painter->setClipRect(ToQRect(r), Qt::IntersectClip);
     painter->setFont(font);
+    if (flags & DT_RTLREADING) painter->setLayoutDirection(Qt::RightToLeft);
     for (size_t i = 0; i < lines.size(); ++i) {
       TextLine line = lines[i];
       if (flags & DT_END_ELLIPSIS) line.text = ElideEnd(line.text, r.Width(), measure);

@@ -37,6 +37,9 @@ inline constexpr unsigned DT_CALCRECT = 0x0400;
 inline constexpr unsigned DT_NOPREFIX = 0x0800;
 inline constexpr unsigned DT_EDITCONTROL = 0x2000;
 inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+// Reads the text right to left: neutral characters (stops, brackets) take
+// their places from the right.
+inline constexpr unsigned DT_RTLREADING = 0x20000;
 
 // Edges of DrawEdge.
 inline constexpr unsigned BDR_RAISEDOUTER = 0x0001;

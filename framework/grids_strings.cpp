@@ -531,19 +531,28 @@ bool TStringGrid::TUndo::Holds(const TObject* object) const {
   return std::binary_search(objects_.begin(), objects_.end(), object);
 }
 
-// Whatever goes wrong in the bookkeeping, an object is rather kept than
-// freed while a cell may hold it.
+// Needs no memory, so that running out of it cannot keep the dropped
+// objects alive unowned: the objects the cells still hold are marked in the
+// sorted list itself, by the lowest bit of their address (an object's
+// address is aligned, and the marked entry still sorts between its
+// neighbours).
 void TStringGrid::TUndo::Commit() {
   if (!grid_) return;
   TStringGrid& grid = *grid_;
   grid.undo_ = nullptr;
   grid_ = nullptr;
-  try {
-    const std::vector<TObject*> kept = ObjectsOf(grid.cells_);
-    for (TObject* object : objects_)
-      if (!std::binary_search(kept.begin(), kept.end(), object)) grid.ObjectDropped(object);
-  } catch (const std::bad_alloc&) {
+  static_assert(alignof(TObject) > 1);
+  const auto address = [](const TObject* object) { return reinterpret_cast<std::uintptr_t>(object); };
+  for (const auto& column : grid.cells_) {
+    for (const Cell& cell : column) {
+      if (!cell.object) continue;
+      const auto entry = std::lower_bound(objects_.begin(), objects_.end(), cell.object);
+      if (entry != objects_.end() && (address(*entry) & ~std::uintptr_t{1}) == address(cell.object))
+        *entry = reinterpret_cast<TObject*>(address(cell.object) | 1);
+    }
   }
+  for (TObject* object : objects_)
+    if (!(address(object) & 1)) grid.ObjectDropped(object);
 }
 
 void TStringGrid::TUndo::RollBack() {

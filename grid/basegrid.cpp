@@ -123,20 +123,25 @@ void TBaseGrid::NilRow(int row) {
 }
 
 // Texts and property pointers are shared, not duplicated (freeing is safe
-// against that: see ClearPropRect).
+// against that: see ClearPropRect). The properties a target cell held
+// before are freed unless another cell, shown or hidden, still holds them.
 void TBaseGrid::CopyCols(int target, int source) {
   for (int r = 0; r < RowCount(); ++r) {
     SetGridCell(target, r, GetGridCell(source, r));
-    SetGridObject(target, r, GetGridObject(source, r));
-    if (TObject* object = GetGridObject(source, r)) shared_.insert(object);
+    TObject* object = GetGridObject(source, r);
+    if (GetGridObject(target, r) != object) ClearPropCell(target, r);
+    SetGridObject(target, r, object);
+    if (object) shared_.insert(object);
   }
 }
 
 void TBaseGrid::CopyRows(int target, int source) {
   for (int c = 0; c < StoredColCount(); ++c) {
     SetCellEx(c, target, GetCellEx(c, source));
-    SetGridObject(c, target, GetGridObject(c, source));
-    if (TObject* object = GetGridObject(c, source)) shared_.insert(object);
+    TObject* object = GetGridObject(c, source);
+    if (GetGridObject(c, target) != object) ClearPropCell(c, target);
+    SetGridObject(c, target, object);
+    if (object) shared_.insert(object);
   }
 }
 

@@ -37,7 +37,13 @@ TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");
   auto* graphic = new TCellGraphic;
-  grid_.SetGraphicObjectEx(col, row, graphic);
+  try {
+    grid_.SetGraphicObjectEx(col, row, graphic);
+  } catch (...) {
+    // Out of memory for the cell's properties: the graphic is nobody's.
+    delete graphic;
+    throw;
+  }
   if (wasEmpty) grid_.SetGridCell(col, row, "");
   grid_.RepaintCell(grid_.DisplColIndex(col), row);
   return graphic;
@@ -643,7 +649,8 @@ bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
   const int left = hAlign == taRightJustify ? r.Right - 2 - size
                    : hAlign == taCenter     ? r.Left + (width - size) / 2
                                             : r.Left + 2;
-  return x >= left && x < left + size && y >= top && y < top + size;
+  // A right-to-left grid draws the box at the mirror of this place.
+  return grid_.DrawnRect(Bounds(left, top, size, size)).Contains({x, y});
 }
 
 // ---- Radio groups ----

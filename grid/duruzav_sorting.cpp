@@ -334,6 +334,30 @@ class KeptColumn0 {
   std::vector<std::pair<AnsiString, TObject*>> cells_;
 };
 
+// The grid whose rows a sort on this thread is moving through SortSwapRows:
+// the sort has the hidden rows and undo changes follow once, when its rows
+// are in place, not at each exchange.
+thread_local const TVudUvizidIzed* gridInSortPass = nullptr;
+
+class SortPass {
+ public:
+  explicit SortPass(const TVudUvizidIzed& grid) : outer_(std::exchange(gridInSortPass, &grid)) {}
+  SortPass(const SortPass&) = delete;
+  SortPass& operator=(const SortPass&) = delete;
+  ~SortPass() { gridInSortPass = outer_; }
+
+ private:
+  const TVudUvizidIzed* const outer_;
+};
+
+// The order (from the lower row on) that exchanging two rows gives.
+std::vector<int> ExchangeOrder(int low, int high) {
+  std::vector<int> order(high - low + 1);
+  std::iota(order.begin(), order.end(), low);
+  std::swap(order.front(), order.back());
+  return order;
+}
+
 int OutOfOrder(const TVudUvizidIzed& grid) {
   return const_cast<TVudUvizidIzed&>(grid).SortSettings()->Direction == sdAscending ? 1 : -1;
 }
@@ -402,6 +426,9 @@ void TVudUvizidIzed::InitSortXRef() {
   for (int r = 0; r < RowCount(); ++r) sortXRef_.Insert(r, r);
 }
 
+// Called on its own, the exchange takes the rows hidden behind the two rows
+// and the undo changes along, as SwapRows does; a sort has them follow once
+// for all its exchanges.
 void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
   if (row1 >= 0 && row2 >= 0 && row1 < sortXRef_.Count() && row2 < sortXRef_.Count()) {
     const int origin = sortXRef_.Items(row1);
@@ -416,12 +443,16 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
     SetGridObject(col, row1, GetGridObject(col, row2));
     SetGridCell(col, row2, text);
     SetGridObject(col, row2, object);
-    return;
+  } else {
+    ExchangeRows(row1, row2);
+    if (RowSelectFollowsSort()) ExchangeRowSelect(DisjunctRow(row1), DisjunctRow(row2));
+    if (trackedRow_ == row1) trackedRow_ = row2;
+    else if (trackedRow_ == row2) trackedRow_ = row1;
   }
-  ExchangeRows(row1, row2);
-  if (RowSelectFollowsSort()) ExchangeRowSelect(DisjunctRow(row1), DisjunctRow(row2));
-  if (trackedRow_ == row1) trackedRow_ = row2;
-  else if (trackedRow_ == row2) trackedRow_ = row1;
+  if (gridInSortPass != this && row1 != row2) {
+    const int low = std::min(row1, row2);
+    HiddenRowsFollow(low, ExchangeOrder(low, std::max(row1, row2)));
+  }
 }
 
 bool TVudUvizidIzed::RowSelectFollowsSort() const {
@@ -433,8 +464,12 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
-  if (typeid(*this) == typeid(TVudUvizidIzed)) MoveRowsInOnePass(first, order);
-  else MoveRowsBySwaps(first, order);
+  if (typeid(*this) == typeid(TVudUvizidIzed)) {
+    MoveRowsInOnePass(first, order);
+  } else {
+    const SortPass pass(*this);
+    MoveRowsBySwaps(first, order);
+  }
   HiddenRowsFollow(first, order);
   CellControlsUpdate();
 }
@@ -554,6 +589,7 @@ void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
   const int outOfOrder = OutOfOrder(*this);
   std::vector<int> order(std::max(last - first + 1, 0));
   std::iota(order.begin(), order.end(), first);
+  const SortPass pass(*this);
   for (bool swapped = true; swapped;) {
     swapped = false;
     for (int r = first; r < last; ++r) {
@@ -609,14 +645,16 @@ void TVudUvizidIzed::SortWholeGrid(const std::function<void()>& sort, bool repor
 }
 
 // On a grouped grid each group's data rows go back into the order they
-// had among themselves; rows past the recorded order stay where they are.
+// had among themselves. A record without one entry per row (rows were
+// hidden, filtered or added since it was made) no longer tells where the
+// rows came from: as a click on the sort row does, the rows' order now
+// becomes the order before sorting.
 void TVudUvizidIzed::QUnSort() {
   TGridUpdate update(*this);
   const KeptColumn0 column0(*this);
-  const int recorded = std::min(RowCount(), sortXRef_.Count());
-  if (SortsWithinGroups())
-    ForEachGroupRun([this, recorded](int first, int last) { UnSortRows(first, std::min(last, recorded - 1)); });
-  else UnSortRows(0, recorded - 1);
+  if (RowCount() != sortXRef_.Count()) InitSortXRef();
+  if (SortsWithinGroups()) ForEachGroupRun([this](int first, int last) { UnSortRows(first, last); });
+  else UnSortRows(0, RowCount() - 1);
 }
 
 void TVudUvizidIzed::UnSortRows(int first, int last) {

@@ -590,13 +590,15 @@ void TDurUzavButton::PaintDropDownArrow(TRect& r) {
   r.Right -= kDropDownWidth;
 }
 
+unsigned TDurUzavButton::TextFlags() const { return UseRightToLeftReading() ? DT_RTLREADING : 0; }
+
 void TDurUzavButton::DrawButton(const TRect& r, TPoint offset, TButtonState state) {
   TCanvas* canvas = Canvas();
   const AnsiString caption = Caption();
   TSize textSize;
   if (!caption.empty()) {
     TRect bounds{0, 0, r.Width(), 0};
-    canvas->DrawText(caption, bounds, DT_CALCRECT);
+    canvas->DrawText(caption, bounds, DT_CALCRECT | TextFlags());
     textSize = {bounds.Width(), bounds.Height()};
   }
   const durbutton::TButtonLayoutResult layout =
@@ -634,7 +636,7 @@ void TDurUzavButton::DrawButtonText(TRect r) {
   TCanvas* canvas = Canvas();
   const AnsiString caption = Caption();
   canvas->Brush()->SetStyle(bsClear);
-  const unsigned flags = DT_CENTER | DT_VCENTER;
+  const unsigned flags = DT_CENTER | DT_VCENTER | TextFlags();
   if (Enabled()) {
     canvas->DrawText(caption, r, flags);
   } else {

@@ -179,6 +179,8 @@ class TDurUzavButton : public TGraphicControl {
   void DrawButton(const TRect& r, TPoint offset, TButtonState state);
   void DrawButtonGlyph(TPoint pos, TButtonState state);
   void DrawButtonText(TRect r);
+  // The caption's reading order: right to left as the control's BiDiMode says.
+  unsigned TextFlags() const;
 
   int groupIndex_ = 0;
   TBitmap glyph_;

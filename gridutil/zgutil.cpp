@@ -67,8 +67,9 @@ TColor GradientAt(TColor from, TColor to, int first, int last, int position) {
   if (to == clNone) return from;
   const TColor a = ColorToRGB(from), b = ColorToRGB(to);
   if (last == first) return a;  // a gradient of no length has only its start
-  const double scale = double(position) / (last - first);
-  auto channel = [&](int ca, int cb) { return ca + RoundEven((cb - ca) * scale); };
+  // The step per unit, then times the position, as DrawGradient takes its
+  // bands: halves fall the same way in both.
+  auto channel = [&](int ca, int cb) { return ca + RoundEven(double(cb - ca) / (last - first) * position); };
   return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)),
              channel(GetBValue(a), GetBValue(b)));
 }

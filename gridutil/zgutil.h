@@ -38,6 +38,8 @@ int LinesInText(const AnsiString& s, bool multiline);
 // Cell texts are UTF-8: the characters of a text, and its first `count`
 // characters (the whole text when it has fewer).
 int CharCount(std::string_view s);
+// A byte that goes on with a character begun before it.
+bool IsContinuationByte(char c);
 AnsiString CharPrefix(std::string_view s, int count);
 // A doubled ch becomes one, a lone ch is dropped.
 AnsiString DoubleToSingleChar(char ch, const AnsiString& s);

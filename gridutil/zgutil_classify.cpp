@@ -55,7 +55,9 @@ int IsType(std::string_view s) {
       if (i > 0) integer = number = false;
     } else if (c == thousand) {
       ++thousands;
-      if (lastThousand != std::string_view::npos && i - lastThousand < 3) number = false;
+      // A group needs its digits before the separator: none before the
+      // first, three between two.
+      if (lastThousand == std::string_view::npos ? i == 0 : i - lastThousand < 3) number = false;
       lastThousand = i;
     } else if (c == decimal) {
       ++decimals;

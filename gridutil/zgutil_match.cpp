@@ -3,6 +3,7 @@
 #include <QString>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -50,7 +51,9 @@ std::optional<double> AsNumber(std::string_view s) {
   if (begin != end && *begin == '+') ++begin;
   double value = 0;
   auto [stop, ec] = std::from_chars(begin, end, value);
-  if (text.empty() || ec != std::errc() || stop != end) return std::nullopt;
+  // "nan" and "inf" are words: as numbers they would pass any comparison
+  // (nan) or every one of one side (inf).
+  if (text.empty() || ec != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -94,15 +97,22 @@ struct Token {
   char ch;
 };
 
+// Cell texts are UTF-8: a character is a lead byte and the continuation
+// bytes after it.
+bool IsCharacterStart(std::string_view value, size_t v) { return v >= value.size() || !IsContinuationByte(value[v]); }
+
+// A '*' run ends, and '?' takes, whole characters.
 bool MatchTokens(const std::vector<Token>& tokens, size_t t, std::string_view value, size_t v) {
   for (; t < tokens.size(); ++t) {
     if (tokens[t].kind == Token::Star) {
       for (size_t rest = value.size() + 1; rest-- > v;)
-        if (MatchTokens(tokens, t + 1, value, rest)) return true;
+        if (IsCharacterStart(value, rest) && MatchTokens(tokens, t + 1, value, rest)) return true;
       return false;
     }
     if (v >= value.size() || (tokens[t].kind == Token::Literal && tokens[t].ch != value[v])) return false;
     ++v;
+    if (tokens[t].kind == Token::AnyOne)
+      while (!IsCharacterStart(value, v)) ++v;
   }
   return v == value.size();
 }

@@ -102,11 +102,7 @@ AnsiString LFToCLF(const AnsiString& s) {
   return MapChars(s, [](char c) { return c == kCR ? AnsiString("\\n") : c == kLF ? AnsiString() : AnsiString(1, c); });
 }
 
-namespace {
-
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-}  // namespace
 
 int CharCount(std::string_view s) {
   return static_cast<int>(std::count_if(s.begin(), s.end(), [](char c) { return !IsContinuationByte(c); }));

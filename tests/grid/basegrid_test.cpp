@@ -129,6 +129,41 @@ TEST_F(BaseGridTest, SharedPropertiesAreFreedOnceWhenCleared) {
   EXPECT_FALSE(grid->HasCellProperties(7, 9));
 }
 
+// A copy over a cell frees the properties the cell held once no other cell
+// holds them: the graphic they own goes with them.
+TEST_F(BaseGridTest, CopiesFreeThePropertiesTheyReplaceOnceNoCellHoldsThem) {
+  struct CountedGraphic : TObject {
+    explicit CountedGraphic(int& freed) : freed(freed) {}
+    ~CountedGraphic() override { ++freed; }
+    int& freed;
+  };
+  int freed = 0;
+  const auto ownProperties = [&](int col, int row) { grid->SetGraphicObjectEx(col, row, new CountedGraphic(freed)); };
+
+  ownProperties(1, 5);
+  grid->CopyRows(5, 2);
+  EXPECT_EQ(freed, 1);
+  ownProperties(4, 3);
+  grid->CopyCols(4, 6);
+  EXPECT_EQ(freed, 2);
+
+  ownProperties(1, 5);
+  grid->CopyRows(6, 5);  // (1, 6) shares them
+  grid->CopyRows(5, 2);
+  EXPECT_EQ(freed, 2);
+  grid->CopyCols(1, 2);  // over the last holder
+  EXPECT_EQ(freed, 3);
+  // Copying a cell's own properties over themselves keeps them.
+  ownProperties(3, 4);
+  grid->CopyRows(7, 4);
+  grid->CopyRows(7, 4);
+  grid->CopyCols(3, 3);
+  EXPECT_EQ(freed, 3);
+  EXPECT_EQ(grid->GetGridObject(3, 7), grid->GetGridObject(3, 4));
+  grid->ClearProps();  // freed once, before the count goes
+  EXPECT_EQ(freed, 4);
+}
+
 TEST_F(BaseGridTest, ObjectsLiveInTheCellProperties) {
   TObject user;
   grid->SetObjectEx(3, 3, &user);

@@ -279,6 +279,25 @@ TEST_F(GridButton, TheCaptionFollowsTheParentsFontUntilItHasItsOwn) {
   button_->SetParent(&form_);
 }
 
+TEST_F(GridButton, ARightToLeftCaptionReadsFromTheRight) {
+  // "l." read right to left shows the full stop left of the l: the
+  // leftmost ink is then the stop, low on the line, not the tall l.
+  auto leftmostInkTop = [this] {
+    button_->Repaint();
+    const QImage& image = button_->BackingImage();
+    for (int x = 0; x < image.width(); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (qGray(image.pixel(x, y)) < 100) return y;
+    return -1;
+  };
+  button_->SetCaption("l.");
+  const int leftToRight = leftmostInkTop();
+  button_->SetBiDiMode(bdRightToLeft);
+  const int rightToLeft = leftmostInkTop();
+  ASSERT_GE(leftToRight, 0);
+  EXPECT_GT(rightToLeft, leftToRight + 3);
+}
+
 TEST(GridButtonLayout, PlacesGlyphAndTextByLayoutMarginAndSpacing) {
   using durbutton::CalcButtonLayout;
   const TRect client{0, 0, 100, 30};

@@ -165,6 +165,7 @@ TEST_F(HiddenRows, MovedAndSortedRowsTakeTheRowsHiddenBehindThemAlong) {
       {"sort", [](TVudUvizidIzed& g) { g.QSort(); }, {"0", "9", "8", "7", "6", "5", "4", "2", "3", "1"}},
       {"exchange sort", [](TVudUvizidIzed& g) { g.SortByColumn(1); }, {"0", "9", "8", "7", "6", "5", "4", "2", "3", "1"}},
       {"sort and unsort", [](TVudUvizidIzed& g) { g.QSort(), g.QUnSort(); }, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+      {"the sort's exchange", [](TVudUvizidIzed& g) { g.SortSwapRows(2, 6); }, {"0", "1", "7", "4", "5", "6", "2", "3", "8", "9"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,6 +414,8 @@ TEST(HiddenRowsSharing, PropertiesSharedWithAHiddenRowLiveUntilTheLastHolderLets
       {"ClearPropCell", [](TVudUvizidIzed& g) { g.ClearPropCell(2, 1); }},
       {"SetCellProperties", [](TVudUvizidIzed& g) { g.SetCellProperties(2, 1, new TCellProperties(&g, 2, 1)); }},
       {"ClearPropRow", [](TVudUvizidIzed& g) { g.ClearPropRow(1); }},
+      {"CopyRows over the shown copy", [](TVudUvizidIzed& g) { g.CopyRows(1, 0); }},
+      {"CopyCols over the shown copy", [](TVudUvizidIzed& g) { g.CopyCols(2, 0); }},
   };
   for (const Way& hide : hides) {
     for (const Release& release : releases) {

@@ -79,6 +79,16 @@ TEST(OutOfMemory, EachOperationRaisesWithTheGridAsItWasOrIsDone) {
        [](TVudUvizidIzed& g) { g.UnHideColumns(1, 3); }},
       {"filter on", none, filterOn},
       {"filter off", filterOn, [](TVudUvizidIzed& g) { g.SetFilterActive(false); }},
+      {"Group with summaries and a hidden column",
+       [](TVudUvizidIzed& g) {
+         g.Grouping()->Summary = true;
+         g.HideColumn(1);
+       },
+       [](TVudUvizidIzed& g) { g.Group(2); }},
+      {"Group sorting", [](TVudUvizidIzed& g) { g.SortSettings()->AutoSortForGrouping = true; },
+       [](TVudUvizidIzed& g) { g.Group(3); }},
+      {"UnGroup", [](TVudUvizidIzed& g) { g.Group(2); }, [](TVudUvizidIzed& g) { g.UnGroup(); }},
+      {"SubGroup", [](TVudUvizidIzed& g) { g.Group(2); }, [](TVudUvizidIzed& g) { g.SubGroup(2); }},
   };
   for (const Operation& operation : operations) {
     SCOPED_TRACE(operation.name);

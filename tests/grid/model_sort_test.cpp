@@ -2,6 +2,8 @@
 // indexed sort, undoing sorts and the current row.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "modeltesting.h"
 
 namespace {
@@ -75,6 +77,39 @@ TEST_F(Sorting, OrdinalSortAndUnsortRestoresTheFirstOrder) {
   grid.QSort();
   grid.QUnSort();
   EXPECT_EQ(Texts(1), (Strings{"b", "a", "B", ""}));
+}
+
+// Rows hidden or filtered out since the sort leave the record of the
+// order before sorting without a row for each entry: as a click on the
+// sort row does, the unsort then takes the rows' order as it is.
+TEST(UnsortAfterHiding, KeepsTheShownOrderAsAClickOnTheSortRowDoes) {
+  const struct {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> hide;
+  } cases[] = {
+      {"row hidden", [](TVudUvizidIzed& g) { g.HideRow(2); }},
+      {"rows hidden in one pass", [](TVudUvizidIzed& g) { g.HideRowList(modeltesting::Ints({1, 3})); }},
+      {"rows filtered out",
+       [](TVudUvizidIzed& g) {
+         TFilterData* f = g.Filter()->Add();
+         f->Column = 2;
+         f->Condition = "kept";
+         g.SetFilterActive(true);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm g;
+    g.Column(1, {"c", "a", "d", "b", "e"});
+    g.Column(2, {"kept", "kept", "out", "kept", "kept"});
+    g.grid.SortSettings()->Column = 1;
+    g.grid.SortSettings()->Direction = sdDescending;
+    g.grid.QSort();
+    c.hide(g.grid);
+    const Strings shown = g.Texts(1);
+    g.grid.QUnSort();
+    EXPECT_EQ(g.Texts(1), shown);
+  }
 }
 
 TEST_F(Sorting, BlankCellsEndLastInBothDirections) {

@@ -70,6 +70,7 @@ TEST_F(UndoFollowsRows, UndoAndRedoWriteTheEditedCellWhereverItsRowWent) {
        }},
       {"moved", [](UndoGrid& t) { t.grid.MoveRow(8, 2); }},
       {"swapped", [](UndoGrid& t) { t.grid.SwapRows(4, 7); }},
+      {"exchanged by the sort's step", [](UndoGrid& t) { t.grid.SortSwapRows(4, 7); }},
       {"rows hidden above", [](UndoGrid& t) { t.grid.HideRows(2, 3); }},
       {"rows above filtered out",
        [](UndoGrid& t) {

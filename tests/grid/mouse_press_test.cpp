@@ -537,8 +537,8 @@ TEST_F(MousePress, RadioItemChosenByAClick) {
 
 // On a right-to-left grid each in-cell item takes the press where it is
 // drawn: radio items and mark-up text read left to right inside the
-// mirrored cell; buttons and node glyphs sit at the mirror of their
-// left-to-right places.
+// mirrored cell; buttons, check boxes and node glyphs sit at the mirror of
+// their left-to-right places.
 TEST_F(MousePress, InCellItemsTakeThePressWhereARightToLeftGridDrawsThem) {
   grid.SetOptions(grid.Options() | goEditing);
   grid.SetColWidths(3, 200);
@@ -548,6 +548,8 @@ TEST_F(MousePress, InCellItemsTakeThePressWhereARightToLeftGridDrawsThem) {
   grid.AddButton(2, 2, 30, 14, "Go", haLeft, vaCenter);
   grid.SetCellEx(3, 3, "<a href=\"cell://R1C4\">linklinklinklink</a>");
   grid.AddNode(4, 2);
+  grid.AddCheckBox(1, 2, false, false);
+  grid.MouseActions()->PreciseCheckBoxCheck = true;
   int buttonClicks = 0;
   grid.OnButtonClick = [&](TObject*, int, int) { ++buttonClicks; };
   grid.SetBiDiMode(bdRightToLeft);
@@ -590,6 +592,17 @@ TEST_F(MousePress, InCellItemsTakeThePressWhereARightToLeftGridDrawsThem) {
       {"node glyph",
        [&] { return TPoint{mirrored(grid.CellRect(0, 4).Left + grid.CellNode()->NodeIndent() / 2), middleY(4)}; },
        [&] { return grid.GetNodeState(4); }},
+      {"check box tested precisely",
+       [&] {
+         // At the top left of the cell, 2 pixels in.
+         const TRect r = grid.CellRect(1, 2);
+         const int middle = 2 + grid.ControlLook()->CheckSize() / 2;
+         return TPoint{mirrored(r.Left + middle), r.Top + middle};
+       },
+       [&] {
+         bool checked = false;
+         return grid.GetCheckBoxState(1, 2, checked) && checked;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

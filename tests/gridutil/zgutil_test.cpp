@@ -50,6 +50,9 @@ TEST(Gradient, SingleColourCases) {
 
   EXPECT_EQ(GradientAt(clBtnFace, clNone, 0, 10, 5), clBtnFace);
   EXPECT_EQ(GradientAt(clBlack, RGB(255, 10, 0), 0, 10, 5), RGB(128, 5, 0));
+  // The step per unit first, then times the position: -2.55 * 50 falls just
+  // short of -127.5.
+  EXPECT_EQ(GradientAt(clWhite, clBlack, 0, 100, 50), RGB(128, 128, 128));
   EXPECT_EQ(GradientAt(clBlack, clWhite, 3, 3, 1), clBlack);  // no length: no division
 }
 
@@ -384,6 +387,7 @@ TEST_F(LocaleTest, NumbersAndSeparators) {
   const std::vector<std::pair<const char*, int>> types = {
       {"", 2},  {"123", 0},       {"-12", 0},   {"-", 0},     {"1,000", 1},    {"1,000,000", 2},
       {"1.5", 1}, {"-1,234.5", 1}, {"1.2.3", 2}, {"1-2", 2},   {"--1", 2},      {"12a", 2},
+      {",000", 2}, {",5", 2},
   };
   for (const auto& [text, type] : types) EXPECT_EQ(IsType(text), type) << text;
 
@@ -460,6 +464,23 @@ TEST(Filter, PatternsComparisonsAndWildcards) {
       {"!a*", "abc", false},  {"!a*", "xyz", true},
       {"a?c", "abc", true},   {"a?c", "ac", false},     {"a\\*", "a*", true}, {"a\\*", "ab", false},
       {"\"a b\"", "a b", true}, {"", "", true},         {"abc", "ab", false},
+  };
+  for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
+}
+
+TEST(Filter, WildcardsTakeWholeCharactersOfTheText) {
+  const std::vector<std::tuple<const char*, const char*, bool>> cases = {
+      {"caf?", "caf\xC3\xA9", true},       {"?", "\xE2\x82\xAC", true},  {"??", "\xC3\xA9", false},
+      {"a?c", "a\xC3\xA9" "c", true},      {"*?", "\xC3\xA9", true},      {"*??", "\xC3\xA9", false},
+      {"?*\xA9", "\xC3\xA9", false},       {"*\xC3\xA9", "x\xC3\xA9", true},
+  };
+  for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
+}
+
+TEST(Filter, NanAndInfCompareAsWords) {
+  const std::vector<std::tuple<const char*, const char*, bool>> cases = {
+      {"<=5", "nan", false}, {">=5", "nan", true},  // as texts
+      {">-10", "-inf", true}, {"<=5", "5", true},
   };
   for (const auto& [pattern, value, result] : cases) EXPECT_EQ(Matches(pattern, value), result) << pattern << " / " << value;
 }
