@@ -128,21 +128,21 @@ void TBaseGrid::NilRow(int row) {
 void TBaseGrid::CopyCols(int target, int source) {
   for (int r = 0; r < RowCount(); ++r) {
     SetGridCell(target, r, GetGridCell(source, r));
-    TObject* object = GetGridObject(source, r);
-    if (GetGridObject(target, r) != object) ClearPropCell(target, r);
-    SetGridObject(target, r, object);
-    if (object) shared_.insert(object);
+    ShareObject(target, r, GetGridObject(source, r));
   }
 }
 
 void TBaseGrid::CopyRows(int target, int source) {
   for (int c = 0; c < StoredColCount(); ++c) {
     SetCellEx(c, target, GetCellEx(c, source));
-    TObject* object = GetGridObject(c, source);
-    if (GetGridObject(c, target) != object) ClearPropCell(c, target);
-    SetGridObject(c, target, object);
-    if (object) shared_.insert(object);
+    ShareObject(c, target, GetGridObject(c, source));
   }
+}
+
+void TBaseGrid::ShareObject(int col, int row, TObject* object) {
+  if (GetGridObject(col, row) != object) ClearPropCell(col, row);
+  SetGridObject(col, row, object);
+  if (object) shared_.insert(object);
 }
 
 // ---- Hooks ----

@@ -334,6 +334,9 @@ class TBaseGrid : public TStringGrid {
   int ShownAreaEnd(int realCol) const { return DisplColIndex(realCol + 1) - 1; }
   bool SharedInHiddenRows(const TObject* object) const { return shared_.count(object) && HeldInHiddenRows(object); }
   void FreeObject(TObject* object);
+  // Puts a copied cell's properties object into the cell, which shares it
+  // with the source from now on.
+  void ShareObject(int col, int row, TObject* object);
 
   bool defaultDrawing_ = false;
   int gridLineWidth_ = 1;

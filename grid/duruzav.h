@@ -1460,6 +1460,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Shown rows first.. take the order ApplyRowOrder gives them: the hidden
   // rows and the registered undo changes go with their rows.
   void ShownRowsReordered(int first, const std::vector<int>& order);
+  // The order (from the lower row on) that exchanging two rows gives.
+  static std::vector<int> ExchangeOrder(int low, int high);
   // Before count rows are inserted at a display row (real index realAt),
   // or the display rows (ascending) are removed: the record of the order
   // before sorting and the registered undo changes follow their rows. The

@@ -1,7 +1,6 @@
 // Column and row calculations, the selection as text, numbering, sizing to
 // lines, swaps of columns and rows, and line and character counts.
 #include <algorithm>
-#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -204,10 +203,7 @@ void TVudUvizidIzed::SwapColumns(int col1, int col2) {
 void TVudUvizidIzed::SwapRows(int row1, int row2) {
   ExchangeRows(row1, row2);
   const int low = std::min(row1, row2), high = std::max(row1, row2);
-  std::vector<int> order(high - low + 1);
-  std::iota(order.begin(), order.end(), low);
-  std::swap(order.front(), order.back());
-  ShownRowsReordered(low, order);
+  ShownRowsReordered(low, ExchangeOrder(low, high));
   // The record of the order before sorting follows the rows, so that
   // undoing a sort puts each row back in its own place.
   if (high < sortXRef_.Count()) {

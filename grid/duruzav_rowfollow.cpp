@@ -3,6 +3,7 @@
 // sorting (which the click that undoes a sort restores) and the registered
 // undo changes, so that neither puts the user's data in another row.
 #include <algorithm>
+#include <numeric>
 
 #include "grid/duruzav.h"
 
@@ -21,6 +22,13 @@ void TVudUvizidIzed::ShownRowsReordered(int first, const std::vector<int>& order
     UndoRedo()->RowsMoved([&](int, int realRow) { return realAfter(realRow); });
   }
   hiddenRows_.ShownRowsMoved(first, order);
+}
+
+std::vector<int> TVudUvizidIzed::ExchangeOrder(int low, int high) {
+  std::vector<int> order(high - low + 1);
+  std::iota(order.begin(), order.end(), low);
+  std::swap(order.front(), order.back());
+  return order;
 }
 
 // An inserted row takes its place in the order before sorting right behind

@@ -350,14 +350,6 @@ class SortPass {
   const TVudUvizidIzed* const outer_;
 };
 
-// The order (from the lower row on) that exchanging two rows gives.
-std::vector<int> ExchangeOrder(int low, int high) {
-  std::vector<int> order(high - low + 1);
-  std::iota(order.begin(), order.end(), low);
-  std::swap(order.front(), order.back());
-  return order;
-}
-
 int OutOfOrder(const TVudUvizidIzed& grid) {
   return const_cast<TVudUvizidIzed&>(grid).SortSettings()->Direction == sdAscending ? 1 : -1;
 }
