@@ -47,6 +47,17 @@ TEST_F(ExtendedSpinEdit, SmartStepsChangeTheDigitLeftOfTheCaret) {
     EXPECT_EQ(edit_->Text(), c.expected);
     EXPECT_EQ(edit_->SelStart(), c.caret);
   }
+  // The same steps are open to the program, without the keys; they step
+  // even with the option off.
+  edit_->SetIncrementSmart(false);
+  edit_->SetSpinType(sptFloat);
+  edit_->SetText("123.45");
+  Select(1, 0);
+  edit_->IncSmart();
+  EXPECT_EQ(edit_->Text(), "223.45");
+  Select(5, 0);
+  edit_->DecSmart();
+  EXPECT_EQ(edit_->Text(), "223.35");
 }
 
 TEST_F(ExtendedSpinEdit, LimitsOfZeroAndZeroMeanNone) {
