@@ -149,14 +149,18 @@ void TWideStrings::InsertObject(int index, const WideString& s, TObject* object)
   PutObject(index, object);
 }
 
+// The source's count is taken once: a list added to itself, or its own
+// TStrings view, is doubled rather than growing without end.
 void TWideStrings::AddStrings(const TStrings& source) {
   UpdateScope update(*this);
-  for (int i = 0; i < source.Count(); ++i) AddObject(Utf8ToWide(source.Get(i)), source.GetObject(i));
+  const int count = source.Count();
+  for (int i = 0; i < count; ++i) AddObject(Utf8ToWide(source.Get(i)), source.GetObject(i));
 }
 
 void TWideStrings::AddStrings(const TWideStrings& source) {
   UpdateScope update(*this);
-  for (int i = 0; i < source.GetCount(); ++i) AddObject(source.Get(i), source.GetObject(i));
+  const int count = source.GetCount();
+  for (int i = 0; i < count; ++i) AddObject(source.Get(i), source.GetObject(i));
 }
 
 void TWideStrings::Move(int curIndex, int newIndex) {
@@ -316,8 +320,10 @@ void TWideStrings::SetCommaText(const WideString& text) {
   }
 }
 
+// The list itself, or its own TStrings view, is already what it would be
+// given: clearing first would lose it.
 void TWideStrings::Assign(const TPersistent* source) {
-  if (source == this) return;
+  if (source == this || source == ansiStrings_.get()) return;
   if (const auto* wide = dynamic_cast<const TWideStrings*>(source)) {
     UpdateScope update(*this);
     Clear();
@@ -334,6 +340,7 @@ void TWideStrings::Assign(const TPersistent* source) {
 }
 
 void TWideStrings::AssignTo(TPersistent* dest) const {
+  if (dest == ansiStrings_.get()) return;
   if (auto* wide = dynamic_cast<TWideStrings*>(dest)) {
     wide->Assign(this);
     return;
