@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <vector>
 
 #include "framework/codec.h"
 
@@ -374,13 +375,14 @@ void TWideStrings::WriteData(TWriter& writer) const {
   writer.WriteListEnd();
 }
 
-// Lists stored as 8-bit strings load too.
+// Lists stored as 8-bit strings load too. The items are read whole before
+// the list changes, so a damaged stream leaves the list as it was.
 void TWideStrings::ReadData(TReader& reader) {
   reader.ReadListBegin();
-  {
-    UpdateScope update(*this);
-    Clear();
-    while (!reader.EndOfList()) Add(reader.ReadWideString());
-  }
+  std::vector<WideString> items;
+  while (!reader.EndOfList()) items.push_back(reader.ReadWideString());
   reader.ReadListEnd();
+  UpdateScope update(*this);
+  Clear();
+  for (const WideString& item : items) Add(item);
 }

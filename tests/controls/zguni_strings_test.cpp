@@ -275,13 +275,16 @@ TEST(WideStrings, ReadsListsStoredAsEightBitStrings) {
   list.DefineProperties(reader);
   EXPECT_EQ(Items(list), (std::vector<WideString>{u"caf\u00e9", WideString(300, u'x'), u"w"}));
 
-  // A stream cut short fails with a read error and leaves the list usable.
+  // A stream cut short fails with a read error and leaves the list as it
+  // was, and usable.
   TMemoryStream cut;
   cut.WriteBuffer(stream.Memory(), 20);
   cut.SetPosition(0);
   TReader cutReader(cut);
   cutReader.ReadPropName();
+  const std::vector<WideString> before = Items(list);
   EXPECT_THROW(list.DefineProperties(cutReader), EReadError);
+  EXPECT_EQ(Items(list), before);
   list.updates.clear();
   list.BeginUpdate();
   EXPECT_EQ(list.updates, (std::vector<bool>{true}));
