@@ -100,6 +100,16 @@ TEST_F(ExtendedSpinEdit, ArrowStepsFireTheirEventsAndKeepTheCaretOnItsDigit) {
   Key(Qt::Key_Return, Qt::ControlModifier);
   harness::ProcessEvents();
   EXPECT_EQ(edit_->Text(), "1");
+  // A read-only editor beeps and keeps its value, but still tells the
+  // program its arrows were clicked.
+  edit_->SetReadOnly(true);
+  events.clear();
+  const int beeps = services_->beeps;
+  harness::Click(edit_->Button()->UpButton());
+  harness::Click(edit_->Button()->DownButton());
+  EXPECT_EQ(edit_->Text(), "1");
+  EXPECT_EQ(services_->beeps, beeps + 2);
+  EXPECT_EQ(events, (std::vector<AnsiString>{"up 1", "down 1"}));
 }
 
 // Enter is no character of the value: it goes to OnKeyPress without a
