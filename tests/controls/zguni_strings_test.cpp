@@ -224,10 +224,13 @@ TEST(WideStrings, AListGivenItselfOrItsOwnViewKeepsItsItems) {
   list.AddStrings(*list.AnsiStrings());
   EXPECT_EQ(list.Count(), 8);
   EXPECT_EQ(list[7], u"\u4e2d");
+  list.AnsiStrings()->AddStrings(*list.AnsiStrings());
+  EXPECT_EQ(list.Count(), 16);
+  EXPECT_EQ(list[15], u"\u4e2d");
   list.Assign(list.AnsiStrings());
-  EXPECT_EQ(list.Count(), 8);
+  EXPECT_EQ(list.Count(), 16);
   list.AssignTo(list.AnsiStrings());
-  EXPECT_EQ(list.Count(), 8);
+  EXPECT_EQ(list.Count(), 16);
   EXPECT_EQ(list.Objects(2), &marker);
 }
 
