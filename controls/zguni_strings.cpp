@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <vector>
 
 #include "framework/codec.h"
 
@@ -149,14 +150,18 @@ void TWideStrings::InsertObject(int index, const WideString& s, TObject* object)
   PutObject(index, object);
 }
 
+// The source's count is taken once: a list added to itself, or its own
+// TStrings view, is doubled rather than growing without end.
 void TWideStrings::AddStrings(const TStrings& source) {
   UpdateScope update(*this);
-  for (int i = 0; i < source.Count(); ++i) AddObject(Utf8ToWide(source.Get(i)), source.GetObject(i));
+  const int count = source.Count();
+  for (int i = 0; i < count; ++i) AddObject(Utf8ToWide(source.Get(i)), source.GetObject(i));
 }
 
 void TWideStrings::AddStrings(const TWideStrings& source) {
   UpdateScope update(*this);
-  for (int i = 0; i < source.GetCount(); ++i) AddObject(source.Get(i), source.GetObject(i));
+  const int count = source.GetCount();
+  for (int i = 0; i < count; ++i) AddObject(source.Get(i), source.GetObject(i));
 }
 
 void TWideStrings::Move(int curIndex, int newIndex) {
@@ -316,8 +321,10 @@ void TWideStrings::SetCommaText(const WideString& text) {
   }
 }
 
+// The list itself, or its own TStrings view, is already what it would be
+// given: clearing first would lose it.
 void TWideStrings::Assign(const TPersistent* source) {
-  if (source == this) return;
+  if (source == this || source == ansiStrings_.get()) return;
   if (const auto* wide = dynamic_cast<const TWideStrings*>(source)) {
     UpdateScope update(*this);
     Clear();
@@ -334,6 +341,7 @@ void TWideStrings::Assign(const TPersistent* source) {
 }
 
 void TWideStrings::AssignTo(TPersistent* dest) const {
+  if (dest == ansiStrings_.get()) return;
   if (auto* wide = dynamic_cast<TWideStrings*>(dest)) {
     wide->Assign(this);
     return;
@@ -367,13 +375,14 @@ void TWideStrings::WriteData(TWriter& writer) const {
   writer.WriteListEnd();
 }
 
-// Lists stored as 8-bit strings load too.
+// Lists stored as 8-bit strings load too. The items are read whole before
+// the list changes, so a damaged stream leaves the list as it was.
 void TWideStrings::ReadData(TReader& reader) {
   reader.ReadListBegin();
-  {
-    UpdateScope update(*this);
-    Clear();
-    while (!reader.EndOfList()) Add(reader.ReadWideString());
-  }
+  std::vector<WideString> items;
+  while (!reader.EndOfList()) items.push_back(reader.ReadWideString());
   reader.ReadListEnd();
+  UpdateScope update(*this);
+  Clear();
+  for (const WideString& item : items) Add(item);
 }

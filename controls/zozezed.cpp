@@ -161,11 +161,10 @@ void TZozEzedEdit::StepAndNotify(int d) {
   const int caret = SelStart();
   const int selLength = SelLength();
   const AnsiString before = Text();
-  if (ReadOnly()) {
-    MessageBeep(0);
-    return;
-  }
-  Step(d);
+  // A read-only value stays, but the arrow click is still reported: the
+  // program may step the value itself.
+  if (ReadOnly()) MessageBeep(0);
+  else Step(d);
   RestoreCaret(before, caret, selLength);
   const TNotifyEvent& event = d > 0 ? OnUpClick : OnDownClick;
   if (event) event(this);

@@ -46,6 +46,9 @@ class TZozEzedEdit : public TZurSpinEdit {
   void SetIncrementFloatPage(double v) { incrementFloatPage_ = v; }
   bool IncrementSmart() const { return incrementSmart_; }
   void SetIncrementSmart(bool on) { incrementSmart_ = on; }
+  // Steps the digit left of the caret up or down (integer and float only).
+  void IncSmart() { SmartStep(+1); }
+  void DecSmart() { SmartStep(-1); }
   int IncrementHours() const { return incrementHours_; }
   void SetIncrementHours(int v) { incrementHours_ = v; }
   int IncrementMinutes() const { return incrementMinutes_; }

@@ -50,9 +50,12 @@ void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
   PutObject(index, object);
 }
 
+// The count is taken once: a list added to itself is doubled rather than
+// growing without end.
 void TStrings::AddStrings(const TStrings& other) {
   BeginUpdate();
-  for (int i = 0; i < other.Count(); ++i) AddObject(other.Get(i), other.GetObject(i));
+  const int count = other.Count();
+  for (int i = 0; i < count; ++i) AddObject(other.Get(i), other.GetObject(i));
   EndUpdate();
 }
 

@@ -22,12 +22,17 @@ class TVectorWideStrings : public TWideStrings {
   int GetCount() const override { return static_cast<int>(items_.size()); }
   void Clear() override { items_.clear(); }
   void Delete(int index) override { items_.erase(items_.begin() + index); }
-  void Insert(int index, const WideString& s) override { items_.insert(items_.begin() + index, Item{s, nullptr}); }
+  void Insert(int index, const WideString& s) override {
+    // A list that grows without end fails here rather than hanging.
+    if (items_.size() >= kMaxItems) throw Exception("list full");
+    items_.insert(items_.begin() + index, Item{s, nullptr});
+  }
   TObject* GetObject(int index) const override { return items_.at(index).object; }
   void PutObject(int index, TObject* object) override { items_.at(index).object = object; }
   void SetUpdateState(bool updating) override { updates.push_back(updating); }
 
   std::vector<bool> updates;
+  static constexpr std::size_t kMaxItems = 1000;
 
  private:
   struct Item {
@@ -209,6 +214,26 @@ TEST(WideStrings, AssignsToAndFromStringLists) {
   EXPECT_THROW(wide.Error(u"Bad index %d", 7), Exception);
 }
 
+TEST(WideStrings, AListGivenItselfOrItsOwnViewKeepsItsItems) {
+  TObject marker;
+  TVectorWideStrings list = ListOf({u"a", u"\u4e2d"});
+  list.PutObject(0, &marker);
+  list.AddStrings(static_cast<const TWideStrings&>(list));
+  EXPECT_EQ(Items(list), (std::vector<WideString>{u"a", u"\u4e2d", u"a", u"\u4e2d"}));
+  EXPECT_EQ(list.Objects(2), &marker);
+  list.AddStrings(*list.AnsiStrings());
+  EXPECT_EQ(list.Count(), 8);
+  EXPECT_EQ(list[7], u"\u4e2d");
+  list.AnsiStrings()->AddStrings(*list.AnsiStrings());
+  EXPECT_EQ(list.Count(), 16);
+  EXPECT_EQ(list[15], u"\u4e2d");
+  list.Assign(list.AnsiStrings());
+  EXPECT_EQ(list.Count(), 16);
+  list.AssignTo(list.AnsiStrings());
+  EXPECT_EQ(list.Count(), 16);
+  EXPECT_EQ(list.Objects(2), &marker);
+}
+
 TEST(WideStrings, StreamsItsItemsAsTheWideStringsProperty) {
   TObject marker;
   TVectorWideStrings list = ListOf({u"a", u"", u"\u4e2d\u6587"});
@@ -253,13 +278,16 @@ TEST(WideStrings, ReadsListsStoredAsEightBitStrings) {
   list.DefineProperties(reader);
   EXPECT_EQ(Items(list), (std::vector<WideString>{u"caf\u00e9", WideString(300, u'x'), u"w"}));
 
-  // A stream cut short fails with a read error and leaves the list usable.
+  // A stream cut short fails with a read error and leaves the list as it
+  // was, and usable.
   TMemoryStream cut;
   cut.WriteBuffer(stream.Memory(), 20);
   cut.SetPosition(0);
   TReader cutReader(cut);
   cutReader.ReadPropName();
+  const std::vector<WideString> before = Items(list);
   EXPECT_THROW(list.DefineProperties(cutReader), EReadError);
+  EXPECT_EQ(Items(list), before);
   list.updates.clear();
   list.BeginUpdate();
   EXPECT_EQ(list.updates, (std::vector<bool>{true}));

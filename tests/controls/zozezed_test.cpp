@@ -47,6 +47,17 @@ TEST_F(ExtendedSpinEdit, SmartStepsChangeTheDigitLeftOfTheCaret) {
     EXPECT_EQ(edit_->Text(), c.expected);
     EXPECT_EQ(edit_->SelStart(), c.caret);
   }
+  // The same steps are open to the program, without the keys; they step
+  // even with the option off.
+  edit_->SetIncrementSmart(false);
+  edit_->SetSpinType(sptFloat);
+  edit_->SetText("123.45");
+  Select(1, 0);
+  edit_->IncSmart();
+  EXPECT_EQ(edit_->Text(), "223.45");
+  Select(5, 0);
+  edit_->DecSmart();
+  EXPECT_EQ(edit_->Text(), "223.35");
 }
 
 TEST_F(ExtendedSpinEdit, LimitsOfZeroAndZeroMeanNone) {
@@ -89,6 +100,16 @@ TEST_F(ExtendedSpinEdit, ArrowStepsFireTheirEventsAndKeepTheCaretOnItsDigit) {
   Key(Qt::Key_Return, Qt::ControlModifier);
   harness::ProcessEvents();
   EXPECT_EQ(edit_->Text(), "1");
+  // A read-only editor beeps and keeps its value, but still tells the
+  // program its arrows were clicked.
+  edit_->SetReadOnly(true);
+  events.clear();
+  const int beeps = services_->beeps;
+  harness::Click(edit_->Button()->UpButton());
+  harness::Click(edit_->Button()->DownButton());
+  EXPECT_EQ(edit_->Text(), "1");
+  EXPECT_EQ(services_->beeps, beeps + 2);
+  EXPECT_EQ(events, (std::vector<AnsiString>{"up 1", "down 1"}));
 }
 
 // Enter is no character of the value: it goes to OnKeyPress without a
