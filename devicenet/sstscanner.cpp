@@ -478,19 +478,24 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   }
   ResetNodes(*card);
   card->busLost = false;
-  if (!StartThreads(*card)) {
+  // An open that fails gives the scanner card and the adapter card back: the
+  // front-end keeps no slot for it, so nothing would ever close them.
+  const auto abandon = [&] {
     StopThreads(*card);
     dns.CloseCard(scannerCard);
     std::lock_guard lock(cardsMutex);
     card->inUse = 0;
     card->handle = -1;
     return 0;
-  }
-  *handle = scannerCard;
+  };
+  if (!StartThreads(*card)) return abandon();
   // A library without bus status notices leaves a lost network unsaid, as
   // before.
   dns.RegisterBusStatusEvent(scannerCard, card->threadIds[1], kDnsMessageBusStatus);
-  return dns.SetEventNotificationInterval(scannerCard, 10);
+  const int result = dns.SetEventNotificationInterval(scannerCard, 10);
+  if (result == 0) return abandon();
+  *handle = scannerCard;
+  return result;
 }
 
 int ScannerClose(int32_t handle) {

@@ -52,6 +52,22 @@ TEST_F(ScannerTest, ServesVersionsAndBitRatesAndAnswersZeroForWhatTheScannerLack
   EXPECT_EQ(DNET(CalculateResponseMaxMinAvg)(card, kNode, 2), 0);
 }
 
+// An open the scanner refuses at its last step gives its card back: after
+// more refused opens than the adapter has cards, the scanner still opens.
+TEST_F(ScannerTest, ARefusedOpenGivesTheScannerCardBack) {
+  {
+    benchtest::ScopedEnv refuse("FLASHWRIGHT_DNSCAN_REFUSE_NOTIFICATION", "1");
+    for (int attempt = 0; attempt < 11; ++attempt) {
+      std::int32_t refused = 5;
+      ASSERT_EQ(DNET(OpenInterface)(&refused, &cardInterface), 0) << "attempt " << attempt;
+      EXPECT_EQ(refused, -1);
+    }
+  }
+  OpenCard();
+  char name[32] = {};
+  EXPECT_EQ(DNET(DLL_Name)(card, 1, name), 1);
+}
+
 TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
   OpenCard();
   const DnetScanlistEntry entry = DownloaderEntry();
