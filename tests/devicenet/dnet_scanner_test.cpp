@@ -80,6 +80,24 @@ TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
   EXPECT_EQ(DNET(AddToScanlist)(card, kNode, 0x10, &entry), 0);
 }
 
+// ReleaseAll lets every device go: the card forgets their connections too,
+// so a node starts again from none.
+TEST_F(ScannerTest, ReleaseAllLeavesNoConnectionBehind) {
+  OpenCard();
+  DnetScanlistEntry io = DownloaderEntry();
+  io.SstPollSize1 = 8;
+  io.SstPollSize2 = 4;
+  io.SstStrobeInputSize = 2;
+  ASSERT_EQ(DNET(AddToScanlist)(card, kNode, 0x01 | 0x02 | 0x04, &io), 1);
+  ASSERT_EQ(DNET(ReleaseAll)(card), 1);
+  std::uint16_t produced = 0, consumed = 0;
+  for (std::uint16_t slot = 1; slot <= 3; ++slot) {
+    EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, slot, &produced, &consumed), 0) << "slot " << slot;
+  }
+  // No poll or bit-strobe connection left: a change-of-state one is the first.
+  EXPECT_EQ(DNET(AddToScanlist)(card, kNode, 0x10, &io), 1);
+}
+
 // Rounds of adding every MAC ID and removing the absent ones, as each
 // "Start Network Access" and each "Browse" does, with a few nodes that have
 // I/O connections too and explicit sizes that change: the scanner's memory
