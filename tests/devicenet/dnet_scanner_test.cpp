@@ -152,6 +152,21 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, 2, &produced, &consumed), 0);  // no poll connection
 }
 
+// A node that stops answering: an explicit request gives up once the node's
+// answer has not come within 1000 ms, and says it timed out.
+TEST_F(ScannerTest, AnExplicitRequestToASilentNodeTimesOut) {
+  ScopedTimeScale fast{10};
+  sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  slave.SetFaults({.silent = true});
+  std::uint16_t vendor = 0;
+  const std::uint32_t start = platform::GetTickCount();
+  EXPECT_EQ(DNET(GetAttribute_UINT)(card, kNode, 1, 1, 1, &vendor), 0);
+  EXPECT_EQ(platform::GetLastError(), kDnetErrorTimeout);
+  EXPECT_GE(platform::GetTickCount() - start, 1000u);
+}
+
 // A node asking for a poll connection whose sizes the entry leaves open comes
 // up with its explicit connection; the card then reads the sizes from the
 // node and replaces the scanner's device. A device the scanner cannot delete
