@@ -106,10 +106,12 @@ void ReportOpenFailure(const char* text, const InterfaceConfiguration& tested);
 // record's kind, through the window's binding. An IXXAT board has no window
 // of this system's: the board selection of its maker's registration library
 // chooses it, and what came of that is told (the selection may show nothing
-// of its own, or be missing).
+// of its own, or be missing). Without the access library the button does
+// nothing: no selection ran, so there is nothing to tell.
 void ReportBoardSelection(bool selected, const InterfaceConfiguration& record);
 template <class Binding>
 void ConfigureHardware(Binding& binding, InterfaceConfiguration& record) {
+  if (!binding.Loaded()) return;
   const int result = binding.HardwareConfigurationWindow(&record);
   if (record.InterfaceType == CAN_INTERFACE_IXXAT_VCI) ReportBoardSelection(result != 0, record);
 }

@@ -478,19 +478,24 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   }
   ResetNodes(*card);
   card->busLost = false;
-  if (!StartThreads(*card)) {
+  // An open that fails gives the scanner card and the adapter card back: the
+  // front-end keeps no slot for it, so nothing would ever close them.
+  const auto abandon = [&] {
     StopThreads(*card);
     dns.CloseCard(scannerCard);
     std::lock_guard lock(cardsMutex);
     card->inUse = 0;
     card->handle = -1;
     return 0;
-  }
-  *handle = scannerCard;
+  };
+  if (!StartThreads(*card)) return abandon();
   // A library without bus status notices leaves a lost network unsaid, as
   // before.
   dns.RegisterBusStatusEvent(scannerCard, card->threadIds[1], kDnsMessageBusStatus);
-  return dns.SetEventNotificationInterval(scannerCard, 10);
+  const int result = dns.SetEventNotificationInterval(scannerCard, 10);
+  if (result == 0) return abandon();
+  *handle = scannerCard;
+  return result;
 }
 
 int ScannerClose(int32_t handle) {
@@ -587,9 +592,30 @@ int ScannerNodeOnline(int32_t handle, int32_t mac, int32_t* online) {
   return 1;
 }
 
+// The node no longer wants the connections of the choice, which give their
+// buffers back.
+void ForgetConnections(Card& card, Node& node, uint8_t choice) {
+  node.wantedChoice = static_cast<uint8_t>(node.wantedChoice & ~choice);
+  StoreStatus(node, 0);
+  if ((choice & kChoiceExplicit) != 0) {
+    card.memory.Release(node.explicitBuffer);
+    node.record.ExplicitSize = node.record.ExplicitOffset = 0;
+  }
+  if ((choice & kChoicePoll) != 0) ClearPlace(card, node, node.pollPlace);
+  if ((choice & kChoiceStrobe) != 0) ClearPlace(card, node, node.strobePlace);
+  if ((choice & kChoiceCosCyclic) != 0) ClearPlace(card, node, node.cosPlace);
+}
+
+// Every device the scanner lets go loses its connections here as well, so
+// that no connection size, and no count of a node's I/O connections, answers
+// for a device the scanner no longer holds.
 int ScannerReleaseAll(int32_t handle) {
-  if (FindCard(handle) == nullptr) return 0;
-  for (uint16_t mac = 0; mac < kNodeCount; ++mac) dns.DeleteDevice(handle, mac);
+  Card* card = FindCard(handle);
+  if (card == nullptr) return 0;
+  std::lock_guard lock(card->nodesMutex);
+  for (int32_t mac = 0; mac < kNodeCount; ++mac) {
+    if (DeleteDevice(*card, mac)) ForgetConnections(*card, card->nodes[static_cast<std::size_t>(mac)], 0xFF);
+  }
   return 1;
 }
 
@@ -682,16 +708,7 @@ int ScannerRemoveFromScanlist(int32_t handle, int32_t mac, uint8_t choice) {
   if (dns.GetDevice(handle, static_cast<uint16_t>(mac), &current) != 0) {
     if (!DeleteDevice(*card, mac)) return 0;
   }
-  node->wantedChoice = static_cast<uint8_t>(node->wantedChoice & ~choice);
-  StoreStatus(*node, 0);
-  // The connections let go give their buffers back.
-  if ((choice & kChoiceExplicit) != 0) {
-    card->memory.Release(node->explicitBuffer);
-    node->record.ExplicitSize = node->record.ExplicitOffset = 0;
-  }
-  if ((choice & kChoicePoll) != 0) ClearPlace(*card, *node, node->pollPlace);
-  if ((choice & kChoiceStrobe) != 0) ClearPlace(*card, *node, node->strobePlace);
-  if ((choice & kChoiceCosCyclic) != 0) ClearPlace(*card, *node, node->cosPlace);
+  ForgetConnections(*card, *node, choice);
   if (node->wantedChoice == 0) return 1;
   node->record.AllocationChoice = node->wantedChoice;
   return AddDevice(*card, *node);

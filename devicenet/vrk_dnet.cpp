@@ -99,8 +99,9 @@ int LoadDriver() { return 1; }
 int UnloadDriver() { return 1; }
 
 int OpenInterface(std::int32_t* card, const InterfaceConfiguration* cfg) {
-  if (card == nullptr || cfg == nullptr) return 0;
+  if (card == nullptr) return 0;
   *card = -1;
+  if (cfg == nullptr) return 0;
   int index = -1;
   {
     std::lock_guard lock(slotsMutex);
@@ -134,7 +135,9 @@ int OpenInterface(std::int32_t* card, const InterfaceConfiguration* cfg) {
 }
 
 int OpenCard(std::int32_t* card, std::int32_t interfaceType, const InterfaceSettings* settings) {
-  if (card == nullptr || settings == nullptr) return 0;
+  if (card == nullptr) return 0;
+  *card = -1;
+  if (settings == nullptr) return 0;
   InterfaceConfiguration cfg{};
   cfg.InterfaceType = interfaceType;
   std::memcpy(SettingsOf(&cfg), settings, sizeof(InterfaceSettings));

@@ -202,7 +202,11 @@ DNS_EXPORT int DNS_CloseCard(int32_t handle) {
   return master.CloseCard(card->master);
 }
 
-DNS_EXPORT int DNS_SetEventNotificationInterval(int32_t handle, int32_t) { return FindCard(handle) != nullptr; }
+// FLASHWRIGHT_DNSCAN_REFUSE_NOTIFICATION set: every card refuses its event
+// notification interval, for the tests of an open that fails late.
+DNS_EXPORT int DNS_SetEventNotificationInterval(int32_t handle, int32_t) {
+  return FindCard(handle) != nullptr && std::getenv("FLASHWRIGHT_DNSCAN_REFUSE_NOTIFICATION") == nullptr;
+}
 
 DNS_EXPORT int DNS_Online(int32_t handle, uint16_t mac, uint16_t baudCode) {
   std::shared_ptr<Card> card = FindCard(handle);

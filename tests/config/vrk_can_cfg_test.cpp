@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "can/vrk_can.h"
+#include "config/dialogparts.h"
 #include "sim/qx240/qx240usbadapter.h"
 #include "platform/osversion.h"
 #include "platform/registry.h"
@@ -143,6 +144,18 @@ TEST_F(CanDialogTest, ConfigureHardwareEditsTheWindowsCopyThroughVrkCan) {
   EXPECT_EQ(record.InterfaceType, 0x20);
   EXPECT_EQ(record.ComPort, 3);
   EXPECT_EQ(record.ComBaud, 9600);
+}
+
+// A network window whose access library is missing: "Configure Hardware"
+// tells nothing, not even of an IXXAT board selection, which never ran.
+TEST_F(CanDialogTest, ConfigureHardwareWithoutTheAccessLibraryDoesNothing) {
+  struct MissingLibrary {
+    bool Loaded() const { return false; }
+    int HardwareConfigurationWindow(InterfaceConfiguration*) { return 0; }
+  } binding;
+  record.InterfaceType = CAN_INTERFACE_IXXAT_VCI;
+  dialogparts::ConfigureHardware(binding, record);
+  EXPECT_TRUE(services->boxes.empty());
 }
 
 TEST_F(CanDialogTest, SerialAndUsbWindowsTakeTheirTypeAndTheListedValues) {

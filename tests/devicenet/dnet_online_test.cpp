@@ -500,6 +500,13 @@ TEST_F(OnlineTest, KeepsTheInterfaceRecordAndRefusesBackEndsThatAreNotThere) {
     EXPECT_EQ(otherCard, -1);
     EXPECT_EQ(DNET(HardwareConfigurationWindow)(&other), 0);
   }
+  // Without a record there is nothing to open, nor a card number.
+  std::int32_t noCard = 5;
+  EXPECT_EQ(DNET(OpenInterface)(&noCard, nullptr), 0);
+  EXPECT_EQ(noCard, -1);
+  noCard = 5;
+  EXPECT_EQ(DNET(OpenCard)(&noCard, cfg.InterfaceType, nullptr), 0);
+  EXPECT_EQ(noCard, -1);
   EXPECT_EQ(DNET(LoadDriver)(), 1);
   EXPECT_EQ(DNET(UnloadDriver)(), 1);
   // Configuration calls reach the configuration library.

@@ -52,6 +52,22 @@ TEST_F(ScannerTest, ServesVersionsAndBitRatesAndAnswersZeroForWhatTheScannerLack
   EXPECT_EQ(DNET(CalculateResponseMaxMinAvg)(card, kNode, 2), 0);
 }
 
+// An open the scanner refuses at its last step gives its card back: after
+// more refused opens than the adapter has cards, the scanner still opens.
+TEST_F(ScannerTest, ARefusedOpenGivesTheScannerCardBack) {
+  {
+    benchtest::ScopedEnv refuse("FLASHWRIGHT_DNSCAN_REFUSE_NOTIFICATION", "1");
+    for (int attempt = 0; attempt < 11; ++attempt) {
+      std::int32_t refused = 5;
+      ASSERT_EQ(DNET(OpenInterface)(&refused, &cardInterface), 0) << "attempt " << attempt;
+      EXPECT_EQ(refused, -1);
+    }
+  }
+  OpenCard();
+  char name[32] = {};
+  EXPECT_EQ(DNET(DLL_Name)(card, 1, name), 1);
+}
+
 TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
   OpenCard();
   const DnetScanlistEntry entry = DownloaderEntry();
@@ -62,6 +78,24 @@ TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
   ASSERT_EQ(DNET(AddToScanlist)(card, kNode, 0x02, &entry), 1);
   ASSERT_EQ(DNET(AddToScanlist)(card, kNode, 0x04, &entry), 1);
   EXPECT_EQ(DNET(AddToScanlist)(card, kNode, 0x10, &entry), 0);
+}
+
+// ReleaseAll lets every device go: the card forgets their connections too,
+// so a node starts again from none.
+TEST_F(ScannerTest, ReleaseAllLeavesNoConnectionBehind) {
+  OpenCard();
+  DnetScanlistEntry io = DownloaderEntry();
+  io.SstPollSize1 = 8;
+  io.SstPollSize2 = 4;
+  io.SstStrobeInputSize = 2;
+  ASSERT_EQ(DNET(AddToScanlist)(card, kNode, 0x01 | 0x02 | 0x04, &io), 1);
+  ASSERT_EQ(DNET(ReleaseAll)(card), 1);
+  std::uint16_t produced = 0, consumed = 0;
+  for (std::uint16_t slot = 1; slot <= 3; ++slot) {
+    EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, slot, &produced, &consumed), 0) << "slot " << slot;
+  }
+  // No poll or bit-strobe connection left: a change-of-state one is the first.
+  EXPECT_EQ(DNET(AddToScanlist)(card, kNode, 0x10, &io), 1);
 }
 
 // Rounds of adding every MAC ID and removing the absent ones, as each
@@ -116,6 +150,21 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   ASSERT_EQ(DNET(GetConnectionSize)(card, kNode, 1, &produced, &consumed), 1);
   EXPECT_EQ(produced, 48);
   EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, 2, &produced, &consumed), 0);  // no poll connection
+}
+
+// A node that stops answering: an explicit request gives up once the node's
+// answer has not come within 1000 ms, and says it timed out.
+TEST_F(ScannerTest, AnExplicitRequestToASilentNodeTimesOut) {
+  ScopedTimeScale fast{10};
+  sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  slave.SetFaults({.silent = true});
+  std::uint16_t vendor = 0;
+  const std::uint32_t start = platform::GetTickCount();
+  EXPECT_EQ(DNET(GetAttribute_UINT)(card, kNode, 1, 1, 1, &vendor), 0);
+  EXPECT_EQ(platform::GetLastError(), kDnetErrorTimeout);
+  EXPECT_GE(platform::GetTickCount() - start, 1000u);
 }
 
 // A node asking for a poll connection whose sizes the entry leaves open comes
