@@ -76,10 +76,15 @@ bool KfdLink::Start(const KfdLinkOptions& options, const std::string& portName) 
 
   if (!CreateEvents()) return false;
   handle_ = platform::RegisterObject(std::make_shared<ComPortObject>());
-  char mutexName[64];
-  std::snprintf(mutexName, sizeof mutexName, "Mutex_QX240K_CAN_Lock%ld", 0L);
-  writeMutex_ = platform::CreateMutex(false, mutexName);
-  if (handle_ == platform::kNullHandle || writeMutex_ == platform::kNullHandle)
+  const auto createMutex = [](const char* format) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, 0L);
+    return platform::CreateMutex(false, name);
+  };
+  writeMutex_ = createMutex("Mutex_QX240K_CAN_Lock%ld");
+  ackTimerMutex_ = createMutex("Mutex_AckTimer%ld");
+  if (handle_ == platform::kNullHandle || writeMutex_ == platform::kNullHandle ||
+      ackTimerMutex_ == platform::kNullHandle)
     return Fail(kErrorComPortOpen);
 
   thread_ = platform::CreateThread(
@@ -516,7 +521,7 @@ bool KfdLink::Close() {
     if (*event != platform::kNullHandle) platform::CloseHandle(*event);
     *event = platform::kNullHandle;
   }
-  for (platform::Handle* handle : {&thread_, &writeMutex_, &handle_}) {
+  for (platform::Handle* handle : {&thread_, &writeMutex_, &ackTimerMutex_, &handle_}) {
     if (*handle != platform::kNullHandle) platform::CloseHandle(*handle);
     *handle = platform::kNullHandle;
   }

@@ -334,6 +334,20 @@ TEST_F(KfdLinkTest, NamedEventsFollowAcknowledgementsRepliesAndTheTimer) {
   EXPECT_EQ(platform::OpenEvent("QX240K_EventTxIdle0"), platform::kNullHandle);
 }
 
+// So do the port's write lock and the acknowledge timer's lock.
+TEST_F(KfdLinkTest, TheLinksMutexesGoByTheirNames) {
+  Open();
+  const char* names[] = {"Mutex_QX240K_CAN_Lock0", "Mutex_AckTimer0"};
+  for (const char* name : names) {
+    const platform::Handle mutex = platform::OpenMutex(name);
+    EXPECT_NE(mutex, platform::kNullHandle) << name;
+    if (mutex != platform::kNullHandle) platform::CloseHandle(mutex);
+  }
+  ASSERT_EQ(Api().CloseCard(card), 1);
+  card = 0;
+  for (const char* name : names) EXPECT_EQ(platform::OpenMutex(name), platform::kNullHandle) << name;
+}
+
 // A module that stays silent past the link check's patience (its cable
 // pulled) has gone: reads fail with the cause, as for an unplugged adapter,
 // and sends fail at once instead of waiting out each deadline.
