@@ -431,6 +431,11 @@ bool KfdLink::SetOnline(bool on) {
   const std::uint8_t setRate[] = {m, kServiceSetAttribute, kDeviceNetClass, 1, kAttributeRate, rateCode};
   const std::uint8_t start[] = {m, kServiceStart, kDeviceNetClass, 1};
   if (!Command(stop, kCommandWaitMs)) return false;
+  {
+    // Stopped, the module is offline whatever the steps after this do.
+    std::lock_guard lock(mutex_);
+    online_ = false;
+  }
   if (on && !(Command(setMac, kCommandWaitMs) && Command(setRate, kCommandWaitMs) &&
               Command(start, kStartWaitMs)))
     return false;

@@ -151,6 +151,16 @@ TEST_F(KfdLinkTest, AStartTheModuleRefusesFailsAndLeavesTheLinkOffline) {
   ASSERT_EQ(Api().CAN_GetOnline(card, &online), 1);
   EXPECT_EQ(online, 0);
   EXPECT_FALSE(module.State().online);
+
+  // Going online again from online stops the module first: a refused start
+  // leaves it offline, and the link says so.
+  ASSERT_EQ(Api().CAN_SetBaud(card, 125000), 1);
+  ASSERT_EQ(Api().CAN_SetOnline(card, 1), 1) << std::hex << platform::GetLastError();
+  ASSERT_EQ(Api().CAN_SetBaud(card, 500000), 1);
+  EXPECT_EQ(Api().CAN_SetOnline(card, 1), 0);
+  EXPECT_FALSE(module.State().online);
+  ASSERT_EQ(Api().CAN_GetOnline(card, &online), 1);
+  EXPECT_EQ(online, 0);
 }
 
 TEST_F(KfdLinkTest, FiltersAskTheModuleExceptForWhatItPassesByItself) {
