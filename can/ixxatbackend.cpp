@@ -305,6 +305,10 @@ class IxxatBackend final : public CanBackend {
     return 0;
   }
 
+  // The library's error codes are negative: only a positive answer started
+  // the controller.
+  static bool Started(int32_t result) { return result > 0; }
+
   static int SetBaud(const BoardRecord& record, uint32_t bitRate) {
     const BitTiming* timing = TimingFor(bitRate);
     if (timing == nullptr || api.VCI_InitCan == nullptr) return 0;
@@ -316,7 +320,7 @@ class IxxatBackend final : public CanBackend {
     if (on) {
       if (api.VCI_StartCan == nullptr) return 0;
       const int32_t result = api.VCI_StartCan(record.board, kController);
-      if (result == 0) return 0;
+      if (!Started(result)) return 0;
       record.online = true;
       return result;
     }
@@ -339,7 +343,7 @@ class IxxatBackend final : public CanBackend {
     const bool assigned =
         api.VCI_AssignRxQueObj(record.board, record.receiveQueue, mode, id, kStandardIdMask) == 1;
     if (assigned) record.NoteFilter(id, mode);
-    const bool running = !restart || api.VCI_StartCan(record.board, kController) != 0;
+    const bool running = !restart || Started(api.VCI_StartCan(record.board, kController));
     return assigned && running ? 1 : 0;
   }
 };

@@ -197,6 +197,9 @@ VCI_EXPORT int32_t VCI_StartCan(uint16_t handle, uint8_t can) {
   uint16_t queue = 0;
   {
     std::lock_guard lock(board->mutex);
+    // Off its bus for good, the controller cannot start: an error, as for
+    // a board unplugged.
+    if (board->busGone) return kError;
     if (board->bitRate != board->bus.BitRate()) return 0;
     board->running = true;
     board->paused = false;
