@@ -180,6 +180,7 @@ VCI_EXPORT int32_t VCI_CancelBoard(uint16_t handle) {
 VCI_EXPORT int32_t VCI_InitCan(uint16_t handle, uint8_t can, uint8_t btr0, uint8_t btr1, uint8_t) {
   if (can != 0) return kError;
   return WithBoard(handle, [&](Board& board) {
+    if (board.busGone) return kError;  // as VCI_StartCan
     board.running = board.paused = false;
     board.held.clear();
     board.bitRate = BitRateOf(btr0, btr1);

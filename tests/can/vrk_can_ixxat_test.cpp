@@ -166,9 +166,10 @@ TEST_F(IxxatBoardTest, ABoardOffItsBusIsAnInterfaceLost) {
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(card, &out), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 
-  // Its controller does not start again: the library's error code is no
-  // success, neither going online nor after a filter change, and the card
-  // stays lost.
+  // Its controller is neither set up nor started again: the library's error
+  // code is no success, for the bit rate, going online or a filter change,
+  // and the card stays lost.
+  EXPECT_EQ(VRK_CAN(can, CAN_SetBaud)(card, bus.BitRate()), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_AddFilter)(card, kFiltered), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Read_Buffered)(card, &frame), 0);
