@@ -358,6 +358,26 @@ TEST_F(KfdLinkTest, TheLinksMutexesGoByTheirNames) {
   for (const char* name : names) EXPECT_EQ(platform::OpenMutex(name), platform::kNullHandle) << name;
 }
 
+// An event name another kind of object holds fails the open with the code
+// of that event, and lets the port go.
+TEST_F(KfdLinkTest, AnEventThatCannotBeMadeFailsTheOpenWithItsCode) {
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+  };
+  for (const Case c : {Case{"QX240K_WriteEventObject0", 0xFF02}, Case{"QX240K_EventAck0", 0xF005},
+                       Case{"QX240K_EventAckTimeout0", 0xF005}, Case{"QX240K_EventTxIdle0", 0xF005},
+                       Case{"QX240K_MsgEventObject0", 0xF006}}) {
+    const platform::Handle squatter = platform::CreateMutex(false, c.name);
+    ASSERT_NE(squatter, platform::kNullHandle) << c.name;
+    EXPECT_EQ(OpenCard(), 0) << c.name;
+    EXPECT_EQ(platform::GetLastError(), c.code) << c.name;
+    platform::CloseHandle(squatter);
+    card = 0;
+  }
+  Open();
+}
+
 // A module that stays silent past the link check's patience (its cable
 // pulled) has gone: reads fail with the cause, as for an unplugged adapter,
 // and sends fail at once instead of waiting out each deadline.
