@@ -200,6 +200,28 @@ TEST_F(IxxatBoardTest, ADataLengthCodeAboveEightGivesEightBytes) {
   EXPECT_EQ(frame.Data[7], 0xA7);
 }
 
+// The shared ring has 255 places, one always left free: a burst it cannot
+// hold keeps the newest 254 frames, oldest first.
+TEST_F(IxxatBoardTest, AFullRingDropsItsOldestFrames) {
+  const std::int32_t card = Open(0);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1);
+  BenchVci vci;
+  ASSERT_NE(vci.Bench_Deliver, nullptr);
+  constexpr std::uint32_t kBurst = 300;
+  constexpr std::uint32_t kKept = 254;
+  for (std::uint32_t id = 0; id < kBurst; ++id) {
+    VciCanObject object{};
+    object.Id = id;
+    vci.Bench_Deliver(&object);
+  }
+  CanMessage frame{};
+  for (std::uint32_t id = kBurst - kKept; id < kBurst; ++id) {
+    ASSERT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 1) << id;
+    ASSERT_EQ(frame.Id, id);
+  }
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
+}
+
 TEST_F(IxxatBoardTest, ABoardAlreadyOpenOrUnknownDoesNotOpenAgain) {
   Open(0);
   InterfaceSettings settings{};
