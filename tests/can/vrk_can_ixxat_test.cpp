@@ -121,6 +121,22 @@ TEST_F(IxxatBoardTest, TwoBoardsShareTheRingButKeepTheirOwnQueues) {
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(second, &frame), 0);
 }
 
+// Each rate's timing registers make the controller join a bus of that rate,
+// and no other.
+TEST_F(IxxatBoardTest, EachBitRateStartsTheControllerOnABusOfThatRate) {
+  const std::uint32_t rates[] = {10'000, 20'000, 50'000, 100'000, 125'000, 250'000, 500'000, 1'000'000};
+  for (std::uint32_t rate : rates) {
+    bus.SetBitRate(rate);  // a board learns its bus's rate as it is prepared
+    const std::int32_t card = Open(0);
+    ASSERT_EQ(VRK_CAN(can, CAN_SetBaud)(card, rate), 1) << rate;
+    EXPECT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1) << rate;
+    ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 0), 1) << rate;
+    ASSERT_EQ(VRK_CAN(can, CAN_SetBaud)(card, rate == 500'000 ? 250'000 : 500'000), 1) << rate;
+    EXPECT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 0) << rate << ": another rate";
+    Close(card);
+  }
+}
+
 TEST_F(IxxatBoardTest, ARefusedFilterFailsWhileTheControllerRunsOn) {
   const std::int32_t card = Open(0);
   // The bench's library takes eleven-bit identifiers only.
