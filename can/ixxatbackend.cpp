@@ -264,7 +264,7 @@ class IxxatBackend final : public CanBackend {
     BoardRecord* record = Find(handle);
     if (record == nullptr) return 0;
     if (api.VCI_ResetCan == nullptr) return MissingEntry();
-    return api.VCI_ResetCan(record->board, kController);
+    return Passed(api.VCI_ResetCan(record->board, kController));
   }
   int FirmwareUpgrade(int32_t) override { return 0; }
   int HardwareVersion(int32_t, int32_t*, int32_t*) override { return 0; }
@@ -305,24 +305,28 @@ class IxxatBackend final : public CanBackend {
     return 0;
   }
 
+  // The library's error codes are negative: only a positive answer is
+  // success, and it is what the caller gets.
+  static int32_t Passed(int32_t result) { return result > 0 ? result : 0; }
+
   static int SetBaud(const BoardRecord& record, uint32_t bitRate) {
     const BitTiming* timing = TimingFor(bitRate);
     if (timing == nullptr || api.VCI_InitCan == nullptr) return 0;
-    return api.VCI_InitCan(record.board, kController, timing->btr0, timing->btr1, 0);
+    return Passed(api.VCI_InitCan(record.board, kController, timing->btr0, timing->btr1, 0));
   }
 
   static int SetOnline(BoardRecord& record, bool on) {
     std::lock_guard lock(controllerMutex);
     if (on) {
       if (api.VCI_StartCan == nullptr) return 0;
-      const int32_t result = api.VCI_StartCan(record.board, kController);
+      const int32_t result = Passed(api.VCI_StartCan(record.board, kController));
       if (result == 0) return 0;
       record.online = true;
       return result;
     }
     if (api.VCI_ResetCan == nullptr) return 0;
     record.online = false;
-    return api.VCI_ResetCan(record.board, kController);
+    return Passed(api.VCI_ResetCan(record.board, kController));
   }
 
   // The receive queue's assignment is the acceptance filter; the controller
@@ -339,7 +343,7 @@ class IxxatBackend final : public CanBackend {
     const bool assigned =
         api.VCI_AssignRxQueObj(record.board, record.receiveQueue, mode, id, kStandardIdMask) == 1;
     if (assigned) record.NoteFilter(id, mode);
-    const bool running = !restart || api.VCI_StartCan(record.board, kController) != 0;
+    const bool running = !restart || Passed(api.VCI_StartCan(record.board, kController)) != 0;
     return assigned && running ? 1 : 0;
   }
 };

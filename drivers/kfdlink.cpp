@@ -76,10 +76,15 @@ bool KfdLink::Start(const KfdLinkOptions& options, const std::string& portName) 
 
   if (!CreateEvents()) return false;
   handle_ = platform::RegisterObject(std::make_shared<ComPortObject>());
-  char mutexName[64];
-  std::snprintf(mutexName, sizeof mutexName, "Mutex_QX240K_CAN_Lock%ld", 0L);
-  writeMutex_ = platform::CreateMutex(false, mutexName);
-  if (handle_ == platform::kNullHandle || writeMutex_ == platform::kNullHandle)
+  const auto createMutex = [](const char* format) {
+    char name[64];
+    std::snprintf(name, sizeof name, format, 0L);
+    return platform::CreateMutex(false, name);
+  };
+  writeMutex_ = createMutex("Mutex_QX240K_CAN_Lock%ld");
+  ackTimerMutex_ = createMutex("Mutex_AckTimer%ld");
+  if (handle_ == platform::kNullHandle || writeMutex_ == platform::kNullHandle ||
+      ackTimerMutex_ == platform::kNullHandle)
     return Fail(kErrorComPortOpen);
 
   thread_ = platform::CreateThread(
@@ -426,6 +431,11 @@ bool KfdLink::SetOnline(bool on) {
   const std::uint8_t setRate[] = {m, kServiceSetAttribute, kDeviceNetClass, 1, kAttributeRate, rateCode};
   const std::uint8_t start[] = {m, kServiceStart, kDeviceNetClass, 1};
   if (!Command(stop, kCommandWaitMs)) return false;
+  {
+    // Stopped, the module is offline whatever the steps after this do.
+    std::lock_guard lock(mutex_);
+    online_ = false;
+  }
   if (on && !(Command(setMac, kCommandWaitMs) && Command(setRate, kCommandWaitMs) &&
               Command(start, kStartWaitMs)))
     return false;
@@ -516,7 +526,7 @@ bool KfdLink::Close() {
     if (*event != platform::kNullHandle) platform::CloseHandle(*event);
     *event = platform::kNullHandle;
   }
-  for (platform::Handle* handle : {&thread_, &writeMutex_, &handle_}) {
+  for (platform::Handle* handle : {&thread_, &writeMutex_, &ackTimerMutex_, &handle_}) {
     if (*handle != platform::kNullHandle) platform::CloseHandle(*handle);
     *handle = platform::kNullHandle;
   }

@@ -129,6 +129,10 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   platform::SerialPort port_;
   std::int32_t handle_ = 0;
   platform::Handle writeMutex_ = platform::kNullHandle;
+  // "Mutex_AckTimer0": kept open under its name while the link is, for
+  // whoever looks for it. The acknowledge timer itself is a deadline local
+  // to the one send under way, so nothing else needs to take it.
+  platform::Handle ackTimerMutex_ = platform::kNullHandle;
   platform::Handle thread_ = platform::kNullHandle;
   // Tell who looks at them by name what the link does: a write or a read
   // completed, the module acknowledged, the acknowledge timer ran out

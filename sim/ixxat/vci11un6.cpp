@@ -180,6 +180,7 @@ VCI_EXPORT int32_t VCI_CancelBoard(uint16_t handle) {
 VCI_EXPORT int32_t VCI_InitCan(uint16_t handle, uint8_t can, uint8_t btr0, uint8_t btr1, uint8_t) {
   if (can != 0) return kError;
   return WithBoard(handle, [&](Board& board) {
+    if (board.busGone) return kError;  // as VCI_StartCan
     board.running = board.paused = false;
     board.held.clear();
     board.bitRate = BitRateOf(btr0, btr1);
@@ -197,6 +198,9 @@ VCI_EXPORT int32_t VCI_StartCan(uint16_t handle, uint8_t can) {
   uint16_t queue = 0;
   {
     std::lock_guard lock(board->mutex);
+    // Off its bus for good, the controller cannot start: an error, as for
+    // a board unplugged.
+    if (board->busGone) return kError;
     if (board->bitRate != board->bus.BitRate()) return 0;
     board->running = true;
     board->paused = false;

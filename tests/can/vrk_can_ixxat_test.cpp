@@ -121,6 +121,22 @@ TEST_F(IxxatBoardTest, TwoBoardsShareTheRingButKeepTheirOwnQueues) {
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(second, &frame), 0);
 }
 
+// Each rate's timing registers make the controller join a bus of that rate,
+// and no other.
+TEST_F(IxxatBoardTest, EachBitRateStartsTheControllerOnABusOfThatRate) {
+  const std::uint32_t rates[] = {10'000, 20'000, 50'000, 100'000, 125'000, 250'000, 500'000, 1'000'000};
+  for (std::uint32_t rate : rates) {
+    bus.SetBitRate(rate);  // a board learns its bus's rate as it is prepared
+    const std::int32_t card = Open(0);
+    ASSERT_EQ(VRK_CAN(can, CAN_SetBaud)(card, rate), 1) << rate;
+    EXPECT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1) << rate;
+    ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 0), 1) << rate;
+    ASSERT_EQ(VRK_CAN(can, CAN_SetBaud)(card, rate == 500'000 ? 250'000 : 500'000), 1) << rate;
+    EXPECT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 0) << rate << ": another rate";
+    Close(card);
+  }
+}
+
 TEST_F(IxxatBoardTest, ARefusedFilterFailsWhileTheControllerRunsOn) {
   const std::int32_t card = Open(0);
   // The bench's library takes eleven-bit identifiers only.
@@ -165,6 +181,15 @@ TEST_F(IxxatBoardTest, ABoardOffItsBusIsAnInterfaceLost) {
   out.Id = 0x321;
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(card, &out), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+
+  // Its controller is neither set up nor started again: the library's error
+  // code is no success, for the bit rate, going online or a filter change,
+  // and the card stays lost.
+  EXPECT_EQ(VRK_CAN(can, CAN_SetBaud)(card, bus.BitRate()), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_AddFilter)(card, kFiltered), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Read_Buffered)(card, &frame), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 // The bench's VCI library, the very file VRK_CAN loads.
@@ -189,6 +214,28 @@ TEST_F(IxxatBoardTest, ADataLengthCodeAboveEightGivesEightBytes) {
   EXPECT_EQ(frame.Id, 0x55u);
   ASSERT_EQ(frame.Length, 8);
   EXPECT_EQ(frame.Data[7], 0xA7);
+}
+
+// The shared ring has 255 places, one always left free: a burst it cannot
+// hold keeps the newest 254 frames, oldest first.
+TEST_F(IxxatBoardTest, AFullRingDropsItsOldestFrames) {
+  const std::int32_t card = Open(0);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1);
+  BenchVci vci;
+  ASSERT_NE(vci.Bench_Deliver, nullptr);
+  constexpr std::uint32_t kBurst = 300;
+  constexpr std::uint32_t kKept = 254;
+  for (std::uint32_t id = 0; id < kBurst; ++id) {
+    VciCanObject object{};
+    object.Id = id;
+    vci.Bench_Deliver(&object);
+  }
+  CanMessage frame{};
+  for (std::uint32_t id = kBurst - kKept; id < kBurst; ++id) {
+    ASSERT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 1) << id;
+    ASSERT_EQ(frame.Id, id);
+  }
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
 }
 
 TEST_F(IxxatBoardTest, ABoardAlreadyOpenOrUnknownDoesNotOpenAgain) {

@@ -151,6 +151,16 @@ TEST_F(KfdLinkTest, AStartTheModuleRefusesFailsAndLeavesTheLinkOffline) {
   ASSERT_EQ(Api().CAN_GetOnline(card, &online), 1);
   EXPECT_EQ(online, 0);
   EXPECT_FALSE(module.State().online);
+
+  // Going online again from online stops the module first: a refused start
+  // leaves it offline, and the link says so.
+  ASSERT_EQ(Api().CAN_SetBaud(card, 125000), 1);
+  ASSERT_EQ(Api().CAN_SetOnline(card, 1), 1) << std::hex << platform::GetLastError();
+  ASSERT_EQ(Api().CAN_SetBaud(card, 500000), 1);
+  EXPECT_EQ(Api().CAN_SetOnline(card, 1), 0);
+  EXPECT_FALSE(module.State().online);
+  ASSERT_EQ(Api().CAN_GetOnline(card, &online), 1);
+  EXPECT_EQ(online, 0);
 }
 
 TEST_F(KfdLinkTest, FiltersAskTheModuleExceptForWhatItPassesByItself) {
@@ -332,6 +342,40 @@ TEST_F(KfdLinkTest, NamedEventsFollowAcknowledgementsRepliesAndTheTimer) {
   ASSERT_EQ(Api().CloseCard(card), 1);
   card = 0;
   EXPECT_EQ(platform::OpenEvent("QX240K_EventTxIdle0"), platform::kNullHandle);
+}
+
+// So do the port's write lock and the acknowledge timer's lock.
+TEST_F(KfdLinkTest, TheLinksMutexesGoByTheirNames) {
+  Open();
+  const char* names[] = {"Mutex_QX240K_CAN_Lock0", "Mutex_AckTimer0"};
+  for (const char* name : names) {
+    const platform::Handle mutex = platform::OpenMutex(name);
+    EXPECT_NE(mutex, platform::kNullHandle) << name;
+    if (mutex != platform::kNullHandle) platform::CloseHandle(mutex);
+  }
+  ASSERT_EQ(Api().CloseCard(card), 1);
+  card = 0;
+  for (const char* name : names) EXPECT_EQ(platform::OpenMutex(name), platform::kNullHandle) << name;
+}
+
+// An event name another kind of object holds fails the open with the code
+// of that event, and lets the port go.
+TEST_F(KfdLinkTest, AnEventThatCannotBeMadeFailsTheOpenWithItsCode) {
+  struct Case {
+    const char* name;
+    std::uint32_t code;
+  };
+  for (const Case c : {Case{"QX240K_WriteEventObject0", 0xFF02}, Case{"QX240K_EventAck0", 0xF005},
+                       Case{"QX240K_EventAckTimeout0", 0xF005}, Case{"QX240K_EventTxIdle0", 0xF005},
+                       Case{"QX240K_MsgEventObject0", 0xF006}}) {
+    const platform::Handle squatter = platform::CreateMutex(false, c.name);
+    ASSERT_NE(squatter, platform::kNullHandle) << c.name;
+    EXPECT_EQ(OpenCard(), 0) << c.name;
+    EXPECT_EQ(platform::GetLastError(), c.code) << c.name;
+    platform::CloseHandle(squatter);
+    card = 0;
+  }
+  Open();
 }
 
 // A module that stays silent past the link check's patience (its cable
