@@ -82,6 +82,7 @@ struct State {
   bool blink = false;
   bool paragraphBackground = false;
   TColor backgroundBeforeParagraph = clNone;
+  bool highlighted = false;  // a HI is open: its closing tag has colours to restore
   TColor colorBeforeHighlight = clBlack;
   TColor backgroundBeforeHighlight = clNone;
   // The body's colour, or the background a FONT BGCOLOR replaced.

@@ -351,6 +351,22 @@ TEST_F(MarkupEngine, HiddenHighlightAndBlink) {
   EXPECT_EQ(Drew("e").fontColor, clWhite);  // the background at the call
 }
 
+// Pasted HTML brings closing tags whose opening tag the mark-up does not
+// know (</H1>, a </P> of a paragraph without colour): with nothing saved
+// they restore nothing.
+TEST_F(MarkupEngine, ClosingTagsWithoutTheirOpeningTagKeepTheColours) {
+  rec.canvas.Font()->SetColor(clNavy);
+  Draw(rec.canvas, "<H1>a</H1>b<FONT BGCOLOR=\"#FFFF00\">c<P ALIGN=\"LEFT\">d</P>e</FONT>f<HI>g</HI>h");
+  EXPECT_EQ(Drew("b").fontColor, clNavy);
+  EXPECT_EQ(Drew("b").brushStyle, bsClear);
+  EXPECT_EQ(Drew("e").brushColor, clYellow);
+  EXPECT_EQ(Drew("e").brushStyle, bsSolid);
+  EXPECT_EQ(Drew("f").brushStyle, bsClear);
+  EXPECT_EQ(Drew("g").brushColor, clHighlight);
+  EXPECT_EQ(Drew("h").fontColor, clNavy);
+  EXPECT_EQ(Drew("h").brushStyle, bsClear);
+}
+
 TEST_F(MarkupEngine, BodyFillsTheRectangle) {
   Draw(rec.canvas, "<BODY BGCOLOR=\"clYellow\">a", {.bounds = {5, 5, 105, 55}});
   const std::vector<TCanvasCall> fills = rec.Named("Rectangle");
