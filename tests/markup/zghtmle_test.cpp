@@ -150,6 +150,8 @@ TEST_F(MarkupEngine, BreaksEntitiesAndTheEndOfTheText) {
   EXPECT_EQ(d.plain, "a\rb&c \xC2\xA9 & <x> &LT;");
   EXPECT_EQ(d.ySize, 2 * GhHeight());
   EXPECT_GT(Drew("b&c ").args[1], Drew("a").args[1]);
+  // "&amp;" is replaced until none is left, in any case.
+  EXPECT_EQ(Draw(rec.canvas, "x&amp;amp;AMP;y &AmP;&amp;quot;").plain, "x&y &\"");
   // A carriage return is a break; a line feed is dropped.
   EXPECT_EQ(Draw(rec.canvas, "a\r\nb").plain, "a\rb");
   // "<#word>" shows as "#word".
