@@ -95,6 +95,11 @@ struct State {
   int indent = 0;
   int linkCounter = 0;
   int pictureCounter = 0;
+  // The size of the last picture or control before this point of the text;
+  // carried with the state so that a line's second pass sees what its
+  // measuring pass saw.
+  int lastObjectWidth = 0;
+  int lastObjectHeight = 0;
 };
 
 enum class Pass { Measure, Second };
@@ -197,8 +202,6 @@ class Engine {
   TFontStyles baseStyle_;
   unsigned textFlags_;
   bool themed_;
-  int lastObjectWidth_ = 0;  // of the call's last picture or control
-  int lastObjectHeight_ = 0;
   int pictureUnderPointer_ = -1;
   bool anchorHit_ = false;
   bool objectHit_ = false;

@@ -121,8 +121,8 @@ TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pas
   line.height = std::max(line.height, height);
   line.endsWithBlank = false;
   ++line.pieces;
-  lastObjectWidth_ = width;
-  lastObjectHeight_ = height;
+  state.lastObjectWidth = width;
+  state.lastObjectHeight = height;
   if (pass == Pass::Measure) {
     const std::optional<AnsiString> align = Attribute(tag, "ALIGN");
     const int free = line.height - canvas_.TextHeight("gh");
@@ -187,8 +187,8 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
   // A width that is not a number keeps the size of the call's last object.
   const std::optional<int> number = WholeNumber(control.width);
   // A negative width takes no room: it would move the line back without end.
-  int width = number ? std::clamp(*number, 0, kLargestObject) : lastObjectWidth_;
-  int height = number ? canvas_.TextHeight("gh") + 6 : lastObjectHeight_;
+  int width = number ? std::clamp(*number, 0, kLargestObject) : state.lastObjectWidth;
+  int height = number ? canvas_.TextHeight("gh") + 6 : state.lastObjectHeight;
   if (control.type == "BUTTON") {
     height = 18;
   } else if (control.type == "COMBO") {
@@ -218,8 +218,8 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
   line.height = std::max(line.height, height);
   line.endsWithBlank = false;
   ++line.pieces;
-  lastObjectWidth_ = width;
-  lastObjectHeight_ = height;
+  state.lastObjectWidth = width;
+  state.lastObjectHeight = height;
   return TagEffect::Continue;
 }
 

@@ -635,6 +635,16 @@ TEST_F(MarkupControls, ControlsTakeTheirSizesAndDrawThemedParts) {
   EXPECT_EQ(theme.drawn[1].part, BP_PUSHBUTTON);
   EXPECT_EQ(theme.drawn[1].state, PBS_NORMAL);
   EXPECT_EQ(theme.closed, 2);
+
+  // Drawn where it was laid out: a WIDTH that is not a number takes the size
+  // of what came before it in the text (here nothing), not of what the
+  // laying out met after it.
+  rec.calls.clear();
+  const Drawn after = Draw(rec.canvas,
+                           "<CONTROL TYPE=\"EDIT\" ID=\"x\" WIDTH=\"x\">"
+                           "<CONTROL TYPE=\"EDIT\" ID=\"w\" VALUE=\"w\" WIDTH=\"50\">");
+  EXPECT_EQ(after.xSize, 50);
+  EXPECT_EQ(Drew("w").args[0], 1 + 2);
 }
 
 TEST_F(MarkupControls, ControlsAreFoundByPointAndByIdentifier) {
