@@ -493,6 +493,27 @@ TEST_F(MarkupEngine, PictureInsideAnAnchorIsHit) {
   EXPECT_EQ(d.anchor, "open");
 }
 
+TEST_F(MarkupEngine, AltPictureIsShownWhileThePointerIsOverThePicture) {
+  const benchtest::TempDir dir;
+  TPictureContainer container(nullptr);
+  for (const auto& [name, size] : {std::pair{"pic", 20}, std::pair{"hot", 12}}) {
+    TPictureItem* item = container.Items()->Add();
+    item->SetName(name);
+    item->Picture()->LoadFromFile(WritePicture(dir, name, size, size));
+  }
+  const AnsiString text = "<A HREF=\"open\"><IMG SRC=\"pic\" ALT=\"hot\"></A>";
+  Draw(rec.canvas, text, {.x = 10, .y = 10, .container = &container});
+  std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].args, (std::vector<int>{1, 0, 13, 12}));
+  rec.calls.clear();
+  const Drawn away = Draw(rec.canvas, text, {.x = 100, .y = 10, .container = &container});
+  drawn = rec.Named("StretchDraw");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].args, (std::vector<int>{1, 0, 21, 20}));
+  EXPECT_EQ(away.xSize, 20);
+}
+
 TEST_F(MarkupEngine, ImageListPictures) {
   TImageList images(nullptr, 16, 16);
   TBitmap strip;
