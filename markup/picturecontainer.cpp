@@ -88,6 +88,9 @@ void THTMLPicture::ResetAnimation() {
 }
 
 void THTMLPicture::Assign(const THTMLPicture* source) {
+  // Taken before this picture lets its bytes go: the source may be itself.
+  TMemoryStream bytes;
+  if (source) bytes.Write(source->data_.Memory(), static_cast<std::int64_t>(ByteCount(source->data_)));
   empty_ = true;
   image_ = QImage();
   const bool hadBytes = ByteCount(data_) != 0;
@@ -97,7 +100,7 @@ void THTMLPicture::Assign(const THTMLPicture* source) {
   if (hadBytes && OnFrameChange) OnFrameChange(this);
   data_.Clear();
   if (!source) return;
-  data_.Write(source->data_.Memory(), static_cast<std::int64_t>(ByteCount(source->data_)));
+  data_.Write(bytes.Memory(), bytes.Size());
   empty_ = false;
   LoadPicture();
   Changed();

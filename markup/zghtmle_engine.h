@@ -82,6 +82,7 @@ struct State {
   bool blink = false;
   bool paragraphBackground = false;
   TColor backgroundBeforeParagraph = clNone;
+  bool highlighted = false;  // a HI is open: its closing tag has colours to restore
   TColor colorBeforeHighlight = clBlack;
   TColor backgroundBeforeHighlight = clNone;
   // The body's colour, or the background a FONT BGCOLOR replaced.
@@ -93,7 +94,11 @@ struct State {
   int alignment = 0;  // 0 left, 1 right, 2 centre
   int indent = 0;
   int linkCounter = 0;
-  int pictureCounter = 0;
+  // The size of the last picture or control before this point of the text;
+  // carried with the state so that a line's second pass sees what its
+  // measuring pass saw.
+  int lastObjectWidth = 0;
+  int lastObjectHeight = 0;
 };
 
 enum class Pass { Measure, Second };
@@ -175,6 +180,14 @@ class Engine {
 
   // ---- Pictures and controls (zghtmle_objects.cpp) ----
   TagEffect ApplyImage(std::string_view tag, State& state, Line& line, Pass pass);
+  // A picture source's size on the canvas and how to draw it at x; 0 x 0
+  // and no drawing when the source does not resolve.
+  struct PlacedPicture {
+    int width = 0;
+    int height = 0;
+    std::function<void(int x)> draw;
+  };
+  PlacedPicture PlacePicture(const AnsiString& source, int stretchWidth, int stretchHeight, int top);
   TagEffect ApplyControl(std::string_view tag, State& state, Line& line, Pass pass);
   THTMLPicture* FindPicture(const AnsiString& source) const;
   void DrawListImage(int index, int x, int top);
@@ -196,9 +209,6 @@ class Engine {
   TFontStyles baseStyle_;
   unsigned textFlags_;
   bool themed_;
-  int lastObjectWidth_ = 0;  // of the call's last picture or control
-  int lastObjectHeight_ = 0;
-  int pictureUnderPointer_ = -1;
   bool anchorHit_ = false;
   bool objectHit_ = false;
   bool lineHadAnchorHit_ = false;

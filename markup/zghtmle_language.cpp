@@ -43,6 +43,24 @@ void ReplaceAll(AnsiString& s, std::string_view from, std::string_view to, bool 
   }
 }
 
+// "&amp;" (any case) replaced while present, as repeated replacing of the
+// whole text would leave it, in one pass: a replacement ends with "&", which
+// can only begin a new "&amp;" with the text after it, so each "&amp;" is
+// replaced as soon as its ";" is copied.
+AnsiString ReduceAmpersands(std::string_view text, std::string_view replacement) {
+  constexpr std::string_view kAmp = "&AMP;";
+  AnsiString out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == ';' && out.size() >= kAmp.size() && MatchesAt(out, out.size() - kAmp.size(), kAmp)) {
+      out.resize(out.size() - kAmp.size());
+      out += replacement;
+    }
+  }
+  return out;
+}
+
 int HexDigit(char c) {
   const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (u >= '0' && u <= '9') return u - '0';
@@ -161,7 +179,7 @@ AnsiString PrepareText(std::string_view text, bool doubleAmpersand) {
     else if (c != '\n') prepared += c;
   }
   if (prepared.find('&') == AnsiString::npos) return prepared;
-  ReplaceAll(prepared, "&amp;", doubleAmpersand ? "&&" : "&", true);
+  prepared = ReduceAmpersands(prepared, doubleAmpersand ? "&&" : "&");
   for (const auto& [entity, character] : kEntities) ReplaceAll(prepared, entity, character, true);
   return prepared;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "framework/sysutils.h"
 #include "framework/theme.h"
@@ -50,79 +51,81 @@ THTMLPicture* Engine::FindPicture(const AnsiString& source) const {
   return nullptr;
 }
 
-TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pass pass) {
-  ++state.pictureCounter;
-  // Sources are read as written: file names are case-sensitive here.
-  AnsiString source = Attribute(tag, "SRC", true).value_or(AnsiString());
-  if (const std::optional<AnsiString> alt = Attribute(tag, "ALT", true); alt && state.pictureCounter == pictureUnderPointer_)
-    source = *alt;
-  auto number = [tag](std::string_view name) {
-    const std::optional<AnsiString> value = Attribute(tag, name);
-    return std::min(value ? WholeNumber(*value).value_or(0) : 0, kLargestObject);
-  };
-  const int stretchWidth = number("WIDTH");
-  const int stretchHeight = number("HEIGHT");
+Engine::PlacedPicture Engine::PlacePicture(const AnsiString& source, int stretchWidth, int stretchHeight, int top) {
   const int dpiX = canvas_.DeviceCaps(LOGPIXELSX);
   const int dpiY = canvas_.DeviceCaps(LOGPIXELSY);
   const AnsiString upper = UpperCase(source);
-  const int top = line.rect.Top;
-
-  int width = 0;
-  int height = 0;
-  std::function<void(int x)> draw;
-  TBitmap icon;
+  PlacedPicture placed;
   THTMLPicture* picture = nullptr;
   if (upper.starts_with("IDX:")) {
     const std::optional<int> index = WholeNumber(upper.substr(4));
     if (in_.images && index && *index >= 0 && *index < in_.images->Count()) {
-      width = ToCanvas(in_.images->Width(), dpiX);
-      height = ToCanvas(in_.images->Height(), dpiY);
-      draw = [this, index = *index, top](int x) { DrawListImage(index, x, top); };
+      placed.width = ToCanvas(in_.images->Width(), dpiX);
+      placed.height = ToCanvas(in_.images->Height(), dpiY);
+      placed.draw = [this, index = *index, top](int x) { DrawListImage(index, x, top); };
     }
   } else if (upper.starts_with("SSYS:") || upper.starts_with("LSYS:")) {
-    icon.SetImage(ShellIcon(source.substr(5), upper.starts_with("L")));
-    if (!icon.Empty()) {
-      width = ToCanvas(icon.Width(), dpiX);
-      height = ToCanvas(icon.Height(), dpiY);
-      draw = [this, &icon, top, width, height](int x) { DrawScaledBitmap(icon, x, top, width, height); };
+    auto icon = std::make_shared<TBitmap>();
+    icon->SetImage(ShellIcon(source.substr(5), upper.starts_with("L")));
+    if (!icon->Empty()) {
+      const int width = placed.width = ToCanvas(icon->Width(), dpiX);
+      const int height = placed.height = ToCanvas(icon->Height(), dpiY);
+      placed.draw = [this, icon, top, width, height](int x) { DrawScaledBitmap(*icon, x, top, width, height); };
     }
   } else if ((picture = FindPicture(source)) && !picture->GetEmpty()) {
     if (stretchWidth > 0 && stretchHeight > 0) {
-      width = ToCanvas(stretchWidth, dpiX);
-      height = ToCanvas(stretchHeight, dpiY);
-      draw = [this, picture, top, stretchWidth, stretchHeight](int x) {
+      placed.width = ToCanvas(stretchWidth, dpiX);
+      placed.height = ToCanvas(stretchHeight, dpiY);
+      placed.draw = [this, picture, top, stretchWidth, stretchHeight](int x) {
         const bool stretch = picture->Stretch();
         picture->SetStretch(true);
         picture->Draw(&canvas_, {x, top, x + stretchWidth, top + stretchHeight});
         picture->SetStretch(stretch);
       };
     } else {
-      width = ToCanvas(picture->GetMaxWidth(), dpiX);
-      height = ToCanvas(picture->GetMaxHeight(), dpiY);
-      draw = [this, picture, top](int x) { DrawPicture(*picture, x, top); };
+      placed.width = ToCanvas(picture->GetMaxWidth(), dpiX);
+      placed.height = ToCanvas(picture->GetMaxHeight(), dpiY);
+      placed.draw = [this, picture, top](int x) { DrawPicture(*picture, x, top); };
     }
   }
+  return placed;
+}
 
-  if (MovesToNextLine(line, width, pass)) {
-    --state.pictureCounter;  // counted again on the next line
-    return TagEffect::EndLineKeepTag;
-  }
+TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pass pass) {
+  // Sources are read as written: file names are case-sensitive here.
+  const AnsiString source = Attribute(tag, "SRC", true).value_or(AnsiString());
+  const std::optional<AnsiString> alt = Attribute(tag, "ALT", true);
+  auto number = [tag](std::string_view name) {
+    const std::optional<AnsiString> value = Attribute(tag, name);
+    return std::min(value ? WholeNumber(*value).value_or(0) : 0, kLargestObject);
+  };
+  const int stretchWidth = number("WIDTH");
+  const int stretchHeight = number("HEIGHT");
+  const int top = line.rect.Top;
+  PlacedPicture picture = PlacePicture(source, stretchWidth, stretchHeight, top);
+  const int width = picture.width;
+  const int height = picture.height;
+
+  if (MovesToNextLine(line, width, pass)) return TagEffect::EndLineKeepTag;
   if (pass == Pass::Second) {
     const int offset = in_.pointX - line.rect.Left;
     if (state.inAnchor && offset > line.width && offset < line.width + width && in_.pointY > top &&
         in_.pointY < top + height) {
       objectHit_ = true;
       out_.anchorValue = state.href;
-      pictureUnderPointer_ = state.pictureCounter;
+      // Under the pointer the ALT picture shows, in the place laid out for
+      // the picture: the pointer is found over a picture only once it is
+      // laid out.
+      if (alt) picture.draw = PlacePicture(*alt, stretchWidth, stretchHeight, top).draw;
     }
-    if (Drawing(pass) && draw) draw(line.x);
+    if (Drawing(pass) && picture.draw) picture.draw(line.x);
   }
   line.Advance(width);
   line.height = std::max(line.height, height);
   line.endsWithBlank = false;
   ++line.pieces;
-  lastObjectWidth_ = width;
-  lastObjectHeight_ = height;
+  state.lastObjectWidth = width;
+  state.lastObjectHeight = height;
   if (pass == Pass::Measure) {
     const std::optional<AnsiString> align = Attribute(tag, "ALIGN");
     const int free = line.height - canvas_.TextHeight("gh");
@@ -187,8 +190,8 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
   // A width that is not a number keeps the size of the call's last object.
   const std::optional<int> number = WholeNumber(control.width);
   // A negative width takes no room: it would move the line back without end.
-  int width = number ? std::clamp(*number, 0, kLargestObject) : lastObjectWidth_;
-  int height = number ? canvas_.TextHeight("gh") + 6 : lastObjectHeight_;
+  int width = number ? std::clamp(*number, 0, kLargestObject) : state.lastObjectWidth;
+  int height = number ? canvas_.TextHeight("gh") + 6 : state.lastObjectHeight;
   if (control.type == "BUTTON") {
     height = 18;
   } else if (control.type == "COMBO") {
@@ -205,7 +208,6 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
     if (under || located) {
       objectHit_ = true;
       out_.anchorValue = "ctrl";
-      pictureUnderPointer_ = state.pictureCounter;
       const int left = line.rect.Left + line.width;
       out_.controlRect = {left, line.rect.Top, left + width, line.rect.Top + height};
       out_.controlValue = control.value;
@@ -218,8 +220,8 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
   line.height = std::max(line.height, height);
   line.endsWithBlank = false;
   ++line.pieces;
-  lastObjectWidth_ = width;
-  lastObjectHeight_ = height;
+  state.lastObjectWidth = width;
+  state.lastObjectHeight = height;
   return TagEffect::Continue;
 }
 

@@ -68,6 +68,7 @@ TagEffect Engine::ApplyTag(std::string_view tag, State& state, Line& line, Pass 
     case 'F': OpenFont(tag, state, pass); break;
     case 'H':
       if (Is(upper, "<HI")) {
+        state.highlighted = true;
         state.colorBeforeHighlight = state.fontColor;
         state.backgroundBeforeHighlight = state.background;
         state.background = clHighlight;
@@ -135,14 +136,18 @@ TagEffect Engine::ApplyClosingTag(std::string_view upper, State& state, Line& li
     case 'E': state.error = false; break;
     case 'F': CloseFont(state); break;
     case 'H':
+      // Closing tags of headings (</H1>) have no highlight to end.
+      if (!state.highlighted) break;
+      state.highlighted = false;
       state.fontColor = state.colorBeforeHighlight;
       state.background = state.backgroundBeforeHighlight;
       break;
     case 'I': state.fontStyle &= ~fsItalic; break;
     case 'L': return TagEffect::BreakLine;
     case 'P':
+      // A paragraph without BGCOLOR keeps the background it found.
+      if (state.paragraphBackground) state.background = state.backgroundBeforeParagraph;
       state.paragraphBackground = false;
-      state.background = state.backgroundBeforeParagraph;
       return TagEffect::BreakLine;
     case 'R':
       if (!state.rotations.empty()) {

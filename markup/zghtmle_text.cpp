@@ -107,14 +107,20 @@ AnsiString HiLight(const AnsiString& s, const AnsiString& search, const AnsiStri
   std::vector<size_t> found;
   for (size_t at = visible.find(wanted); at != AnsiString::npos; at = visible.find(wanted, at + wanted.size()))
     found.push_back(at);
-  // From the last occurrence to the first, so that the raw positions of the
-  // earlier ones stay valid; adjacent occurrences get tags of their own.
-  AnsiString marked = s;
-  for (auto it = found.rbegin(); it != found.rend(); ++it) {
-    marked.insert(map.insertAt[*it + wanted.size()], "</" + tag + ">");
-    marked.insert(map.insertAt[*it], "<" + tag + ">");
+  // Built left to right in one pass, each occurrence copied between its
+  // tags; adjacent occurrences get tags of their own.
+  const AnsiString opening = "<" + tag + ">";
+  const AnsiString closing = "</" + tag + ">";
+  AnsiString marked;
+  marked.reserve(s.size() + found.size() * (opening.size() + closing.size()));
+  size_t copied = 0;
+  for (const size_t at : found) {
+    const size_t start = map.insertAt[at];
+    const size_t end = map.insertAt[at + wanted.size()];
+    marked.append(s, copied, start - copied).append(opening).append(s, start, end - start).append(closing);
+    copied = end;
   }
-  return marked;
+  return marked.append(s, copied);
 }
 
 AnsiString UnHiLight(const AnsiString& s, const AnsiString& tag) {

@@ -250,6 +250,14 @@ TEST(HTMLPicture, AssignCopiesTheBytesAndNullEmpties) {
   EXPECT_FALSE(copy.GetEmpty());
   EXPECT_EQ(copy.Frame(), 1);
   EXPECT_EQ(copy.Width(), 20);
+  // Assigned its own picture (an item's picture set to itself), a picture
+  // keeps its bytes and goes back to the first frame.
+  copy.SetFrame(3);
+  copy.Assign(&copy);
+  EXPECT_FALSE(copy.GetEmpty());
+  EXPECT_EQ(copy.Frame(), 1);
+  EXPECT_EQ(copy.GetFrameCount(), 3);
+  EXPECT_EQ(copy.Width(), 20);
   copy.SetFrame(3);
   frameChanges = 0;
   copy.Assign(nullptr);

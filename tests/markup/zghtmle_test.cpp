@@ -150,6 +150,8 @@ TEST_F(MarkupEngine, BreaksEntitiesAndTheEndOfTheText) {
   EXPECT_EQ(d.plain, "a\rb&c \xC2\xA9 & <x> &LT;");
   EXPECT_EQ(d.ySize, 2 * GhHeight());
   EXPECT_GT(Drew("b&c ").args[1], Drew("a").args[1]);
+  // "&amp;" is replaced until none is left, in any case.
+  EXPECT_EQ(Draw(rec.canvas, "x&amp;amp;AMP;y &AmP;&amp;quot;").plain, "x&y &\"");
   // A carriage return is a break; a line feed is dropped.
   EXPECT_EQ(Draw(rec.canvas, "a\r\nb").plain, "a\rb");
   // "<#word>" shows as "#word".
@@ -351,6 +353,22 @@ TEST_F(MarkupEngine, HiddenHighlightAndBlink) {
   EXPECT_EQ(Drew("e").fontColor, clWhite);  // the background at the call
 }
 
+// Pasted HTML brings closing tags whose opening tag the mark-up does not
+// know (</H1>, a </P> of a paragraph without colour): with nothing saved
+// they restore nothing.
+TEST_F(MarkupEngine, ClosingTagsWithoutTheirOpeningTagKeepTheColours) {
+  rec.canvas.Font()->SetColor(clNavy);
+  Draw(rec.canvas, "<H1>a</H1>b<FONT BGCOLOR=\"#FFFF00\">c<P ALIGN=\"LEFT\">d</P>e</FONT>f<HI>g</HI>h");
+  EXPECT_EQ(Drew("b").fontColor, clNavy);
+  EXPECT_EQ(Drew("b").brushStyle, bsClear);
+  EXPECT_EQ(Drew("e").brushColor, clYellow);
+  EXPECT_EQ(Drew("e").brushStyle, bsSolid);
+  EXPECT_EQ(Drew("f").brushStyle, bsClear);
+  EXPECT_EQ(Drew("g").brushColor, clHighlight);
+  EXPECT_EQ(Drew("h").fontColor, clNavy);
+  EXPECT_EQ(Drew("h").brushStyle, bsClear);
+}
+
 TEST_F(MarkupEngine, BodyFillsTheRectangle) {
   Draw(rec.canvas, "<BODY BGCOLOR=\"clYellow\">a", {.bounds = {5, 5, 105, 55}});
   const std::vector<TCanvasCall> fills = rec.Named("Rectangle");
@@ -473,6 +491,27 @@ TEST_F(MarkupEngine, PictureInsideAnAnchorIsHit) {
                        {.x = 10, .y = 10, .hitTestOnly = true, .container = &container});
   EXPECT_TRUE(d.hit);
   EXPECT_EQ(d.anchor, "open");
+}
+
+TEST_F(MarkupEngine, AltPictureIsShownWhileThePointerIsOverThePicture) {
+  const benchtest::TempDir dir;
+  TPictureContainer container(nullptr);
+  for (const auto& [name, size] : {std::pair{"pic", 20}, std::pair{"hot", 12}}) {
+    TPictureItem* item = container.Items()->Add();
+    item->SetName(name);
+    item->Picture()->LoadFromFile(WritePicture(dir, name, size, size));
+  }
+  const AnsiString text = "<A HREF=\"open\"><IMG SRC=\"pic\" ALT=\"hot\"></A>";
+  Draw(rec.canvas, text, {.x = 10, .y = 10, .container = &container});
+  std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].args, (std::vector<int>{1, 0, 13, 12}));
+  rec.calls.clear();
+  const Drawn away = Draw(rec.canvas, text, {.x = 100, .y = 10, .container = &container});
+  drawn = rec.Named("StretchDraw");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].args, (std::vector<int>{1, 0, 21, 20}));
+  EXPECT_EQ(away.xSize, 20);
 }
 
 TEST_F(MarkupEngine, ImageListPictures) {
@@ -617,6 +656,16 @@ TEST_F(MarkupControls, ControlsTakeTheirSizesAndDrawThemedParts) {
   EXPECT_EQ(theme.drawn[1].part, BP_PUSHBUTTON);
   EXPECT_EQ(theme.drawn[1].state, PBS_NORMAL);
   EXPECT_EQ(theme.closed, 2);
+
+  // Drawn where it was laid out: a WIDTH that is not a number takes the size
+  // of what came before it in the text (here nothing), not of what the
+  // laying out met after it.
+  rec.calls.clear();
+  const Drawn after = Draw(rec.canvas,
+                           "<CONTROL TYPE=\"EDIT\" ID=\"x\" WIDTH=\"x\">"
+                           "<CONTROL TYPE=\"EDIT\" ID=\"w\" VALUE=\"w\" WIDTH=\"50\">");
+  EXPECT_EQ(after.xSize, 50);
+  EXPECT_EQ(Drew("w").args[0], 1 + 2);
 }
 
 TEST_F(MarkupControls, ControlsAreFoundByPointAndByIdentifier) {
