@@ -63,6 +63,22 @@ class ConfigurationWindowTest : public dnettest::DnetBench {
         act);
   }
 
+  // The program started with the bench's interface stored, online with the
+  // node at mac.
+  void OnlineWithStoredSettings(std::uint8_t mac) {
+    AddSlave(Slave(mac));
+    app.reset();
+    app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet, SettingsStore::DeviceNet());
+    window = app->window.get();
+    app->GoOnline({mac});
+  }
+
+  // The adapter answers no command from now on.
+  void SilenceTheAdapter() {
+    adapter.SetCommandInterceptor(
+        [](std::span<const std::uint8_t>) { return std::make_optional(std::vector<std::uint8_t>{}); });
+  }
+
   bool NodeListed(std::uint32_t node) {
     for (int row = 1; window->RowNode(row) != TForm_FW_Download_Main::kNoNode; ++row) {
       if (window->RowNode(row) == node) return true;
@@ -135,7 +151,7 @@ TEST_F(ConfigurationWindowTest, BenchPortSetUpInTheWindowsTakesTheProgramOnline)
 // An adapter that answers no command: Test waits out its replies off the
 // window thread, which keeps serving its events, and then says it failed.
 TEST_F(ConfigurationWindowTest, TestingASilentAdapterLeavesTheWindowThreadServingItsEvents) {
-  adapter.SetCommandInterceptor([](std::span<const std::uint8_t>) { return std::make_optional(std::vector<std::uint8_t>{}); });
+  SilenceTheAdapter();
   int ticks = 0;
   InConfigurationWindow([&](TForm& network) {
     using namespace dialogtest;
@@ -160,12 +176,8 @@ TEST_F(ConfigurationWindowTest, TestingASilentAdapterLeavesTheWindowThreadServin
 // once the program is online leaves the window thread serving its events
 // while the version window waits for them.
 TEST_F(ConfigurationWindowTest, TheVersionsOfASilentAdapterLeaveTheWindowThreadServingItsEvents) {
-  AddSlave(Slave(5));
-  app.reset();
-  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet, SettingsStore::DeviceNet());
-  window = app->window.get();
-  app->GoOnline({5});
-  adapter.SetCommandInterceptor([](std::span<const std::uint8_t>) { return std::make_optional(std::vector<std::uint8_t>{}); });
+  OnlineWithStoredSettings(5);
+  SilenceTheAdapter();
   std::vector<std::string> lines;
   EXPECT_GE(windowtest::TicksServedDuring([&] { lines = VersionLines(*window); }), 10);
   ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
@@ -177,11 +189,7 @@ TEST_F(ConfigurationWindowTest, TheVersionsOfASilentAdapterLeaveTheWindowThreadS
 // Network, Configuration, Configure Hardware, Test while the program is
 // online on the adapter: the window's own text, and why on a second line.
 TEST_F(ConfigurationWindowTest, TestWhileOnlineSaysTheProgramHoldsThePort) {
-  AddSlave(Slave(5));
-  app.reset();
-  app = std::make_unique<windowtest::MainWindowDriver>(TForm_FW_Download_Main::kDeviceNet, SettingsStore::DeviceNet());
-  window = app->window.get();
-  app->GoOnline({5});
+  OnlineWithStoredSettings(5);
   InConfigurationWindow([](TForm& network) {
     using namespace dialogtest;
     OnNextWindow([](TForm& adapter) {
