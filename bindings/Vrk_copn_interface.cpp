@@ -95,7 +95,11 @@ int TVRK_COPN_Interface::SetOnline(int on) { return COPN_CALL(SetOnline, card_, 
 int TVRK_COPN_Interface::GetOnline(int* online) { return COPN_CALL(GetOnline, card_, online); }
 int TVRK_COPN_Interface::CloseCard() {
   const int result = COPN_CALL(CloseCard, card_);
-  if (result != 0) ownsCard_ = false;
+  // The number may go to another card once this one is closed: never close it twice.
+  if (result != 0) {
+    card_ = -1;
+    ownsCard_ = false;
+  }
   return result;
 }
 int TVRK_COPN_Interface::AddNode(std::uint8_t node) { return COPN_CALL(AddNode, card_, node); }
