@@ -132,9 +132,14 @@ void TBaseGrid::CopyCols(int target, int source) {
   }
 }
 
+// A target cell that a merge covers keeps the text itself: written through
+// the merge, it would land in the area's base cell, which may lie in another
+// row or hold a column of this row copied before it.
 void TBaseGrid::CopyRows(int target, int source) {
   for (int c = 0; c < StoredColCount(); ++c) {
-    SetCellEx(c, target, GetCellEx(c, source));
+    const AnsiString text = GetCellEx(c, source);
+    if (IsBaseCell(c, target)) SetCellEx(c, target, text);
+    else SetGridCell(c, target, text);
     ShareObject(c, target, GetGridObject(c, source));
   }
 }

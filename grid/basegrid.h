@@ -233,8 +233,8 @@ class TBaseGrid : public TStringGrid {
   void ClearProps();
 
   // ---- Merged cells ----
-  // Merges the area, clipped to the grid; an area that starts outside the
-  // grid or is empty is refused with EDurUzavError.
+  // Merges the area, clipped to the grid; an empty area changes nothing and
+  // one that starts outside the grid is refused with EDurUzavError.
   virtual void MergeCells(int col, int row, int numCols, int numRows);
   virtual void SplitCells(int col, int row);
   TPoint BaseCell(int col, int row) const;

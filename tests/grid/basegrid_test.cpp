@@ -164,6 +164,18 @@ TEST_F(BaseGridTest, CopiesFreeThePropertiesTheyReplaceOnceNoCellHoldsThem) {
   EXPECT_EQ(freed, 4);
 }
 
+// A copy writes the target row only, each column's text into its own cell,
+// also where a merge covers the target.
+TEST_F(BaseGridTest, CopiedRowTextsStayInTheTargetRowUnderAMerge) {
+  grid->MergeCells(1, 1, 1, 2);  // from the row above down over row 2
+  grid->SetCellEx(1, 1, "above");
+  grid->MergeCells(3, 2, 2, 1);  // across columns 3 and 4 of row 2
+  for (int c = 1; c <= 4; ++c) grid->SetCellEx(c, 5, "src" + IntToStr(c));
+  grid->CopyRows(2, 5);
+  EXPECT_EQ(grid->GetGridCell(1, 1), "above");
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(grid->GetGridCell(c, 2), "src" + IntToStr(c)) << "column " << c;
+}
+
 TEST_F(BaseGridTest, ObjectsLiveInTheCellProperties) {
   TObject user;
   grid->SetObjectEx(3, 3, &user);
