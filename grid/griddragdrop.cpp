@@ -243,17 +243,17 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
       !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
                     grid_.RowCount() + static_cast<long long>(rows)))
     throw EDurUzavError("Cannot paste more cells than the grid can hold from the clipboard");
+  const bool insert = grid_.DragDropSettings()->OleInsertRows && rows > 0;
+  // Rows dragged out of this grid that the inserted rows push down leave
+  // from their new place; the inserted rows bring their own empty marks.
+  // Text pasted over other rows moves nothing.
   std::optional<TGridRect>& dragged = State().DragRect;
-  if (dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
+  if (insert && dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
     dragged->Top += rows;
     dragged->Bottom += rows;
-    // Inserted rows bring their own empty marks.
-    if (grid_.MouseActions()->DisjunctRowSelect() && !grid_.DragDropSettings()->OleInsertRows &&
-        row <= static_cast<int>(grid_.rowSelect_.size()))
-      grid_.rowSelect_.insert(grid_.rowSelect_.begin() + row, static_cast<std::size_t>(std::max(rows, 0)), 0);
   }
   if (row == 0 && grid_.RowCount() == 1 && grid_.Props().FixedRowAlways) row = 1;
-  if (grid_.DragDropSettings()->OleInsertRows && rows > 0) {
+  if (insert) {
     int top = grid_.TopRow();
     if (top > grid_.FixedRows()) ++top;
     grid_.InsertRows(row, rows);

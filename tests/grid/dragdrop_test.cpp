@@ -496,6 +496,22 @@ TEST_F(GridDragDrop, RowsMovedWithinTheGridLeaveFromWhereTheyWere) {
   EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r1", "r2", "r5"}));
 }
 
+// Without inserted rows the dropped text overwrites rows above the dragged
+// ones, which stay where they were: the move removes those, not the rows
+// below them.
+TEST_F(GridDragDrop, RowsMovedOverOthersLeaveFromWhereTheyWere) {
+  a.SetOptions(a.Options() | goRowSelect);
+  a.DragDropSettings()->OleRemoveRows = true;
+  for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
+  a.SetSelection(TGridRect{1, 3, 4, 4});
+  drags.DropOn(&a, Middle(a, 2, 1));
+  const TPoint press = Middle(a, 1, 3);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
+  std::vector<std::string> column;
+  for (int r = 1; r < a.RowCount(); ++r) column.push_back(a.GetGridCell(1, r));
+  EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r5"}));
+}
+
 TEST_F(GridDragDrop, EntireRowsLandFromColumnZeroWhateverTheColumn) {
   b.SetOptions(b.Options() | goRowSelect);
   b.DragDropSettings()->OleEntireRows = true;
