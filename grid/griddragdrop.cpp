@@ -236,14 +236,16 @@ void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
 
 void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint size) {
   const int rows = size.Y + 1;
+  // A grid of its fixed row alone takes the drop below that row, in rows
+  // made for it: pasted there without them, the text would be lost.
+  if (row == 0 && grid_.RowCount() == 1 && grid_.Props().FixedRowAlways) row = 1;
+  const bool insert = rows > 0 && (grid_.DragDropSettings()->OleInsertRows || row == grid_.RowCount());
   // A row per line of the text goes in before its cells are pasted: a short
   // text of line breaks on a wide grid would otherwise ask for billions of
   // cells before the paste checks what it may add.
-  if (grid_.DragDropSettings()->OleInsertRows && rows > 0 &&
-      !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
-                    grid_.RowCount() + static_cast<long long>(rows)))
+  if (insert && !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
+                              grid_.RowCount() + static_cast<long long>(rows)))
     throw EDurUzavError("Cannot paste more cells than the grid can hold from the clipboard");
-  const bool insert = grid_.DragDropSettings()->OleInsertRows && rows > 0;
   // Rows dragged out of this grid that the inserted rows push down leave
   // from their new place; the inserted rows bring their own empty marks.
   // Text pasted over other rows moves nothing.
@@ -252,7 +254,6 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
     dragged->Top += rows;
     dragged->Bottom += rows;
   }
-  if (row == 0 && grid_.RowCount() == 1 && grid_.Props().FixedRowAlways) row = 1;
   if (insert) {
     int top = grid_.TopRow();
     if (top > grid_.FixedRows()) ++top;

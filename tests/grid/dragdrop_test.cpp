@@ -512,6 +512,23 @@ TEST_F(GridDragDrop, RowsMovedOverOthersLeaveFromWhereTheyWere) {
   EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r5"}));
 }
 
+// A grid of its fixed row alone takes a drop on that row into a row below
+// it, whether or not drops insert rows.
+TEST_F(GridDragDrop, TextDroppedOnALoneFixedRowLandsBelowIt) {
+  for (TVudUvizidIzed* g : {&a, &b}) {
+    const bool insert = g == &a;
+    SCOPED_TRACE(insert ? "inserting rows" : "pasting over rows");
+    g->Props().FixedRowAlways = true;
+    g->SetRowCount(1);
+    g->DragDropSettings()->OleInsertRows = insert;
+    DropOn(*g, 2, 0, {Text("x\ty")});
+    ASSERT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->GetCellEx(2, 0), "");
+    EXPECT_EQ(g->GetCellEx(2, 1), "x");
+    EXPECT_EQ(g->GetCellEx(3, 1), "y");
+  }
+}
+
 TEST_F(GridDragDrop, EntireRowsLandFromColumnZeroWhateverTheColumn) {
   b.SetOptions(b.Options() | goRowSelect);
   b.DragDropSettings()->OleEntireRows = true;
