@@ -211,8 +211,18 @@ void TGridDropTarget::ShowIndicators(bool allow, bool column, int col, int row) 
     return;
   }
   if (row == 0 && grid_.Props().FixedRowAlways) row = 1;
-  const TRect cell = grid_.CellRect(grid_.DragDropSettings()->OleEntireRows ? grid_.FixedCols() : col, row);
-  State().ShowRowArrow(grid_.ClientToScreen({cell.Left - 10, cell.Top}));
+  const int arrowCol = grid_.DragDropSettings()->OleEntireRows ? grid_.FixedCols() : col;
+  // A lone fixed row takes the drop into a row yet to come below it: the
+  // arrow marks where that row will begin.
+  TPoint at;
+  if (row < grid_.RowCount()) {
+    const TRect cell = grid_.CellRect(arrowCol, row);
+    at = {cell.Left - 10, cell.Top};
+  } else {
+    const TRect above = grid_.CellRect(arrowCol, row - 1);
+    at = {above.Left - 10, above.Bottom};
+  }
+  State().ShowRowArrow(grid_.ClientToScreen(at));
 }
 
 void TGridDropTarget::DragMouseLeave() { State().HideArrows(); }

@@ -325,6 +325,12 @@ TEST_F(GridDragDrop, IndicatorsMarkWhereTheDragWouldLand) {
   over({Text("t")}, 2, 3);
   target->DragLeave();
   EXPECT_FALSE(shown().RowArrow);
+
+  // Over a lone fixed row the drop goes below it: the arrow marks that row's top.
+  b.Props().FixedRowAlways = true;
+  b.SetRowCount(1);
+  EXPECT_EQ(over({Text("t")}, 2, 0), DROPEFFECT_MOVE);
+  EXPECT_EQ(shown().RowArrow, b.ClientToScreen({header.Left - 10, header.Bottom}));
 }
 
 // The indicators are the grid's arrow windows, shown on the screen where
