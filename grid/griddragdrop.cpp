@@ -282,7 +282,8 @@ void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
   State().HideIndicators();
-  if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCells(grid_.RemapCol(col), row, rtf);
+  // A direct write of the cell shown there: the base cell of merged ones.
+  if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
 }
 
 void TGridDropTarget::DropCol(TPoint point, int column) {

@@ -282,6 +282,25 @@ TEST_F(GridDragDrop, ARefusedDropChangesNothingAndReportsNoDrop) {
   EXPECT_FALSE(droppedFired);
 }
 
+// Rich text becomes the text of the cell shown under the point: the
+// column shown there, the whole area of merged cells.
+TEST_F(GridDragDrop, RichTextLandsInTheCellShownUnderThePoint) {
+  SetRTFAware(true);
+  const std::pair<unsigned short, std::string> rtf{RTFFormat(), std::string("{\\rtf1 x}") + '\0'};
+  a.HideColumn(1);
+  DropOn(a, 1, 2, {rtf});
+  EXPECT_EQ(a.GetGridCell(1, 2), "");
+  EXPECT_EQ(a.GetGridCell(2, 2), "{\\rtf1 x}");
+
+  b.MergeCells(1, 1, 2, 2);
+  const TRect area = b.CellRect(1, 1);
+  drags.DropOn(&b, {area.Right - 3, area.Bottom - 3});
+  Drag({rtf});
+  EXPECT_EQ(b.GetCellEx(1, 1), "{\\rtf1 x}");
+  EXPECT_EQ(b.GetGridCell(2, 2), "");
+  SetRTFAware(false);
+}
+
 TEST_F(GridDragDrop, TextIsRefusedOverTheHeaderAndAColumnAnywhereElse) {
   EXPECT_EQ(DropOn(b, 1, 0, {Text("x")}), DRAGDROP_S_CANCEL);
   EXPECT_EQ(b.GetGridCell(1, 0), "");
