@@ -7,6 +7,7 @@
 #include "framework/sysutils.h"
 #include "grid/arrowwindow.h"
 #include "grid/duruzav.h"
+#include "grid/gridclipboard.h"
 #include "grid/gridfileio.h"
 #include "grid/popupbutton.h"
 
@@ -239,8 +240,9 @@ void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
   const TPoint size = grid_.PasteSize(text);
   if (grid_.Options() & goRowSelect) col = grid_.DragDropSettings()->OleEntireRows ? 0 : grid_.FixedCols();
   State().HideIndicators();
-  // A drop outside the cells has no place to go.
-  if (col < 0 || row < 0 || !AllowDrop(row, col, text)) return;
+  // A drop outside the cells has no place to go, and one into a grid the
+  // paste may not write into brings neither rows nor text.
+  if (col < 0 || row < 0 || !AllowDrop(row, col, text) || !TGridClipboard(grid_).MayPasteText()) return;
   PlaceText(col, row, text, size);
 }
 

@@ -301,6 +301,18 @@ TEST_F(GridDragDrop, RichTextLandsInTheCellShownUnderThePoint) {
   SetRTFAware(false);
 }
 
+// A grid the paste may not write into takes no text: no rows go in for it
+// and no drop is reported.
+TEST_F(GridDragDrop, TextDroppedOnAReadOnlyGridChangesNothing) {
+  b.SetOptions(b.Options() & ~goEditing);
+  b.DragDropSettings()->OleInsertRows = true;
+  bool droppedFired = false;
+  b.OnOleDropped = [&](TObject*, const TGridRect&) { droppedFired = true; };
+  DropOn(b, 1, 2, {Text("x\r\ny")});
+  EXPECT_EQ(b.RowCount(), 6);
+  EXPECT_FALSE(droppedFired);
+}
+
 TEST_F(GridDragDrop, TextIsRefusedOverTheHeaderAndAColumnAnywhereElse) {
   EXPECT_EQ(DropOn(b, 1, 0, {Text("x")}), DRAGDROP_S_CANCEL);
   EXPECT_EQ(b.GetGridCell(1, 0), "");
