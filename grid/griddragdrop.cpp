@@ -212,7 +212,9 @@ void TGridDropTarget::ShowIndicators(bool allow, bool column, int col, int row) 
     return;
   }
   if (row == 0 && grid_.Props().FixedRowAlways) row = 1;
-  const int arrowCol = grid_.DragDropSettings()->OleEntireRows ? grid_.FixedCols() : col;
+  // Whole rows are marked at their first scrollable column shown.
+  const int arrowCol =
+      grid_.DragDropSettings()->OleEntireRows ? std::max(grid_.FixedCols(), grid_.LeftCol()) : col;
   // A lone fixed row takes the drop into a row yet to come below it: the
   // arrow marks where that row will begin.
   TPoint at;

@@ -357,6 +357,18 @@ TEST_F(GridDragDrop, IndicatorsMarkWhereTheDragWouldLand) {
   target->DragLeave();
   EXPECT_FALSE(shown().RowArrow);
 
+  // Whole rows are marked at the row's first scrollable column shown.
+  b.DragDropSettings()->OleEntireRows = true;
+  b.SetColCount(40);
+  for (const int left : {1, 10}) {
+    b.SetLeftCol(left);
+    const TRect first = b.CellRect(left, 3);
+    EXPECT_EQ(over({Text("t")}, left + 2, 3), DROPEFFECT_MOVE);
+    EXPECT_EQ(shown().RowArrow, b.ClientToScreen({first.Left - 10, first.Top})) << left;
+  }
+  b.DragDropSettings()->OleEntireRows = false;
+  b.SetColCount(5);
+
   // Over a lone fixed row the drop goes below it: the arrow marks that row's top.
   b.Props().FixedRowAlways = true;
   b.SetRowCount(1);
