@@ -194,6 +194,8 @@ bool TGridClipboard::EditingAllowed() {
          grid_.Hover().State().pasteAnywhere;
 }
 
+bool TGridClipboard::MayPasteText() { return EditingAllowed() || grid_.Navigation()->AllowClipboardAlways; }
+
 bool TGridClipboard::Writable(int col, int row) {
   return grid_.Navigation()->AllowClipboardAlways || Editable(grid_.RemapCol(col), row);
 }
@@ -404,8 +406,7 @@ int TGridClipboard::PasteCells(int col, int row, const std::string& bytes) {
 
 int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   const TNavigation& nav = *grid_.Navigation();
-  const bool mayEdit = EditingAllowed() || nav.AllowClipboardAlways;
-  if (col < 0 || row < 0 || !mayEdit) return 0;
+  if (col < 0 || row < 0 || !MayPasteText()) return 0;
   const TPastedShape shape = PastedShape(text);
   const std::size_t lineCount = shape.lines - (shape.emptyRest ? 1 : 0);
   const std::size_t widest = shape.widest;

@@ -56,6 +56,9 @@ class TGridClipboard {
   // Returns the number of fields visited, the empty rest after a final line
   // break included.
   int PasteText(int col, int row, const AnsiString& text);
+  // Whether PasteText writes anything at all: editing is allowed, or the
+  // clipboard pastes always.
+  bool MayPasteText();
   // The grid's own way of writing one pasted value.
   void WriteCell(int col, int row, const AnsiString& value);
   // x: the most fields of a line; y: the non-empty lines less one.

@@ -7,6 +7,7 @@
 #include "framework/sysutils.h"
 #include "grid/arrowwindow.h"
 #include "grid/duruzav.h"
+#include "grid/gridclipboard.h"
 #include "grid/gridfileio.h"
 #include "grid/popupbutton.h"
 
@@ -211,8 +212,20 @@ void TGridDropTarget::ShowIndicators(bool allow, bool column, int col, int row) 
     return;
   }
   if (row == 0 && grid_.Props().FixedRowAlways) row = 1;
-  const TRect cell = grid_.CellRect(grid_.DragDropSettings()->OleEntireRows ? grid_.FixedCols() : col, row);
-  State().ShowRowArrow(grid_.ClientToScreen({cell.Left - 10, cell.Top}));
+  // Whole rows are marked at their first scrollable column shown.
+  const int arrowCol =
+      grid_.DragDropSettings()->OleEntireRows ? std::max(grid_.FixedCols(), grid_.LeftCol()) : col;
+  // A lone fixed row takes the drop into a row yet to come below it: the
+  // arrow marks where that row will begin.
+  TPoint at;
+  if (row < grid_.RowCount()) {
+    const TRect cell = grid_.CellRect(arrowCol, row);
+    at = {cell.Left - 10, cell.Top};
+  } else {
+    const TRect above = grid_.CellRect(arrowCol, row - 1);
+    at = {above.Left - 10, above.Bottom};
+  }
+  State().ShowRowArrow(grid_.ClientToScreen(at));
 }
 
 void TGridDropTarget::DragMouseLeave() { State().HideArrows(); }
@@ -229,31 +242,33 @@ void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
   const TPoint size = grid_.PasteSize(text);
   if (grid_.Options() & goRowSelect) col = grid_.DragDropSettings()->OleEntireRows ? 0 : grid_.FixedCols();
   State().HideIndicators();
-  // A drop outside the cells has no place to go.
-  if (col < 0 || row < 0 || !AllowDrop(row, col, text)) return;
+  // A drop outside the cells has no place to go, and one into a grid the
+  // paste may not write into brings neither rows nor text.
+  if (col < 0 || row < 0 || !AllowDrop(row, col, text) || !TGridClipboard(grid_).MayPasteText()) return;
   PlaceText(col, row, text, size);
 }
 
 void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint size) {
   const int rows = size.Y + 1;
+  // A grid of its fixed row alone takes the drop below that row, in rows
+  // made for it: pasted there without them, the text would be lost.
+  if (row == 0 && grid_.RowCount() == 1 && grid_.Props().FixedRowAlways) row = 1;
+  const bool insert = rows > 0 && (grid_.DragDropSettings()->OleInsertRows || row == grid_.RowCount());
   // A row per line of the text goes in before its cells are pasted: a short
   // text of line breaks on a wide grid would otherwise ask for billions of
   // cells before the paste checks what it may add.
-  if (grid_.DragDropSettings()->OleInsertRows && rows > 0 &&
-      !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
-                    grid_.RowCount() + static_cast<long long>(rows)))
+  if (insert && !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
+                              grid_.RowCount() + static_cast<long long>(rows)))
     throw EDurUzavError("Cannot paste more cells than the grid can hold from the clipboard");
+  // Rows dragged out of this grid that the inserted rows push down leave
+  // from their new place; the inserted rows bring their own empty marks.
+  // Text pasted over other rows moves nothing.
   std::optional<TGridRect>& dragged = State().DragRect;
-  if (dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
+  if (insert && dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
     dragged->Top += rows;
     dragged->Bottom += rows;
-    // Inserted rows bring their own empty marks.
-    if (grid_.MouseActions()->DisjunctRowSelect() && !grid_.DragDropSettings()->OleInsertRows &&
-        row <= static_cast<int>(grid_.rowSelect_.size()))
-      grid_.rowSelect_.insert(grid_.rowSelect_.begin() + row, static_cast<std::size_t>(std::max(rows, 0)), 0);
   }
-  if (row == 0 && grid_.RowCount() == 1 && grid_.Props().FixedRowAlways) row = 1;
-  if (grid_.DragDropSettings()->OleInsertRows && rows > 0) {
+  if (insert) {
     int top = grid_.TopRow();
     if (top > grid_.FixedRows()) ++top;
     grid_.InsertRows(row, rows);
@@ -271,7 +286,8 @@ void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
   State().HideIndicators();
-  if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCells(grid_.RemapCol(col), row, rtf);
+  // A direct write of the cell shown there: the base cell of merged ones.
+  if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
 }
 
 void TGridDropTarget::DropCol(TPoint point, int column) {

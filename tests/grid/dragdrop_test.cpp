@@ -282,6 +282,37 @@ TEST_F(GridDragDrop, ARefusedDropChangesNothingAndReportsNoDrop) {
   EXPECT_FALSE(droppedFired);
 }
 
+// Rich text becomes the text of the cell shown under the point: the
+// column shown there, the whole area of merged cells.
+TEST_F(GridDragDrop, RichTextLandsInTheCellShownUnderThePoint) {
+  SetRTFAware(true);
+  const std::pair<unsigned short, std::string> rtf{RTFFormat(), std::string("{\\rtf1 x}") + '\0'};
+  a.HideColumn(1);
+  DropOn(a, 1, 2, {rtf});
+  EXPECT_EQ(a.GetGridCell(1, 2), "");
+  EXPECT_EQ(a.GetGridCell(2, 2), "{\\rtf1 x}");
+
+  b.MergeCells(1, 1, 2, 2);
+  const TRect area = b.CellRect(1, 1);
+  drags.DropOn(&b, {area.Right - 3, area.Bottom - 3});
+  Drag({rtf});
+  EXPECT_EQ(b.GetCellEx(1, 1), "{\\rtf1 x}");
+  EXPECT_EQ(b.GetGridCell(2, 2), "");
+  SetRTFAware(false);
+}
+
+// A grid the paste may not write into takes no text: no rows go in for it
+// and no drop is reported.
+TEST_F(GridDragDrop, TextDroppedOnAReadOnlyGridChangesNothing) {
+  b.SetOptions(b.Options() & ~goEditing);
+  b.DragDropSettings()->OleInsertRows = true;
+  bool droppedFired = false;
+  b.OnOleDropped = [&](TObject*, const TGridRect&) { droppedFired = true; };
+  DropOn(b, 1, 2, {Text("x\r\ny")});
+  EXPECT_EQ(b.RowCount(), 6);
+  EXPECT_FALSE(droppedFired);
+}
+
 TEST_F(GridDragDrop, TextIsRefusedOverTheHeaderAndAColumnAnywhereElse) {
   EXPECT_EQ(DropOn(b, 1, 0, {Text("x")}), DRAGDROP_S_CANCEL);
   EXPECT_EQ(b.GetGridCell(1, 0), "");
@@ -325,6 +356,24 @@ TEST_F(GridDragDrop, IndicatorsMarkWhereTheDragWouldLand) {
   over({Text("t")}, 2, 3);
   target->DragLeave();
   EXPECT_FALSE(shown().RowArrow);
+
+  // Whole rows are marked at the row's first scrollable column shown.
+  b.DragDropSettings()->OleEntireRows = true;
+  b.SetColCount(40);
+  for (const int left : {1, 10}) {
+    b.SetLeftCol(left);
+    const TRect first = b.CellRect(left, 3);
+    EXPECT_EQ(over({Text("t")}, left + 2, 3), DROPEFFECT_MOVE);
+    EXPECT_EQ(shown().RowArrow, b.ClientToScreen({first.Left - 10, first.Top})) << left;
+  }
+  b.DragDropSettings()->OleEntireRows = false;
+  b.SetColCount(5);
+
+  // Over a lone fixed row the drop goes below it: the arrow marks that row's top.
+  b.Props().FixedRowAlways = true;
+  b.SetRowCount(1);
+  EXPECT_EQ(over({Text("t")}, 2, 0), DROPEFFECT_MOVE);
+  EXPECT_EQ(shown().RowArrow, b.ClientToScreen({header.Left - 10, header.Bottom}));
 }
 
 // The indicators are the grid's arrow windows, shown on the screen where
@@ -494,6 +543,39 @@ TEST_F(GridDragDrop, RowsMovedWithinTheGridLeaveFromWhereTheyWere) {
   std::vector<std::string> column;
   for (int r = 1; r < 6; ++r) column.push_back(a.GetGridCell(1, r));
   EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r1", "r2", "r5"}));
+}
+
+// Without inserted rows the dropped text overwrites rows above the dragged
+// ones, which stay where they were: the move removes those, not the rows
+// below them.
+TEST_F(GridDragDrop, RowsMovedOverOthersLeaveFromWhereTheyWere) {
+  a.SetOptions(a.Options() | goRowSelect);
+  a.DragDropSettings()->OleRemoveRows = true;
+  for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
+  a.SetSelection(TGridRect{1, 3, 4, 4});
+  drags.DropOn(&a, Middle(a, 2, 1));
+  const TPoint press = Middle(a, 1, 3);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
+  std::vector<std::string> column;
+  for (int r = 1; r < a.RowCount(); ++r) column.push_back(a.GetGridCell(1, r));
+  EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r5"}));
+}
+
+// A grid of its fixed row alone takes a drop on that row into a row below
+// it, whether or not drops insert rows.
+TEST_F(GridDragDrop, TextDroppedOnALoneFixedRowLandsBelowIt) {
+  for (TVudUvizidIzed* g : {&a, &b}) {
+    const bool insert = g == &a;
+    SCOPED_TRACE(insert ? "inserting rows" : "pasting over rows");
+    g->Props().FixedRowAlways = true;
+    g->SetRowCount(1);
+    g->DragDropSettings()->OleInsertRows = insert;
+    DropOn(*g, 2, 0, {Text("x\ty")});
+    ASSERT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->GetCellEx(2, 0), "");
+    EXPECT_EQ(g->GetCellEx(2, 1), "x");
+    EXPECT_EQ(g->GetCellEx(3, 1), "y");
+  }
 }
 
 TEST_F(GridDragDrop, EntireRowsLandFromColumnZeroWhateverTheColumn) {
