@@ -527,8 +527,10 @@ class TStringGrid : public TCustomGrid {
     ColumnCells cells_;
     std::size_t parked_ = 0;
     bool parkedInPlace_ = false;
-    // The objects of the copy, sorted.
+    // The objects of the copy, sorted, and which of them the cells hold
+    // once the change is kept.
     std::vector<TObject*> objects_;
+    std::vector<bool> stillHeld_;
   };
   // Whether an undo in progress still needs the object: it must stay alive.
   bool HeldForUndo(const TObject* object) const { return undo_ && undo_->Holds(object); }

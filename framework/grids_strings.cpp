@@ -517,6 +517,7 @@ TStringGrid::TUndo::TUndo(TStringGrid& grid) {
   geometry_ = grid.Geometry();
   cells_ = grid.cells_;
   objects_ = ObjectsOf(cells_);
+  stillHeld_.assign(objects_.size(), false);
   parked_ = grid.parked_;
   parkedInPlace_ = grid.parkedInPlace_;
   grid_ = &grid;
@@ -531,28 +532,22 @@ bool TStringGrid::TUndo::Holds(const TObject* object) const {
   return std::binary_search(objects_.begin(), objects_.end(), object);
 }
 
-// Needs no memory, so that running out of it cannot keep the dropped
-// objects alive unowned: the objects the cells still hold are marked in the
-// sorted list itself, by the lowest bit of their address (an object's
-// address is aligned, and the marked entry still sorts between its
-// neighbours).
+// Needs no memory (the marks were made with the copy), so that running out
+// of it cannot keep the dropped objects alive unowned.
 void TStringGrid::TUndo::Commit() {
   if (!grid_) return;
   TStringGrid& grid = *grid_;
   grid.undo_ = nullptr;
   grid_ = nullptr;
-  static_assert(alignof(TObject) > 1);
-  const auto address = [](const TObject* object) { return reinterpret_cast<std::uintptr_t>(object); };
   for (const auto& column : grid.cells_) {
     for (const Cell& cell : column) {
       if (!cell.object) continue;
       const auto entry = std::lower_bound(objects_.begin(), objects_.end(), cell.object);
-      if (entry != objects_.end() && (address(*entry) & ~std::uintptr_t{1}) == address(cell.object))
-        *entry = reinterpret_cast<TObject*>(address(cell.object) | 1);
+      if (entry != objects_.end() && *entry == cell.object) stillHeld_[entry - objects_.begin()] = true;
     }
   }
-  for (TObject* object : objects_)
-    if (!(address(object) & 1)) grid.ObjectDropped(object);
+  for (std::size_t i = 0; i < objects_.size(); ++i)
+    if (!stillHeld_[i]) grid.ObjectDropped(objects_[i]);
 }
 
 void TStringGrid::TUndo::RollBack() {
