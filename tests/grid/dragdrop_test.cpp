@@ -529,36 +529,36 @@ TEST_F(GridDragDrop, AColumnDragFromTheHeaderOffersTheRealColumn) {
   EXPECT_FALSE(a.OleDragDrop().Indicators().ColumnDragWindow);
 }
 
-TEST_F(GridDragDrop, RowsMovedWithinTheGridLeaveFromWhereTheyWere) {
-  a.SetOptions(a.Options() | goRowSelect);
+// Rows r1 to r5 in column 1, rows 3 and 4 dragged onto row 1 of the same
+// grid, which removes the moved rows: column 1's texts afterwards.
+class GridRowMove : public GridDragDrop {
+ protected:
+  std::vector<std::string> MoveRows3And4OntoRow1() {
+    a.SetOptions(a.Options() | goRowSelect);
+    a.DragDropSettings()->OleRemoveRows = true;
+    for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
+    a.SetSelection(TGridRect{1, 3, 4, 4});
+    drags.DropOn(&a, Middle(a, 2, 1));
+    const TPoint press = Middle(a, 1, 3);
+    EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
+    std::vector<std::string> column;
+    for (int r = 1; r < a.RowCount(); ++r) column.push_back(a.GetGridCell(1, r));
+    return column;
+  }
+};
+
+TEST_F(GridRowMove, RowsMovedWithinTheGridLeaveFromWhereTheyWere) {
   a.DragDropSettings()->SetOleDropTarget(true);
   a.DragDropSettings()->OleInsertRows = true;
-  a.DragDropSettings()->OleRemoveRows = true;
-  for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
-  a.SetSelection(TGridRect{1, 3, 4, 4});
-  drags.DropOn(&a, Middle(a, 2, 1));
-  const TPoint press = Middle(a, 1, 3);
-  EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
+  EXPECT_EQ(MoveRows3And4OntoRow1(), (std::vector<std::string>{"r3", "r4", "r1", "r2", "r5"}));
   EXPECT_EQ(a.RowCount(), 6);
-  std::vector<std::string> column;
-  for (int r = 1; r < 6; ++r) column.push_back(a.GetGridCell(1, r));
-  EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r1", "r2", "r5"}));
 }
 
 // Without inserted rows the dropped text overwrites rows above the dragged
 // ones, which stay where they were: the move removes those, not the rows
 // below them.
-TEST_F(GridDragDrop, RowsMovedOverOthersLeaveFromWhereTheyWere) {
-  a.SetOptions(a.Options() | goRowSelect);
-  a.DragDropSettings()->OleRemoveRows = true;
-  for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
-  a.SetSelection(TGridRect{1, 3, 4, 4});
-  drags.DropOn(&a, Middle(a, 2, 1));
-  const TPoint press = Middle(a, 1, 3);
-  EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
-  std::vector<std::string> column;
-  for (int r = 1; r < a.RowCount(); ++r) column.push_back(a.GetGridCell(1, r));
-  EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r5"}));
+TEST_F(GridRowMove, RowsMovedOverOthersLeaveFromWhereTheyWere) {
+  EXPECT_EQ(MoveRows3And4OntoRow1(), (std::vector<std::string>{"r3", "r4", "r5"}));
 }
 
 // A grid of its fixed row alone takes a drop on that row into a row below
