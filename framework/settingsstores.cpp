@@ -1,5 +1,8 @@
 #include "framework/settingsstores.h"
 
+#include <optional>
+#include <utility>
+
 #include "platform/lasterror.h"
 #include "platform/textfile.h"
 
@@ -36,10 +39,19 @@ void TIniFile::WriteValues(const std::vector<TIniValue>& values) {
   Check(ini_.WriteValues(entries));
 }
 
-void TIniFile::CheckReadable() const {
-  if (!ini_.Readable())
-    throw EIniFileException("Unable to read " + ini_.FileName() + " (" +
-                            platform::UnusableFileReason(platform::GetLastError()) + ")");
+namespace {
+
+[[noreturn]] void CannotRead(const AnsiString& fileName) {
+  throw EIniFileException("Unable to read " + fileName + " (" + platform::UnusableFileReason(platform::GetLastError()) +
+                          ")");
+}
+
+}  // namespace
+
+platform::IniDocument TIniFile::ReadContents() const {
+  std::optional<platform::IniDocument> contents = ini_.Contents();
+  if (!contents) CannotRead(ini_.FileName());
+  return std::move(*contents);
 }
 
 AnsiString TIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
@@ -82,6 +94,27 @@ void TIniFile::ReadSectionValues(const AnsiString& section, TStrings* values) co
 void TIniFile::EraseSection(const AnsiString& section) { Check(ini_.EraseSection(section)); }
 
 void TIniFile::DeleteKey(const AnsiString& section, const AnsiString& ident) { Check(ini_.DeleteKey(section, ident)); }
+
+// ---- TIniFileContents ----
+
+TIniFileContents::TIniFileContents(const TIniFile& file) : fileName_(file.FileName()), contents_(file.ReadContents()) {}
+
+AnsiString TIniFileContents::ReadString(const AnsiString& section, const AnsiString& ident,
+                                        const AnsiString& defaultValue) const {
+  return platform::ReadIniString(contents_, section, ident, defaultValue);
+}
+
+int TIniFileContents::ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const {
+  return platform::ReadIniInteger(contents_, section, ident, defaultValue);
+}
+
+void TIniFileContents::WriteString(const AnsiString&, const AnsiString&, const AnsiString&) {
+  throw EIniFileException("Unable to write to " + fileName_ + " (read for loading only)");
+}
+
+void TIniFileContents::WriteInteger(const AnsiString&, const AnsiString&, int) {
+  throw EIniFileException("Unable to write to " + fileName_ + " (read for loading only)");
+}
 
 // ---- TRegistry ----
 

@@ -76,9 +76,10 @@ class TIniFile : public TCustomIniFile {
   void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
   void WriteBool(const AnsiString& section, const AnsiString& ident, bool value);
   void WriteValues(const std::vector<TIniValue>& values) override;
-  // EIniFileException when the file is there but cannot be read, so that a
-  // load does not take its defaults for what the file holds.
-  void CheckReadable() const;
+  // The whole file as it stands, read once; EIniFileException when the file
+  // is there but cannot be read, so that a load does not take its defaults
+  // for what the file holds.
+  platform::IniDocument ReadContents() const;
 
   void ReadSection(const AnsiString& section, TStrings* keys) const;
   void ReadSections(TStrings* sections) const;
@@ -94,6 +95,27 @@ class TIniFile : public TCustomIniFile {
  private:
   void Check(bool ok) const;
   platform::IniFile ini_;
+};
+
+// An INI file's values as one reading found them, for a load that takes
+// many: the file is read once, at construction, and every value comes from
+// those contents, also while another program rewrites the file. A file that
+// is there but cannot be read raises EIniFileException at construction, so
+// that a load does not take its defaults for what the file holds. It only
+// reads: a write raises EIniFileException.
+class TIniFileContents : public TCustomIniFile {
+ public:
+  explicit TIniFileContents(const TIniFile& file);
+
+  AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
+                        const AnsiString& defaultValue) const override;
+  int ReadInteger(const AnsiString& section, const AnsiString& ident, int defaultValue) const override;
+  void WriteString(const AnsiString& section, const AnsiString& ident, const AnsiString& value) override;
+  void WriteInteger(const AnsiString& section, const AnsiString& ident, int value) override;
+
+ private:
+  AnsiString fileName_;
+  platform::IniDocument contents_;
 };
 
 using HKEY = std::uint32_t;

@@ -36,6 +36,20 @@ std::unique_ptr<TCustomIniFile> TColumnSizeStore::Open() const {
   return std::make_unique<TRegistryIniFile>(settings.Key);
 }
 
+// An INI file is read once for a load, so that every value comes from the
+// same contents; one that cannot be read leaves the columns as they are, as
+// a missing value does.
+std::unique_ptr<TCustomIniFile> TColumnSizeStore::OpenForLoading() const {
+  std::unique_ptr<TCustomIniFile> store = Open();
+  const auto* ini = dynamic_cast<const TIniFile*>(store.get());
+  if (!ini) return store;
+  try {
+    return std::make_unique<TIniFileContents>(*ini);
+  } catch (const EIniFileException&) {
+    return nullptr;
+  }
+}
+
 // Each save writes its values as one set: a failed save leaves an INI file
 // as it was.
 void TColumnSizeStore::SaveSizes() {
@@ -48,7 +62,7 @@ void TColumnSizeStore::SaveSizes() {
 }
 
 void TColumnSizeStore::LoadSizes() {
-  const auto store = Open();
+  const auto store = OpenForLoading();
   if (!store) return;
   for (int i = 0; i < grid_.TotalColCount(); ++i) {
     const int width = store->ReadInteger(grid_.ColumnSize()->Section, Name("Col", i), grid_.GetAllColWidths(i));
@@ -67,7 +81,7 @@ void TColumnSizeStore::SavePositions() {
 }
 
 void TColumnSizeStore::LoadPositions() {
-  const auto store = Open();
+  const auto store = OpenForLoading();
   if (!store) return;
   const AnsiString& section = grid_.ColumnSize()->Section;
   if (store->ReadInteger(section, "Pos0", kNoPosition) == kNoPosition) return;

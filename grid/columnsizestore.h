@@ -31,5 +31,6 @@ class TColumnSizeStore {
  private:
   // The store the settings name; null when they name none.
   std::unique_ptr<TCustomIniFile> Open() const;
+  std::unique_ptr<TCustomIniFile> OpenForLoading() const;
   TVudUvizidIzed& grid_;
 };

@@ -679,10 +679,10 @@ void TVudUvizidIzed::SavePrintSettings(const AnsiString& fileName, const AnsiStr
 }
 
 void TVudUvizidIzed::LoadPrintSettings(const AnsiString& fileName, const AnsiString& section) {
-  const TIniFile store(fileName);
-  // A file that is there but cannot be read holds settings the defaults
-  // would overwrite.
-  store.CheckReadable();
+  // One reading of the file gives every value: no value comes from another
+  // version of the file, and a file that is there but cannot be read, which
+  // holds settings the defaults would overwrite, changes none.
+  const TIniFileContents store{TIniFile(fileName)};
   TPrintSettingsStore(printSettings_).Load(store, section);
 }
 

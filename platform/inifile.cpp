@@ -83,9 +83,9 @@ std::string WindowsNameToPath(std::string_view name) {
 
 IniFile::IniFile(std::string_view fileName) : path_(WindowsNameToPath(fileName)) {}
 
-std::string IniFile::ReadString(std::string_view section, std::string_view ident,
-                                std::string_view defaultValue) const {
-  std::optional<std::string> value = LoadForReading(path_).Value(section, ident);
+std::string ReadIniString(const IniDocument& doc, std::string_view section, std::string_view ident,
+                          std::string_view defaultValue) {
+  std::optional<std::string> value = doc.Value(section, ident);
   if (!value) return std::string(defaultValue);
   // A value reads as a C string does: a NUL in the file ends it, so what is
   // read can always be written back.
@@ -93,11 +93,21 @@ std::string IniFile::ReadString(std::string_view section, std::string_view ident
   return *value;
 }
 
-std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident,
-                                  std::int32_t defaultValue) const {
-  std::optional<std::string> value = LoadForReading(path_).Value(section, ident);
+std::int32_t ReadIniInteger(const IniDocument& doc, std::string_view section, std::string_view ident,
+                            std::int32_t defaultValue) {
+  std::optional<std::string> value = doc.Value(section, ident);
   if (!value) return defaultValue;
   return LeadingNumber(*value).value_or(defaultValue);
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view ident,
+                                std::string_view defaultValue) const {
+  return ReadIniString(LoadForReading(path_), section, ident, defaultValue);
+}
+
+std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view ident,
+                                  std::int32_t defaultValue) const {
+  return ReadIniInteger(LoadForReading(path_), section, ident, defaultValue);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view ident, bool defaultValue) const {

@@ -74,4 +74,12 @@ class IniFile {
   std::string path_;
 };
 
+// IniFile's reads answered from one document, read once from the file
+// (IniFile::Contents), for a caller that takes many values and wants them
+// all from the same contents.
+std::string ReadIniString(const IniDocument& doc, std::string_view section, std::string_view ident,
+                          std::string_view defaultValue);
+std::int32_t ReadIniInteger(const IniDocument& doc, std::string_view section, std::string_view ident,
+                            std::int32_t defaultValue);
+
 }  // namespace platform

@@ -31,6 +31,28 @@ TEST(SettingsStores, IniKeysAreFoundWithoutRegardToCase) {
   EXPECT_EQ(unwritable.ReadInteger("a", "b", 3), 3);
 }
 
+// A load that takes many values takes them all from one reading of the
+// file: a rewrite of the file in between changes none of them.
+TEST(SettingsStores, IniContentsAnswerFromTheReadingTheyWereMadeOf) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("PRINT.INI").toStdString();
+  TIniFile ini(path);
+  ini.WriteInteger("Print", "ColumnSpacing", 30);
+  ini.WriteString("Print", "Title", "12 pages");
+  const TIniFileContents contents(ini);
+  ini.WriteInteger("Print", "ColumnSpacing", 40);
+  ini.WriteInteger("Print", "RowSpacing", 50);
+  EXPECT_EQ(contents.ReadInteger("print", "COLUMNSPACING", 0), 30);
+  EXPECT_EQ(contents.ReadInteger("Print", "RowSpacing", 20), 20);
+  EXPECT_EQ(contents.ReadInteger("Print", "Title", 0), ini.ReadInteger("Print", "Title", 0));
+  EXPECT_EQ(contents.ReadString("Print", "Title", ""), ini.ReadString("Print", "Title", ""));
+  TIniFileContents loading(ini);
+  EXPECT_THROW(loading.WriteInteger("Print", "RowSpacing", 1), EIniFileException);
+  EXPECT_EQ(ini.ReadInteger("Print", "RowSpacing", 0), 50);
+  EXPECT_THROW(TIniFileContents{TIniFile(dir.path().toStdString())}, EIniFileException);
+  EXPECT_EQ(TIniFileContents(TIniFile(dir.filePath("MISSING.INI").toStdString())).ReadString("a", "b", "none"), "none");
+}
+
 TEST(SettingsStores, RegistryReadsWritesAndRefusesMistypedValues) {
   QTemporaryDir dir;
   const std::string file = dir.filePath("registry.reg").toStdString();

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const MemoryFile input(std::string_view(reinterpret_cast<const char*>(data), size));
   TVudUvizidIzed grid(nullptr);
   TPrintSettings& settings = *grid.PrintSettings();
-  TPrintSettingsStore(settings).Load(TIniFile(input.Path()), "Print");
+  TPrintSettingsStore(settings).Load(TIniFileContents(TIniFile(input.Path())), "Print");
   CheckBounded(settings);
 
   const AnsiString written = Saved(settings, WrittenPath("first"));
