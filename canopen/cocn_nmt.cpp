@@ -176,20 +176,26 @@ bool GuardStep(Interface& iface, std::uint8_t node) {
   }
   CountdownsChanged(iface, *record);
   // A request the interface refused was never asked: no answer is awaited
-  // for it. (A card that sends data frames only refuses every one.) A node
-  // still taken as alive is asked by SDO in its place; one already lost is
-  // found again by its boot-up.
-  return !sent && record->Alive != 0;
+  // for it. (A card that sends data frames only refuses every one.) The node
+  // is asked by SDO in its place.
+  return !sent;
 }
 
 void AskBySdo(Interface& iface, std::uint8_t node) {
+  const Presence presence = AskPresence(iface.Handle, node);
   // A request the card could not send, or one an interface that vanished
   // meanwhile got no answer to, tells nothing of the node: the interface's
   // loss is reported as such.
-  if (AskPresence(iface.Handle, node) != Presence::kSilent || iface.InterfaceGone) return;
+  if (presence == Presence::kNotAsked || iface.InterfaceGone) return;
   Lock lock(iface.Mutex);
   const std::shared_ptr<CopnNode>& record = iface.Nodes[node];
-  if (record && record->GuardMode != 0) TakeAsLost(*record);
+  if (!record || record->GuardMode == 0) return;
+  // An answer finds a lost node again, as an answer to a guarding request would.
+  if (presence == Presence::kSilent) {
+    TakeAsLost(*record);
+  } else {
+    record->Alive = 1;
+  }
 }
 
 }  // namespace cocn

@@ -881,7 +881,8 @@ TEST_F(CanopenBench, GuardingLosesAndFindsNodesAgain) {
 
 // The SST CAN2A card sends no remote frames, so it cannot guard a node by
 // them: the node is asked by SDO in their place. One that answers stays
-// alive; one that falls silent is found lost, and its boot-up finds it again.
+// alive; one that falls silent is found lost, and found again when it
+// answers once more.
 TEST_F(CanopenBench, ANodeBehindACardWithoutRemoteFramesIsStillFoundLost) {
   bus.SetBitRate(500000);
   ASSERT_TRUE(sst.Start());
@@ -900,7 +901,6 @@ TEST_F(CanopenBench, ANodeBehindACardWithoutRemoteFramesIsStillFoundLost) {
   node.SetFaults(faults);
   EXPECT_TRUE(Eventually([&] { return Alive(3) == 0 && State(3) == 255; }));
   node.SetFaults({});
-  ASSERT_EQ(COPN(NMT_ResetCommunication)(card, 3), 1);
   EXPECT_TRUE(Eventually([&] { return Alive(3) == 1; }));
   for (int sample = 0; sample < 3; ++sample) {
     platform::Sleep(300);
