@@ -235,9 +235,19 @@ struct CountdownWatch {
 };
 // The countdowns the guard step watches, as of the clock's last catch-up.
 CountdownWatch WatchCountdowns(Interface& iface);
-void GuardStep(Interface& iface, std::uint8_t node);
+// True when the node is due a guarding request that the card refused to
+// send: the node is then to be asked by SDO (AskBySdo), outside the lock.
+bool GuardStep(Interface& iface, std::uint8_t node);
+// Asks the node for its device type in place of a guarding request; no
+// answer takes the node as lost.
+void AskBySdo(Interface& iface, std::uint8_t node);
 // Sends the cyclic PDOs that are due; returns when the next one is.
 std::uint64_t ServicePdos(Interface& iface);
+
+// Whether the node answers an SDO upload of its device type: not asked when
+// its channel stayed busy or the request could not be sent.
+enum class Presence { kAnswered, kSilent, kNotAsked };
+Presence AskPresence(std::int32_t handle, std::uint8_t node);
 
 // The node's default SDO channel (0x600 + node, 0x580 + node), entered in the
 // receive list; null when it could not be created.

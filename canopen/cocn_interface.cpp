@@ -122,7 +122,7 @@ std::uint8_t HighestGuardedNode(Interface& iface) {
 void GuardingPass(Interface& iface) {
   const std::uint8_t highest = HighestGuardedNode(iface);
   for (std::uint8_t node = 1; node <= highest && iface.Guarding.StopRequest == 0; ++node) {
-    GuardStep(iface, node);
+    if (GuardStep(iface, node)) AskBySdo(iface, node);
     if (node % kGuardPacingGroup == 0 && node < highest) platform::Sleep(kGuardPacingMs);
   }
   const std::uint64_t due =

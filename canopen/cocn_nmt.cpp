@@ -28,6 +28,12 @@ enum NmtCommand : std::uint8_t {
 
 std::uint16_t LifeTime(const CopnNode& node) { return static_cast<std::uint16_t>(2 * node.GuardTime); }
 
+void TakeAsLost(CopnNode& node) {
+  node.Alive = 0;
+  node.NmtState = kStateUnknown;
+  node.Waiting = 0;
+}
+
 // Runs fn for the node's record, or for every record when node is 0.
 void ForEachNode(Interface& iface, std::uint8_t node, const std::function<void(CopnNode&)>& fn) {
   Lock lock(iface.Mutex);
@@ -152,29 +158,44 @@ void OnEmergency(Interface& iface, std::uint8_t node, const CanMessage& frame) {
   iface.EmcyRing[(iface.EmcyHead + iface.EmcyCount - 1) % kEmcyRingSize] = entry;
 }
 
-void GuardStep(Interface& iface, std::uint8_t node) {
+bool GuardStep(Interface& iface, std::uint8_t node) {
   Lock lock(iface.Mutex);
   const std::shared_ptr<CopnNode>& record = iface.Nodes[node];
-  if (!record || record->GuardMode == 0) return;
+  if (!record || record->GuardMode == 0) return false;
   CatchUpClock(iface);
   if (record->Waiting != 0) {
-    if (record->LifeCountdown == 0) {
-      record->Alive = 0;
-      record->NmtState = kStateUnknown;
-      record->Waiting = 0;
-    }
-    return;
+    if (record->LifeCountdown == 0) TakeAsLost(*record);
+    return false;
   }
-  if ((record->GuardMode & kCopnGuardRemoteFrames) == 0 || record->GuardCountdown != 0) return;
+  if ((record->GuardMode & kCopnGuardRemoteFrames) == 0 || record->GuardCountdown != 0) return false;
   record->GuardCountdown = record->GuardTime;
-  // A request the interface refused was never asked: no answer is awaited,
-  // and the node is not taken for lost for want of one. (A card that sends
-  // data frames only refuses every one.) The next is due a guard time later.
-  if (SendRemoteFrame(iface, kErrorControlBase + node)) {
+  const bool sent = SendRemoteFrame(iface, kErrorControlBase + node);
+  if (sent) {
     record->LifeCountdown = LifeTime(*record);
     record->Waiting = 1;
   }
   CountdownsChanged(iface, *record);
+  // A request the interface refused was never asked: no answer is awaited
+  // for it. (A card that sends data frames only refuses every one.) The node
+  // is asked by SDO in its place.
+  return !sent;
+}
+
+void AskBySdo(Interface& iface, std::uint8_t node) {
+  const Presence presence = AskPresence(iface.Handle, node);
+  // A request the card could not send, or one an interface that vanished
+  // meanwhile got no answer to, tells nothing of the node: the interface's
+  // loss is reported as such.
+  if (presence == Presence::kNotAsked || iface.InterfaceGone) return;
+  Lock lock(iface.Mutex);
+  const std::shared_ptr<CopnNode>& record = iface.Nodes[node];
+  if (!record || record->GuardMode == 0) return;
+  // An answer finds a lost node again, as an answer to a guarding request would.
+  if (presence == Presence::kSilent) {
+    TakeAsLost(*record);
+  } else {
+    record->Alive = 1;
+  }
 }
 
 }  // namespace cocn

@@ -194,9 +194,11 @@ Frame InitiateRequest(const SdoTransfer& transfer) {
 }
 
 // Runs one transfer on the node's channel. On success an upload's bytes are
-// in *received. Result 1, or 0 with the last error set.
+// in *received. Result 1, or 0 with the last error set. *asked tells whether
+// the initiate request went out.
 int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& transfer,
-                std::vector<std::uint8_t>* received) {
+                std::vector<std::uint8_t>* received, bool* asked = nullptr) {
+  if (asked != nullptr) *asked = false;
   Interface* iface = FindInterface(handle);
   if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) {
@@ -215,6 +217,7 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
       return 0;
     }
   }
+  if (asked != nullptr) *asked = true;
   platform::WaitForSingleObject(channel->DoneEvent, kSdoBudgetMs);
   Lock lock(iface->Mutex);
   // The server may still hold the transfer open, waiting for a segment: it is
@@ -382,6 +385,18 @@ std::uint32_t SdoTransferOutcome(const SdoChannel& channel, const SdoTransfer& t
   if (channel.SubIndex != transfer.subIndex) return kCopnErrorSubIndex;
   if (received != nullptr) received->assign(channel.Data.begin(), channel.Data.begin() + channel.Done);
   return 0;
+}
+
+Presence AskPresence(std::int32_t handle, std::uint8_t node) {
+  constexpr std::uint16_t kDeviceType = 0x1000;
+  std::vector<std::uint8_t> bytes;
+  bool asked = false;
+  if (RunTransfer(handle, node, SdoTransfer{SdoDirection::kUpload, kDeviceType, 0, 4, {}}, &bytes, &asked) != 0) {
+    return Presence::kAnswered;
+  }
+  if (!asked) return Presence::kNotAsked;
+  // An abort, or an answer for another object, came from the node.
+  return platform::GetLastError() == kCopnErrorSend ? Presence::kSilent : Presence::kAnswered;
 }
 
 SdoChannel::~SdoChannel() {

@@ -158,6 +158,13 @@ TEST_F(CopnDownloaderTest, ANodeDroppingOffMidDownloadFailsThePass) {
 // The node table holds 255 characters of a text; a node whose name is longer
 // is listed with the start of it.
 TEST_F(CopnDownloaderTest, ANameLongerThanTheTableHoldsIsListedWithItsStart) {
+  // Each name is one SDO transfer of some 40 segments, each a round trip
+  // through every layer and the bench, within the library's 1000 ms for the
+  // whole transfer. Sped up, that budget is a few dozen milliseconds of real
+  // time, which a sanitizer on a busy machine can overrun; a clock four times
+  // slower than real time gives it seconds, and the test ends as soon as the
+  // names are read.
+  const ScopedTimeScale patient(0.25);
   std::string name;
   for (int i = 0; i < 300; ++i) name += static_cast<char>('A' + i % 26);
   AddSlave(5, name);

@@ -879,6 +879,35 @@ TEST_F(CanopenBench, GuardingLosesAndFindsNodesAgain) {
   EXPECT_EQ(Alive(2), 1) << "no supervision after StopGuarding";
 }
 
+// The SST CAN2A card sends no remote frames, so it cannot guard a node by
+// them: the node is asked by SDO in their place. One that answers stays
+// alive; one that falls silent is found lost, and found again when it
+// answers once more.
+TEST_F(CanopenBench, ANodeBehindACardWithoutRemoteFramesIsStillFoundLost) {
+  bus.SetBitRate(500000);
+  ASSERT_TRUE(sst.Start());
+  cardInterface = benchtest::SstCan2aCard();
+  sim::CanopenSlave& node = AddSlave(Slave(3));
+  GoOnline(3, 3);
+  const ScopedTimeScale fast(10);
+  ASSERT_EQ(COPN(NMT_StartGuarding)(card, 3, kCopnGuardRemoteFrames, 500), 1);
+  for (int sample = 0; sample < 5; ++sample) {
+    platform::Sleep(300);
+    EXPECT_EQ(Alive(3), 1) << sample;
+  }
+
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  node.SetFaults(faults);
+  EXPECT_TRUE(Eventually([&] { return Alive(3) == 0 && State(3) == 255; }));
+  node.SetFaults({});
+  EXPECT_TRUE(Eventually([&] { return Alive(3) == 1; }));
+  for (int sample = 0; sample < 3; ++sample) {
+    platform::Sleep(300);
+    EXPECT_EQ(Alive(3), 1) << "answering again, " << sample;
+  }
+}
+
 // The supervision's threads sleep between their due times: the remote frames,
 // the cyclic PDOs and the verdicts on lost nodes must still come on time,
 // with nothing else on the bus to wake them.
