@@ -565,6 +565,39 @@ TEST_F(Clipboard, CutFreesThePropertiesOfTheCellsItClears) {
   EXPECT_EQ(a.TransferState().lastOperation, coCut);
 }
 
+// One value over a selection whose first cell has a check box: every cell
+// takes the box's state as the check texts.
+TEST_F(Clipboard, SmartFillFromACheckBoxWritesItsCheckText) {
+  b.Navigation()->AllowSmartClipboard = true;
+  b.AddCheckBox(1, 1, false, false);
+  services->clipboard = "7";
+  Select(b, 1, 1, 3, 3);
+  b.PasteSelectionFromClipboard();
+  EXPECT_EQ(Column(b, 2, 1, 3), (std::vector<std::string>{"N", "N", "N"}));
+  EXPECT_EQ(Column(b, 1, 2, 3), (std::vector<std::string>{"N", "N"}));
+}
+
+// A one-row copy ends in no line break: its pattern repeats every count
+// cells, not count - 1 as a column's does.
+TEST_F(Clipboard, SmartFillRepeatsARowPatternByItsFieldCount) {
+  b.Navigation()->AllowSmartClipboard = true;
+  services->clipboard = "a\tb";
+  Select(b, 1, 1, 4, 1);
+  b.PasteSelectionFromClipboard();
+  std::vector<std::string> row;
+  for (int c = 1; c < 5; ++c) row.push_back(b.GetGridCell(c, 1));
+  EXPECT_EQ(row, (std::vector<std::string>{"a", "b", "a", "b"}));
+}
+
+TEST_F(Clipboard, WideFieldsGoThroughTheWideEventAlone) {
+  int ansi = 0, wide = 0;
+  b.OnClipboardBeforePasteCell = [&](TObject*, int, int, AnsiString&, bool&) { ++ansi; };
+  b.OnClipboardBeforePasteWideCell = [&](TObject*, int, int, WideString&, bool&) { ++wide; };
+  b.PasteText(1, 1, "|\\0041\tx");
+  EXPECT_EQ(ansi, 1);
+  EXPECT_EQ(wide, 1);
+}
+
 // ---- The X clipboard, with another program at the other end ----
 
 TEST(RealDisplay, GridCellsTravelThroughTheXClipboard) {

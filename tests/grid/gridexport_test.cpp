@@ -50,6 +50,17 @@ TEST_F(AsciiExport, WidthsCountCharactersNotBytes) {
   EXPECT_EQ(Report(), "éé  x \r\nabc   \r\n");
 }
 
+// A centred text an odd number of characters short of its column grows one
+// past it and takes the separator's place; an empty column keeps its
+// separator.
+TEST_F(AsciiExport, CentredTextOneLongerThanItsColumnDropsTheSeparator) {
+  Size(2, 2);
+  grid.SetGridCell(0, 0, "abcd");
+  grid.SetGridCell(0, 1, "a");
+  grid.SetAlignments(0, 1, taCenter);
+  EXPECT_EQ(Report(), "abcd  \r\n  a   \r\n");
+}
+
 TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
   Size(2, 1);
   grid.SetGridCell(0, 0, "a\r\nbb");
@@ -267,6 +278,32 @@ TEST_F(HtmlExport, HeaderAndFooterFilesFrameTheTable) {
 }  // namespace
 
 namespace {
+
+// Without fixed cells the table is the body alone, its widths counted from
+// the first body column; with them row 0 heads the table, its widths
+// counted from column 0, and the fixed column is body.
+TEST_F(HtmlExport, FixedCellsMakeTheHeaderRowAndMoveTheWidthList) {
+  Size(3, 3);
+  grid.SetFixedCols(1);
+  grid.SetFixedRows(1);
+  grid.SetGridCell(0, 0, "h0");
+  grid.SetGridCell(1, 0, "h1");
+  grid.SetGridCell(0, 1, "f1");
+  grid.SetGridCell(1, 1, "b11");
+  grid.SetGridCell(2, 1, "b21");
+  grid.HTMLSettings()->ColWidths() = {10, 20, 30};
+  grid.ExportFixedCells = false;
+  AnsiString html = grid.SaveToHTMLString();
+  EXPECT_EQ(html.find("h1"), AnsiString::npos) << html;
+  EXPECT_EQ(html.find("f1"), AnsiString::npos) << html;
+  EXPECT_NE(html.find(" width=10>b11"), AnsiString::npos) << html;
+  EXPECT_NE(html.find(" width=20>b21"), AnsiString::npos) << html;
+  grid.ExportFixedCells = true;
+  html = grid.SaveToHTMLString();
+  EXPECT_NE(html.find(" width=10>h0"), AnsiString::npos) << html;
+  EXPECT_NE(html.find(">f1</td>"), AnsiString::npos) << html;
+  EXPECT_NE(html.find(">b11</td>"), AnsiString::npos) << html;
+}
 
 // Every export tells its descendant where it starts, each row it writes and
 // where it ends.

@@ -205,7 +205,7 @@ TEST_F(XmlFiles, TheTreeFillsConsecutiveCells) {
 
 TEST_F(XmlFiles, BadDocumentsAreRefusedBeforeTheGridChanges) {
   Fill({{"keep", "me"}});
-  EXPECT_EQ(LoadError(File("missing.xml")), "Cannot open file " + File("missing.xml") + " (No such file or directory)");
+  EXPECT_EQ(LoadError(File("missing.xml")), "XML file not found");
   EXPECT_EQ(LoadError(dir.Path().string()),
             "Cannot open file " + dir.Path().string() + " (not a regular file but a folder, pipe or device)");
   Write(File("broken.xml"), "<list>\n<rec><a>1</a></rec>\n<rec><a>2</b></rec>\n</list>\n");
