@@ -93,7 +93,9 @@ void TForm_VRK_QX24X_CFG::Button_TestClick(TObject*) {
     return;
   }
   dialogparts::ReportSuccess("Interface Opened", "Success");
-  if (driver_.CloseInterface != nullptr) driver_.CloseInterface(card);
+  // Closing a USB link asks the module, which may be slow to answer: the
+  // window thread serves its events meanwhile, as it does during the open.
+  if (driver_.CloseInterface != nullptr) dialogparts::Busy([&] { return driver_.CloseInterface(card); });
 }
 
 void TForm_VRK_QX24X_CFG::Button_OkClick(TObject*) { TakeValues(); }
