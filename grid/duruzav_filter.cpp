@@ -87,7 +87,9 @@ void TVudUvizidIzed::SetFilterActive(bool value) {
     selectionHidden_ = false;
   } else {
     Props().FilterActive = false;
-    UnHideRowList();
+    // Every hidden row comes back, the rows of folded nodes too: the nodes
+    // are open then.
+    ExpandAll();
     if (filterFixedRows_ < RowCount()) SetFixedRows(filterFixedRows_);
     if (selectionHidden_) UnHideSelection();
   }

@@ -10,6 +10,14 @@ namespace {
 
 constexpr double kNoGroupValue = -1;
 
+// The first node row or fixed footer row from displayRow on.
+int NextNodeOrFooter(TVudUvizidIzed& grid, int displayRow) {
+  const int lastNormal = grid.RowCount() - 1 - grid.Props().FixedFooters;
+  int e = displayRow;
+  while (e <= lastNormal && !grid.IsNode(e)) ++e;
+  return e;
+}
+
 }  // namespace
 
 // ---- The node graphic ----
@@ -60,11 +68,11 @@ void TVudUvizidIzed::UpdateNodeSpan(int displayRow, int delta) {
   if (TCellGraphic* g = NodeGraphic(displayRow)) g->CellIndex += delta;
 }
 
+// A node of span 0 reaches the next node row, or the fixed footer rows,
+// which no node folds away.
 int TVudUvizidIzed::NodeEnd(int displayRow) {
   if (const int span = GetNodeSpan(displayRow); span >= 1) return displayRow + span;
-  int e = displayRow + 1;
-  while (e < RowCount() && !IsNode(e)) ++e;
-  return e;
+  return NextNodeOrFooter(*this, displayRow + 1);
 }
 
 // Spans count real rows: the levels of hidden rows change in their kept
@@ -180,9 +188,7 @@ void TVudUvizidIzed::ExpandNode(int row) {
   TCellGraphic* g = NodeGraphic(d);
   if (!g || !g->CellBoolean) return;
   g->CellBoolean = false;
-  int e = d + 1;
-  if (g->CellIndex == 0)
-    while (e < RowCount() && !IsNode(e)) ++e;
+  const int e = g->CellIndex == 0 ? NextNodeOrFooter(*this, d + 1) : d + 1;
   const int current = Row(), top = TopRow();
   // Cell controls are placed while the rows come back, which needs painting.
   std::optional<TGridUpdate> update;

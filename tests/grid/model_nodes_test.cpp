@@ -98,6 +98,22 @@ TEST_F(Nodes, SpanZeroReachesTheNextNodeAndExpandOneKeepsOneOpen) {
   EXPECT_FALSE(grid.GetNodeState(1));
 }
 
+// The last node of span 0 reaches the fixed footer row, not into it: the
+// footer stays shown and outside every node.
+TEST_F(Nodes, SpanZeroStopsAtTheFixedFooterRow) {
+  grid.Props().FixedFooters = 1;
+  grid.AddNode(7, 0);
+  EXPECT_EQ(grid.GetCellProperties(0, 8)->NodeLevel, 1);
+  EXPECT_FALSE(grid.HasCellProperties(0, 9) && grid.GetCellProperties(0, 9)->NodeLevel != 0);
+  EXPECT_EQ(grid.GetParentRow(9), -1);
+  for (const auto& fold : std::vector<std::function<void()>>{[&] { grid.ContractNode(7); }, [&] { grid.ContractAll(); }}) {
+    fold();
+    EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "9"}));
+    grid.ExpandNode(7);
+    EXPECT_EQ(grid.RowCount(), 10);
+  }
+}
+
 // Expanding a nested node folds the other nodes, not the nodes around it.
 TEST_F(Nodes, ExpandOneKeepsTheNodesAroundTheExpandedNodeOpen) {
   grid.AddNode(1, 6);

@@ -432,6 +432,21 @@ TEST_F(Filtering, SwitchingOffShowsEveryHiddenRowAndReapplyingCopesWithHiddenRow
   EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
 }
 
+// Switching off shows the rows of folded nodes too: the nodes are open
+// then, and fold again at the next contract.
+TEST_F(Filtering, SwitchingOffLeavesEveryNodeOpenWithItsRowsShown) {
+  grid.AddNode(1, 2);  // apple over banana
+  grid.ContractNode(1);
+  Condition(1, "a*");
+  grid.SetFilterActive(true);
+  EXPECT_EQ(Texts(1), (Strings{"apple", "avocado"}));
+  grid.SetFilterActive(false);
+  EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
+  EXPECT_FALSE(grid.GetNodeState(1));
+  grid.ContractNode(1);
+  EXPECT_EQ(Texts(1), (Strings{"apple", "avocado", "cherry"}));
+}
+
 // A progress handler that raises before the rows are hidden leaves the
 // filter off and every row shown; one that raises after they are leaves it
 // on, so that switching it off shows them again.
