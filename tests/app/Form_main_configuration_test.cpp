@@ -151,6 +151,9 @@ TEST_F(ConfigurationWindowTest, BenchPortSetUpInTheWindowsTakesTheProgramOnline)
 // An adapter that answers no command: Test waits out its replies off the
 // window thread, which keeps serving its events, and then says it failed.
 TEST_F(ConfigurationWindowTest, TestingASilentAdapterLeavesTheWindowThreadServingItsEvents) {
+  // At the real pace: sped up, the replies are waited out too soon after the
+  // window thread starts serving for a loaded machine to serve many ticks.
+  ScopedTimeScale realPace{1};
   SilenceTheAdapter();
   int ticks = 0;
   InConfigurationWindow([&](TForm& network) {
@@ -166,8 +169,8 @@ TEST_F(ConfigurationWindowTest, TestingASilentAdapterLeavesTheWindowThreadServin
     Press(network, "Button_ConfigureHardware");
     Press(network, "Button_Cancel");
   });
-  // A third of a second of replies waited out: a window thread held by the
-  // open would serve none.
+  // A third of a second of replies waited out, a tenth of it in place: a
+  // window thread held by the open would serve none.
   EXPECT_GE(ticks, 3);
   EXPECT_TRUE(app->Shown("Cannot Open Interface")) << app->AllTexts();
 }
