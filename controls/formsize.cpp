@@ -223,21 +223,25 @@ void TFormSize::DoSavePlacement() {
   ini.WriteValues(values);
 }
 
-void TFormSize::LoadFormSettings() {
-  const bool position = SavePosition, size = SaveSize;
+// Both switches on for one load or save, and back as they were also when
+// it fails: a failed save must not leave the window saving at its end what
+// its switches say it never saves.
+void TFormSize::WithEverySwitchOn(void (TFormSize::*work)()) {
+  struct Restore {
+    TFormSize& placement;
+    const bool position, size;
+    ~Restore() {
+      placement.SavePosition = position;
+      placement.SaveSize = size;
+    }
+  } restore{*this, SavePosition, SaveSize};
   SavePosition = SaveSize = true;
-  LoadPlacement();
-  SavePosition = position;
-  SaveSize = size;
+  (this->*work)();
 }
 
-void TFormSize::SaveFormSettings() {
-  const bool position = SavePosition, size = SaveSize;
-  SavePosition = SaveSize = true;
-  DoSavePlacement();
-  SavePosition = position;
-  SaveSize = size;
-}
+void TFormSize::LoadFormSettings() { WithEverySwitchOn(&TFormSize::LoadPlacement); }
+
+void TFormSize::SaveFormSettings() { WithEverySwitchOn(&TFormSize::DoSavePlacement); }
 
 // The window is ending, often inside a destructor: a save that fails is
 // reported to the application, never thrown on through the window's end.

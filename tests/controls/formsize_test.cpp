@@ -254,6 +254,24 @@ TEST_F(FormSizeTest, ASaveThatFailsAtTheWindowsEndIsReported) {
   EXPECT_NE(reported[0].find("FORM.INI"), AnsiString::npos);
 }
 
+// A folder stands where the file should be, so every save fails.
+TEST_F(FormSizeTest, AFailedExplicitSaveLeavesTheSwitchesAsTheyWere) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("FORM.INI"));
+  int reported = 0;
+  Application->OnException = [&](TObject*, const std::exception&) { ++reported; };
+  auto form = MakeForm("Quiet", [](TFormSize* p) {
+    p->SavePosition = false;
+    p->SaveSize = false;
+  });
+  TFormSize* placement = PlacementOf(form.get());
+  EXPECT_THROW(placement->SaveFormSettings(), EIniFileException);
+  EXPECT_FALSE(placement->SavePosition);
+  EXPECT_FALSE(placement->SaveSize);
+  form.reset();  // a window that never saves tries no save at its end
+  Application->OnException = nullptr;
+  EXPECT_EQ(reported, 0);
+}
+
 TEST_F(FormSizeTest, NothingIsLoadedOrSavedWithoutSavePositionButExplicitCallsWork) {
   {
     TIniFile ini(Ini());
