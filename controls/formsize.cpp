@@ -65,6 +65,26 @@ std::optional<bool> StoredFlag(const platform::IniDocument& doc, const AnsiStrin
   return *number != 0;
 }
 
+// A place left of or above the screen is kept while some screen shows part
+// of the window there (a screen may stand left of the main one); a place no
+// screen shows, from a file written for other screens or edited by hand,
+// moves onto the main screen, so that the window never opens where the user
+// cannot reach it.
+TRect OnSomeScreen(TRect r) {
+  const QRect wanted(r.Left, r.Top, r.Width(), r.Height());
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty() ||
+      std::any_of(screens.begin(), screens.end(), [&](const QScreen* s) { return s->geometry().intersects(wanted); }))
+    return r;
+  const QRect home = QGuiApplication::primaryScreen()->geometry();
+  const auto inside = [](int from, int size, int homeFrom, int homeSize) {
+    return std::max(homeFrom, std::min(from, homeFrom + homeSize - size));
+  };
+  OffsetRect(r, inside(r.Left, r.Width(), home.x(), home.width()) - r.Left,
+             inside(r.Top, r.Height(), home.y(), home.height()) - r.Top);
+  return r;
+}
+
 }  // namespace
 
 // What a section asks of the form.
@@ -169,6 +189,7 @@ void TFormSize::LoadPlacement() {
     r.Bottom = screenHeight;
   }
   if (stored->maximised) r = {0, 0, screenWidth, screenHeight};
+  r = OnSomeScreen(r);
   form_->SetBounds(r.Left, r.Top, r.Width(), r.Height());
   if (stored->maximised) form_->SetWindowState(wsMaximized);
 }
@@ -202,21 +223,25 @@ void TFormSize::DoSavePlacement() {
   ini.WriteValues(values);
 }
 
-void TFormSize::LoadFormSettings() {
-  const bool position = SavePosition, size = SaveSize;
+// Both switches on for one load or save, and back as they were also when
+// it fails: a failed save must not leave the window saving at its end what
+// its switches say it never saves.
+void TFormSize::WithEverySwitchOn(void (TFormSize::*work)()) {
+  struct Restore {
+    TFormSize& placement;
+    const bool position, size;
+    ~Restore() {
+      placement.SavePosition = position;
+      placement.SaveSize = size;
+    }
+  } restore{*this, SavePosition, SaveSize};
   SavePosition = SaveSize = true;
-  LoadPlacement();
-  SavePosition = position;
-  SaveSize = size;
+  (this->*work)();
 }
 
-void TFormSize::SaveFormSettings() {
-  const bool position = SavePosition, size = SaveSize;
-  SavePosition = SaveSize = true;
-  DoSavePlacement();
-  SavePosition = position;
-  SaveSize = size;
-}
+void TFormSize::LoadFormSettings() { WithEverySwitchOn(&TFormSize::LoadPlacement); }
+
+void TFormSize::SaveFormSettings() { WithEverySwitchOn(&TFormSize::DoSavePlacement); }
 
 // The window is ending, often inside a destructor: a save that fails is
 // reported to the application, never thrown on through the window's end.

@@ -72,6 +72,7 @@ class TFormSize : public TComponent {
   void SnapToWorkArea(WINDOWPOS& pos) const;
   // At the window's end: once, whichever of its two notices comes first.
   void SaveOnce();
+  void WithEverySwitchOn(void (TFormSize::*work)());
 
   TForm* form_;
   TWndMethod previousWndProc_;

@@ -116,6 +116,45 @@ TEST_F(FormSizeTest, StoredPlacementPastTheScreenIsMovedBackAndMaximisedFillsIt)
   EXPECT_EQ(big->BoundsRect(), (TRect{0, 0, w, h}));
 }
 
+// A place some screen still shows is kept as stored, even left of or above
+// the main screen; one no screen shows comes back onto the main screen with
+// the stored size.
+TEST_F(FormSizeTest, APlaceNoScreenShowsIsBroughtOntoTheScreen) {
+  struct Case {
+    const char* name;
+    TRect stored;
+    TRect placed;
+  };
+  const Case cases[] = {
+      {"far left", {-5000, 40, -4700, 240}, {0, 40, 300, 240}},
+      {"far above", {60, -3000, 360, -2800}, {60, 0, 360, 200}},
+      {"far left and above", {-30000, -30000, -29700, -29800}, {0, 0, 300, 200}},
+      {"ending at the screen's left edge", {-300, 40, 0, 240}, {0, 40, 300, 240}},
+      {"partly left of the screen", {-100, 40, 200, 240}, {-100, 40, 200, 240}},
+      {"partly above the screen", {60, -150, 360, 50}, {60, -150, 360, 50}},
+  };
+  for (const Case& c : cases) {
+    {
+      TIniFile ini(Ini());
+      ini.WriteValues({{"Away", "Left", true, c.stored.Left, ""},
+                       {"Away", "Top", true, c.stored.Top, ""},
+                       {"Away", "Right", true, c.stored.Right, ""},
+                       {"Away", "Bottom", true, c.stored.Bottom, ""}});
+    }
+    auto form = MakeForm("Away");
+    EXPECT_EQ(form->BoundsRect(), c.placed) << c.name;
+    PlacementOf(form.get())->SaveName.clear();
+  }
+  // Without a stored size the designed one is kept at the new place.
+  {
+    TIniFile ini(Ini());
+    ini.EraseSection("Away");
+    ini.WriteValues({{"Away", "Left", true, -8000, ""}, {"Away", "Top", true, 70, ""}});
+  }
+  auto form = MakeForm("Away", [](TFormSize* p) { p->SaveSize = false; });
+  EXPECT_EQ(form->BoundsRect(), (TRect{0, 70, 300, 270}));
+}
+
 TEST_F(FormSizeTest, NumbersNoWindowCanHaveLeaveTheDesignedPlacement) {
   struct Case {
     const char* name;
@@ -213,6 +252,24 @@ TEST_F(FormSizeTest, ASaveThatFailsAtTheWindowsEndIsReported) {
   Application->OnException = nullptr;
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_NE(reported[0].find("FORM.INI"), AnsiString::npos);
+}
+
+// A folder stands where the file should be, so every save fails.
+TEST_F(FormSizeTest, AFailedExplicitSaveLeavesTheSwitchesAsTheyWere) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("FORM.INI"));
+  int reported = 0;
+  Application->OnException = [&](TObject*, const std::exception&) { ++reported; };
+  auto form = MakeForm("Quiet", [](TFormSize* p) {
+    p->SavePosition = false;
+    p->SaveSize = false;
+  });
+  TFormSize* placement = PlacementOf(form.get());
+  EXPECT_THROW(placement->SaveFormSettings(), EIniFileException);
+  EXPECT_FALSE(placement->SavePosition);
+  EXPECT_FALSE(placement->SaveSize);
+  form.reset();  // a window that never saves tries no save at its end
+  Application->OnException = nullptr;
+  EXPECT_EQ(reported, 0);
 }
 
 TEST_F(FormSizeTest, NothingIsLoadedOrSavedWithoutSavePositionButExplicitCallsWork) {
