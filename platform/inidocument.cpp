@@ -53,6 +53,11 @@ void AddOnce(std::vector<std::string>& names, std::string_view name) {
 
 IniDocument IniDocument::FromText(std::string_view text) {
   IniDocument doc;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) {
+    doc.byteOrderMark_ = kByteOrderMark;
+    text.remove_prefix(kByteOrderMark.size());
+  }
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     Line line;
@@ -72,7 +77,7 @@ IniDocument IniDocument::FromText(std::string_view text) {
 }
 
 std::string IniDocument::ToText() const {
-  std::string text;
+  std::string text = byteOrderMark_;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     text += lines_[i].text;
     // A last line without an ending needs one once lines follow it.

@@ -61,6 +61,9 @@ class IniDocument {
   std::vector<Line> lines_;
   // The ending of lines this document adds: that of the file's first line.
   std::string newline_ = "\n";
+  // The UTF-8 byte order mark an editor put before the first line: not part
+  // of the first section's header, and written back as it was found.
+  std::string byteOrderMark_;
 };
 
 }  // namespace platform

@@ -167,6 +167,17 @@ TEST_F(IniFileTest, WritesKeepEachLinesOwnEnding) {
       << "added lines take the ending of the file's first line";
 }
 
+// Some editors save settings with a UTF-8 byte order mark: the first section
+// is still found, and a write keeps the mark.
+TEST_F(IniFileTest, AByteOrderMarkHidesNoSectionAndStays) {
+  Write("\xEF\xBB\xBF[Form1]\r\nLeft=1\r\n");
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadInteger("Form1", "Left", -1), 1);
+  EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Form1"});
+  ASSERT_TRUE(ini.WriteInteger("Form1", "Top", 2));
+  EXPECT_EQ(Text(), "\xEF\xBB\xBF[Form1]\r\nLeft=1\r\nTop=2\r\n");
+}
+
 TEST_F(IniFileTest, ReadOnlyFilesAreNotReplaced) {
   Write("[S]\nk=v\n");
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
