@@ -84,13 +84,17 @@ void TCustomGrid::MoveByKey(unsigned short key, TShiftState shift) {
   FocusCell(col, row, !extend);
 }
 
+// A typed character opens the editor and takes the place of the text it
+// opened on; Backspace opens it too and takes the text out.
 void TCustomGrid::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
-  if (!(options_ & goEditing) || EditorMode() || static_cast<unsigned char>(key) < 32) return;
+  const bool backspace = key == static_cast<char>(VK_BACK);
+  if (!(options_ & goEditing) || EditorMode() || (static_cast<unsigned char>(key) < 32 && !backspace)) return;
   ShowEditor();
   if (!EditorMode()) return;
-  editor_->SetText(std::string(1, key));
-  editor_->SetSelStart(1);
+  const std::string typed = backspace ? std::string() : std::string(1, key);
+  editor_->SetText(typed);
+  editor_->SetSelStart(static_cast<int>(typed.size()));
   key = 0;
 }
 

@@ -166,7 +166,9 @@ void TGridMouse::PushFixedButton(const Press& p) {
   DrawEdge(grid_.Canvas(), &r, BDR_SUNKENINNER, BF_LEFT | BF_TOP);
 }
 
-// The node glyph of a header row expands or contracts every node.
+// The node glyph of a header row expands or contracts every node. The
+// header node's own mark only flips: as a node it would fold (or, expanded
+// with ExpandOne, fold the others) after the whole tree was set.
 void TGridMouse::HeaderNodePress(const Press& p) {
   if (p.row >= grid_.FixedRows() || p.col != 0 || !grid_.IsNode(p.row) || !grid_.InNodeRect(p.row, p.x) ||
       !grid_.MouseActions()->NodeAllExpandContract)
@@ -174,7 +176,8 @@ void TGridMouse::HeaderNodePress(const Press& p) {
   const bool contracted = grid_.GetNodeState(p.row);
   if (contracted) grid_.ExpandAll();
   else grid_.ContractAll();
-  grid_.SetNodeState(p.row, !contracted);
+  if (TCellGraphic* header = grid_.NodeGraphic(p.row)) header->CellBoolean = !contracted;
+  grid_.RepaintCell(p.col, p.row);
 }
 
 bool TGridMouse::NodePress(const Press& p) {

@@ -440,6 +440,27 @@ TEST_F(KeysTest, TheEditorOpensOverTheShownCellWhileAColumnBeforeItIsHidden) {
   EXPECT_FALSE(grid->EditorMode());
 }
 
+// A typed character opens the editor with it in place of the text; a
+// Backspace opens it emptied, and Escape brings the text back.
+TEST_F(KeysTest, TypingOrBackspaceOnACellOpensTheEditorOnWhatWasTyped) {
+  struct Case {
+    std::function<void()> type;
+    const char* editorText;
+  };
+  const Case cases[] = {{[this] { harness::TypeText(grid, "x"); }, "x"},
+                        {[this] { Press(Qt::Key_Backspace); }, ""}};
+  for (const Case& c : cases) {
+    Goto(2, 2);
+    c.type();
+    TZurInplaceEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr) << c.editorText;
+    EXPECT_EQ(editor->Text(), c.editorText);
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->Cells(2, 2), "2:2");
+  }
+}
+
 TEST_F(KeysTest, EscapeReachingTheGridPutsBackTheTextTheEditorOpenedOn) {
   ASSERT_NE(OpenEditor(2, 2), nullptr);
   grid->SetCells(2, 2, "changed meanwhile");

@@ -266,6 +266,31 @@ TEST_F(MousePress, NodeGlyphExpandsAndContractsUnlessRefused) {
   EXPECT_EQ(grid.RowCount(), 4);
 }
 
+// The header row's glyph contracts every node, then expands them all again,
+// also where expanding one node would fold the others.
+TEST_F(MousePress, HeaderNodeGlyphContractsAndExpandsAllNodes) {
+  grid.SetRowCount(6);
+  grid.AddNode(1, 2);
+  grid.AddNode(3, 3);
+  grid.AddNode(0, 0);
+  grid.MouseActions()->NodeAllExpandContract = true;
+  grid.CellNode()->ExpandOne = true;
+  const int glyphX = grid.CellRect(0, 0).Left + grid.CellNode()->NodeIndent() / 2;
+  const int y = Middle(0, 0).Y;
+
+  Click(glyphX, y);
+  EXPECT_TRUE(grid.GetNodeState(0)) << "the header node shows contracted";
+  EXPECT_EQ(grid.RowCount(), 3);
+  EXPECT_TRUE(grid.GetNodeState(1));
+  EXPECT_TRUE(grid.GetNodeState(2));
+
+  Click(glyphX, y);
+  EXPECT_FALSE(grid.GetNodeState(0));
+  EXPECT_EQ(grid.RowCount(), 6);
+  EXPECT_FALSE(grid.GetNodeState(1));
+  EXPECT_FALSE(grid.GetNodeState(3));
+}
+
 TEST_F(MousePress, CheckBoxToggledByAClickInIt) {
   grid.SetOptions(grid.Options() | goEditing);
   grid.AddCheckBox(2, 3, false, false);
