@@ -67,7 +67,8 @@ std::uint64_t NextHeartbeat(Connection& c) {
 // Returns when the slot next needs the node status thread.
 std::uint64_t HeartbeatSlot(Card& card, Node& node, Connection& c) {
   if (c.statusRequestOutstanding) {
-    std::uint8_t answer[2];
+    // A node may answer with one byte: the high byte then reads as zero.
+    std::uint8_t answer[2] = {};
     std::uint16_t length = sizeof answer;
     if (AwaitResponse(card, c, 0, {&length, answer})) {
       c.statusRequestOutstanding = false;
@@ -122,7 +123,8 @@ void SettleStatusRequests(Card& card, Node& node) {
   for (int slot : {kSlotExplicit, kSlotUcmm}) {
     ConnectionPtr c = node.Slot(slot);
     if (c == nullptr || !c->statusRequestOutstanding) continue;
-    std::uint8_t answer[2];
+    // A node may answer with one byte: the high byte then reads as zero.
+    std::uint8_t answer[2] = {};
     std::uint16_t length = sizeof answer;
     if (AwaitResponse(card, *c, 0, {&length, answer}) || platform::GetLastError() != kDnetErrorPending) {
       c->statusRequestOutstanding = false;
