@@ -1,6 +1,7 @@
 // Cell properties and merged cells.
 #include <algorithm>
 #include <set>
+#include <vector>
 
 #include "grid/basegrid.h"
 
@@ -108,7 +109,11 @@ TCellProperties* TBaseGrid::GetCellProperties(int col, int row) {
   return p;
 }
 
+// Only an object that CopyRows or CopyCols shared can be in two cells at
+// once: any other is held by its own cell alone, and the grid is not
+// searched for it.
 bool TBaseGrid::HeldElsewhere(const TObject* object, int col, int row) const {
+  if (!shared_.count(object)) return false;
   for (int c = 0; c < StoredColCount(); ++c)
     for (int r = 0; r < RowCount(); ++r)
       if ((c != col || r != row) && GetGridObject(c, r) == object) return true;
@@ -141,20 +146,30 @@ void TBaseGrid::ClearPropCell(int col, int row) {
 
 // A properties object that CopyRows or CopyCols put in several cells is
 // freed once, and only when no cell outside the rectangle, shown or hidden,
-// still holds it.
+// still holds it. The grid is searched only for such shared objects, so
+// clearing row by row costs no more than the cells cleared.
 void TBaseGrid::ClearPropRect(int col1, int row1, int col2, int row2) {
   col1 = std::max(col1, 0), row1 = std::max(row1, 0);
   col2 = std::min(col2, StoredColCount() - 1), row2 = std::min(row2, RowCount() - 1);
-  std::set<TObject*> released;
+  std::vector<TObject*> released;
+  std::set<TObject*> shared;
   for (int c = col1; c <= col2; ++c) {
     for (int r = row1; r <= row2; ++r) {
-      if (TObject* p = GetGridObject(c, r)) released.insert(p);
+      TObject* p = GetGridObject(c, r);
+      if (!p) continue;
+      if (shared_.count(p)) shared.insert(p);
+      else released.push_back(p);
       SetGridObject(c, r, nullptr);
     }
   }
-  if (released.empty()) return;
-  for (int c = 0; c < StoredColCount(); ++c)
-    for (int r = 0; r < RowCount(); ++r) released.erase(GetGridObject(c, r));
+  if (!shared.empty()) {
+    for (int c = 0; c < StoredColCount(); ++c)
+      for (int r = 0; r < RowCount(); ++r) shared.erase(GetGridObject(c, r));
+    released.insert(released.end(), shared.begin(), shared.end());
+  }
+  // Each object is freed once, should a cell have been given another's.
+  std::sort(released.begin(), released.end());
+  released.erase(std::unique(released.begin(), released.end()), released.end());
   for (TObject* p : released)
     if (!HeldForUndo(p) && !SharedInHiddenRows(p)) FreeObject(p);
 }

@@ -1289,8 +1289,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void ResetUpdate();
   bool GetLockFlag() const { return updateCount_ != 0; }
   void SetLockFlag(bool locked) { locked ? BeginUpdate() : EndUpdate(); }
-  // Columns in Left/Right, rows in Top/Bottom: fires OnCellsChanged, tells
-  // the registered notifiers in their order and recalculates the footer.
+  // Stored columns in Left/Right (hidden ones counted: ClearRect, a paste
+  // and a validated edit report where the cells are kept), shown rows in
+  // Top/Bottom; rows inserted, removed, shown again or grouped report
+  // columns 0 .. ColCount - 1. Fires OnCellsChanged, tells the registered
+  // notifiers in their order and recalculates the footer.
   virtual void CellsChanged(const TRect& r);
   virtual void CellsLoaded();
   virtual void UpdateCell(int col, int row);

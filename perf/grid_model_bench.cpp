@@ -11,7 +11,9 @@
 //    against a plain pass over the rows (target: at most 2 times, in wall
 //    time and in processor time of all threads); time per row printed;
 //  - grouping 100,000 rows into 1,000 groups with summary rows and their
-//    sums, against sorting the same rows.
+//    sums, against sorting the same rows;
+//  - clearing 20,000 disjunctly selected rows whose cells hold properties,
+//    against clearing the same cells at once (target within 3).
 #include <QCollator>
 #include <algorithm>
 #include <chrono>
@@ -251,6 +253,36 @@ void BenchGrouping(TForm& form) {
   Report("Group 100,000 rows into 1,000", seconds, baseline, "(against sorting them)");
 }
 
+// Clearing the disjunctly selected rows goes row by row: each row's cell
+// properties are freed on their own, which must cost no more per cell than
+// clearing all of them at once.
+void BenchClearSelectedRows(TForm& form) {
+  constexpr int kRows = 20'000;
+  const auto fill = [&](TVudUvizidIzed& grid) {
+    grid.SetColCount(kFilterCols);
+    grid.SetRowCount(kRows + 1);
+    for (int r = 1; r <= kRows; ++r)
+      for (int c = 1; c < kFilterCols; ++c) grid.SetColors(c, r, clYellow);
+  };
+  const double baseline = Best([&] {
+    TVudUvizidIzed grid(&form);
+    fill(grid);
+    const auto start = Clock::now();
+    grid.ClearNormalCells();
+    return SecondsSince(start);
+  });
+  const double seconds = Best([&] {
+    TVudUvizidIzed grid(&form);
+    fill(grid);
+    grid.MouseActions()->SetDisjunctRowSelect(true);
+    for (int r = 1; r <= kRows; ++r) grid.SetRowSelect(r, true);
+    const auto start = Clock::now();
+    grid.ClearSelection();
+    return SecondsSince(start);
+  });
+  Report("Clear 20,000 selected rows", seconds, baseline, "(target within 3, against clearing them at once)");
+}
+
 }  // namespace
 
 // With the argument "filter", only the filter is measured.
@@ -271,7 +303,10 @@ int main(int argc, char** argv) {
       BenchFilter(form, kSortRows / 10, filterCase);
       BenchFilter(form, kSortRows, filterCase);
     }
-    if (!filterOnly) BenchGrouping(form);
+    if (!filterOnly) {
+      BenchGrouping(form);
+      BenchClearSelectedRows(form);
+    }
   }
   Application->Shutdown();
   return conditions.AlsoAsOrdinaryUser(argv);
