@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -34,6 +35,8 @@ TDateTime FromQDateTime(const QDateTime& value) {
 // calendar (a costly widget, with its icons) only when it first drops down,
 // as a popup window child of the editor: the watcher follows every child the
 // editor gains and reports the shows and hides of those that are windows.
+// A window stays up when the editor under it is hidden; the calendar closes
+// with its picker.
 class CalendarWatcher : public QObject {
  public:
   CalendarWatcher(QDateTimeEdit* edit, std::function<void(bool)> shown) : QObject(edit), shown_(std::move(shown)) {
@@ -43,8 +46,11 @@ class CalendarWatcher : public QObject {
     if (event->type() == QEvent::ChildAdded) {
       QObject* child = static_cast<QChildEvent*>(event)->child();
       if (child->isWidgetType()) child->installEventFilter(this);
+    } else if (event->type() == QEvent::Hide && watched == parent()) {
+      if (calendar_ && calendar_->isVisible()) calendar_->hide();
     } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched != parent() &&
                static_cast<QWidget*>(watched)->isWindow()) {
+      calendar_ = static_cast<QWidget*>(watched);
       shown_(event->type() == QEvent::Show);
     }
     return false;
@@ -52,6 +58,7 @@ class CalendarWatcher : public QObject {
 
  private:
   std::function<void(bool)> shown_;
+  QPointer<QWidget> calendar_;
 };
 
 int RunLength(const AnsiString& s, size_t i) {

@@ -1305,6 +1305,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Recalculates the footer cells of a real column, of every column for -1.
   virtual void CalcFooter(int col) { DoCalcFooter(col); }
   virtual void DoCalcFooter(int col);
+  // Repaints the footer panel.
+  void UpdateFooter();
   // ---- Controls placed in cells ----
   // The control placed in cell (col, row), col as stored; null for none.
   TControl* GetCellControls(int col, int row) const;

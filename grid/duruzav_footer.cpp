@@ -167,7 +167,12 @@ TSearchPanel* TVudUvizidIzed::SearchPanel() {
   return searchPanel_;
 }
 
-void TVudUvizidIzed::FloatFooterUpdate() { footerPanel_->Invalidate(); }
+void TVudUvizidIzed::UpdateFooter() { footerPanel_->Invalidate(); }
+
+void TVudUvizidIzed::FloatFooterUpdate() {
+  TBaseGrid::FloatFooterUpdate();
+  UpdateFooter();
+}
 
 TCanvas* TVudUvizidIzed::GetFooterCanvas() { return footerPanel_->Canvas(); }
 

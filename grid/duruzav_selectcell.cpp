@@ -41,7 +41,7 @@ bool TVudUvizidIzed::FooterAllowsMove(int col, int row) {
   if (!floatingFooter_.Visible()) return true;
   const bool lastRowFooter = floatingFooter_.FooterStyle() == fsFixedLastRow;
   // The previews show the current row: they follow the move.
-  if (!lastRowFooter) floatingFooter_.Invalidate();
+  if (!lastRowFooter) UpdateFooter();
   const int below = ClientHeight() - FooterPanelHeight() + 2;
   if (TBaseGrid::GetCellRect(col, row).Bottom > below && row < RowCount() - (lastRowFooter ? 1 : 0))
     SetTopRow(TopRow() + 1);

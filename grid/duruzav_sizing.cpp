@@ -136,7 +136,7 @@ void TVudUvizidIzed::ColWidthsChanged() {
   }
   sizing.colSizing = false;
   if (EditorMode() && HasCheckBox(RemapCol(Col()), Row())) HideInplaceEdit();
-  floatingFooter_.Invalidate();
+  UpdateFooter();
   if (!zooming_) CellControlsUpdate();
   // The proportional thumb of a stretched grid follows its columns.
   if (columnSize_.Stretch() && Props().ScrollProportional) UpdateVScroller();

@@ -94,8 +94,11 @@ void TGridComboOf<TBase>::DoChange() {
   if (const int entry = CompletingItem(typed, lookup); entry >= 0) Complete(typed, lookup[entry]);
 }
 
+// The list the combo drops down takes the keyboard from its edit part while
+// it is open: the edit goes on in the combo.
 template <class TBase>
 void TGridComboOf<TBase>::DoExit() {
+  if (this->DroppedDown()) return;
   QComboBox* combo = this->ComboBox();
   const QString text = combo->currentText();
   if (this->grid_->Props().LookupHistory && !text.isEmpty() && combo->findText(text, Qt::MatchExactly) < 0)

@@ -367,6 +367,29 @@ TEST_F(EditControlTest, ComboListWithoutTheCellTextTakesTheComboSelectionOrTheFi
   EXPECT_EQ(changes.size(), 1u) << "only the fall-back to item 0 is reported";
 }
 
+// DirectComboDrop drops a combo's list as it opens; DirectDateDrop the
+// date picker's calendar, which a time picker does not have.
+TEST_F(EditControlTest, DirectDropsOpenTheListAsTheEditorOpens) {
+  grid->AddComboString("a");
+  const struct {
+    TEditorType type;
+    bool direct;
+    bool dropped;
+  } cases[] = {{edComboEdit, false, false}, {edComboEdit, true, true}, {edComboList, true, true},
+               {edDateEdit, false, false}, {edDateEdit, true, true}, {edTimeEdit, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " direct " << c.direct);
+    grid->MouseActions()->DirectComboDrop = c.direct;
+    grid->MouseActions()->DirectDateDrop = c.direct;
+    const bool combo = c.type == edComboEdit || c.type == edComboList;
+    Open(c.type, combo ? "a" : "");
+    EXPECT_EQ(combo ? Controls().Combo()->DroppedDown() : Controls().DatePicker()->DroppedDown(), c.dropped);
+    grid->HideInplaceEdit();
+    harness::ProcessEvents();
+    EXPECT_FALSE(combo ? Controls().Combo()->DroppedDown() : Controls().DatePicker()->DroppedDown()) << "closed";
+  }
+}
+
 TEST_F(EditControlTest, EnterWritesTheTypedComboTextBack) {
   Open(edComboEdit, "old");
   TGridCombo* combo = Controls().Combo();

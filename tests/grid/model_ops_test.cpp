@@ -322,6 +322,23 @@ TEST_F(RowOperations, ClearingTheSelectionLeavesAHiddenColumnBetweenItsColumns) 
   EXPECT_EQ(grid.GetGridCell(3, 1), "");
 }
 
+// With rows and columns both selectable apart, both selections are cleared.
+TEST_F(RowOperations, ClearingTheSelectionClearsTheSelectedRowsAndColumnsAlike) {
+  grid.SetColCount(4);
+  grid.SetRowCount(6);
+  for (int c = 1; c < 4; ++c)
+    for (int r = 1; r < 6; ++r) grid.SetGridCell(c, r, "x");
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->SetDisjunctColSelect(true);
+  grid.SetRowSelect(4, true);
+  grid.SetColSelect(2, true);
+  grid.ClearSelection();
+  for (int r = 1; r < 6; ++r) {
+    EXPECT_EQ(grid.GetGridCell(1, r), r == 4 ? "" : "x") << r;
+    EXPECT_EQ(grid.GetGridCell(2, r), "") << r;
+  }
+}
+
 TEST_F(RowOperations, ClearingReachesHiddenColumnsAndFreesCellProperties) {
   grid.SetGridCell(3, 2, "hidden");
   grid.SetGridCell(1, 2, "shown");

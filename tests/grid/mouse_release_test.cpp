@@ -313,6 +313,25 @@ TEST_F(BorderDrag, DraggedRowTellsItsEnd) {
   EXPECT_EQ(rows, std::vector<int>{2});
 }
 
+// The row being sized keeps its new height; the other scrollable rows
+// follow it in proportion and the fixed row keeps its height.
+TEST_F(BorderDrag, AllRowSizeScalesTheOtherScrollableRows) {
+  grid.MouseActions()->AllRowSize = true;
+  std::vector<int> rows;
+  grid.OnEndRowSize = [&](TObject*, int row) { rows.push_back(row); };
+  grid.SetRowHeights(3, 21);
+  const int h0 = grid.RowHeights(0), h1 = grid.RowHeights(1), h2 = grid.RowHeights(2);
+  const int y = grid.CellRect(0, 2).Bottom - 1, x = Middle(0, 2).X;
+  Press(x, y);
+  Send(WM_MOUSEMOVE, x, y + h2, MK_LBUTTON);
+  Release(x, y + h2);
+  EXPECT_EQ(grid.RowHeights(2), 2 * h2);
+  EXPECT_EQ(grid.RowHeights(1), 2 * h1);
+  EXPECT_EQ(grid.RowHeights(3), 42);
+  EXPECT_EQ(grid.RowHeights(0), h0);
+  EXPECT_EQ(rows, std::vector<int>{2});
+}
+
 TEST_F(BorderDrag, RightReleaseDuringARowMoveBelongsToTheMove) {
   grid.SetOptions(grid.Options() | goRowMoving);
   int rightReleases = 0;

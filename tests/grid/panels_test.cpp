@@ -532,14 +532,16 @@ TEST_F(PanelsTest, TheFootersShowHintReachesThePanelAtOnce) {
 }
 
 // The footer panel keeps its own picture: a swap of columns, or of a row
-// with the footer row, paints it again.
-TEST_F(PanelsTest, SwapsRepaintTheFooter) {
+// with the footer row, a column width change and UpdateFooter paint it again.
+TEST_F(PanelsTest, SwapsWidthsAndUpdateFooterRepaintTheFooter) {
   grid->FloatingFooter()->SetVisible(true);
   std::vector<int> painted;
   grid->OnFooterPaint = [&](TObject*, int col, const TRect&, TCanvas*) { painted.push_back(col); };
   harness::Grab(grid->FooterPanel());
   const std::function<void()> swaps[] = {[&] { grid->SwapColumns(1, 2); },
-                                         [&] { grid->SwapRows(1, grid->RowCount() - 1); }};
+                                         [&] { grid->SwapRows(1, grid->RowCount() - 1); },
+                                         [&] { grid->SetColWidths(1, grid->ColWidths(1) + 10); },
+                                         [&] { grid->UpdateFooter(); }};
   for (const auto& swap : swaps) {
     painted.clear();
     swap();
