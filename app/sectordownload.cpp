@@ -498,7 +498,9 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
 
 bool TSectorDownload::Retrieve(const std::string& passwordText) {
   if (EnterDownloadMode(passwordText) == 0) return false;
-  RefreshSectorGrid();
+  // The user asked for the node's sectors: a table left as it was would pass
+  // for them.
+  if (!RefreshSectorGrid()) ReportStepFailed("Could Not Read Sector Configuration!", "Error");
   return true;
 }
 
@@ -598,8 +600,8 @@ bool TSectorDownload::SectorEmpty(std::uint8_t sector) const {
   return sector < kMaxSectors && descriptions_[sector].Revision == kSectorEmpty;
 }
 
-void TSectorDownload::RefreshSectorGrid() {
-  if (downloader_ == nullptr) return;
+bool TSectorDownload::RefreshSectorGrid() {
+  if (downloader_ == nullptr) return false;
   prompt::BusyCursor busy;
   // The node is read off the window thread, into tables of its own; the
   // window meanwhile paints the sector colours it showed before.
@@ -625,10 +627,11 @@ void TSectorDownload::RefreshSectorGrid() {
     return 1;
   });
   shownColours_.reset();
-  if (read == 0) return;
+  if (read == 0) return false;
   advanced_ = std::move(advanced);
   standard_ = std::move(standard);
   view_.SectorTablesChanged();
+  return true;
 }
 
 bool TSectorDownload::ReadBootSector() {

@@ -87,7 +87,8 @@ class TSectorDownload {
   bool ExecuteSector(std::uint8_t sector);
   bool RebootNode();
 
-  void RefreshSectorGrid();
+  // True when the node's sectors were read.
+  bool RefreshSectorGrid();
   void ClearSectorGrid();
 
   const std::vector<Row>& Rows(Table table) const { return table == Table::Advanced ? advanced_ : standard_; }

@@ -96,6 +96,7 @@ class ScriptedNode : public TFlashwright {
   };
 
   int GetSectorCount(std::uint8_t* count) override {
+    if (!countReadable) return 0;
     *count = static_cast<std::uint8_t>(sectors.size());
     return 1;
   }
@@ -125,6 +126,7 @@ class ScriptedNode : public TFlashwright {
   }
 
   std::vector<Sector> sectors = std::vector<Sector>(4);
+  bool countReadable = true;
   // Runs as the boot sector is asked for, the last read of a refresh.
   std::function<void()> onBootSector;
   std::uint8_t boot = 2;
@@ -389,6 +391,23 @@ TEST_F(SectorTableTest, ANodeThatDoesNotAnswerAtOnceIsAskedAgainThenReported) {
   EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Could Not Read Download Mode!\r\nNode 5 does not answer."});
   EXPECT_LT(late.queries, 1000) << "asked for a while, not for ever";
   EXPECT_EQ(prompts.BusyDepth(), 0);
+}
+
+// A node in its download mode whose sectors cannot be read: the table the
+// user asked for is not there, and the user is told so.
+TEST_F(SectorTableTest, ARetrieveThatCannotReadTheSectorsSaysSo) {
+  struct InDownloadMode : ScriptedNode {
+    int GetDownloadMode(int* on) override {
+      *on = 1;
+      return 1;
+    }
+  };
+  InDownloadMode silent;
+  silent.countReadable = false;
+  sequence.SetDownloader(&silent);
+  EXPECT_TRUE(sequence.Retrieve("")) << "the node is in its download mode";
+  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Could Not Read Sector Configuration!"});
+  EXPECT_FALSE(sequence.Valid());
 }
 
 // A node whose long steps (entering the download mode, erasing) tell where
