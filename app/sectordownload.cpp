@@ -487,7 +487,16 @@ bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
     return false;
   }
   // The table marks the new boot sector before the user decides to start it.
-  if (ReadBootSectorOffWindowThread()) view_.SectorTablesChanged();
+  if (ReadBootSectorOffWindowThread()) {
+    view_.SectorTablesChanged();
+    // A node that answered the change but starts from another sector would
+    // run its old firmware after the restart offered next.
+    if (bootSector_ != kStandardSector) {
+      Report("Cannot Make Sector Active!\r\nThe node starts from sector " + std::to_string(bootSector_) + ".",
+             "Warning");
+      return false;
+    }
+  }
   if (!AskCaution("Sector Download Complete\r\nExecute new Firmware?")) return false;
   if (OnNode([this] { return downloader_->ResetNode(); }) == 0) {
     ReportStepFailed("Cannot Execute New Firmware!", "Warning");

@@ -602,6 +602,13 @@ struct DeviceNetNetwork {
            frame.data[2] == 0x10 && frame.data[3] == 0xC7 && frame.data[4] == 0x01 && frame.data[5] == attribute;
   }
   static bool StartsMemoryWrite(const sim::CanFrame& frame) { return StartsFirmwareWrite(frame, 3); }
+  // Set_Attribute_Single of the boot sector (attribute 14), unfragmented;
+  // its value is data byte 5.
+  static bool SetsBootSector(const sim::CanFrame& frame) {
+    return frame.id == kRequestId && (frame.data[0] & 0x80) == 0 && frame.data[1] == 0x10 && frame.data[2] == 0xC7 &&
+           frame.data[3] == 0x01 && frame.data[4] == 14;
+  }
+  static constexpr unsigned kBootSectorValueBit = 8 * 5;
   static bool StartsChecksumWrite(const sim::CanFrame& frame) { return StartsFirmwareWrite(frame, 13); }
   // Acknowledgements and responses of the node's explicit connection.
   static bool FromNode(const sim::CanFrame& frame) { return frame.id == 0x400u + kNodeAddress * 8u + 3u; }
@@ -638,6 +645,9 @@ struct CanopenNetwork {
            frame.data[2] == (index >> 8);
   }
   static bool StartsMemoryWrite(const sim::CanFrame& frame) { return StartsDownloadTo(frame, 0x3600); }
+  // The expedited download of the boot sector; its value is data byte 4.
+  static bool SetsBootSector(const sim::CanFrame& frame) { return StartsDownloadTo(frame, 0x360B); }
+  static constexpr unsigned kBootSectorValueBit = 8 * 4;
   static bool StartsChecksumWrite(const sim::CanFrame& frame) { return StartsDownloadTo(frame, 0x360A); }
   // The node's SDO responses.
   static bool FromNode(const sim::CanFrame& frame) { return frame.id == 0x580u + kNodeAddress; }
@@ -775,6 +785,24 @@ TYPED_TEST(NetworkSectorDownloadTest, ADamagedChecksumAnswerIsRepeatedNotTakenFo
 
 TYPED_TEST(NetworkSectorDownloadTest, DamagedAnswersThroughoutNeverPassForSuccess) {
   this->UpdateWithFault([this] { this->HitEveryFiftiethAnswer(); }, false);
+}
+
+// The node answers the change of its boot sector, but a damaged frame made
+// it take sector 3: the new firmware is not offered to be started, since
+// the restart would run the old one.
+TYPED_TEST(NetworkSectorDownloadTest, ABootSectorTheNodeDidNotTakeIsNotOfferedToStart) {
+  this->view.file = this->HexFile(apptest::Image(1024, 3));
+  this->bus.AddFault(sim::Fault::Corrupt(
+      [](const sim::CanFrame& frame, sim::PeerId) { return TypeParam::SetsBootSector(frame); },
+      TypeParam::kBootSectorValueBit, 1));
+
+  EXPECT_FALSE(this->sequence.StandardUpdate("1234ABCD"));
+  EXPECT_EQ(this->prompts.Messages(), (std::vector<std::string>{"Download Successful",
+                                                                "Cannot Make Sector Active!\r\nThe node starts from "
+                                                                "sector 3."}));
+  for (const auto& box : this->prompts.Boxes()) EXPECT_NE(box.caption, "Caution") << "no offer to start it";
+  EXPECT_EQ(this->node->Flash().BootSector(), 3) << "the fault hit the boot sector's value";
+  EXPECT_EQ(this->node->Mode(), sim::FlashMode::BootLoader) << "not restarted";
 }
 
 // An image of a sector's firmware with its description record at 0x400.
