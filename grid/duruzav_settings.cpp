@@ -266,28 +266,18 @@ void TFilter::Assign(const TPersistent* source) {
   const auto* s = dynamic_cast<const TFilter*>(source);
   if (!s || s == this) return;
   Clear();
-  for (const auto& item : s->items_) Add()->Assign(item.get());
+  for (int i = 0; i < s->Count(); ++i) Add()->Assign(s->GetItem(i));
 }
 
-TFilterData* TFilter::Add() { return items_.emplace_back(std::make_unique<TFilterData>()).get(); }
+TFilterData* TFilter::Add() { return static_cast<TFilterData*>(AddItem(std::make_unique<TFilterData>())); }
 
 TFilterData* TFilter::Insert(int) { return Add(); }
 
-TFilterData* TFilter::GetItem(int index) const {
-  if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + IntToStr(index) + ")");
-  return items_[static_cast<std::size_t>(index)].get();
-}
-
 void TFilter::SetItem(int index, const TFilterData& value) { GetItem(index)->Assign(&value); }
 
-void TFilter::Delete(int index) {
-  GetItem(index);
-  items_.erase(items_.begin() + index);
-}
-
 TFilterData* TFilter::GetColFilter(int col) {
-  for (const auto& item : items_)
-    if (item->Column == col) return item.get();
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Column == col) return GetItem(i);
   TFilterData* added = Add();
   added->Column = static_cast<short>(col);
   return added;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/collection.h"
 #include "framework/graphics.h"
 #include "framework/strings.h"
 
@@ -606,7 +607,7 @@ class TDragScrollOptions : public TPersistent {
 };
 
 // One condition of the grid's filter.
-class TFilterData : public TPersistent {
+class TFilterData : public TCollectionItem {
  public:
   void Assign(const TPersistent* source);
   short Column = 0;
@@ -619,23 +620,20 @@ class TFilterData : public TPersistent {
 };
 
 // The grid's filter (property Filter): its conditions in order.
-class TFilter : public TPersistent {
+class TFilter : public TCollection {
  public:
   explicit TFilter(TVudUvizidIzed* grid) : grid_(grid) {}
   // Copies the conditions of another filter.
   void Assign(const TPersistent* source);
-  int Count() const { return static_cast<int>(items_.size()); }
   // A new condition at the end.
   TFilterData* Add();
   // Also a new condition at the end; index is not used.
   TFilterData* Insert(int index);
   // Throws EListError for an index out of range.
-  TFilterData* GetItem(int index) const;
+  TFilterData* GetItem(int index) const { return static_cast<TFilterData*>(TCollection::GetItem(index)); }
   TFilterData* Items(int index) const { return GetItem(index); }
   // Copies value into the condition at index.
   void SetItem(int index, const TFilterData& value);
-  void Delete(int index);
-  void Clear() { items_.clear(); }
   TVudUvizidIzed* GetOwner() const { return grid_; }
   // The first condition on column col; a new one for it at the end when
   // there is none.
@@ -643,11 +641,10 @@ class TFilter : public TPersistent {
 
  private:
   TVudUvizidIzed* grid_;
-  std::vector<std::unique_ptr<TFilterData>> items_;
 };
 
 // An item of a grid collection: an index, a height and a list of texts.
-class TGridItem : public TPersistent {
+class TGridItem : public TCollectionItem {
  public:
   int Idx = 0;
   int Height = 0;

@@ -196,8 +196,12 @@ TEST_F(SettingsTest, FilterConditionsByColumnAndIndex) {
   ASSERT_EQ(copy.Filter()->Count(), 2);
   EXPECT_EQ(copy.Filter()->GetItem(0)->Condition, ">5");
   EXPECT_NE(copy.Filter()->GetItem(0), third);
+  EXPECT_EQ(model.Collection(), nullptr) << "a condition of its own is in no filter";
+  EXPECT_EQ(inserted->Collection(), &filter);
+  EXPECT_EQ(inserted->Index(), 1);
   filter.Delete(0);
   EXPECT_EQ(filter.GetItem(0), inserted);
+  EXPECT_EQ(inserted->Index(), 0) << "a condition's place follows the ones taken out before it";
 }
 
 TEST_F(SettingsTest, EventsOfBalloonAndShowModified) {
