@@ -93,6 +93,11 @@ void Qx240Adapter::SetCommandInterceptor(CommandInterceptor interceptor) {
   interceptor_ = std::move(interceptor);
 }
 
+void Qx240Adapter::SetStartedUp(std::function<bool()> startedUp) {
+  std::lock_guard lock(mutex_);
+  startedUp_ = std::move(startedUp);
+}
+
 bool Qx240Adapter::SendRaw(std::span<const std::uint8_t> bytes) { return SendToHost(bytes); }
 
 std::uint64_t Qx240Adapter::Now() const {
@@ -116,6 +121,12 @@ void Qx240Adapter::Synchronise() {
     --options_.unansweredSyncs;
     return;
   }
+  std::function<bool()> startedUp;
+  {
+    std::lock_guard lock(mutex_);
+    startedUp = startedUp_;
+  }
+  if (startedUp && !startedUp()) return;
   // A new session: the framing starts afresh and frames are unstamped.
   pending_.reset();
   {

@@ -92,6 +92,10 @@ class Qx240Adapter {
 
   Qx240AdapterState State() const;
   void SetCommandInterceptor(CommandInterceptor interceptor);
+  // Asked at each synchronisation request (after the options' unanswered
+  // ones): until it says the adapter has started up, requests go unanswered.
+  // Unset, the adapter is up.
+  void SetStartedUp(std::function<bool()> startedUp);
   // Writes raw bytes to the host (garbage, hand-made frames).
   bool SendRaw(std::span<const std::uint8_t> bytes);
   // A device frame as the adapter builds it in its current time-stamp mode.
@@ -164,6 +168,7 @@ class Qx240Adapter {
   std::array<std::uint8_t, 4> bitTiming_{};  // BRP, SJW, TSEG1, TSEG2
   std::map<std::uint16_t, std::vector<std::uint8_t>> parameters_;
   CommandInterceptor interceptor_;
+  std::function<bool()> startedUp_;
   HostSink hostSink_;
 
   std::mutex writeMutex_;  // one frame at a time onto the line

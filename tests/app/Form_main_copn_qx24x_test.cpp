@@ -2,6 +2,7 @@
 // of a CANopen node through VRK_COPN and of a QX24X module over serial and
 // USB through the QX24X driver, each ending with the image in the bench's
 // flash under a valid checksum and the new sector booted.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -73,15 +74,20 @@ TEST_F(CopnWindowTest, UpdatesANodeFromTheTable) {
 
 // Going online (the adapter opened, 127 nodes entered in the node table)
 // leaves the window thread serving its events, so the windows stay painted.
+// The adapter is slow to start: it answers the driver's synchronisation only
+// once the window thread has served the ticks of a timer, which a window
+// thread held by the open never serves (the open then fails).
 TEST_F(CopnWindowTest, GoingOnlineLeavesTheWindowThreadServingItsEvents) {
   MainWindowDriver app(TForm_FW_Download_Main::kCANopen, SettingsStore::CANopen());
   app.services().Answer(IDYES);
   QTimer ticking;
-  int ticks = 0;
+  std::atomic<int> ticks = 0;
   QObject::connect(&ticking, &QTimer::timeout, [&] { ++ticks; });
+  adapter.SetStartedUp([&] { return ticks >= 5; });
   ticking.start(2);
   harness::Click(app.window->Button_NetworkStart);
   ticking.stop();
+  adapter.SetStartedUp(nullptr);
   EXPECT_GE(ticks, 5);
   EXPECT_TRUE(app.window->Button_NetworkStop->Enabled()) << app.AllTexts();
   app.window.reset();
