@@ -41,6 +41,10 @@ void TIniFile::WriteValues(const std::vector<TIniValue>& values) {
 
 namespace {
 
+[[noreturn]] void ReadForLoadingOnly(const AnsiString& fileName) {
+  throw EIniFileException("Unable to write to " + fileName + " (read for loading only)");
+}
+
 [[noreturn]] void CannotRead(const AnsiString& fileName) {
   throw EIniFileException("Unable to read " + fileName + " (" + platform::UnusableFileReason(platform::GetLastError()) +
                           ")");
@@ -108,13 +112,9 @@ int TIniFileContents::ReadInteger(const AnsiString& section, const AnsiString& i
   return platform::ReadIniInteger(contents_, section, ident, defaultValue);
 }
 
-void TIniFileContents::WriteString(const AnsiString&, const AnsiString&, const AnsiString&) {
-  throw EIniFileException("Unable to write to " + fileName_ + " (read for loading only)");
-}
+void TIniFileContents::WriteString(const AnsiString&, const AnsiString&, const AnsiString&) { ReadForLoadingOnly(fileName_); }
 
-void TIniFileContents::WriteInteger(const AnsiString&, const AnsiString&, int) {
-  throw EIniFileException("Unable to write to " + fileName_ + " (read for loading only)");
-}
+void TIniFileContents::WriteInteger(const AnsiString&, const AnsiString&, int) { ReadForLoadingOnly(fileName_); }
 
 // ---- TRegistry ----
 
