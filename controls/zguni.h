@@ -79,9 +79,13 @@ class TWideControl : public TBase, public TWideTextWindow {
   }
 };
 
+// The character set the Unicode controls give their font: their text is
+// not bound to one 8-bit code page.
+constexpr int kWideFontCharset = 255;
+
 class TCustomUNIEdit : public TWideControl<TEdit> {
  public:
-  using TWideControl<TEdit>::TWideControl;
+  explicit TCustomUNIEdit(TComponent* owner);
   using TEdit::SetSelText;
   WideString SelText() const;
   void SetSelText(const WideString& text);

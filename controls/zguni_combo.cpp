@@ -53,7 +53,9 @@ void TComboBoxStrings::SetUpdateState(bool updating) {
 // ---- TCustomUNIComboBox ----
 
 TCustomUNIComboBox::TCustomUNIComboBox(TComponent* owner)
-    : TWideControl<TComboBox>(owner), items_(std::make_unique<TComboBoxStrings>(this)) {}
+    : TWideControl<TComboBox>(owner), items_(std::make_unique<TComboBoxStrings>(this)) {
+  Font()->SetCharset(kWideFontCharset);
+}
 
 TCustomUNIComboBox::~TCustomUNIComboBox() = default;
 

@@ -6,6 +6,10 @@
 
 // ---- TCustomUNIEdit ----
 
+TCustomUNIEdit::TCustomUNIEdit(TComponent* owner) : TWideControl<TEdit>(owner) {
+  Font()->SetCharset(kWideFontCharset);
+}
+
 WideString TCustomUNIEdit::WideWindowText() const { return LineEdit()->text().toStdU16String(); }
 
 void TCustomUNIEdit::StoreWideWindowText(const WideString& text) {
@@ -19,6 +23,7 @@ void TCustomUNIEdit::SetSelText(const WideString& text) { LineEdit()->insert(QSt
 // ---- TZurUniCustomMemo ----
 
 TZurUniCustomMemo::TZurUniCustomMemo(TComponent* owner) : TWideControl<TMemo>(owner) {
+  Font()->SetCharset(kWideFontCharset);
   SetBounds(Left(), Top(), 200, 100);
   SetWordWrap(false);
   SetWantReturns(false);

@@ -92,6 +92,7 @@ class UniEditFamily : public ::testing::Test {
 TEST_F(UniEditFamily, TextOutsideTheCodePageRoundTripsAndNotifiesOncePerChange) {
   for (TWinControl* control : Controls()) {
     const AnsiString name = typeid(*control).name();
+    EXPECT_EQ(control->Font()->Charset(), 255) << name;
     EXPECT_EQ(GetWideWindowText(control), u"") << name;
     EXPECT_EQ(CountTextChanges(*control, [&] {
                 SetWideWindowText(control, kOutsideCodePage);
