@@ -92,7 +92,10 @@ class SharedRing {
 };
 
 SharedRing ring;
-std::atomic<platform::Handle> receiveEvent{platform::kNullHandle};
+// The receive event of each open board, by record. The ring is shared, so a
+// frame of any board wakes the reader of every board; and one board that
+// closes, or gives up its event, leaves the others' events as they are.
+std::array<std::atomic<platform::Handle>, kRecordCount> receiveEvents{};
 
 // A length the data field cannot hold is delivered as the eight bytes it has.
 CanMessage FromVciObject(const VciCanObject& object) {
@@ -107,8 +110,10 @@ CanMessage FromVciObject(const VciCanObject& object) {
 
 void OnReceive(uint16_t, uint16_t count, VciCanObject* objects) {
   for (uint16_t i = 0; i < count; ++i) ring.Put(FromVciObject(objects[i]));
-  if (platform::Handle event = receiveEvent.load(); event != platform::kNullHandle) {
-    platform::SetEvent(event);
+  for (const std::atomic<platform::Handle>& receiveEvent : receiveEvents) {
+    if (platform::Handle event = receiveEvent.load(); event != platform::kNullHandle) {
+      platform::SetEvent(event);
+    }
   }
 }
 
@@ -183,7 +188,8 @@ class IxxatBackend final : public CanBackend {
     if (board < 0) return 0;
     BoardRecord record;
     record.board = static_cast<uint16_t>(board);
-    ring.Clear();
+    // Frames of a board already open stay for its reader.
+    if (std::none_of(records.begin(), records.end(), [](const BoardRecord& r) { return r.inUse; })) ring.Clear();
     const BitTiming& start = *TimingFor(kOpenBitRate);
     const bool configured =
         api.VCI_InitCan(record.board, kController, start.btr0, start.btr1, 0) >= 0 &&
@@ -207,6 +213,7 @@ class IxxatBackend final : public CanBackend {
     if (record == nullptr) return 0;
     if (api.VCI_ResetCan != nullptr) api.VCI_ResetCan(record->board, kController);
     if (api.VCI_CancelBoard != nullptr) api.VCI_CancelBoard(record->board);
+    ReceiveEventOf(*record) = platform::kNullHandle;
     std::lock_guard lock(recordsMutex);
     *record = BoardRecord{};
     return 1;
@@ -230,8 +237,9 @@ class IxxatBackend final : public CanBackend {
   }
 
   int RegisterReceiveEvent(int32_t handle, platform::Handle event, int32_t enable) override {
-    if (Find(handle) == nullptr) return 0;
-    receiveEvent = enable != 0 ? event : platform::kNullHandle;
+    BoardRecord* record = Find(handle);
+    if (record == nullptr) return 0;
+    ReceiveEventOf(*record) = enable != 0 ? event : platform::kNullHandle;
     return 1;
   }
 
@@ -292,6 +300,10 @@ class IxxatBackend final : public CanBackend {
     return nullptr;
   }
   static int Known(int32_t handle) { return Find(handle) != nullptr ? 1 : 0; }
+
+  static std::atomic<platform::Handle>& ReceiveEventOf(const BoardRecord& record) {
+    return receiveEvents[static_cast<std::size_t>(&record - records.data())];
+  }
 
   // No frame came or went. A controller off its bus will pass none any more:
   // its interface is lost (the last error says so), which is no node

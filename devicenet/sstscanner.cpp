@@ -119,6 +119,11 @@ struct Node {
   ScannerMemory::Buffer explicitBuffer;
   std::array<std::array<ScannerMemory::Buffer, 2>, 2> ioBuffers;
   platform::Handle event = platform::kNullHandle;
+  // Held for one whole explicit exchange with the node. The event alone
+  // cannot keep a second exchange out: the answer to the first sets it, and
+  // wakes a waiting second caller, whose request could then take the first
+  // caller's answer.
+  platform::Handle exchangeLock = platform::kNullHandle;
   // When the scanner last let the device go (process milliseconds); it takes
   // the device again only after the replace pause has passed since.
   std::uint64_t deletedAtMs = 0;
@@ -179,10 +184,36 @@ bool BusLost(const Card& card) {
   return true;
 }
 
+// Holds a node's exchange lock for at most the wait of an exchange; a node
+// without one (no explicit connection asked for) needs none.
+class ExchangeLock {
+ public:
+  explicit ExchangeLock(platform::Handle lock) : lock_(lock) {
+    if (lock_ == platform::kNullHandle) return;
+    const std::uint32_t result = platform::WaitForSingleObject(lock_, kExchangeWaitMs);
+    owned_ = result == platform::kWaitObject0 || result == platform::kWaitAbandoned0;
+  }
+  ~ExchangeLock() {
+    if (owned_) platform::ReleaseMutex(lock_);
+  }
+  ExchangeLock(const ExchangeLock&) = delete;
+  ExchangeLock& operator=(const ExchangeLock&) = delete;
+  bool Held() const { return owned_ || lock_ == platform::kNullHandle; }
+
+ private:
+  platform::Handle lock_;
+  bool owned_ = false;
+};
+
 int Exchange(Card& card, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
              uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
   if (BusLost(card)) return 0;
   Node& node = card.nodes[static_cast<std::size_t>(mac)];
+  const ExchangeLock exclusive(node.exchangeLock);
+  if (!exclusive.Held()) {
+    platform::SetLastError(kDnetErrorPending);
+    return 0;
+  }
   const auto drain = [&] {
     uint8_t service_ = 0;
     uint8_t scratch[256];
@@ -448,7 +479,9 @@ void ResetNodes(Card& card) {
   card.memory.Clear();
   for (int mac = 0; mac < kNodeCount; ++mac) {
     Node& node = card.nodes[static_cast<std::size_t>(mac)];
-    if (node.event != platform::kNullHandle) platform::CloseHandle(node.event);
+    for (platform::Handle handle : {node.event, node.exchangeLock}) {
+      if (handle != platform::kNullHandle) platform::CloseHandle(handle);
+    }
     node = Node{};
     node.record.MacId = static_cast<uint16_t>(mac);
   }
@@ -690,6 +723,7 @@ int ScannerAddToScanlist(int32_t handle, int32_t mac, uint8_t choice, const Dnet
                     static_cast<short>(mac), 0);
       // Signalled while no exchange with the node is running.
       node->event = platform::CreateEvent(true, true, name);
+      node->exchangeLock = platform::CreateMutex(false, nullptr);
     }
     if (!Registered(
             dns.RegisterDeviceEvent(handle, macId, kDnsEventExplicit, card->threadIds[0], kDnsMessageExplicit))) {

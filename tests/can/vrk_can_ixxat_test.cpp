@@ -11,6 +11,7 @@
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/sync.h"
 #include "tests/support/boundlibrary.h"
 #include "tests/support/eventually.h"
 #include "tests/support/ixxatbench.h"
@@ -236,6 +237,60 @@ TEST_F(IxxatBoardTest, AFullRingDropsItsOldestFrames) {
     ASSERT_EQ(frame.Id, id);
   }
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
+}
+
+// The ring is shared, so a frame wakes the reader of every board; a board that
+// closes takes only its own event away.
+TEST_F(IxxatBoardTest, AFrameSetsTheReceiveEventOfEveryBoardUntilItCloses) {
+  const std::int32_t first = Open(0);
+  const std::int32_t second = Open(1);
+  for (std::int32_t card : {first, second}) ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1);
+  const platform::Handle firstEvent = platform::CreateEvent(true, false, nullptr);
+  const platform::Handle secondEvent = platform::CreateEvent(true, false, nullptr);
+  ASSERT_EQ(VRK_CAN(can, CAN_RegisterReceiveEvent)(first, firstEvent, 1), 1);
+  ASSERT_EQ(VRK_CAN(can, CAN_RegisterReceiveEvent)(second, secondEvent, 1), 1);
+  BenchVci vci;
+  ASSERT_NE(vci.Bench_Deliver, nullptr);
+  VciCanObject object{};
+  object.Id = 0x55;
+  vci.Bench_Deliver(&object);
+  EXPECT_EQ(platform::WaitForSingleObject(firstEvent, 0), platform::kWaitObject0);
+  EXPECT_EQ(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
+
+  platform::ResetEvent(secondEvent);
+  Close(first);
+  vci.Bench_Deliver(&object);
+  EXPECT_EQ(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
+  platform::ResetEvent(secondEvent);
+  ASSERT_EQ(VRK_CAN(can, CAN_RegisterReceiveEvent)(second, secondEvent, 0), 1);
+  vci.Bench_Deliver(&object);
+  EXPECT_NE(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
+  platform::CloseHandle(firstEvent);
+  platform::CloseHandle(secondEvent);
+}
+
+TEST_F(IxxatBoardTest, OpeningAnotherBoardKeepsTheFramesNotYetRead) {
+  const std::int32_t first = Open(0);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(first, 1), 1);
+  BenchVci vci;
+  ASSERT_NE(vci.Bench_Deliver, nullptr);
+  VciCanObject object{};
+  object.Id = 0x56;
+  vci.Bench_Deliver(&object);
+  const std::int32_t second = Open(1);
+  CanMessage frame{};
+  ASSERT_EQ(VRK_CAN(can, CAN_Receive)(first, &frame), 1);
+  EXPECT_EQ(frame.Id, 0x56u);
+  Close(first);
+  Close(second);
+
+  // A board opened alone starts with an empty ring.
+  const std::int32_t alone = Open(0);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(alone, 1), 1);
+  vci.Bench_Deliver(&object);
+  Close(alone);
+  Open(0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(cards.back(), &frame), 0);
 }
 
 TEST_F(IxxatBoardTest, ABoardAlreadyOpenOrUnknownDoesNotOpenAgain) {

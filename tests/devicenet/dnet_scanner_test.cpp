@@ -1,6 +1,7 @@
 // A card of the SST DeviceNet scanner through VRK_DNET: the calls the
 // scanner serves, the ones it answers with 0, and the scanlist it refuses.
 #include <cstring>
+#include <thread>
 
 #include "tests/devicenet/dnetbench.h"
 #include "tests/support/sstbench.h"
@@ -150,6 +151,29 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   ASSERT_EQ(DNET(GetConnectionSize)(card, kNode, 1, &produced, &consumed), 1);
   EXPECT_EQ(produced, 48);
   EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, 2, &produced, &consumed), 0);  // no poll connection
+}
+
+// Two callers asking one node at once each get the answer to their own
+// request: the node's answer event does not let a second request through
+// while the first awaits its answer.
+TEST_F(ScannerTest, ConcurrentRequestsToOneNodeEachGetTheirOwnAnswer) {
+  AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  constexpr int kRounds = 40;
+  const auto ask = [&](std::int32_t attribute, std::uint16_t expected, int* wrong) {
+    for (int round = 0; round < kRounds; ++round) {
+      std::uint16_t value = 0;
+      if (DNET(GetAttribute_UINT)(card, kNode, 1, 1, attribute, &value) != 1 || value != expected) ++*wrong;
+    }
+  };
+  int wrongVendors = 0, wrongCodes = 0;
+  std::thread vendors(ask, 1, sim::DeviceNetSlaveConfig{}.vendor, &wrongVendors);
+  std::thread codes(ask, 3, sim::DeviceNetSlaveConfig{}.productCode, &wrongCodes);
+  vendors.join();
+  codes.join();
+  EXPECT_EQ(wrongVendors, 0);
+  EXPECT_EQ(wrongCodes, 0);
 }
 
 // A node that stops answering: an explicit request gives up once the node's
