@@ -216,6 +216,8 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
   node.sectors[1].revision = kSectorEmpty;
   node.sectors[3].checksumGood = false;
   node.sectors.push_back({});  // sector 4: good, but the node refuses every boot sector
+  node.sectors.push_back({.checksumAnswered = false});  // sector 5: its checksum query goes unanswered
+  node.sectors.push_back({.readable = false});          // sector 6: its description cannot be read
   sequence.RefreshSectorGrid();
   struct Case {
     std::function<void()> operation;
@@ -229,6 +231,13 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
       {[&] { sequence.DownloadSector(2); }, "Sector Not Empty...\r\n\r\nErase Sector First!"},
       {[&] { EXPECT_FALSE(sequence.ExecuteSector(4)) << "not started when it could not be made boot"; },
        "Cannot Make Sector Active!"},
+      // Firmware nobody confirmed sound is not started.
+      {[&] { EXPECT_FALSE(sequence.ExecuteSector(5)); },
+       "Cannot Execute Sector!\r\nThe node did not confirm the checksum of sector 5: retrieve the configuration "
+       "again."},
+      {[&] { EXPECT_FALSE(sequence.ExecuteSector(6)); },
+       "Cannot Execute Sector!\r\nThe node did not confirm the checksum of sector 6: retrieve the configuration "
+       "again."},
   };
   for (const Case& c : cases) {
     const std::size_t before = prompts.Messages().size();
