@@ -361,8 +361,10 @@ TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
               std::vector<std::string>{"Download Error\r\nThe interface was lost at address 0x" +
                                        std::string(lostAt == 0 ? "000000" : "000040") + "." + check + sector});
   }
-  // The boot sector cannot be switched through a link already lost.
+  // The boot sector cannot be switched through a link already lost, nor a
+  // sector started whose checksum could not be asked through it.
   ModuleLostAtAWrite module;
+  module.sectors[1].checksumAnswered = false;
   module.Lose();
   module.SetMode(kModeQx24x);
   TSectorDownload sequence(view);
@@ -370,8 +372,10 @@ TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
   sequence.RefreshSectorGrid();
   prompts.Clear();
   sequence.MakeBootSector(1);
+  EXPECT_FALSE(sequence.ExecuteSector(1));
   EXPECT_EQ(prompts.Messages(),
-            std::vector<std::string>{"Cannot Make Sector Active!\r\nThe interface was lost." + check});
+            (std::vector<std::string>{"Cannot Make Sector Active!\r\nThe interface was lost." + check,
+                                      "Cannot Execute Sector!\r\nThe interface was lost." + check}));
 }
 
 // A node that does not answer the download-mode query at first, as one just
