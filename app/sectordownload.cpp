@@ -570,6 +570,20 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     prompt::Tell("Cannot Execute Sector!\r\nChecksum Error!", "Error");
     return false;
   }
+  // The node did not answer for the sector (its checksum query or its
+  // description): nothing says the firmware in it is whole, and a node
+  // started into a damaged image may not come back. Through a lost
+  // interface, the loss is why.
+  if (status_[sector] == kUnknown) {
+    if (downloader_->InterfaceGone()) {
+      ReportStepFailed("Cannot Execute Sector!", "Error");
+    } else {
+      prompt::Tell("Cannot Execute Sector!\r\nThe node did not confirm the checksum of sector " +
+                       std::to_string(sector) + ": retrieve the configuration again.",
+                   "Error");
+    }
+    return false;
+  }
   if (SectorEmpty(sector)) {
     prompt::Tell("Sector Empty!\r\n Cannot make execute an empty sector!", "Error");
     return false;

@@ -216,6 +216,8 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
   node.sectors[1].revision = kSectorEmpty;
   node.sectors[3].checksumGood = false;
   node.sectors.push_back({});  // sector 4: good, but the node refuses every boot sector
+  node.sectors.push_back({.checksumAnswered = false});  // sector 5: its checksum query goes unanswered
+  node.sectors.push_back({.readable = false});          // sector 6: its description cannot be read
   sequence.RefreshSectorGrid();
   struct Case {
     std::function<void()> operation;
@@ -229,6 +231,13 @@ TEST_F(SectorTableTest, AdvancedOperationsRefuseWhatTheSectorCannotTake) {
       {[&] { sequence.DownloadSector(2); }, "Sector Not Empty...\r\n\r\nErase Sector First!"},
       {[&] { EXPECT_FALSE(sequence.ExecuteSector(4)) << "not started when it could not be made boot"; },
        "Cannot Make Sector Active!"},
+      // Firmware nobody confirmed sound is not started.
+      {[&] { EXPECT_FALSE(sequence.ExecuteSector(5)); },
+       "Cannot Execute Sector!\r\nThe node did not confirm the checksum of sector 5: retrieve the configuration "
+       "again."},
+      {[&] { EXPECT_FALSE(sequence.ExecuteSector(6)); },
+       "Cannot Execute Sector!\r\nThe node did not confirm the checksum of sector 6: retrieve the configuration "
+       "again."},
   };
   for (const Case& c : cases) {
     const std::size_t before = prompts.Messages().size();
@@ -352,8 +361,10 @@ TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
               std::vector<std::string>{"Download Error\r\nThe interface was lost at address 0x" +
                                        std::string(lostAt == 0 ? "000000" : "000040") + "." + check + sector});
   }
-  // The boot sector cannot be switched through a link already lost.
+  // The boot sector cannot be switched through a link already lost, nor a
+  // sector started whose checksum could not be asked through it.
   ModuleLostAtAWrite module;
+  module.sectors[1].checksumAnswered = false;
   module.Lose();
   module.SetMode(kModeQx24x);
   TSectorDownload sequence(view);
@@ -361,8 +372,10 @@ TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
   sequence.RefreshSectorGrid();
   prompts.Clear();
   sequence.MakeBootSector(1);
+  EXPECT_FALSE(sequence.ExecuteSector(1));
   EXPECT_EQ(prompts.Messages(),
-            std::vector<std::string>{"Cannot Make Sector Active!\r\nThe interface was lost." + check});
+            (std::vector<std::string>{"Cannot Make Sector Active!\r\nThe interface was lost." + check,
+                                      "Cannot Execute Sector!\r\nThe interface was lost." + check}));
 }
 
 // A node that does not answer the download-mode query at first, as one just
