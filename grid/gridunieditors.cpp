@@ -32,7 +32,9 @@ void TGridUniEditorOf<TBase>::WndProc(TMessage& message) {
     return;
   }
   TGridEditorOf<TBase>::WndProc(message);
-  if (message.Msg == WM_SETFOCUS && !this->grid_->Navigation()->EditSelectAll) CaretToEnd();
+  // The focus has arrived once the entry that follows it is handled: the
+  // edit with a button selects its whole text there.
+  if (message.Msg == CM_ENTER && !this->grid_->Navigation()->EditSelectAll) CaretToEnd();
 }
 
 template <class TBase>

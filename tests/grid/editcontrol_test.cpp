@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QWheelEvent>
 
 #include "framework/codec.h"
@@ -88,6 +89,35 @@ TEST_F(EditControlTest, EachKindOpensItsControlFilledFromTheCell) {
     grid->HideInplaceEdit();
     EXPECT_FALSE(active->Visible());
     EXPECT_FALSE(active->Enabled());
+  }
+}
+
+// Without EditSelectAll the Unicode editors open with the caret after the
+// text, so that typing adds to it; the edit with a button selects its text
+// as the focus enters and must still end with the caret there.
+TEST_F(EditControlTest, WithoutEditSelectAllTheUnicodeEditorsOpenWithTheCaretAtTheEnd) {
+  grid->Navigation()->EditSelectAll = false;
+  const struct {
+    TEditorType type;
+    std::function<QString(TGridEditControls&)> beforeCaret;
+  } cases[] = {
+      {edUniEdit, [](TGridEditControls& c) { return c.UniEdit()->LineEdit()->text().left(c.UniEdit()->SelStart()); }},
+      {edUniEditBtn,
+       [](TGridEditControls& c) { return c.UniEditBtn()->LineEdit()->text().left(c.UniEditBtn()->SelStart()); }},
+      {edUniMemo,
+       [](TGridEditControls& c) {
+         const QTextCursor cursor = c.UniMemo()->TextEdit()->textCursor();
+         return cursor.hasSelection() ? QString() : c.UniMemo()->TextEdit()->toPlainText().left(cursor.position());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type);
+    Open(c.type, "abc");
+    ASSERT_NE(Controls().active, nullptr);
+    EXPECT_EQ(c.beforeCaret(Controls()), "abc");
+    harness::TypeText(Controls().active, "d");
+    grid->HideInplaceEdit();
+    EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"abcd"));
   }
 }
 
