@@ -72,6 +72,8 @@ class TVRK_COPN_Interface {
   int SetOnline(int on);
   int GetOnline(int* online);
   int CloseCard();
+  // Whether a card of the object's own OpenInterface is open.
+  bool OwnsCard() const { return ownsCard_; }
   int AddNode(std::uint8_t node);
   int GetNodeOnline(std::uint8_t node, int* online);
   int SetSDOTimeout(std::uint16_t milliseconds);

@@ -61,6 +61,8 @@ class TVRK_DNET_Interface {
   int SetOnline(int on);
   int GetOnline(int* online);
   int CloseCard();
+  // Whether a card of the object's own OpenInterface is open.
+  bool OwnsCard() const { return ownsCard_; }
   int StartScan();
   int StopScan();
   int NodeOnline(std::uint8_t mac, int* online);

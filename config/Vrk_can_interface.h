@@ -29,6 +29,8 @@ class TVRK_CAN_Interface {
   // first.
   int OpenInterface(const InterfaceConfiguration* record);
   int CloseCard();
+  // Whether a card of the object's own OpenInterface is open.
+  bool OwnsCard() const { return ownsCard_; }
   int HardwareConfigurationWindow(InterfaceConfiguration* record);
   int GetOnline(int* online);
   int DLL_Name(int level, char* name);

@@ -194,6 +194,8 @@ TCanHardwareForm::TCanHardwareForm(TComponent* owner, const char* name, const ch
   Button_Cancel = AddButton(this, "Button_Cancel", "Cancel", mrCancel, kButtonLeft, 74);
 }
 
+TCanHardwareForm::~TCanHardwareForm() { dialogparts::CloseTestedCard(*binding_); }
+
 void TCanHardwareForm::Button_TestClick(TObject*) {
   TakeValues();
   if (dialogparts::Busy([&] { return binding_->OpenInterface(&Record); }) != 0) {

@@ -55,6 +55,8 @@ class TForm_CAN_CFG : public TForm {
 // which Test opens it, and the "Test", "Ok" and "Cancel" buttons.
 class TCanHardwareForm : public TForm {
  public:
+  ~TCanHardwareForm() override;
+
   InterfaceConfiguration Record{};
 
   TButton* Button_Test;

@@ -100,6 +100,8 @@ TForm_VRK_QX242_CFG::TForm_VRK_QX242_CFG(TComponent* owner)
     : TSerialUsbForm(owner, "Form_VRK_QX242_CFG", "VRK QX242 Configuration", "Button_Test"),
       binding_(CanopenDialogBinding()) {}
 
+TForm_VRK_QX242_CFG::~TForm_VRK_QX242_CFG() { dialogparts::CloseTestedCard(*binding_); }
+
 void TForm_VRK_QX242_CFG::TakeValues() {
   Record.InterfaceType = COPN_INTERFACE_QX242;
   Record.Port = Record.Irq = 0;

@@ -38,6 +38,7 @@ class TForm_CANopenInterfaceConfiguration : public TForm {
 class TForm_VRK_QX242_CFG : public TSerialUsbForm {
  public:
   explicit TForm_VRK_QX242_CFG(TComponent* owner);
+  ~TForm_VRK_QX242_CFG() override;
 
  protected:
   void Button_TestClick(TObject* Sender) override;

@@ -94,6 +94,15 @@ std::vector<std::string> UsbDeviceNames(const char* buffer, std::size_t capacity
 // painted meanwhile.
 int Busy(const std::function<int()>& work);
 
+// Closes the card a window's Test left open, as the window goes: off the
+// window thread, since closing an interface awaits its adapter's answer (over
+// USB for seconds when the adapter is slow). A window that opened nothing
+// closes nothing.
+template <class Binding>
+void CloseTestedCard(Binding& binding) {
+  if (binding.OwnsCard()) Busy([&] { return binding.CloseCard(); });
+}
+
 // The message box of a Test's outcome.
 void ReportSuccess(const char* text, const char* caption);
 void ReportFailure(const char* text);

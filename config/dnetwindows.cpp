@@ -133,6 +133,8 @@ TDnetHardwareForm::TDnetHardwareForm(TComponent* owner, const char* name, const 
   Button_Cancel = AddButton(this, "Button_Cancel", "Cancel", mrCancel, 150, 74);
 }
 
+TDnetHardwareForm::~TDnetHardwareForm() { dialogparts::CloseTestedCard(*binding_); }
+
 bool TDnetHardwareForm::OpenRecord() {
   return dialogparts::Busy([&] { return binding_->OpenInterface(&Record); }) != 0;
 }

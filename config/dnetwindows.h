@@ -44,6 +44,8 @@ class TForm_DeviceNetInterfaceConfiguration : public TForm {
 // which Test opens it, and the "Test", "Ok" and "Cancel" buttons.
 class TDnetHardwareForm : public TForm {
  public:
+  ~TDnetHardwareForm() override;
+
   InterfaceConfiguration Record{};
 
   TButton* Button_Test;

@@ -187,6 +187,11 @@ void TZurSpinEdit::SetBorderStyle(TFormBorderStyle style) {
   Perform(WM_SIZE, 0, MakeLParam(Width(), Height()));
 }
 
+void TZurSpinEdit::SetCtl3D(bool on) {
+  ctl3D_ = on;
+  Relayout();
+}
+
 // ---- Values ----
 
 int TZurSpinEdit::ClampInt(int v) const {
@@ -338,6 +343,10 @@ int TZurSpinEdit::MinimumHeight() const {
 
 void TZurSpinEdit::PlaceButton() {
   if (!button_) return;
+  if (!ctl3D_) {
+    button_->SetBounds(Width() - button_->Width(), 1, button_->Width(), Height() - 3);
+    return;
+  }
   const int inset = borderStyle_ == bsNone ? 1 : 5;
   button_->SetBounds(Width() - button_->Width() - inset, 0, button_->Width(), Height() - inset);
 }

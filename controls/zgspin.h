@@ -197,6 +197,10 @@ class TZurSpinEdit : public TCustomMaskEdit {
   void SetAutoSelect(bool on) { autoSelect_ = on; }
   TFormBorderStyle BorderStyle() const { return borderStyle_; }
   virtual void SetBorderStyle(TFormBorderStyle style);
+  // The sunken 3D look of the edit: the arrows sit inside its border;
+  // without it they sit at the very edge.
+  bool Ctl3D() const { return ctl3D_; }
+  void SetCtl3D(bool on);
 
   // The value of each kind, read from and written to the text.
   int Value() const;
@@ -305,6 +309,7 @@ class TZurSpinEdit : public TCustomMaskEdit {
   TEditAlign editAlign_ = eaLeft;
   bool autoSelect_ = true;
   TFormBorderStyle borderStyle_ = bsSingle;
+  bool ctl3D_ = true;
   bool returnTurnedTab_ = false;
 };
 

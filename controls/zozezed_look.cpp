@@ -226,7 +226,7 @@ void TZozEzedEdit::SetTextRect() {
     return;
   }
   const int m = BorderStyle() == bsNone ? 2 : 0;
-  LineEdit()->setTextMargins(m, m, arrows + 2 + m, 0);
+  LineEdit()->setTextMargins(m + (Ctl3D() ? 0 : 2), m, arrows + 2 + m, 0);
 }
 
 void TZozEzedEdit::FontChanged() {

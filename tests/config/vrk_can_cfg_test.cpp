@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <QTimer>
+
 #include "can/vrk_can.h"
 #include "config/dialogparts.h"
 #include "sim/qx240/qx240usbadapter.h"
@@ -11,6 +13,7 @@
 #include "platform/registry.h"
 #include "tests/config/dialoglibraries.h"
 #include "tests/config/dialogtest.h"
+#include "tests/config/slowtoclose.h"
 #include "tests/support/qx240bench.h"
 
 namespace {
@@ -382,6 +385,31 @@ TEST(CanDialogUsbTest, TheUsbAdapterOpensFromBothItsWindows) {
   std::vector<std::string> texts;
   for (const auto& box : services->boxes) texts.push_back(box.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Interface Opened Successfully", "Interface Opened"}));
+}
+
+// The card a Test left open is closed with the window, and closing a USB link
+// awaits the adapter's answer: the window thread serves its events meanwhile.
+TEST(CanDialogUsbTest, TheTestedCardClosesOffTheWindowThread) {
+  benchtest::UseOwnUsbDirectory();
+  dialogtest::SlowToCloseDevice<sim::Qx240UsbAdapter> usb(sim::Qx240UsbOptions().identity);
+  ASSERT_TRUE(usb.Start());
+  TScopedServices services;
+  QTimer ticking;
+  QObject::connect(&ticking, &QTimer::timeout, [&] { usb.Served(); });
+
+  InterfaceConfiguration record{};
+  ticking.start(2);
+  const int result = WithWindow([&] { return Library().VRK_QX240U_HardwareConfigurationWindow(&record); },
+                                [](TForm& window) {
+                                  Press(window, "Button_Test");
+                                  Press(window, "Button_Ok");
+                                });
+  ticking.stop();
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(services->boxes.size(), 1u);
+  EXPECT_EQ(services->boxes[0].text, "Interface Opened Successfully");
+  EXPECT_TRUE(usb.Closed());
+  EXPECT_TRUE(usb.ServedWhileClosing());
 }
 
 }  // namespace

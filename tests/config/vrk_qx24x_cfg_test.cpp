@@ -4,22 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
 #include <QTimer>
 
 #include "config/dialogparts.h"
-#include "drivers/commandlink.h"
 #include "drivers/usbdeviceclass.h"
-#include "drivers/usblink.h"
 #include "sim/qx24x/qx24xmodule.h"
 #include "sim/qx24x/qx24xserialport.h"
 #include "sim/qx24x/qx24xusbdevice.h"
 #include "sim/usb/usbdeviceserver.h"
 #include "tests/config/dialogtest.h"
+#include "tests/config/slowtoclose.h"
 #include "tests/platform/scoped_time_scale.h"
 #include "tests/support/boundlibrary.h"
 #include "tests/support/scratch.h"
@@ -130,48 +126,11 @@ TEST_F(Qx24xDialogTest, TestOpensTheModuleOnUsbAndOnTheSerialLineShown) {
   EXPECT_NE(out, kNoCard);
 }
 
-// A module on USB that takes its time over the link's closing request: it
-// answers once the window thread has served an event meanwhile (or after
-// three seconds, when it never does).
-class SlowToCloseDevice final : public sim::UsbDeviceHandler {
- public:
-  explicit SlowToCloseDevice(sim::Qx24xModule& module)
-      : answers_(module, "QX24X-0001"),
-        server_(*this, {drivers::kQx24xUsbClass, 0x1d50, 0x024F, "QX24X-0001"}) {}
-  ~SlowToCloseDevice() override { server_.Stop(); }
-
-  bool Start() { return server_.Start(); }
-  void Served() {
-    std::lock_guard lock(mutex_);
-    served_ = true;
-    changed_.notify_all();
-  }
-  bool ServedWhileClosing() const { return servedWhileClosing_; }
-
-  std::uint32_t OnControl(std::uint32_t code, std::span<const std::uint8_t> in, std::size_t outCapacity,
-                          std::vector<std::uint8_t>& out) override {
-    if (code == drivers::usbrequest::kSetting && !in.empty() && in[0] == drivers::command::kClose) {
-      std::unique_lock lock(mutex_);
-      served_ = false;
-      servedWhileClosing_ = changed_.wait_for(lock, std::chrono::seconds(3), [&] { return served_; });
-    }
-    return answers_.OnControl(code, in, outCapacity, out);
-  }
-  void OnPipeData(const std::string&, std::span<const std::uint8_t>) override {}
-
- private:
-  sim::Qx24xUsbDevice answers_;  // never started: it only answers
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool served_ = false;
-  bool servedWhileClosing_ = false;
-  sim::UsbDeviceServer server_;
-};
-
 // Closing the tested link waits on the module's answer: the window thread
 // serves its events meanwhile, as it does while the link opens.
 TEST_F(Qx24xDialogTest, TestClosesTheLinkOffTheWindowThread) {
-  SlowToCloseDevice usb(module);
+  SlowToCloseDevice<sim::Qx24xUsbDevice> usb({drivers::kQx24xUsbClass, 0x1d50, 0x024F, "QX24X-0001"}, module,
+                                               "QX24X-0001");
   ASSERT_TRUE(usb.Start());
   QTimer ticking;
   QObject::connect(&ticking, &QTimer::timeout, [&] { usb.Served(); });

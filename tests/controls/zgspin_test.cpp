@@ -586,6 +586,15 @@ TEST_F(SpinEdit, TheArrowsSitAtTheRightEdgeAndTheHeightHasAFloor) {
   edit_->SetDirection(spHorizontal);
   EXPECT_EQ(edit_->Button()->Width(), 20);
   EXPECT_EQ(edit_->Button()->Left(), 100 - 20 - 1);
+  // Without the 3D look the arrows sit at the very edge, a pixel below the
+  // top, whatever the border.
+  for (const TFormBorderStyle border : {bsNone, bsSingle}) {
+    edit_->SetBorderStyle(border);
+    edit_->SetCtl3D(false);
+    EXPECT_EQ(edit_->Button()->BoundsRect(), Bounds(100 - 20, 1, 20, edit_->Height() - 3)) << border;
+    edit_->SetCtl3D(true);
+  }
+  EXPECT_EQ(edit_->Button()->Left(), 100 - 20 - 5);
 }
 
 class MaskedSpinEdit : public spintesting::SpinFixture<TVavUvurSpinEdit> {};

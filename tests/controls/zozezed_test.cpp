@@ -495,6 +495,10 @@ TEST_F(ExtendedSpinEdit, TheFocusBorderAndTheFlatUnderlineAreDrawn) {
   EXPECT_EQ(edit_->Color(), clLime);
   EXPECT_EQ(edit_->BorderStyle(), bsSingle);
   EXPECT_NE(harness::PixelAt(harness::Grab(edit_), 10, bottom), clBlue);
+  EXPECT_EQ(edit_->LineEdit()->textMargins(), QMargins(0, 0, 15 + 2, 0));
+  // Without the 3D look the text starts two pixels further right.
+  edit_->SetCtl3D(false);
+  EXPECT_EQ(edit_->LineEdit()->textMargins(), QMargins(2, 0, 15 + 2, 0));
 }
 
 TEST_F(ExtendedSpinEdit, TheTransparentLookLetsTheParentShowThrough) {
