@@ -8,11 +8,19 @@
 
 namespace {
 
+// Where the tag starting at the "<" at i ends (its ">"), or npos when no ">"
+// follows. Past the last ">" of s no "<" starts a tag: that is found once,
+// so a text of many unclosed "<" is read in one pass.
+size_t TagEnd(const AnsiString& s, size_t i, size_t lastClose) {
+  return lastClose == AnsiString::npos || i > lastClose ? AnsiString::npos : s.find('>', i);
+}
+
 AnsiString RemoveTags(const AnsiString& s) {
   AnsiString visible;
   visible.reserve(s.size());
+  const size_t lastClose = s.rfind('>');
   for (size_t i = 0; i < s.size(); ++i) {
-    const size_t close = s[i] == '<' ? s.find('>', i) : AnsiString::npos;
+    const size_t close = s[i] == '<' ? TagEnd(s, i, lastClose) : AnsiString::npos;
     if (close == AnsiString::npos) {
       visible += s[i];
     } else {
@@ -43,8 +51,9 @@ struct VisibleMap {
 VisibleMap MapVisible(const AnsiString& s) {
   VisibleMap map;
   map.insertAt.push_back(0);
+  const size_t lastClose = s.rfind('>');
   for (size_t i = 0; i < s.size(); ++i) {
-    const size_t close = s[i] == '<' ? s.find('>', i) : AnsiString::npos;
+    const size_t close = s[i] == '<' ? TagEnd(s, i, lastClose) : AnsiString::npos;
     if (close != AnsiString::npos) {
       i = close;
       continue;
