@@ -67,7 +67,8 @@ VisibleMap MapVisible(const AnsiString& s) {
 }
 
 // Each "<CONTROL ...>" tag of s, in order: where it starts and ends and what
-// it holds.
+// it holds. A tag runs to its first ">", as drawn: a "<CONTROL " inside it
+// is its text, not a control of its own (and each tag is read once).
 struct ControlSpan {
   size_t start;
   size_t end;  // one past its ">"
@@ -77,11 +78,11 @@ struct ControlSpan {
 std::vector<ControlSpan> ControlSpans(const AnsiString& s) {
   std::vector<ControlSpan> spans;
   const AnsiString upper = UpperCase(s);
-  for (size_t start = upper.find("<CONTROL "); start != AnsiString::npos;
-       start = upper.find("<CONTROL ", start + 1)) {
+  for (size_t start = upper.find("<CONTROL "); start != AnsiString::npos; start = upper.find("<CONTROL ", start)) {
     const size_t close = s.find('>', start);
     if (close == AnsiString::npos) break;
     spans.push_back({start, close + 1, markup::ReadControlTag(std::string_view(s).substr(start, close + 1 - start))});
+    start = close + 1;
   }
   return spans;
 }
