@@ -31,13 +31,18 @@ AnsiString RemoveTags(const AnsiString& s) {
 }
 
 // Removes every section from `open` to `close` (exact case) with its text; an
-// unclosed section runs to the end.
-AnsiString RemoveSections(AnsiString s, std::string_view open, std::string_view close) {
-  for (size_t start = s.find(open); start != AnsiString::npos; start = s.find(open, start)) {
+// unclosed section runs to the end. The text is copied once, section by
+// section.
+AnsiString RemoveSections(const AnsiString& s, std::string_view open, std::string_view close) {
+  AnsiString kept;
+  size_t from = 0;
+  for (size_t start = s.find(open); start != AnsiString::npos; start = s.find(open, from)) {
+    kept.append(s, from, start - from);
     const size_t end = s.find(close, start + open.size());
-    s.erase(start, end == AnsiString::npos ? AnsiString::npos : end + close.size() - start);
+    if (end == AnsiString::npos) return kept;
+    from = end + close.size();
   }
-  return s;
+  return kept.append(s, from);
 }
 
 // The visible text of s (tags removed; a "<" without ">" is visible) and,

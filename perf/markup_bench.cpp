@@ -163,7 +163,8 @@ void CompareLongLines() {
 
 // Texts of a loaded file's cells that ask for much searching: words with
 // no tag after them wrapped onto thousands of lines (the grid's automatic
-// row sizing measures every line), unclosed "<" to strip, and "<#" pieces.
+// row sizing measures every line), unclosed "<" to strip, "<#" pieces and
+// the label's hidden sections.
 // Each is timed at two lengths; a time that grows with the square of the
 // length would stall the window on a long cell.
 double MeasureWrapped(const AnsiString& text) {
@@ -202,6 +203,11 @@ void CompareGrowth() {
        [](size_t n) {
          const AnsiString text = "</" + Repeated("<", n);
          return MillisecondsPerLine([&] { HiLight(text, "x", "hi", false); });
+       }},
+      {"hidden sections, label strip",
+       [](size_t n) {
+         const AnsiString text = Repeated("a<z>b</z>", n);
+         return MillisecondsPerLine([&] { HTMLStripHidden(text); });
        }},
   };
   std::printf("long texts at %zu and %zu characters (4 times as long)\n", kShort, kLong);
