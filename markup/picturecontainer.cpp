@@ -5,6 +5,8 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/canvas.h"
 #include "framework/resources.h"
@@ -127,14 +129,21 @@ void THTMLPicture::TakeBytes(TStream& stream) {
 }
 
 void THTMLPicture::LoadFromFile(const AnsiString& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    TakeBytes(file);
-    Changed();
-  } catch (const std::exception&) {
-    empty_ = true;
-    image_ = QImage();
+  // Only plain files are opened: a cell's mark-up may name a named pipe,
+  // whose opening waits for a writer, or a device that never ends.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(fileName, error)) {
+    try {
+      TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+      TakeBytes(file);
+      Changed();
+      return;
+    } catch (const std::exception&) {
+      // As a file that is not there: the picture is left empty.
+    }
   }
+  empty_ = true;
+  image_ = QImage();
 }
 
 void THTMLPicture::LoadFromStream(TStream* stream) {
