@@ -358,6 +358,20 @@ TEST_F(HTMLPictureFiles, APathThatIsNoPlainFileIsNotOpened) {
   EXPECT_TRUE(picture.GetEmpty());
 }
 
+// A file larger than the image reader decodes (a few bytes of mark-up may
+// name /proc/kcore) is not read into memory.
+TEST_F(HTMLPictureFiles, AFileLargerThanAnyPictureIsNotRead) {
+  const std::string huge = dir_.File("huge.png");
+  std::filesystem::copy_file(path_, huge);
+  std::filesystem::resize_file(huge, (std::uintmax_t(QImageReader::allocationLimit()) << 20) + 1);  // sparse
+  THTMLPicture picture;
+  picture.LoadFromURL("file://" + huge);
+  EXPECT_TRUE(picture.GetEmpty());
+  TMemoryStream kept;
+  picture.SaveToStream(&kept);
+  EXPECT_EQ(kept.Size(), 0);
+}
+
 TEST(HTMLPicture, ResourceAddressesLoadTheProgramsDataResources) {
   RegisterDataResource("PictureTestLogo", EncodeImage(SolidImage(3, 2, Qt::green), "PNG"));
   RegisterDataResource("#7001", EncodeImage(SolidImage(2, 2, Qt::green), "BMP"));
