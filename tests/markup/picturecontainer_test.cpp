@@ -361,6 +361,7 @@ TEST_F(HTMLPictureFiles, APathThatIsNoPlainFileIsNotOpened) {
 // A file larger than the image reader decodes (a few bytes of mark-up may
 // name /proc/kcore) is not read into memory.
 TEST_F(HTMLPictureFiles, AFileLargerThanAnyPictureIsNotRead) {
+  if (QImageReader::allocationLimit() <= 0) GTEST_SKIP() << "the image reader has no size limit here";
   const std::string huge = dir_.File("huge.png");
   std::filesystem::copy_file(path_, huge);
   std::filesystem::resize_file(huge, (std::uintmax_t(QImageReader::allocationLimit()) << 20) + 1);  // sparse
