@@ -5,6 +5,8 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/canvas.h"
 #include "framework/resources.h"
@@ -75,6 +77,18 @@ bool DataCanPaint(std::size_t bytes, int screenWidth, int screenHeight, const QR
   return area <= kAlwaysDecodedArea || area / kGifPixelsPerByte <= static_cast<std::int64_t>(bytes);
 }
 
+// Whether a file may hold a picture: only plain files are opened, as a
+// cell's mark-up may name a named pipe (whose opening waits for a writer) or
+// a device that never ends; and none larger than the image reader decodes,
+// as it may name one of gigabytes.
+bool MayHoldAPicture(const AnsiString& fileName) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) return false;
+  const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+  const int limitMegabytes = QImageReader::allocationLimit();
+  return !error && (limitMegabytes <= 0 || size <= std::uintmax_t(limitMegabytes) << 20);
+}
+
 }  // namespace
 
 THTMLPicture::THTMLPicture() = default;
@@ -127,14 +141,18 @@ void THTMLPicture::TakeBytes(TStream& stream) {
 }
 
 void THTMLPicture::LoadFromFile(const AnsiString& fileName) {
-  try {
-    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-    TakeBytes(file);
-    Changed();
-  } catch (const std::exception&) {
-    empty_ = true;
-    image_ = QImage();
+  if (MayHoldAPicture(fileName)) {
+    try {
+      TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+      TakeBytes(file);
+      Changed();
+      return;
+    } catch (const std::exception&) {
+      // As a file that is not there: the picture is left empty.
+    }
   }
+  empty_ = true;
+  image_ = QImage();
 }
 
 void THTMLPicture::LoadFromStream(TStream* stream) {

@@ -3,6 +3,7 @@
 #include "markup/zghtmle.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/theme.h"
 #include "markup/zghtmle_engine.h"
@@ -11,6 +12,16 @@
 bool IsWinXP = true;
 
 namespace markup {
+
+const char* NextOf::From(const char* p, const char* end) {
+  // Nothing between from_ and found_ is c: an answer for any p in between.
+  if (!from_ || p < from_ || p > found_) {
+    from_ = p;
+    found_ = static_cast<const char*>(std::memchr(p, c_, static_cast<size_t>(end - p)));
+    if (!found_) found_ = end;
+  }
+  return found_;
+}
 
 Engine::Engine(const Inputs& in, Results& out)
     : in_(in),
@@ -53,6 +64,7 @@ bool Engine::Run(const AnsiString& text) {
 
   const AnsiString prepared = PrepareText(text, in_.variant == Variant::Label);
   std::string_view rest = prepared;
+  textEnd_ = prepared.data() + prepared.size();
   int top = in_.bounds.Top;
   bool hit = false;
   while (!rest.empty()) {
@@ -162,9 +174,12 @@ size_t Engine::LayoutLine(std::string_view text, State& state, Line& line, Pass 
     const std::string_view rest = text.substr(pos);
     size_t length = 0;
     if (rest.front() != '<') {
-      const size_t tag = rest.find('<');
-      const size_t blank = in_.wordWrap ? rest.find(' ') : std::string_view::npos;
-      length = blank != std::string_view::npos && blank < tag ? blank + 1 : std::min(tag, rest.size());
+      const int which = pass == Pass::Measure ? 0 : 1;
+      const char* here = rest.data();
+      const size_t tag = static_cast<size_t>(nextTag_[which].From(here, textEnd_) - here);
+      const size_t blank = in_.wordWrap ? static_cast<size_t>(nextBlank_[which].From(here, textEnd_) - here)
+                                        : std::string_view::npos;
+      length = std::min(blank < tag ? blank + 1 : tag, rest.size());
     }
     if (length > 0) {
       if (!LayoutPiece(DecodePiece(rest.substr(0, length)), state, line, pass, endText)) break;

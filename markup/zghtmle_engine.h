@@ -139,6 +139,21 @@ struct Line {
   }
 };
 
+// The next place of one character in the prepared text, for positions
+// asked in increasing order: each stretch of text is searched once, so a
+// pass over a long text without that character stays linear.
+class NextOf {
+ public:
+  explicit NextOf(char c) : c_(c) {}
+  // Where c stands at or after p, or end.
+  const char* From(const char* p, const char* end);
+
+ private:
+  char c_;
+  const char* from_ = nullptr;
+  const char* found_ = nullptr;
+};
+
 // What the tag at the head of the text did to the line.
 enum class TagEffect { Continue, BreakLine, EndLineKeepTag, EndText };
 
@@ -212,6 +227,10 @@ class Engine {
   bool anchorHit_ = false;
   bool objectHit_ = false;
   bool lineHadAnchorHit_ = false;
+  const char* textEnd_ = nullptr;  // of the prepared text
+  // Each pass takes the text in order: one search of each kind per pass.
+  NextOf nextTag_[2] = {NextOf('<'), NextOf('<')};
+  NextOf nextBlank_[2] = {NextOf(' '), NextOf(' ')};
   std::vector<int> measuredWidths_;  // of the current line's pieces
   size_t replayed_ = 0;
   AnsiString blankFontName_;  // the font blankWidth_ was measured in

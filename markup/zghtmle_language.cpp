@@ -165,12 +165,21 @@ std::optional<int> WholeNumber(std::string_view s) {
 }
 
 AnsiString PrepareText(std::string_view text, bool doubleAmpersand) {
-  AnsiString s(text);
-  // "<#word>" shows as "#word".
-  for (size_t pos = s.find("<#"); pos != AnsiString::npos; pos = s.find("<#", pos)) {
-    s.erase(pos, 1);
-    const size_t close = s.find('>', pos);
-    if (close != AnsiString::npos) s.erase(close, 1);
+  // "<#word>" shows as "#word": each "<#" loses its "<" and the first ">"
+  // after it that an earlier "<#" did not take. A ">" dropped between "<"
+  // and "#" makes one more "<#".
+  AnsiString s;
+  s.reserve(text.size());
+  size_t closesToDrop = 0;
+  for (char c : text) {
+    if (c == '#' && !s.empty() && s.back() == '<') {
+      s.back() = '#';
+      ++closesToDrop;
+    } else if (c == '>' && closesToDrop > 0) {
+      --closesToDrop;
+    } else {
+      s += c;
+    }
   }
   AnsiString prepared;
   prepared.reserve(s.size());

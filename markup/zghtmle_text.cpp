@@ -8,11 +8,19 @@
 
 namespace {
 
+// Where the tag starting at the "<" at i ends (its ">"), or npos when no ">"
+// follows. Past the last ">" of s no "<" starts a tag: that is found once,
+// so a text of many unclosed "<" is read in one pass.
+size_t TagEnd(const AnsiString& s, size_t i, size_t lastClose) {
+  return lastClose == AnsiString::npos || i > lastClose ? AnsiString::npos : s.find('>', i);
+}
+
 AnsiString RemoveTags(const AnsiString& s) {
   AnsiString visible;
   visible.reserve(s.size());
+  const size_t lastClose = s.rfind('>');
   for (size_t i = 0; i < s.size(); ++i) {
-    const size_t close = s[i] == '<' ? s.find('>', i) : AnsiString::npos;
+    const size_t close = s[i] == '<' ? TagEnd(s, i, lastClose) : AnsiString::npos;
     if (close == AnsiString::npos) {
       visible += s[i];
     } else {
@@ -23,13 +31,18 @@ AnsiString RemoveTags(const AnsiString& s) {
 }
 
 // Removes every section from `open` to `close` (exact case) with its text; an
-// unclosed section runs to the end.
-AnsiString RemoveSections(AnsiString s, std::string_view open, std::string_view close) {
-  for (size_t start = s.find(open); start != AnsiString::npos; start = s.find(open, start)) {
+// unclosed section runs to the end. The text is copied once, section by
+// section.
+AnsiString RemoveSections(const AnsiString& s, std::string_view open, std::string_view close) {
+  AnsiString kept;
+  size_t from = 0;
+  for (size_t start = s.find(open); start != AnsiString::npos; start = s.find(open, from)) {
+    kept.append(s, from, start - from);
     const size_t end = s.find(close, start + open.size());
-    s.erase(start, end == AnsiString::npos ? AnsiString::npos : end + close.size() - start);
+    if (end == AnsiString::npos) return kept;
+    from = end + close.size();
   }
-  return s;
+  return kept.append(s, from);
 }
 
 // The visible text of s (tags removed; a "<" without ">" is visible) and,
@@ -43,8 +56,9 @@ struct VisibleMap {
 VisibleMap MapVisible(const AnsiString& s) {
   VisibleMap map;
   map.insertAt.push_back(0);
+  const size_t lastClose = s.rfind('>');
   for (size_t i = 0; i < s.size(); ++i) {
-    const size_t close = s[i] == '<' ? s.find('>', i) : AnsiString::npos;
+    const size_t close = s[i] == '<' ? TagEnd(s, i, lastClose) : AnsiString::npos;
     if (close != AnsiString::npos) {
       i = close;
       continue;
@@ -58,7 +72,8 @@ VisibleMap MapVisible(const AnsiString& s) {
 }
 
 // Each "<CONTROL ...>" tag of s, in order: where it starts and ends and what
-// it holds.
+// it holds. A tag runs to its first ">", as drawn: a "<CONTROL " inside it
+// is its text, not a control of its own (and each tag is read once).
 struct ControlSpan {
   size_t start;
   size_t end;  // one past its ">"
@@ -68,11 +83,11 @@ struct ControlSpan {
 std::vector<ControlSpan> ControlSpans(const AnsiString& s) {
   std::vector<ControlSpan> spans;
   const AnsiString upper = UpperCase(s);
-  for (size_t start = upper.find("<CONTROL "); start != AnsiString::npos;
-       start = upper.find("<CONTROL ", start + 1)) {
+  for (size_t start = upper.find("<CONTROL "); start != AnsiString::npos; start = upper.find("<CONTROL ", start)) {
     const size_t close = s.find('>', start);
     if (close == AnsiString::npos) break;
     spans.push_back({start, close + 1, markup::ReadControlTag(std::string_view(s).substr(start, close + 1 - start))});
+    start = close + 1;
   }
   return spans;
 }

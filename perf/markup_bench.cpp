@@ -4,7 +4,8 @@
 // 10,000 and one of 100,000 characters cut with an end ellipsis, as a
 // loaded file's cell brings them, by the canvas's DrawText and by the
 // mark-up engine without word wrap, against Qt's own elision of the same
-// line and drawing of its head.
+// line and drawing of its head. Last, long texts that ask for much searching,
+// each at two lengths, for how their time grows.
 // Usage: markup_bench [cells]
 #include <QFont>
 #include <QImage>
@@ -160,6 +161,63 @@ void CompareLongLines() {
   }
 }
 
+// Texts of a loaded file's cells that ask for much searching: words with
+// no tag after them wrapped onto thousands of lines (the grid's automatic
+// row sizing measures every line), unclosed "<" to strip, "<#" pieces and
+// the label's hidden sections.
+// Each is timed at two lengths; a time that grows with the square of the
+// length would stall the window on a long cell.
+double MeasureWrapped(const AnsiString& text) {
+  CellCanvas cellCanvas;
+  AnsiString anchor, plain, focus, title, id, value, type;
+  int xSize = 0, ySize = 0, links = 0, mouseLink = 0;
+  TRect hover, control;
+  return MillisecondsPerLine([&] {
+    HTMLDrawEx(&cellCanvas.canvas, text, {0, 0, kCellWidth, kCellHeight}, nullptr, -1, -1, -1, 0, 1, false, true,
+               false, true, false, false, true, false, 0.0, clBlue, clNone, clNone, clGray, anchor, plain, focus,
+               title, xSize, ySize, links, mouseLink, hover, control, id, value, type, nullptr, nullptr, nullptr);
+  });
+}
+
+AnsiString Repeated(const char* piece, size_t length) {
+  AnsiString text;
+  while (text.size() < length) text += piece;
+  return text;
+}
+
+void CompareGrowth() {
+  constexpr size_t kShort = 50'000, kLong = 200'000;
+  struct Case {
+    const char* name;
+    double (*time)(size_t length);
+  };
+  const Case cases[] = {
+      {"wrapped words, measured", [](size_t n) { return MeasureWrapped("</B>" + Repeated("word ", n)); }},
+      {"\"<#>\" pieces, measured", [](size_t n) { return MeasureWrapped(Repeated("<#>", n)); }},
+      {"unclosed \"<\", stripped",
+       [](size_t n) {
+         const AnsiString text = "</" + Repeated("<", n);
+         return MillisecondsPerLine([&] { HTMLStrip(text); });
+       }},
+      {"unclosed \"<\", highlighted",
+       [](size_t n) {
+         const AnsiString text = "</" + Repeated("<", n);
+         return MillisecondsPerLine([&] { HiLight(text, "x", "hi", false); });
+       }},
+      {"hidden sections, label strip",
+       [](size_t n) {
+         const AnsiString text = Repeated("a<z>b</z>", n);
+         return MillisecondsPerLine([&] { HTMLStripHidden(text); });
+       }},
+  };
+  std::printf("long texts at %zu and %zu characters (4 times as long)\n", kShort, kLong);
+  for (const Case& c : cases) {
+    const double shorter = c.time(kShort), longer = c.time(kLong);
+    std::printf("  %-28s %8.1f ms, %8.1f ms, growth %.1f (target: at most 6.0)\n", c.name, shorter, longer,
+                longer / std::max(shorter, 0.01));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +239,7 @@ int main(int argc, char** argv) {
   std::printf("rich-text document: %8.1f us per cell\n", theirs);
   std::printf("ratio %.2f (target: at most 1.00)\n", ours / theirs);
   CompareLongLines();
+  CompareGrowth();
   Application->Shutdown();
   return 0;
 }

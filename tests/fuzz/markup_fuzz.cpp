@@ -1,7 +1,8 @@
 // The mark-up engine and its text utilities: any text is laid out, drawn,
 // measured and hit-tested in both variants without running away, and the
-// utilities keep their promises: escaped text holds no mark-up, and
-// highlighting plain text adds tags and nothing else.
+// utilities keep their promises: escaped text holds no mark-up,
+// highlighting plain text adds tags and nothing else, and a value written
+// into an embedded control reads back as written.
 //
 // Input: a byte that chooses the call (bits 0-1: draw, measure, hit test;
 // bit 2: the label's variant), a byte whose bit 0 turns word wrap on, a byte
@@ -83,6 +84,13 @@ void CheckUtilities(const AnsiString& text, const AnsiString& search) {
   FUZZ_CHECK(escaped.find_first_of("<>\"") == AnsiString::npos);
   FUZZ_CHECK(HTMLStrip(escaped) == escaped);
   FUZZ_CHECK(HiLight(text, "", "hl", true) == text);
+  // A value written into the first editable control is read back as written.
+  const AnsiString id = GetNextControlID(text, "");
+  AnsiString edited = text;
+  if (SetControlValue(edited, id, search)) {
+    AnsiString value;
+    FUZZ_CHECK(GetControlValue(edited, id, value) && value == search);
+  }
   if (text.find_first_of("<>") == AnsiString::npos) {
     for (bool caseSensitive : {true, false}) {
       const AnsiString marked = HiLight(text, search, "hl", caseSensitive);

@@ -7,8 +7,14 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "framework/canvas.h"
 #include "framework/resources.h"
@@ -327,6 +333,44 @@ TEST_F(HTMLPictureFiles, AFileThatCannotBeReadLeavesThePictureEmpty) {
   picture.LoadFromFile(dir_.File("bad.png"));
   EXPECT_TRUE(picture.GetEmpty());
   EXPECT_EQ(picture.Width(), 0);
+}
+
+// A cell may name any path: one that is not a plain file is never opened.
+// Opening a named pipe for reading waits for a writer: with none, the load
+// (on the window thread) would never end.
+TEST_F(HTMLPictureFiles, APathThatIsNoPlainFileIsNotOpened) {
+  const std::string pipe = dir_.File("pipe.png");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::atomic<bool> loaded{false};
+  THTMLPicture picture;
+  std::thread load([&] {
+    picture.LoadFromURL("file://" + pipe);
+    loaded = true;
+  });
+  const bool ended = benchtest::Eventually([&] { return loaded.load(); });
+  if (!ended) {
+    // A writer lets the waiting open go, so that the test ends.
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  load.join();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(picture.GetEmpty());
+}
+
+// A file larger than the image reader decodes (a few bytes of mark-up may
+// name /proc/kcore) is not read into memory.
+TEST_F(HTMLPictureFiles, AFileLargerThanAnyPictureIsNotRead) {
+  if (QImageReader::allocationLimit() <= 0) GTEST_SKIP() << "the image reader has no size limit here";
+  const std::string huge = dir_.File("huge.png");
+  std::filesystem::copy_file(path_, huge);
+  std::filesystem::resize_file(huge, (std::uintmax_t(QImageReader::allocationLimit()) << 20) + 1);  // sparse
+  THTMLPicture picture;
+  picture.LoadFromURL("file://" + huge);
+  EXPECT_TRUE(picture.GetEmpty());
+  TMemoryStream kept;
+  picture.SaveToStream(&kept);
+  EXPECT_EQ(kept.Size(), 0);
 }
 
 TEST(HTMLPicture, ResourceAddressesLoadTheProgramsDataResources) {

@@ -99,6 +99,13 @@ TEST(MarkupFormControls, TabOrderSkipsButtonsAndBoxes) {
   EXPECT_EQ(GetNextControlID(kForm, "city"), "");  // no wrap-around
   EXPECT_EQ(GetNextControlID(kForm, "missing"), "");
   EXPECT_EQ(GetNextControlID("plain", ""), "");
+
+  // A "<CONTROL " inside a control's tag is part of that tag, as drawn: one
+  // control, and the tab order ends after it rather than staying on it.
+  const AnsiString nested = "<CONTROL <CONTROL TYPE=\"EDIT\" ID=\"x\" WIDTH=\"5\"> <CONTROL TYPE=\"EDIT\" ID=\"y\">";
+  EXPECT_EQ(GetNextControlID(nested, ""), "x");
+  EXPECT_EQ(GetNextControlID(nested, "x"), "y");
+  EXPECT_EQ(GetNextControlID(nested, "y"), "");
 }
 
 TEST(MarkupFormControls, SetControlValueRewritesTheTagAndKeepsTheRest) {
