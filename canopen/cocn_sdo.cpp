@@ -222,7 +222,10 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
   Lock lock(iface->Mutex);
   // The server may still hold the transfer open, waiting for a segment: it is
   // told that the client gave up before the channel takes another transfer.
-  if (!channel->Finished) SendAbort(*iface, *channel, kAbortTimedOut);
+  if (!channel->Finished) {
+    SendAbort(*iface, *channel, kAbortTimedOut);
+    platform::SetEvent(channel->DoneEvent);  // the transfer has ended, answered or not
+  }
   const std::uint32_t error = SdoTransferOutcome(*channel, transfer, received);
   ReleaseChannel(*channel);
   if (error != 0) {

@@ -713,6 +713,17 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
     faults.sdoAnswersLeft = 2;  // the initiate and the first segment
     slave.SetFaults(faults);
     EXPECT_EQ(Download(6, 0x3600, erase), (Outcome{0, kCopnErrorDownloadTimeout}));
+    // The channel's events say it is idle again: the transfer ended, and the
+    // next may start.
+    for (const char* format :
+         {"COB_SDO_ResponseEvent Interface%ld Node6 Sdo0", "COP_SDO_RequestEvent Interface%ld Node6 Sdo0"}) {
+      char eventName[96];
+      std::snprintf(eventName, sizeof eventName, format, static_cast<long>(card));
+      const platform::Handle event = platform::OpenEvent(eventName);
+      ASSERT_NE(event, platform::kNullHandle) << eventName;
+      EXPECT_EQ(platform::WaitForSingleObject(event, 0), platform::kWaitObject0) << eventName;
+      platform::CloseHandle(event);
+    }
     // The slave still waits for a segment: it is told that the client gave
     // up (SDO protocol timed out) before anything else is sent to it.
     const sim::CanFrame abort = sim::CanFrame::Standard(0x606, {0x80, 0x00, 0x36, 0x00, 0x00, 0x00, 0x04, 0x05});
