@@ -94,6 +94,47 @@ TEST_F(OnlineTest, GoesOnlineAfterTwoChecksThenFindsSlavesAndReadsTheirIdentity)
   }
 }
 
+// The card's bounds: MAC IDs 0..63, connection slots 0..6, and queries of
+// what is not there, which answer without touching the bus.
+TEST_F(OnlineTest, CallsOutsideTheCardsBoundsAreRefusedAndAbsentThingsReadAsNone) {
+  Open();
+  bus.Log().Clear();
+  EXPECT_EQ(DNET(SetOnline)(card, 0), 1) << "already offline";
+  EXPECT_EQ(DNET(SetMacID)(card, 64), 0);
+  std::uint8_t own = 0xEE;
+  ASSERT_EQ(DNET(GetMacID)(card, &own), 1);
+  EXPECT_EQ(own, kMasterMac) << "the refused MAC ID is not kept";
+
+  const DnetScanlistEntry zeros{};
+  EXPECT_EQ(DNET(AddToScanlist)(card, 64, 1, &zeros), 0);
+  EXPECT_EQ(DNET(RemoveFromScanlist)(card, 12, 1), 1) << "a MAC ID without record";
+  ASSERT_EQ(DNET(AddToScanlist)(card, 3, 1, &zeros), 1);
+  const struct {
+    std::int32_t mac;
+    std::uint16_t slot;
+    int result;
+    std::uint16_t produced, consumed;
+  } sizes[] = {
+      {3, 1, 1, 32, 32},  // an entry without sizes gives the default ones
+      {3, 2, 0, 0, 0},    // no poll connection asked for
+      {3, 5, 0, 0, 0},    // no connection uses slot 5
+      {3, 7, 0, 0, 0},    // past the last slot
+      {12, 1, 0, 0, 0},   // no record
+      {64, 1, 0, 0, 0},   // past the last MAC ID
+  };
+  for (const auto& expected : sizes) {
+    std::uint16_t produced = 0xEEEE, consumed = 0xEEEE;
+    EXPECT_EQ(DNET(GetConnectionSize)(card, expected.mac, expected.slot, &produced, &consumed), expected.result)
+        << expected.mac << "/" << expected.slot;
+    EXPECT_EQ(std::pair(produced, consumed), std::pair(expected.produced, expected.consumed))
+        << expected.mac << "/" << expected.slot;
+  }
+  std::int32_t online = 7;
+  EXPECT_EQ(DNET(NodeOnline)(card, 12, &online), 1);
+  EXPECT_EQ(online, 0);
+  EXPECT_TRUE(bus.Log().Frames().empty()) << bus.Log().Dump();
+}
+
 // The explicit requests the master sent to a node's Connection object, as
 // their service, instance and attribute.
 std::vector<std::array<std::uint8_t, 3>> ConnectionRequests(sim::CanBus& bus, std::int32_t mac) {
