@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -440,6 +441,39 @@ TEST_F(OnlineTest, ARateTheCardCannotReportIsNotMadeUp) {
   EXPECT_EQ(rate, 12345);
   ASSERT_EQ(DNET(CloseCard)(card), 1);  // while the card's bus is still there
   card = kNoCard;
+}
+
+// Cards opened at the same time, each on its own adapter, each get a slot of
+// their own.
+TEST_F(OnlineTest, CardsOpenedAtOnceEachGetASlotOfTheirOwn) {
+  sim::Qx240Adapter second;
+  ASSERT_TRUE(second.Start());
+  second.AttachToBus(bus, "qx240-b");
+  const benchtest::ScopedEnv com2("FLASHWRIGHT_COM2", second.SlavePath());
+  BoundLibrary master("VRK_DNCN.dll");
+  ASSERT_TRUE(master.Loaded());
+  ASSERT_EQ(master.Entry<decltype(::LoadDriver)>("LoadDriver")(), 1);
+  auto openCard = master.Entry<decltype(::OpenCard)>("OpenCard");
+  InterfaceConfiguration records[2] = {Interface(), Interface()};
+  records[1].ComPort = 2;
+  std::int32_t opened[2] = {-1, -1};
+  std::future<int> results[2];
+  {
+    ScopedTimeScale realTime(1);
+    for (int i = 0; i < 2; ++i) {
+      results[i] = std::async(std::launch::async, [&, i] {
+        return openCard(&opened[i], records[i].InterfaceType, SettingsOf(&records[i]));
+      });
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(results[i].get(), 1) << "card on COM" << records[i].ComPort;
+  }
+  EXPECT_NE(opened[0], opened[1]);
+  for (std::int32_t slot : opened) {
+    EXPECT_TRUE(slot == 0 || slot == 1) << slot;
+    if (slot >= 0) {
+      EXPECT_EQ(master.Entry<decltype(::CloseCard)>("CloseCard")(slot), 1);
+    }
+  }
 }
 
 TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
