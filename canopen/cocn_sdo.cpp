@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "canopen/cocn.h"
+#include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 
@@ -159,10 +160,14 @@ bool AwaitingInitiateDownload(const SdoChannel& channel) { return (channel.LastC
 bool AwaitingDownloadSegment(const SdoChannel& channel) { return channel.LastCommand < 0x20; }
 
 // Waits for the channel to be free and claims it; false when it stays busy
-// for the whole budget.
+// for the whole budget. A caller woken with others that lost the channel to
+// one of them waits on only for what is left of its budget.
 bool ClaimChannel(Interface& iface, SdoChannel& channel) {
+  const std::uint32_t start = platform::GetTickCount();
   for (;;) {
-    if (platform::WaitForSingleObject(channel.GateEvent, kSdoBudgetMs) != platform::kWaitObject0) return false;
+    const std::uint32_t waited = platform::GetTickCount() - start;  // also across the counter's wrap
+    const std::uint32_t left = waited < kSdoBudgetMs ? kSdoBudgetMs - waited : 0;
+    if (platform::WaitForSingleObject(channel.GateEvent, left) != platform::kWaitObject0) return false;
     Lock lock(iface.Mutex);
     if (!channel.Claimed) {
       channel.Claimed = true;
@@ -222,7 +227,10 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
   Lock lock(iface->Mutex);
   // The server may still hold the transfer open, waiting for a segment: it is
   // told that the client gave up before the channel takes another transfer.
-  if (!channel->Finished) SendAbort(*iface, *channel, kAbortTimedOut);
+  if (!channel->Finished) {
+    SendAbort(*iface, *channel, kAbortTimedOut);
+    platform::SetEvent(channel->DoneEvent);  // the transfer has ended, answered or not
+  }
   const std::uint32_t error = SdoTransferOutcome(*channel, transfer, received);
   ReleaseChannel(*channel);
   if (error != 0) {

@@ -330,8 +330,11 @@ SlotIntervals* IntervalsOf(std::int32_t card);
 using CardPtr = std::shared_ptr<Card>;
 // The open card of that number, or null (kept alive while the caller holds it).
 CardPtr FindCard(std::int32_t card);
-bool InstallCard(int index, CardPtr card);
-int FreeCardIndex();
+// The first free slot, taken for an open under way (-1 when all ten are in
+// use); the open ends by installing its card there or by releasing the slot.
+int ReserveCardIndex();
+void InstallCard(int index, CardPtr card);
+void ReleaseCardIndex(int index);
 CardPtr TakeCard(std::int32_t card);
 
 // Explicit messaging (one exchange at a time per slot 0, 1 or 6).

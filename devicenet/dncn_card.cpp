@@ -68,6 +68,8 @@ std::uint32_t CheckId(int mac) { return static_cast<std::uint32_t>(mac & 0x3F) *
 
 std::mutex tableMutex;
 std::array<CardPtr, kCardCount> cards;
+// Slots taken by an open still under way: no other open picks them.
+std::array<bool, kCardCount> reserved{};
 std::array<SlotIntervals, kCardCount> slotIntervals;
 
 }  // namespace
@@ -87,19 +89,26 @@ CardPtr FindCard(std::int32_t card) {
   return found != nullptr && !found->Closing() ? found : nullptr;
 }
 
-int FreeCardIndex() {
+int ReserveCardIndex() {
   std::lock_guard lock(tableMutex);
   for (int i = 0; i < kCardCount; ++i) {
-    if (cards[i] == nullptr) return i;
+    if (cards[i] == nullptr && !reserved[i]) {
+      reserved[i] = true;
+      return i;
+    }
   }
   return -1;
 }
 
-bool InstallCard(int index, CardPtr card) {
+void InstallCard(int index, CardPtr card) {
   std::lock_guard lock(tableMutex);
-  if (cards[index] != nullptr) return false;
   cards[index] = std::move(card);
-  return true;
+  reserved[index] = false;
+}
+
+void ReleaseCardIndex(int index) {
+  std::lock_guard lock(tableMutex);
+  reserved[index] = false;
 }
 
 CardPtr TakeCard(std::int32_t card) {

@@ -133,17 +133,22 @@ int OpenCard(std::int32_t* card, std::int32_t interfaceType, const InterfaceSett
   if (settings == nullptr) return 0;
   // A caller that skipped LoadDriver still reaches VRK_CAN.
   if (canclient::BoundEntryPointCount() == 0) LoadDriver();
-  const int index = dncn::FreeCardIndex();
+  const int index = dncn::ReserveCardIndex();
   if (index < 0) return 0;
   std::int32_t canCard = -1;
-  if (canclient::OpenCard(&canCard, interfaceType, settings) == 0) return 0;
-  ArrangeCloseAtDetach();
-  auto opened = std::make_shared<Card>(index, interfaceType, canCard);
-  if (!opened->Start() || !dncn::InstallCard(index, opened)) {
-    // Nothing of a half-opened card stays: its threads, slot and CAN card go.
-    opened->Close();
+  if (canclient::OpenCard(&canCard, interfaceType, settings) == 0) {
+    dncn::ReleaseCardIndex(index);
     return 0;
   }
+  ArrangeCloseAtDetach();
+  auto opened = std::make_shared<Card>(index, interfaceType, canCard);
+  if (!opened->Start()) {
+    // Nothing of a half-opened card stays: its threads, slot and CAN card go.
+    opened->Close();
+    dncn::ReleaseCardIndex(index);
+    return 0;
+  }
+  dncn::InstallCard(index, opened);
   *card = index;
   return 1;
 }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <set>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -713,6 +715,17 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
     faults.sdoAnswersLeft = 2;  // the initiate and the first segment
     slave.SetFaults(faults);
     EXPECT_EQ(Download(6, 0x3600, erase), (Outcome{0, kCopnErrorDownloadTimeout}));
+    // The channel's events say it is idle again: the transfer ended, and the
+    // next may start.
+    for (const char* format :
+         {"COB_SDO_ResponseEvent Interface%ld Node6 Sdo0", "COP_SDO_RequestEvent Interface%ld Node6 Sdo0"}) {
+      char eventName[96];
+      std::snprintf(eventName, sizeof eventName, format, static_cast<long>(card));
+      const platform::Handle event = platform::OpenEvent(eventName);
+      ASSERT_NE(event, platform::kNullHandle) << eventName;
+      EXPECT_EQ(platform::WaitForSingleObject(event, 0), platform::kWaitObject0) << eventName;
+      platform::CloseHandle(event);
+    }
     // The slave still waits for a segment: it is told that the client gave
     // up (SDO protocol timed out) before anything else is sent to it.
     const sim::CanFrame abort = sim::CanFrame::Standard(0x606, {0x80, 0x00, 0x36, 0x00, 0x00, 0x00, 0x04, 0x05});
@@ -749,6 +762,32 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
   slave.SetFaults({});
   EXPECT_EQ(ReadU32(6, 0x1000, 0), 0x191u);
   EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](std::uint8_t b) { return b == 0xAA; }));
+}
+
+// Callers queue for a node's channel for 1000 ms all told: one woken by the
+// end of a transfer that finds another caller took the channel first waits
+// only for what is left of that, and then gives up without a last error.
+TEST_F(CanopenBench, ACallerWaitsForTheChannelNoLongerThanItsBudget) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  sim::CanopenSlaveFaults faults;
+  faults.answerDelay = 800ms;  // each transfer holds the channel that long
+  slave.SetFaults(faults);
+  const auto read = [&] {
+    std::uint32_t value = 0;
+    return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(card, 4, 0x1000, 0, &value); });
+  };
+  std::future<Outcome> first = std::async(std::launch::async, read);
+  platform::Sleep(50);  // the first transfer holds the channel
+  std::future<Outcome> second = std::async(std::launch::async, read);
+  std::future<Outcome> third = std::async(std::launch::async, read);
+  EXPECT_EQ(first.get(), (Outcome{1, 0}));
+  // The channel is free at 800 ms and busy again until 1600 ms, past the
+  // budget of the caller that did not get it.
+  const std::multiset<Outcome, bool (*)(const Outcome&, const Outcome&)> queued(
+      {second.get(), third.get()},
+      [](const Outcome& a, const Outcome& b) { return std::tie(a.result, a.error) < std::tie(b.result, b.error); });
+  EXPECT_EQ(std::vector<Outcome>(queued.begin(), queued.end()), (std::vector<Outcome>{{0, 0}, {1, 0}}));
 }
 
 // A frame the bus carries twice (a node's answer received twice) is no

@@ -134,5 +134,30 @@ TEST_F(AllocationTest, AfterASecondOpenThePredefinedSetIsAllocatedOverItAndTheCo
   EXPECT_EQ(FramesOn(kGroup2OnlyRequestId), 0u);
 }
 
+// A node without UCMM answers neither open of a caller's Allocate: the set is
+// then allocated through its Group 2 Only port, on its own identifiers.
+TEST_F(AllocationTest, ABlockingAllocateOfANodeWithoutUcmmGoesThroughTheGroup2OnlyPort) {
+  constexpr std::int32_t kMac = 40;
+  AddSlave(Slave(kMac));
+  Open();
+  ASSERT_EQ(DNET(SetOnline)(card, 1), 1);
+  bus.Log().Clear();
+  ASSERT_EQ(DNET(Allocate)(card, kMac, 1), 1) << std::hex << platform::GetLastError();
+  std::vector<sim::CanFrame> requests, answers;
+  for (const sim::CanFrame& frame : bus.Log().Frames()) {
+    if (frame.id == 0x546) requests.push_back(frame);
+    if (frame.id == 0x543) answers.push_back(frame);
+  }
+  ASSERT_EQ(requests.size(), 1u) << bus.Log().Dump();
+  const std::vector<std::uint8_t> request(requests[0].data.begin(), requests[0].data.begin() + requests[0].dlc);
+  EXPECT_EQ(request, (std::vector<std::uint8_t>{kMac, kOpen, 3, 1, 1, kMasterMac}));
+  EXPECT_EQ(answers.size(), 1u);
+  std::uint16_t produced = 0, consumed = 0;
+  ASSERT_EQ(DNET(GetConnectionSize)(card, kMac, 1, &produced, &consumed), 1);
+  EXPECT_EQ(std::pair(produced, consumed), std::pair(std::uint16_t{32}, std::uint16_t{32}));
+  EXPECT_EQ(DNET(GetConnectionSize)(card, kMac, 6, &produced, &consumed), 0);
+  EXPECT_EQ(std::pair(produced, consumed), std::pair(std::uint16_t{0}, std::uint16_t{0}));
+}
+
 }  // namespace
 }  // namespace dnettest

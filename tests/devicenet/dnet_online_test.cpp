@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <utility>
@@ -92,6 +93,47 @@ TEST_F(OnlineTest, GoesOnlineAfterTwoChecksThenFindsSlavesAndReadsTheirIdentity)
     EXPECT_EQ(slave->AllocatedChoice() & 1, 1);
     EXPECT_EQ(slave->AllocatorMac(), kMasterMac);
   }
+}
+
+// The card's bounds: MAC IDs 0..63, connection slots 0..6, and queries of
+// what is not there, which answer without touching the bus.
+TEST_F(OnlineTest, CallsOutsideTheCardsBoundsAreRefusedAndAbsentThingsReadAsNone) {
+  Open();
+  bus.Log().Clear();
+  EXPECT_EQ(DNET(SetOnline)(card, 0), 1) << "already offline";
+  EXPECT_EQ(DNET(SetMacID)(card, 64), 0);
+  std::uint8_t own = 0xEE;
+  ASSERT_EQ(DNET(GetMacID)(card, &own), 1);
+  EXPECT_EQ(own, kMasterMac) << "the refused MAC ID is not kept";
+
+  const DnetScanlistEntry zeros{};
+  EXPECT_EQ(DNET(AddToScanlist)(card, 64, 1, &zeros), 0);
+  EXPECT_EQ(DNET(RemoveFromScanlist)(card, 12, 1), 1) << "a MAC ID without record";
+  ASSERT_EQ(DNET(AddToScanlist)(card, 3, 1, &zeros), 1);
+  const struct {
+    std::int32_t mac;
+    std::uint16_t slot;
+    int result;
+    std::uint16_t produced, consumed;
+  } sizes[] = {
+      {3, 1, 1, 32, 32},  // an entry without sizes gives the default ones
+      {3, 2, 0, 0, 0},    // no poll connection asked for
+      {3, 5, 0, 0, 0},    // no connection uses slot 5
+      {3, 7, 0, 0, 0},    // past the last slot
+      {12, 1, 0, 0, 0},   // no record
+      {64, 1, 0, 0, 0},   // past the last MAC ID
+  };
+  for (const auto& expected : sizes) {
+    std::uint16_t produced = 0xEEEE, consumed = 0xEEEE;
+    EXPECT_EQ(DNET(GetConnectionSize)(card, expected.mac, expected.slot, &produced, &consumed), expected.result)
+        << expected.mac << "/" << expected.slot;
+    EXPECT_EQ(std::pair(produced, consumed), std::pair(expected.produced, expected.consumed))
+        << expected.mac << "/" << expected.slot;
+  }
+  std::int32_t online = 7;
+  EXPECT_EQ(DNET(NodeOnline)(card, 12, &online), 1);
+  EXPECT_EQ(online, 0);
+  EXPECT_TRUE(bus.Log().Frames().empty()) << bus.Log().Dump();
 }
 
 // The explicit requests the master sent to a node's Connection object, as
@@ -399,6 +441,39 @@ TEST_F(OnlineTest, ARateTheCardCannotReportIsNotMadeUp) {
   EXPECT_EQ(rate, 12345);
   ASSERT_EQ(DNET(CloseCard)(card), 1);  // while the card's bus is still there
   card = kNoCard;
+}
+
+// Cards opened at the same time, each on its own adapter, each get a slot of
+// their own.
+TEST_F(OnlineTest, CardsOpenedAtOnceEachGetASlotOfTheirOwn) {
+  sim::Qx240Adapter second;
+  ASSERT_TRUE(second.Start());
+  second.AttachToBus(bus, "qx240-b");
+  const benchtest::ScopedEnv com2("FLASHWRIGHT_COM2", second.SlavePath());
+  BoundLibrary master("VRK_DNCN.dll");
+  ASSERT_TRUE(master.Loaded());
+  ASSERT_EQ(master.Entry<decltype(::LoadDriver)>("LoadDriver")(), 1);
+  auto openCard = master.Entry<decltype(::OpenCard)>("OpenCard");
+  InterfaceConfiguration records[2] = {Interface(), Interface()};
+  records[1].ComPort = 2;
+  std::int32_t opened[2] = {-1, -1};
+  std::future<int> results[2];
+  {
+    ScopedTimeScale realTime(1);
+    for (int i = 0; i < 2; ++i) {
+      results[i] = std::async(std::launch::async, [&, i] {
+        return openCard(&opened[i], records[i].InterfaceType, SettingsOf(&records[i]));
+      });
+    }
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(results[i].get(), 1) << "card on COM" << records[i].ComPort;
+  }
+  EXPECT_NE(opened[0], opened[1]);
+  for (std::int32_t slot : opened) {
+    EXPECT_TRUE(slot == 0 || slot == 1) << slot;
+    if (slot >= 0) {
+      EXPECT_EQ(master.Entry<decltype(::CloseCard)>("CloseCard")(slot), 1);
+    }
+  }
 }
 
 TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
