@@ -25,9 +25,11 @@ void GotoHit(TVudUvizidIzed& grid, TPoint hit, TFindParameters params) {
 
 }  // namespace
 
+// The sort column is stored by its real index; the first column after the
+// fixed one is the one shown there, not a hidden one stored in its place.
 int TVudUvizidIzed::Search(const AnsiString& text) {
   if (RowCount() < 2) return -1;
-  const int col = SortSettings()->Show() ? SortSettings()->Column : 1;
+  const int col = SortSettings()->Show() ? SortSettings()->Column : RemapCol(1);
   for (int r = FixedRows(); r < RowCount(); ++r)
     if (AnsiUpperCase(GetStrippedCell(col, r).substr(0, text.size())) == text) return r;
   return -1;

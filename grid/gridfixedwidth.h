@@ -18,7 +18,8 @@ class TGridFixedWidth {
   // positions: entry i is the 1-based character where field i starts, the
   // last entry ends the last field. The fields go to the save range from
   // its first column and row; rows are added as lines come. EDurUzavError
-  // "File " + the name + " not found" when it cannot be read, and naming it
+  // "File " + the name + " not found" when it is not there, "Cannot open
+  // file " + the name and the cause when it cannot be read, and naming it
   // when it has more lines than the grid can hold (the grid unchanged).
   void Load(const AnsiString& fileName, const TIntList& positions);
 

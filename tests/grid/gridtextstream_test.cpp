@@ -239,12 +239,21 @@ TEST_F(FixedWidth, FieldsAreTrimmedAndGoBelowTheFixedRowWithRowsAdded) {
   EXPECT_EQ(grid.GetGridCell(first + 1, 1), "two");
   EXPECT_EQ(grid.GetGridCell(first, 2), "three");
   EXPECT_EQ(grid.GetGridCell(first + 1, 3), "five");
-  try {
-    grid.LoadFromFixed(Path("missing.txt"), List({1, 2}));
-    ADD_FAILURE() << "no error";
-  } catch (const EDurUzavError& e) {
-    EXPECT_EQ(e.Message, "Cannot open file " + Path("missing.txt") + " (No such file or directory)");
+  // A file that is not there is named so; one that is there but cannot be
+  // read is named with its cause.
+  const std::pair<std::string, std::string> refusals[] = {
+      {Path("missing.txt"), "File " + Path("missing.txt") + " not found"},
+      {dir.path().toStdString(),
+       "Cannot open file " + dir.path().toStdString() + " (not a regular file but a folder, pipe or device)"}};
+  for (const auto& [file, message] : refusals) {
+    try {
+      grid.LoadFromFixed(file, List({1, 2}));
+      ADD_FAILURE() << "no error for " << file;
+    } catch (const EDurUzavError& e) {
+      EXPECT_EQ(e.Message, message);
+    }
   }
+  EXPECT_EQ(grid.GetGridCell(first, 1), "one");
 }
 
 // A file whose size says more than it holds by the time it is read, as a

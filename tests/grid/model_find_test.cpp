@@ -25,6 +25,20 @@ TEST_F(Finding, SearchFindsTheFirstRowStartingWithTheText) {
   EXPECT_EQ(grid.Search("A"), -1);
 }
 
+// The type-ahead goes by the column the user sees: the first shown column
+// after the fixed one, or the sort column, which is stored by its real
+// index.
+TEST_F(Finding, SearchReadsTheShownColumnBehindAHiddenOne) {
+  grid.SetColCount(4);
+  grid.SetGridCell(2, 3, "visible");
+  grid.HideColumn(1);
+  EXPECT_EQ(grid.Search("CAB"), -1);
+  EXPECT_EQ(grid.Search("VIS"), 3);
+  grid.SortSettings()->SetShow(true);
+  grid.SortSettings()->Column = 2;
+  EXPECT_EQ(grid.Search("ABC"), 2);
+}
+
 TEST_F(Finding, FindWalksDownColumnsAndContinuesFromItsLastHit) {
   EXPECT_EQ(grid.FindFirst("ab", 0), (TPoint{1, 1}));
   EXPECT_EQ(grid.FindNext(), (TPoint{1, 2}));

@@ -146,6 +146,19 @@ TEST_F(Nodes, GlyphBandAndAllAtOnce) {
   EXPECT_EQ(grid.GetCellProperties(0, 4)->NodeLevel, 0);
 }
 
+// The rows a folded node keeps out of sight come back before the cells are
+// emptied: none keeps its text, and no node is left over the empty rows.
+TEST_F(Nodes, ClearingTheGridRemovesTheNodesFirst) {
+  grid.AddNode(1, 6);
+  grid.AddNode(3, 2);
+  grid.ContractNode(3);
+  grid.ContractNode(1);
+  grid.Clear();
+  EXPECT_EQ(grid.NodeCount(), 0);
+  EXPECT_EQ(grid.RowCount(), 10);
+  EXPECT_EQ(AllTexts(1), Strings(10, ""));
+}
+
 TEST_F(Nodes, ChildRowsGrowAndShrinkTheirNodesAndHiddenRowsKeepTheirRows) {
   grid.AddNode(1, 3);
   grid.AddNode(6, 2);
