@@ -204,6 +204,7 @@ class TGridMouse {
   void RecordPress(int col, int row, int x, int y);
   bool SizingLinePress(int x, int y);
   void PushFixedButton(const Press& p);
+  bool InNodeGlyph(const Press& p) const;
   void HeaderNodePress(const Press& p);
   bool NodePress(const Press& p);
   bool RadioPress(const Press& p);

@@ -166,13 +166,17 @@ void TGridMouse::PushFixedButton(const Press& p) {
   DrawEdge(grid_.Canvas(), &r, BDR_SUNKENINNER, BF_LEFT | BF_TOP);
 }
 
+// The node glyphs show in stored column 0: with it hidden there are none
+// to press.
+bool TGridMouse::InNodeGlyph(const Press& p) const {
+  return p.realCol == 0 && grid_.IsNode(p.row) && grid_.InNodeRect(p.row, p.x);
+}
+
 // The node glyph of a header row expands or contracts every node. The
 // header node's own mark only flips: as a node it would fold (or, expanded
 // with ExpandOne, fold the others) after the whole tree was set.
 void TGridMouse::HeaderNodePress(const Press& p) {
-  if (p.row >= grid_.FixedRows() || p.col != 0 || !grid_.IsNode(p.row) || !grid_.InNodeRect(p.row, p.x) ||
-      !grid_.MouseActions()->NodeAllExpandContract)
-    return;
+  if (p.row >= grid_.FixedRows() || !InNodeGlyph(p) || !grid_.MouseActions()->NodeAllExpandContract) return;
   const bool contracted = grid_.GetNodeState(p.row);
   if (contracted) grid_.ExpandAll();
   else grid_.ContractAll();
@@ -181,7 +185,7 @@ void TGridMouse::HeaderNodePress(const Press& p) {
 }
 
 bool TGridMouse::NodePress(const Press& p) {
-  if (p.row < grid_.FixedRows() || p.col != 0 || !grid_.IsNode(p.row) || !grid_.InNodeRect(p.row, p.x)) return false;
+  if (p.row < grid_.FixedRows() || !InNodeGlyph(p)) return false;
   const int realRow = grid_.RemapRowInv(p.row);
   bool allow = true;
   if (grid_.GetNodeState(p.row)) {

@@ -266,6 +266,24 @@ TEST_F(MousePress, NodeGlyphExpandsAndContractsUnlessRefused) {
   EXPECT_EQ(grid.RowCount(), 4);
 }
 
+// With the node column hidden no glyph shows: a press where the glyphs
+// would be lands on the first shown column's data and folds nothing.
+TEST_F(MousePress, NodeGlyphsDoNotFoldBehindTheHiddenNodeColumn) {
+  grid.SetRowCount(6);
+  grid.AddNode(0, 0);
+  grid.AddNode(1, 3);
+  grid.MouseActions()->NodeAllExpandContract = true;
+  grid.HideColumn(0);
+  for (const int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    const int glyphX = grid.CellRect(0, row).Left + grid.CellNode()->NodeIndent() / 2;
+    Click(glyphX, Middle(0, row).Y);
+    EXPECT_FALSE(grid.GetNodeState(0));
+    EXPECT_FALSE(grid.GetNodeState(1));
+    EXPECT_EQ(grid.RowCount(), 6);
+  }
+}
+
 // The header row's glyph contracts every node, then expands them all again,
 // also where expanding one node would fold the others.
 TEST_F(MousePress, HeaderNodeGlyphContractsAndExpandsAllNodes) {
