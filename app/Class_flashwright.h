@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/lasterror.h"
 #include "records/interfaceconfiguration.h"
 
 #pragma pack(push, 1)
@@ -52,6 +53,8 @@ class TFlashwright {
  public:
   static constexpr std::size_t kNodeEntries = 128;
   static constexpr std::uint32_t kDefaultChunkSize = 32;
+  // Left by a failed read or query whose library gave no code of its own.
+  static constexpr std::uint32_t kReadFault = 30;
 
   TFlashwright();
   // The base steps only (both do nothing here); a back-end releases its own
@@ -141,6 +144,17 @@ class TFlashwright {
   virtual std::string InterfaceCheck() { return {}; }
 
  protected:
+  // Runs a read or query; when it fails without a code, kReadFault is left.
+  // A failure without one would read as a back-end that offers no read-back
+  // or no checksum query, and what it should have checked would go unchecked.
+  template <typename Query>
+  static int WithFailureCode(Query query) {
+    platform::SetLastError(platform::kErrorSuccess);
+    const int result = query();
+    if (result == 0 && platform::GetLastError() == platform::kErrorSuccess) platform::SetLastError(kReadFault);
+    return result;
+  }
+
   using NodeWords = std::array<std::atomic<std::uint32_t>, kNodeEntries>;
 
   void SetChunkSize(std::uint32_t size) { chunkSize_.store(size); }

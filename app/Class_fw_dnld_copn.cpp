@@ -303,9 +303,12 @@ int TCOPN_Downloader::PollNodeChanges(int* changed) {
 }
 
 int TCOPN_Downloader::ChecksumOk(std::uint8_t sector, std::uint32_t* ok) {
-  if (SelectSector(sector) == 0) return 0;
   std::uint8_t value = 0;
-  const int result = binding_.SDO_Upload_UNSIGNED8(SelectedNode(), kChecksumValid, 0, &value);
+  const int result = WithFailureCode([&] {
+    return SelectSector(sector) != 0 && binding_.SDO_Upload_UNSIGNED8(SelectedNode(), kChecksumValid, 0, &value) != 0
+               ? 1
+               : 0;
+  });
   if (result != 0 && ok != nullptr) *ok = value;
   return result;
 }

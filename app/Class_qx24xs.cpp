@@ -80,18 +80,6 @@ void TerminateField(char (&field)[N]) {
   field[N - 1] = '\0';
 }
 
-// A failed read or query always leaves a code: a failure without one would
-// read as a module that offers no read-back or no checksum query.
-template <typename DriverCall>
-int WithFailureCode(DriverCall call) {
-  platform::SetLastError(platform::kErrorSuccess);
-  const int result = call();
-  if (result == 0 && platform::GetLastError() == platform::kErrorSuccess) {
-    platform::SetLastError(TQX24XS_Downloader::kReadFault);
-  }
-  return result;
-}
-
 }  // namespace
 
 TQX24XS_Downloader::TQX24XS_Downloader(const char* libraryName) : entries_(std::make_unique<EntryPoints>()) {

@@ -202,6 +202,27 @@ TEST_F(CopnDownloaderTest, TheIdentityMarksOnlyTheValuesTheNodeAnswered) {
   EXPECT_EQ(downloader.GetDeviceTypeText(5), "0x00000191");
 }
 
+// The sector window takes a checksum query that fails without a code for a
+// back-end that has none, and the node's own word on its sum goes unasked: a
+// query that cannot reach the node must say so, with or without a library.
+TEST_F(CopnDownloaderTest, AChecksumQueryThatCannotReachTheNodeLeavesACode) {
+  AddSlave(5);
+  TCOPN_Downloader offline;
+  Configure(offline);
+  ASSERT_EQ(offline.GoOnline(), 1);
+  offline.SetNodeNumber(5);
+  ASSERT_EQ(offline.GoOffline(), 1);
+  TCOPN_Downloader missing("VRK_COPN_MISSING.dll");
+  constexpr std::uint32_t kUntouched = 0xFFFFFF02;
+  for (TCOPN_Downloader* downloader : {&offline, &missing}) {
+    std::uint32_t ok = 7;
+    platform::SetLastError(kUntouched);
+    EXPECT_EQ(downloader->ChecksumOk(kSector, &ok), 0);
+    EXPECT_NE(platform::GetLastError(), kUntouched);
+    EXPECT_EQ(ok, 7u);
+  }
+}
+
 TEST_F(CopnDownloaderTest, DecliningOrMissingTheLibraryLeavesTheNetworkAlone) {
   AddSlave(5);
   {

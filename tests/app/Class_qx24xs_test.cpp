@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/Class_intelhexfile.h"
 #include "app/Thread_download_file.h"
@@ -143,6 +144,38 @@ TEST_P(Qx24xDownloaderTest, AWrongPasswordOrAnUnopenedLinkFails) {
   EXPECT_FALSE(InDownloadMode());
   // Outside the boot loader the module refuses to change its flash.
   EXPECT_EQ(downloader.EraseSector(kSector), 0);
+}
+
+// The module is lost at the first progress report: the writes after it fail,
+// and no verify runs over what the module may or may not hold.
+TEST_P(Qx24xDownloaderTest, AModuleLostMidDownloadFailsThePass) {
+  ASSERT_EQ(downloader.GoOnline(), 1);
+  ASSERT_EQ(downloader.SetDownloadMode(1, kPassword), 1);
+  ASSERT_EQ(downloader.EraseSector(kSector), 1);
+  const std::string path = dir.File("module.hex");
+  apptest::WriteHexFile(path, apptest::Image(2 * TDownloadPasses::kRecordsPerReport * 8, 5), 8);
+  TIntelHexFile reader;
+  ASSERT_EQ(reader.Open(path), 1);
+  struct LoseModule : TDownloadObserver {
+    std::function<void()> lose;
+    void Progress(std::uint8_t) override {
+      if (lose) std::exchange(lose, nullptr)();
+    }
+    void StepStarted(TDownloadStep) override {}
+    void Finished() override {}
+  } observer;
+  if (serial) {
+    observer.lose = [&] { serial->FallSilent(); };
+  } else {
+    observer.lose = [&] { usb->Stop(); };
+  }
+  TDownloadPasses passes(TDownloadJob{&reader, kSector, &downloader}, &observer);
+  passes.Execute();
+  EXPECT_FALSE(passes.DownloadPassed());
+  EXPECT_FALSE(passes.VerifyPassed());
+  const TDownloadVerdict verdict = passes.Verdict();
+  ASSERT_TRUE(verdict.failedAt.has_value());
+  EXPECT_EQ(*verdict.failedAt, TDownloadPasses::kRecordsPerReport * 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Qx24xDownloaderTest, testing::Values(Transport::kSerial, Transport::kUsb),
