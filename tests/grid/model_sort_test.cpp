@@ -283,6 +283,27 @@ TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
   EXPECT_EQ(Texts(2), (Strings{"x", "y", "z"}));
 }
 
+// A row hidden behind another goes along with it, but keeps no fixed cell
+// of its own: shown again, the rows are labelled in order as before.
+TEST_F(Sorting, NormalCellsOnlyKeepsTheFixedCellsOfHiddenRowsInPlace) {
+  Column(0, {"1", "2", "3", "4", "5"});
+  Column(1, {"e", "d", "c", "b", "a"});
+  grid.SortSettings()->Column = 1;
+  grid.SortSettings()->NormalCellsOnly = true;
+  grid.HideRow(3);  // c, behind d
+  grid.QSort();
+  grid.QUnSort();
+  grid.UnHideRowsAll();
+  EXPECT_EQ(Texts(0), (Strings{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Texts(1), (Strings{"e", "d", "c", "b", "a"}));
+
+  grid.HideRow(3);
+  grid.QSort();
+  grid.UnHideRowsAll();
+  EXPECT_EQ(Texts(0), (Strings{"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(Texts(1), (Strings{"a", "b", "d", "c", "e"}));
+}
+
 TEST_F(Sorting, FixedFooterRowsStayBelowTheSortedRows) {
   Column(1, {"b", "c", "a", "total"});
   grid.Props().FixedFooters = 1;
