@@ -285,23 +285,30 @@ TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
 
 // A row hidden behind another goes along with it, but keeps no fixed cell
 // of its own: shown again, the rows are labelled in order as before.
-TEST_F(Sorting, NormalCellsOnlyKeepsTheFixedCellsOfHiddenRowsInPlace) {
-  Column(0, {"1", "2", "3", "4", "5"});
-  Column(1, {"e", "d", "c", "b", "a"});
-  grid.SortSettings()->Column = 1;
-  grid.SortSettings()->NormalCellsOnly = true;
-  grid.HideRow(3);  // c, behind d
-  grid.QSort();
-  grid.QUnSort();
-  grid.UnHideRowsAll();
-  EXPECT_EQ(Texts(0), (Strings{"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(Texts(1), (Strings{"e", "d", "c", "b", "a"}));
+TEST(SortingAmongHiddenRows, NormalCellsOnlyKeepsTheFixedCellsOfHiddenRowsInPlace) {
+  // Rows hidden one by one, and many at once as a filter hides them.
+  for (bool oneByOne : {true, false}) {
+    SCOPED_TRACE(oneByOne);
+    GridOnForm g;
+    g.Column(0, {"1", "2", "3", "4", "5"});
+    g.Column(1, {"e", "d", "c", "b", "a"});
+    g.grid.SortSettings()->Column = 1;
+    g.grid.SortSettings()->NormalCellsOnly = true;
+    const auto hideC = [&] { oneByOne ? g.grid.HideRow(3) : g.grid.HideRowList(modeltesting::Ints({3})); };
+    const auto showAll = [&] { oneByOne ? g.grid.UnHideRowsAll() : g.grid.UnHideRowList(); };
+    hideC();  // c, behind d
+    g.grid.QSort();
+    g.grid.QUnSort();
+    showAll();
+    EXPECT_EQ(g.Texts(0), (Strings{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(g.Texts(1), (Strings{"e", "d", "c", "b", "a"}));
 
-  grid.HideRow(3);
-  grid.QSort();
-  grid.UnHideRowsAll();
-  EXPECT_EQ(Texts(0), (Strings{"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(Texts(1), (Strings{"a", "b", "d", "c", "e"}));
+    hideC();
+    g.grid.QSort();
+    showAll();
+    EXPECT_EQ(g.Texts(0), (Strings{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(g.Texts(1), (Strings{"a", "b", "d", "c", "e"}));
+  }
 }
 
 TEST_F(Sorting, FixedFooterRowsStayBelowTheSortedRows) {
