@@ -312,26 +312,40 @@ class SortKeys {
 
 // Under NormalCellsOnly the cells of the fixed column 0 stay where they are
 // through a whole-grid sort or unsort, also one that fails. The range sorts
-// move them with their rows.
+// move them with their rows. They stay by real row: a hidden row goes along
+// with the shown row it was hidden behind, but its column-0 cell stays, so
+// that once shown again every row is labelled as before.
 class KeptColumn0 {
  public:
   explicit KeptColumn0(TVudUvizidIzed& grid) : grid_(grid) {
     const TSortSettings& s = *grid.SortSettings();
     if (!s.NormalCellsOnly || grid.FixedCols() == 0 || s.SingleColumn) return;
-    for (int r = 0; r < grid.RowCount(); ++r) cells_.emplace_back(grid.GetGridCell(0, r), grid.GetGridObject(0, r));
+    for (int real = 0; real < grid.TotalRowCount(); ++real) {
+      if (const TStringList* hidden = grid.HiddenRow(real))
+        cells_.emplace_back(hidden->Count() > 0 ? hidden->Get(0) : AnsiString(),
+                            hidden->Count() > 0 ? hidden->GetObject(0) : nullptr);
+      else cells_.emplace_back(grid.GetGridCell(0, grid.RemapRow(real)), grid.GetGridObject(0, grid.RemapRow(real)));
+    }
   }
   KeptColumn0(const KeptColumn0&) = delete;
   KeptColumn0& operator=(const KeptColumn0&) = delete;
   ~KeptColumn0() {
-    for (int r = 0; r < std::min(static_cast<int>(cells_.size()), grid_.RowCount()); ++r) {
-      grid_.SetGridCell(0, r, cells_[r].first);
-      grid_.SetGridObject(0, r, cells_[r].second);
+    for (int real = 0; real < std::min(static_cast<int>(cells_.size()), grid_.TotalRowCount()); ++real) {
+      const auto& [text, object] = cells_[real];
+      if (TStringList* hidden = grid_.HiddenRow(real)) {
+        if (hidden->Count() == 0) hidden->Add(AnsiString());
+        hidden->Put(0, text);
+        hidden->PutObject(0, object);
+      } else {
+        grid_.SetGridCell(0, grid_.RemapRow(real), text);
+        grid_.SetGridObject(0, grid_.RemapRow(real), object);
+      }
     }
   }
 
  private:
   TVudUvizidIzed& grid_;
-  std::vector<std::pair<AnsiString, TObject*>> cells_;
+  std::vector<std::pair<AnsiString, TObject*>> cells_;  // by real row
 };
 
 // The grid whose rows a sort on this thread is moving through SortSwapRows:

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "modeltesting.h"
 
@@ -335,6 +336,36 @@ TEST_F(HiddenRows, SetRowExReportsANewRowOnce) {
   grid.SetRowEx(4);
   grid.SetRowEx(6);
   EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{-1, 4}, {4, 6}}));
+}
+
+// A cell out of view becomes current and comes to the middle of the view,
+// as far as the grid reaches; a cell in view, or past the grid, moves
+// nothing.
+TEST(ScrollingIntoView, ACellOutOfViewIsCentredAndOneInViewStays) {
+  GridOnForm g;
+  g.grid.SetRowCount(60);
+  g.grid.SetColCount(30);
+  const int rows = g.grid.VisibleRowCount(), cols = g.grid.VisibleColCount();
+  ASSERT_LT(rows, 30);
+  ASSERT_LT(cols, 15);
+  g.grid.SetCol(2);
+  g.grid.SetRow(3);
+  g.grid.ScrollInView(1, 2);
+  EXPECT_EQ((std::pair{g.grid.Col(), g.grid.Row()}), (std::pair{2, 3}));
+  EXPECT_EQ((std::pair{g.grid.LeftCol(), g.grid.TopRow()}), (std::pair{1, 1}));
+
+  g.grid.ScrollInView(20, 40);
+  EXPECT_EQ((std::pair{g.grid.Col(), g.grid.Row()}), (std::pair{20, 40}));
+  EXPECT_EQ((std::pair{g.grid.LeftCol(), g.grid.TopRow()}), (std::pair{20 - cols / 2, 40 - rows / 2}));
+
+  g.grid.ScrollInView(29, 59);
+  EXPECT_EQ((std::pair{g.grid.LeftCol(), g.grid.TopRow()}), (std::pair{30 - cols, 60 - rows}));
+  g.grid.ScrollInView(1, 1);
+  EXPECT_EQ((std::pair{g.grid.LeftCol(), g.grid.TopRow()}), (std::pair{1, 1}));
+
+  g.grid.ScrollInView(30, 50);
+  g.grid.ScrollInView(25, 60);
+  EXPECT_EQ((std::pair{g.grid.Col(), g.grid.Row()}), (std::pair{1, 1}));
 }
 
 TEST(HiddenColumns, AHiddenColumnKeepsItsCellsAndItsWidth) {

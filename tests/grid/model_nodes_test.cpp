@@ -387,6 +387,41 @@ TEST(GroupFigures, AFigureOverAHeadersValueLeavesTheRowsTheirValue) {
   EXPECT_EQ(g.Texts(3), (Strings{"1", "2", "4"}));
 }
 
+// Header and summary rows take their colours, merged from the text column
+// on or over the whole row; a colour left clNone changes nothing.
+TEST(GroupLook, HeaderAndSummaryRowsTakeTheirColoursMergedOrNot) {
+  for (bool merged : {false, true}) {
+    SCOPED_TRACE(merged);
+    GridOnForm g;
+    g.Column(1, {"x1", "x2", "x3"});
+    g.Column(2, {"A", "A", "B"});
+    g.Column(3, {"1", "2", "4"});
+    TGrouping& look = *g.grid.Grouping();
+    look.Summary = true;
+    look.MergeHeader = look.MergeSummary = merged;
+    look.HeaderColor = clRed;
+    look.HeaderColorTo = clBlue;
+    look.HeaderTextColor = clGreen;
+    look.SummaryColor = clYellow;
+    g.grid.Group(2);  // A, x1, x2, summary, B, x3, summary
+    EXPECT_EQ(g.grid.IsMergedCell(1, 1), merged);
+    EXPECT_EQ(g.grid.IsMergedCell(1, 4), merged);
+    EXPECT_EQ((std::vector<TColor>{g.grid.GetColors(1, 1), g.grid.GetColorsTo(1, 1), g.grid.GetFontColors(1, 1)}),
+              (std::vector<TColor>{clRed, clBlue, clGreen}));
+    EXPECT_EQ(g.grid.GetColors(1, 4), clYellow);
+    EXPECT_EQ(g.grid.GetColorsTo(1, 4), clNone);
+    EXPECT_EQ(g.grid.GetColors(1, 2), clNone);
+    if (!merged) {
+      EXPECT_EQ(g.grid.GetColors(3, 5), clRed);
+    }
+    g.grid.UnGroup();
+    for (int r = 1; r <= 3; ++r) {
+      EXPECT_EQ(g.grid.GetColors(1, r), clNone);
+      EXPECT_FALSE(g.grid.IsMergedCell(1, r));
+    }
+  }
+}
+
 TEST_F(Grouping, SummaryRowsTakeTheGroupFigures) {
   grid.Grouping()->Summary = true;
   grid.Group(2);

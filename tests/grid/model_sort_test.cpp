@@ -283,6 +283,34 @@ TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
   EXPECT_EQ(Texts(2), (Strings{"x", "y", "z"}));
 }
 
+// A row hidden behind another goes along with it, but keeps no fixed cell
+// of its own: shown again, the rows are labelled in order as before.
+TEST(SortingAmongHiddenRows, NormalCellsOnlyKeepsTheFixedCellsOfHiddenRowsInPlace) {
+  // Rows hidden one by one, and many at once as a filter hides them.
+  for (bool oneByOne : {true, false}) {
+    SCOPED_TRACE(oneByOne);
+    GridOnForm g;
+    g.Column(0, {"1", "2", "3", "4", "5"});
+    g.Column(1, {"e", "d", "c", "b", "a"});
+    g.grid.SortSettings()->Column = 1;
+    g.grid.SortSettings()->NormalCellsOnly = true;
+    const auto hideC = [&] { oneByOne ? g.grid.HideRow(3) : g.grid.HideRowList(modeltesting::Ints({3})); };
+    const auto showAll = [&] { oneByOne ? g.grid.UnHideRowsAll() : g.grid.UnHideRowList(); };
+    hideC();  // c, behind d
+    g.grid.QSort();
+    g.grid.QUnSort();
+    showAll();
+    EXPECT_EQ(g.Texts(0), (Strings{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(g.Texts(1), (Strings{"e", "d", "c", "b", "a"}));
+
+    hideC();
+    g.grid.QSort();
+    showAll();
+    EXPECT_EQ(g.Texts(0), (Strings{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(g.Texts(1), (Strings{"a", "b", "d", "c", "e"}));
+  }
+}
+
 TEST_F(Sorting, FixedFooterRowsStayBelowTheSortedRows) {
   Column(1, {"b", "c", "a", "total"});
   grid.Props().FixedFooters = 1;
