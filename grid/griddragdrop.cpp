@@ -10,6 +10,7 @@
 #include "grid/gridclipboard.h"
 #include "grid/gridfileio.h"
 #include "grid/popupbutton.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 
@@ -78,11 +79,22 @@ void TGridDragDrop::DragColumn(TGridDropSource& source, int col, int row) {
   HideIndicators();
 }
 
+// The pressed cell's text when it is rich text and all that is dragged.
+// Offered with a larger selection, a grid that takes rich text would keep
+// that one cell while a move clears the whole block.
+AnsiString TGridDragDrop::DraggedRichText(int realCol, int row) const {
+  const TGridRect s = grid_.Selection();
+  const bool oneCell = s.Left == s.Right && s.Top == s.Bottom && s.Left == grid_.DisplColIndex(realCol) &&
+                       s.Top == row && !grid_.MouseActions()->DisjunctRowSelect();
+  const AnsiString text = grid_.Cells(realCol, row);
+  return oneCell && TextType(text, false) == ttRTF ? text : AnsiString();
+}
+
 void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
   DragRect = grid_.Selection();
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result =
-      StartTextDoDragDrop(source, grid_.SelectedText(), grid_.Cells(realCol, row), kCopyOrMove, effect);
+      StartTextDoDragDrop(source, grid_.SelectedText(), DraggedRichText(realCol, row), kCopyOrMove, effect);
   if (result != DRAGDROP_S_CANCEL) {
     if (effect == DROPEFFECT_MOVE) ClearMovedSource();
     if (grid_.OnOleDragStop) grid_.OnOleDragStop(&grid_, static_cast<int>(effect));

@@ -64,6 +64,7 @@ class TGridDragDrop {
  private:
   void DragColumn(class TGridDropSource& source, int col, int row);
   void DragText(TGridDropSource& source, int col, int row);
+  AnsiString DraggedRichText(int realCol, int row) const;
   void ClearMovedSource();
   TVudUvizidIzed& grid_;
 };

@@ -149,8 +149,11 @@ HRESULT TZurDropTarget::Drop(const std::shared_ptr<IDataObject>& data, DWORD key
   if (formats.HasCol()) {
     DropCol(point, formats.Col());
   } else {
-    if (formats.HasRTF() && RTFAware())
-      DropRTF(point, formats.RTF());
+    // Rich text listed but not rendered is none: the text goes instead,
+    // so that a move never leaves with nothing arrived.
+    const AnsiString rtf = formats.HasRTF() && RTFAware() ? formats.RTF() : AnsiString();
+    if (!rtf.empty())
+      DropRTF(point, rtf);
     else if (formats.HasText())
       DropText(point, formats.Text());
     if (formats.HasFile()) {
@@ -186,7 +189,8 @@ HRESULT TSourceDataObject::QueryGetData(const FORMATETC& format) {
   if (format.dwAspect != DVASPECT_CONTENT || format.tymed != TYMED_HGLOBAL) return DV_E_FORMATETC;
   const unsigned short cf = format.cfFormat;
   if ((cf == CF_TEXT || cf == CF_UNICODETEXT) && !text_.empty()) return S_OK;
-  if (cf == RTFFormat() && !text_.empty() && RTFAware()) return S_OK;
+  // Rich text only when there is some: an empty block is no rich text.
+  if (cf == RTFFormat() && !rtf_.empty() && RTFAware()) return S_OK;
   if (cf == ColumnFormat() && column_ != -1) return S_OK;
   return DV_E_FORMATETC;
 }

@@ -37,6 +37,9 @@ char LowCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' +
 
 int Position(size_t index) { return index == std::string_view::npos ? 0 : static_cast<int>(index) + 1; }
 
+// Where sub first stands in s; an empty sub stands nowhere.
+int PositionOf(std::string_view sub, std::string_view s) { return sub.empty() ? 0 : Position(s.find(sub)); }
+
 }  // namespace
 
 // ---- Line-break codecs ----
@@ -208,9 +211,9 @@ int VarCharPosNC(char ch, std::string_view s, int& pos) {
   return 0;
 }
 
-int VarPos(std::string_view sub, std::string_view s, int& pos) { return pos = Position(s.find(sub)); }
+int VarPos(std::string_view sub, std::string_view s, int& pos) { return pos = PositionOf(sub, s); }
 
-int FIPos(std::string_view sub, std::string_view s) { return Position(UpperCase(s).find(sub)); }
+int FIPos(std::string_view sub, std::string_view s) { return PositionOf(sub, UpperCase(s)); }
 
 int SinglePos(char ch, std::string_view s, int& pos) {
   int run = 0;

@@ -46,6 +46,7 @@ TEST(SourceDataObject, OffersTheFormatsItCanRender) {
   EXPECT_EQ(Rendered(text, CF_UNICODETEXT), std::string("G\0r\0\xFC\0\xDF\0\0\0", 10));
   EXPECT_EQ(Rendered(text, RTFFormat()), std::string("{\\rtf1}\0", 8));
   EXPECT_EQ(Rendered(text, ColumnFormat()), "refused");
+  EXPECT_EQ(Rendered(*std::make_shared<TSourceDataObject>("plain", "", -1), RTFFormat()), "refused");
   // A column drag lists the text formats but renders only the column.
   EXPECT_EQ(Rendered(column, CF_TEXT), "refused");
   EXPECT_EQ(Rendered(column, ColumnFormat()), Int32(3));
@@ -148,6 +149,7 @@ class RecordingTarget : public TZurDropTarget {
  public:
   void DropText(TPoint, const AnsiString& text) override { calls.push_back("text:" + text); }
   void DropCol(TPoint, int column) override { calls.push_back("col:" + std::to_string(column)); }
+  void DropRTF(TPoint, const AnsiString& rtf) override { calls.push_back("rtf:" + rtf); }
   void DropFiles(TPoint, TStrings& files) override { calls.push_back("files:" + std::to_string(files.Count())); }
   std::vector<std::string> calls;
 };
@@ -160,16 +162,23 @@ TEST(ZurDropTarget, DropsCallTheHooksOfTheOfferedFormats) {
     DWORD keys;
     std::vector<std::string> calls;
     DWORD effect;
+    bool rtfAware = false;
   };
   const Case cases[] = {
       {"column and text", {{CF_TEXT, std::string("t\0", 2)}, {ColumnFormat(), Int32(4)}}, 0, {"col:4"}, DROPEFFECT_MOVE},
       {"text and files", {{CF_HDROP, std::string(files->bytes.begin(), files->bytes.end())}, {CF_TEXT, std::string("t\0", 2)}},
        MK_CONTROL, {"text:t", "files:2"}, DROPEFFECT_COPY},
       {"nothing accepted", {{RTFFormat(), "x"}}, 0, {}, DROPEFFECT_NONE},
+      {"rich text before text", {{RTFFormat(), std::string("{r}\0", 4)}, {CF_TEXT, std::string("t\0", 2)}}, 0,
+       {"rtf:{r}"}, DROPEFFECT_MOVE, true},
+      // Rich text listed but not rendered is none: the text is dropped.
+      {"empty rich text", {{RTFFormat(), std::string("\0", 1)}, {CF_TEXT, std::string("t\0", 2)}}, 0, {"text:t"},
+       DROPEFFECT_MOVE, true},
   };
   for (const Case& k : cases) {
     auto data = std::make_shared<TMemoryDataObject>();
     for (const auto& [cf, bytes] : k.blocks) data->Add(cf, GlobalFromBytes(bytes));
+    SetRTFAware(k.rtfAware);
     RecordingTarget target;
     target.AcceptCols = true;
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
@@ -179,6 +188,7 @@ TEST(ZurDropTarget, DropsCallTheHooksOfTheOfferedFormats) {
     EXPECT_EQ(target.calls, k.calls) << k.name;
     EXPECT_EQ(effect, k.effect) << k.name;
   }
+  SetRTFAware(false);
 }
 
 TEST(ZurDropSource, EndsOnEscapeOrReleaseAndReportsACancelledDrag) {
@@ -477,6 +487,30 @@ TEST_F(GridDragDrop, CtrlCopiesAndTheSourceKeepsItsCells) {
   EXPECT_EQ(b.GetGridCell(2, 2), "moved");
   EXPECT_EQ(a.GetGridCell(1, 1), "");  // a move clears the source
   EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_COPY, DROPEFFECT_MOVE}));
+}
+
+// With rich text on, a moved block still arrives whole: only a single cell
+// holding rich text travels as rich text, which the other grid takes into
+// one cell.
+TEST_F(GridDragDrop, AMovedBlockArrivesWholeWithRichTextOn) {
+  SetRTFAware(true);
+  a.SetGridCell(1, 1, "one");
+  a.SetGridCell(2, 1, "two");
+  a.SetSelection(TGridRect{1, 1, 2, 1});
+  drags.DropOn(&b, Middle(b, 1, 2));
+  const TPoint press = Middle(a, 1, 1);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1));
+  EXPECT_EQ(b.GetGridCell(1, 2), "one");
+  EXPECT_EQ(b.GetGridCell(2, 2), "two");
+  EXPECT_EQ(a.GetGridCell(2, 1), "");
+
+  a.SetGridCell(1, 3, "{\\rtf1 x}");
+  a.SetSelection(TGridRect{1, 3, 1, 3});
+  drags.DropOn(&b, Middle(b, 3, 4));
+  const TPoint rich = Middle(a, 1, 3);
+  EXPECT_TRUE(StartOleDrag(a, rich, {rich.X + 4, rich.Y}, 1, 3));
+  EXPECT_EQ(b.GetGridCell(3, 4), "{\\rtf1 x}");
+  SetRTFAware(false);
 }
 
 // The moved cells are the shown ones: a hidden column inside the selection

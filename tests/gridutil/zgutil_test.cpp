@@ -294,6 +294,11 @@ TEST(TextRoutines, SearchHelpers) {
   EXPECT_EQ(VarPos("x", "abcd", pos), 0);
   EXPECT_EQ(pos, 0);  // always stored
   EXPECT_EQ(FIPos("CD", "abcd"), 3);
+  // An empty text is found nowhere.
+  pos = 99;
+  EXPECT_EQ(VarPos("", "abcd", pos), 0);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(FIPos("", "abcd"), 0);
 
   // Single characters among doubled ones.
   EXPECT_EQ(SinglePos('&', "a&&b&c", pos), 5);
