@@ -479,6 +479,22 @@ TEST_F(GridDragDrop, CtrlCopiesAndTheSourceKeepsItsCells) {
   EXPECT_EQ(stops, (std::vector<int>{DROPEFFECT_COPY, DROPEFFECT_MOVE}));
 }
 
+// OleCopyAlways makes every drag out a copy: the source keeps its text even
+// when the target took the text as a move.
+TEST_F(GridDragDrop, CopyAlwaysKeepsTheSourceOfAMove) {
+  a.SetGridCell(1, 1, "kept");
+  a.SetSelection(TGridRect{1, 1, 1, 1});
+  a.DragDropSettings()->OleCopyAlways = true;
+  int stop = DROPEFFECT_NONE;
+  a.OnOleDragStop = [&](TObject*, int effect) { stop = effect; };
+  drags.DropOn(&b, Middle(b, 2, 2), MK_LBUTTON);
+  const TPoint press = Middle(a, 1, 1);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1));
+  EXPECT_EQ(stop, DROPEFFECT_MOVE);
+  EXPECT_EQ(b.GetGridCell(2, 2), "kept");
+  EXPECT_EQ(a.GetGridCell(1, 1), "kept");
+}
+
 // The moved cells are the shown ones: a hidden column inside the selection
 // keeps its text, and the shown column after it is cleared.
 TEST_F(GridDragDrop, AMoveAcrossAHiddenColumnClearsTheShownCellsOnly) {
