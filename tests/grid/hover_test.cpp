@@ -399,6 +399,36 @@ TEST_F(Hover, RefusedColumnOrRowMoveEndsTheMove) {
   }
 }
 
+// A moved column (row) dragged past the grid's right (bottom) edge scrolls
+// one column (row) on each move, and back over the fixed cells one back,
+// never into the fixed ones.
+TEST_F(Hover, MovingPastTheEdgesScrollsOneStepAMove) {
+  grid.SetColCount(30);
+  grid.SetRowCount(60);
+  grid.SetOptions(grid.Options() | goColMoving | goRowMoving);
+  const struct {
+    bool columns;
+    TPoint press, beyond, overFixed;
+  } cases[] = {
+      {true, Middle(2, 0), {grid.Width() + 5, Middle(2, 0).Y}, {5, Middle(2, 0).Y}},
+      {false, Middle(0, 2), {Middle(0, 2).X, grid.Height() + 5}, {Middle(0, 2).X, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns ? "columns" : "rows");
+    auto first = [&] { return c.columns ? grid.LeftCol() : grid.TopRow(); };
+    ASSERT_EQ(first(), 1);
+    Press(c.press.X, c.press.Y);
+    ASSERT_EQ(grid.GridState(), c.columns ? gsColMoving : gsRowMoving);
+    std::vector<int> firsts;
+    for (TPoint p : {c.beyond, c.beyond, c.overFixed, c.overFixed, c.overFixed}) {
+      Move(p.X, p.Y, MK_LBUTTON);
+      firsts.push_back(first());
+    }
+    EXPECT_EQ(firsts, (std::vector<int>{2, 3, 2, 1, 1}));
+    Release(c.overFixed.X, c.overFixed.Y);
+  }
+}
+
 // Dragging a range with RangeSelectAndEdit switches editing off, so that the
 // drag does not open an editor; the advance after an edit switches it on.
 TEST_F(Hover, RangeDragWithRangeSelectAndEditSwitchesEditingOff) {
