@@ -78,8 +78,15 @@ void TGridDragDrop::DragColumn(TGridDropSource& source, int col, int row) {
   HideIndicators();
 }
 
+void TGridDragDrop::TDraggedCells::RowsInserted(int row, int count) {
+  for (int& r : rows)
+    if (r >= row) r += count;
+}
+
 void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
-  DragRect = grid_.Selection();
+  const TGridRect r = grid_.Selection();
+  Dragged = TDraggedCells{r.Left, r.Right, {}, std::nullopt};
+  for (int line = r.Top; line <= r.Bottom; ++line) Dragged->rows.push_back(line);
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result =
       StartTextDoDragDrop(source, grid_.SelectedText(), grid_.Cells(realCol, row), kCopyOrMove, effect);
@@ -87,23 +94,43 @@ void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
     if (effect == DROPEFFECT_MOVE) ClearMovedSource();
     if (grid_.OnOleDragStop) grid_.OnOleDragStop(&grid_, static_cast<int>(effect));
   }
-  DragRect.reset();
+  Dragged.reset();
 }
 
+// The text moved into this grid itself stays where it was dropped: only the
+// dragged cells (rows) the drop did not write are cleared (removed), from
+// the bottom up so that a removed row moves none still to go.
 void TGridDragDrop::ClearMovedSource() {
   const TDragDropSettings& settings = *grid_.DragDropSettings();
   const bool disjunct = grid_.MouseActions()->DisjunctRowSelect();
-  const TGridRect r = *DragRect;
+  const TDraggedCells& dragged = *Dragged;
+  const std::optional<TGridRect>& dropped = dragged.dropped;
+  auto droppedOn = [&](int row) { return dropped && row >= dropped->Top && row <= dropped->Bottom; };
+  std::vector<int> rows = dragged.rows;
+  std::sort(rows.rbegin(), rows.rend());
   if (settings.OleRemoveRows && (grid_.Options() & goRowSelect)) {
-    if (disjunct)
+    if (disjunct) {
       grid_.RemoveSelectedRows();
-    else
-      grid_.RemoveRowsInternal(r.Top, r.Bottom - r.Top + 1);
+      return;
+    }
+    for (int row : rows)
+      if (!droppedOn(row)) grid_.RemoveRowsInternal(row, 1);
   } else if (!settings.OleCopyAlways) {
-    if (disjunct)
+    if (disjunct) {
       grid_.ClearSelection();
-    else
-      grid_.ClearShownRect(r);  // the moved text did not carry hidden columns
+      return;
+    }
+    // The moved text did not carry hidden columns: the shown cells go.
+    for (int row : rows) {
+      if (!droppedOn(row)) {
+        grid_.ClearShownRect({dragged.left, row, dragged.right, row});
+        continue;
+      }
+      if (dragged.left < dropped->Left)
+        grid_.ClearShownRect({dragged.left, row, std::min(dragged.right, dropped->Left - 1), row});
+      if (dragged.right > dropped->Right)
+        grid_.ClearShownRect({std::max(dragged.left, dropped->Right + 1), row, dragged.right, row});
+    }
   }
 }
 
@@ -260,14 +287,10 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   if (insert && !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
                               grid_.RowCount() + static_cast<long long>(rows)))
     throw EDurUzavError("Cannot paste more cells than the grid can hold from the clipboard");
-  // Rows dragged out of this grid that the inserted rows push down leave
+  // Cells dragged out of this grid that the inserted rows push down leave
   // from their new place; the inserted rows bring their own empty marks.
-  // Text pasted over other rows moves nothing.
-  std::optional<TGridRect>& dragged = State().DragRect;
-  if (insert && dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
-    dragged->Top += rows;
-    dragged->Bottom += rows;
-  }
+  std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged;
+  if (insert && dragged) dragged->RowsInserted(row, rows);
   if (insert) {
     int top = grid_.TopRow();
     if (top > grid_.FixedRows()) ++top;
@@ -279,6 +302,7 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   const int right = (grid_.Options() & goRowSelect) ? col + size.X - grid_.FixedCols() : col + size.X - 1;
   const TGridRect block{col, row, right, row + rows - 1};
   if (rows > 0 && size.X > 0) grid_.SetSelection(block);
+  if (dragged) dragged->dropped = block;
   if (grid_.OnOleDropped) grid_.OnOleDropped(&grid_, block);
 }
 
@@ -287,7 +311,9 @@ void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   grid_.ScreenToCell(point, col, row);
   State().HideIndicators();
   // A direct write of the cell shown there: the base cell of merged ones.
-  if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
+  if (col < 0 || row < 0 || !AllowDrop(row, col, rtf)) return;
+  grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
+  if (std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged) dragged->dropped = TGridRect{col, row, col, row};
 }
 
 void TGridDropTarget::DropCol(TPoint point, int column) {
