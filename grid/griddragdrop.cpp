@@ -35,6 +35,17 @@ bool HoldsNoCase(const AnsiString& text, const AnsiString& part) {
   return UpperCase(text).find(UpperCase(part)) != AnsiString::npos;
 }
 
+// The runs of consecutive rows as (top, bottom), the bottom run first.
+std::vector<std::pair<int, int>> RowRuns(std::vector<int> rows) {
+  std::sort(rows.rbegin(), rows.rend());
+  std::vector<std::pair<int, int>> runs;
+  for (int row : rows) {
+    if (!runs.empty() && runs.back().first == row + 1) runs.back().first = row;
+    else runs.emplace_back(row, row);
+  }
+  return runs;
+}
+
 }  // namespace
 
 TGridDragDrop& TVudUvizidIzed::OleDragDrop() {
@@ -98,39 +109,34 @@ void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
 }
 
 // The text moved into this grid itself stays where it was dropped: only the
-// dragged cells (rows) the drop did not write are cleared (removed), from
-// the bottom up so that a removed row moves none still to go.
+// dragged rows (cells) the drop did not write are removed (cleared), a run
+// of consecutive rows at a time, the bottom run first so that a removed run
+// moves none still to go.
 void TGridDragDrop::ClearMovedSource() {
   const TDragDropSettings& settings = *grid_.DragDropSettings();
   const bool disjunct = grid_.MouseActions()->DisjunctRowSelect();
+  const bool removeRows = settings.OleRemoveRows && (grid_.Options() & goRowSelect);
+  if (!removeRows && settings.OleCopyAlways) return;
+  if (disjunct) {
+    if (removeRows) grid_.RemoveSelectedRows();
+    else grid_.ClearSelection();
+    return;
+  }
   const TDraggedCells& dragged = *Dragged;
   const std::optional<TGridRect>& dropped = dragged.dropped;
-  auto droppedOn = [&](int row) { return dropped && row >= dropped->Top && row <= dropped->Bottom; };
-  std::vector<int> rows = dragged.rows;
-  std::sort(rows.rbegin(), rows.rend());
-  if (settings.OleRemoveRows && (grid_.Options() & goRowSelect)) {
-    if (disjunct) {
-      grid_.RemoveSelectedRows();
-      return;
-    }
-    for (int row : rows)
-      if (!droppedOn(row)) grid_.RemoveRowsInternal(row, 1);
-  } else if (!settings.OleCopyAlways) {
-    if (disjunct) {
-      grid_.ClearSelection();
-      return;
-    }
-    // The moved text did not carry hidden columns: the shown cells go.
-    for (int row : rows) {
-      if (!droppedOn(row)) {
-        grid_.ClearShownRect({dragged.left, row, dragged.right, row});
-        continue;
-      }
-      if (dragged.left < dropped->Left)
-        grid_.ClearShownRect({dragged.left, row, std::min(dragged.right, dropped->Left - 1), row});
-      if (dragged.right > dropped->Right)
-        grid_.ClearShownRect({std::max(dragged.left, dropped->Right + 1), row, dragged.right, row});
-    }
+  std::vector<int> untouched, written;
+  for (int row : dragged.rows)
+    (dropped && row >= dropped->Top && row <= dropped->Bottom ? written : untouched).push_back(row);
+  for (const auto& [top, bottom] : RowRuns(untouched)) {
+    if (removeRows) grid_.RemoveRowsInternal(top, bottom - top + 1);
+    else grid_.ClearShownRect({dragged.left, top, dragged.right, bottom});  // the text carried no hidden column
+  }
+  if (removeRows) return;
+  for (int row : written) {
+    if (dragged.left < dropped->Left)
+      grid_.ClearShownRect({dragged.left, row, std::min(dragged.right, dropped->Left - 1), row});
+    if (dragged.right > dropped->Right)
+      grid_.ClearShownRect({std::max(dragged.left, dropped->Right + 1), row, dragged.right, row});
   }
 }
 
