@@ -117,13 +117,16 @@ void TGridDragDrop::ClearMovedSource() {
   const bool disjunct = grid_.MouseActions()->DisjunctRowSelect();
   const bool removeRows = settings.OleRemoveRows && (grid_.Options() & goRowSelect);
   if (!removeRows && settings.OleCopyAlways) return;
+  const TDraggedCells& dragged = *Dragged;
+  const std::optional<TGridRect>& dropped = dragged.dropped;
   if (disjunct) {
+    // Selected rows that the drop wrote hold the moved text now.
+    if (dropped)
+      for (int row = dropped->Top; row <= dropped->Bottom; ++row) grid_.SetRowSelect(row, false);
     if (removeRows) grid_.RemoveSelectedRows();
     else grid_.ClearSelection();
     return;
   }
-  const TDraggedCells& dragged = *Dragged;
-  const std::optional<TGridRect>& dropped = dragged.dropped;
   std::vector<int> untouched, written;
   for (int row : dragged.rows)
     (dropped && row >= dropped->Top && row <= dropped->Bottom ? written : untouched).push_back(row);

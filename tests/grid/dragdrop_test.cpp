@@ -550,11 +550,14 @@ TEST_F(GridDragDrop, AColumnDragFromTheHeaderOffersTheRealColumn) {
 class GridRowMove : public GridDragDrop {
  protected:
   std::vector<std::string> MoveRows3And4OntoRow1() { return MoveRows3And4Onto(1); }
-  std::vector<std::string> MoveRows3And4Onto(int row) {
+  // Disjunct: rows 3 and 4 are selected one by one.
+  std::vector<std::string> MoveRows3And4Onto(int row, bool disjunct = false) {
     a.SetOptions(a.Options() | goRowSelect);
     a.DragDropSettings()->OleRemoveRows = true;
     for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
     a.SetSelection(TGridRect{1, 3, 4, 4});
+    a.MouseActions()->SetDisjunctRowSelect(disjunct);
+    for (int r = 1; r < a.RowCount(); ++r) a.SetRowSelect(r, disjunct && (r == 3 || r == 4));
     drags.DropOn(&a, Middle(a, 2, row));
     const TPoint press = Middle(a, 1, 3);
     EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
@@ -583,18 +586,20 @@ TEST_F(GridRowMove, RowsMovedOverOthersLeaveFromWhereTheyWere) {
 // the middle of the dragged ones splits them without taking their place.
 TEST_F(GridRowMove, RowsDroppedOntoThemselvesKeepWhatWasDropped) {
   const struct {
-    bool insert;
+    bool insert, disjunct;
     std::vector<std::string> column;
   } cases[] = {
-      {false, {"r1", "r2", "r3", "r4"}},
-      {true, {"r1", "r2", "r3", "r4", "r5"}},
+      {false, false, {"r1", "r2", "r3", "r4"}},
+      {true, false, {"r1", "r2", "r3", "r4", "r5"}},
+      {false, true, {"r1", "r2", "r3", "r4"}},
+      {true, true, {"r1", "r2", "r3", "r4", "r5"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.insert ? "inserted" : "written over");
+    SCOPED_TRACE(std::string(c.insert ? "inserted" : "written over") + (c.disjunct ? ", disjunct" : ""));
     a.SetRowCount(6);
     a.DragDropSettings()->SetOleDropTarget(true);
     a.DragDropSettings()->OleInsertRows = c.insert;
-    EXPECT_EQ(MoveRows3And4Onto(4), c.column);
+    EXPECT_EQ(MoveRows3And4Onto(4, c.disjunct), c.column);
   }
 }
 
