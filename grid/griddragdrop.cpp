@@ -322,7 +322,8 @@ void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   // A direct write of the cell shown there: the base cell of merged ones.
   if (col < 0 || row < 0 || !AllowDrop(row, col, rtf)) return;
   grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
-  if (std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged) dragged->dropped = TGridRect{col, row, col, row};
+  if (std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged)
+    dragged->dropped = TGridRect{col, row, col, row};
 }
 
 void TGridDropTarget::DropCol(TPoint point, int column) {
