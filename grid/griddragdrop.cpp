@@ -36,6 +36,17 @@ bool HoldsNoCase(const AnsiString& text, const AnsiString& part) {
   return UpperCase(text).find(UpperCase(part)) != AnsiString::npos;
 }
 
+// The runs of consecutive rows as (top, bottom), the bottom run first.
+std::vector<std::pair<int, int>> RowRuns(std::vector<int> rows) {
+  std::sort(rows.rbegin(), rows.rend());
+  std::vector<std::pair<int, int>> runs;
+  for (int row : rows) {
+    if (!runs.empty() && runs.back().first == row + 1) runs.back().first = row;
+    else runs.emplace_back(row, row);
+  }
+  return runs;
+}
+
 }  // namespace
 
 TGridDragDrop& TVudUvizidIzed::OleDragDrop() {
@@ -90,8 +101,15 @@ AnsiString TGridDragDrop::DraggedRichText(int realCol, int row) const {
   return oneCell && TextType(text, false) == ttRTF ? text : AnsiString();
 }
 
+void TGridDragDrop::TDraggedCells::RowsInserted(int row, int count) {
+  for (int& r : rows)
+    if (r >= row) r += count;
+}
+
 void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
-  DragRect = grid_.Selection();
+  const TGridRect r = grid_.Selection();
+  Dragged = TDraggedCells{r.Left, r.Right, {}, std::nullopt};
+  for (int line = r.Top; line <= r.Bottom; ++line) Dragged->rows.push_back(line);
   DWORD effect = DROPEFFECT_NONE;
   const HRESULT result =
       StartTextDoDragDrop(source, grid_.SelectedText(), DraggedRichText(realCol, row), kCopyOrMove, effect);
@@ -99,23 +117,41 @@ void TGridDragDrop::DragText(TGridDropSource& source, int realCol, int row) {
     if (effect == DROPEFFECT_MOVE) ClearMovedSource();
     if (grid_.OnOleDragStop) grid_.OnOleDragStop(&grid_, static_cast<int>(effect));
   }
-  DragRect.reset();
+  Dragged.reset();
 }
 
+// The text moved into this grid itself stays where it was dropped: only the
+// dragged rows (cells) the drop did not write are removed (cleared), a run
+// of consecutive rows at a time, the bottom run first so that a removed run
+// moves none still to go.
 void TGridDragDrop::ClearMovedSource() {
   const TDragDropSettings& settings = *grid_.DragDropSettings();
   const bool disjunct = grid_.MouseActions()->DisjunctRowSelect();
-  const TGridRect r = *DragRect;
-  if (settings.OleRemoveRows && (grid_.Options() & goRowSelect)) {
-    if (disjunct)
-      grid_.RemoveSelectedRows();
-    else
-      grid_.RemoveRowsInternal(r.Top, r.Bottom - r.Top + 1);
-  } else if (!settings.OleCopyAlways) {
-    if (disjunct)
-      grid_.ClearSelection();
-    else
-      grid_.ClearShownRect(r);  // the moved text did not carry hidden columns
+  const bool removeRows = settings.OleRemoveRows && (grid_.Options() & goRowSelect);
+  if (!removeRows && settings.OleCopyAlways) return;
+  const TDraggedCells& dragged = *Dragged;
+  const std::optional<TGridRect>& dropped = dragged.dropped;
+  if (disjunct) {
+    // Selected rows that the drop wrote hold the moved text now.
+    if (dropped)
+      for (int row = dropped->Top; row <= dropped->Bottom; ++row) grid_.SetRowSelect(row, false);
+    if (removeRows) grid_.RemoveSelectedRows();
+    else grid_.ClearSelection();
+    return;
+  }
+  std::vector<int> untouched, written;
+  for (int row : dragged.rows)
+    (dropped && row >= dropped->Top && row <= dropped->Bottom ? written : untouched).push_back(row);
+  for (const auto& [top, bottom] : RowRuns(untouched)) {
+    if (removeRows) grid_.RemoveRowsInternal(top, bottom - top + 1);
+    else grid_.ClearShownRect({dragged.left, top, dragged.right, bottom});  // the text carried no hidden column
+  }
+  if (removeRows) return;
+  for (int row : written) {
+    if (dragged.left < dropped->Left)
+      grid_.ClearShownRect({dragged.left, row, std::min(dragged.right, dropped->Left - 1), row});
+    if (dragged.right > dropped->Right)
+      grid_.ClearShownRect({std::max(dragged.left, dropped->Right + 1), row, dragged.right, row});
   }
 }
 
@@ -272,14 +308,10 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   if (insert && !GridCellsFit(grid_, std::max<long long>(grid_.ColCount(), col + static_cast<long long>(size.X)),
                               grid_.RowCount() + static_cast<long long>(rows)))
     throw EDurUzavError("Cannot paste more cells than the grid can hold from the clipboard");
-  // Rows dragged out of this grid that the inserted rows push down leave
+  // Cells dragged out of this grid that the inserted rows push down leave
   // from their new place; the inserted rows bring their own empty marks.
-  // Text pasted over other rows moves nothing.
-  std::optional<TGridRect>& dragged = State().DragRect;
-  if (insert && dragged && row <= dragged->Top && grid_.DragDropSettings()->OleRemoveRows) {
-    dragged->Top += rows;
-    dragged->Bottom += rows;
-  }
+  std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged;
+  if (insert && dragged) dragged->RowsInserted(row, rows);
   if (insert) {
     int top = grid_.TopRow();
     if (top > grid_.FixedRows()) ++top;
@@ -291,6 +323,7 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   const int right = (grid_.Options() & goRowSelect) ? col + size.X - grid_.FixedCols() : col + size.X - 1;
   const TGridRect block{col, row, right, row + rows - 1};
   if (rows > 0 && size.X > 0) grid_.SetSelection(block);
+  if (dragged) dragged->dropped = block;
   if (grid_.OnOleDropped) grid_.OnOleDropped(&grid_, block);
 }
 
@@ -299,7 +332,10 @@ void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   grid_.ScreenToCell(point, col, row);
   State().HideIndicators();
   // A direct write of the cell shown there: the base cell of merged ones.
-  if (col >= 0 && row >= 0 && AllowDrop(row, col, rtf)) grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
+  if (col < 0 || row < 0 || !AllowDrop(row, col, rtf)) return;
+  grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
+  if (std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged)
+    dragged->dropped = TGridRect{col, row, col, row};
 }
 
 void TGridDropTarget::DropCol(TPoint point, int column) {

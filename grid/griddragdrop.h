@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "framework/grids.h"
 #include "grid/zgdd.h"
@@ -58,8 +59,19 @@ class TGridDragDrop {
   // cursor.
   void ShowColumnDragWindow(int col, int row);
   void MoveColumnDragWindow(TPoint cursor);
-  // The rows being dragged out of this grid while its own text drag runs.
-  std::optional<TGridRect> DragRect;
+  // The cells being dragged out of this grid while its own text drag runs:
+  // the columns of the dragged rectangle and the rows that hold its lines
+  // now (rows a drop into this grid inserts before them push them down),
+  // and the block such a drop wrote, which a move leaves as it is.
+  struct TDraggedCells {
+    int left = 0;
+    int right = 0;
+    std::vector<int> rows;
+    std::optional<TGridRect> dropped;
+    // Rows inserted at row push the dragged lines at or below it down.
+    void RowsInserted(int row, int count);
+  };
+  std::optional<TDraggedCells> Dragged;
 
  private:
   void DragColumn(class TGridDropSource& source, int col, int row);

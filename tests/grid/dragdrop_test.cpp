@@ -513,6 +513,22 @@ TEST_F(GridDragDrop, AMovedBlockArrivesWholeWithRichTextOn) {
   SetRTFAware(false);
 }
 
+// OleCopyAlways makes every drag out a copy: the source keeps its text even
+// when the target took the text as a move.
+TEST_F(GridDragDrop, CopyAlwaysKeepsTheSourceOfAMove) {
+  a.SetGridCell(1, 1, "kept");
+  a.SetSelection(TGridRect{1, 1, 1, 1});
+  a.DragDropSettings()->OleCopyAlways = true;
+  int stop = DROPEFFECT_NONE;
+  a.OnOleDragStop = [&](TObject*, int effect) { stop = effect; };
+  drags.DropOn(&b, Middle(b, 2, 2), MK_LBUTTON);
+  const TPoint press = Middle(a, 1, 1);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1));
+  EXPECT_EQ(stop, DROPEFFECT_MOVE);
+  EXPECT_EQ(b.GetGridCell(2, 2), "kept");
+  EXPECT_EQ(a.GetGridCell(1, 1), "kept");
+}
+
 // The moved cells are the shown ones: a hidden column inside the selection
 // keeps its text, and the shown column after it is cleared.
 TEST_F(GridDragDrop, AMoveAcrossAHiddenColumnClearsTheShownCellsOnly) {
@@ -567,12 +583,16 @@ TEST_F(GridDragDrop, AColumnDragFromTheHeaderOffersTheRealColumn) {
 // grid, which removes the moved rows: column 1's texts afterwards.
 class GridRowMove : public GridDragDrop {
  protected:
-  std::vector<std::string> MoveRows3And4OntoRow1() {
+  std::vector<std::string> MoveRows3And4OntoRow1() { return MoveRows3And4Onto(1); }
+  // Disjunct: rows 3 and 4 are selected one by one.
+  std::vector<std::string> MoveRows3And4Onto(int row, bool disjunct = false) {
     a.SetOptions(a.Options() | goRowSelect);
     a.DragDropSettings()->OleRemoveRows = true;
     for (int r = 1; r < 6; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
     a.SetSelection(TGridRect{1, 3, 4, 4});
-    drags.DropOn(&a, Middle(a, 2, 1));
+    a.MouseActions()->SetDisjunctRowSelect(disjunct);
+    for (int r = 1; r < a.RowCount(); ++r) a.SetRowSelect(r, disjunct && (r == 3 || r == 4));
+    drags.DropOn(&a, Middle(a, 2, row));
     const TPoint press = Middle(a, 1, 3);
     EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 3));
     std::vector<std::string> column;
@@ -593,6 +613,53 @@ TEST_F(GridRowMove, RowsMovedWithinTheGridLeaveFromWhereTheyWere) {
 // below them.
 TEST_F(GridRowMove, RowsMovedOverOthersLeaveFromWhereTheyWere) {
   EXPECT_EQ(MoveRows3And4OntoRow1(), (std::vector<std::string>{"r3", "r4", "r5"}));
+}
+
+// Rows dropped onto themselves leave only the rows the drop did not write:
+// a dragged row that now holds dropped text stays, and a row inserted into
+// the middle of the dragged ones splits them without taking their place.
+TEST_F(GridRowMove, RowsDroppedOntoThemselvesKeepWhatWasDropped) {
+  const struct {
+    bool insert, disjunct;
+    std::vector<std::string> column;
+  } cases[] = {
+      {false, false, {"r1", "r2", "r3", "r4"}},
+      {true, false, {"r1", "r2", "r3", "r4", "r5"}},
+      {false, true, {"r1", "r2", "r3", "r4"}},
+      {true, true, {"r1", "r2", "r3", "r4", "r5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.insert ? "inserted" : "written over") + (c.disjunct ? ", disjunct" : ""));
+    a.SetRowCount(6);
+    a.DragDropSettings()->SetOleDropTarget(true);
+    a.DragDropSettings()->OleInsertRows = c.insert;
+    EXPECT_EQ(MoveRows3And4Onto(4, c.disjunct), c.column);
+  }
+}
+
+// Cells moved within their grid: the cells that took the dropped text keep
+// it, and rows the drop inserted above the dragged cells move them down
+// before they are cleared.
+TEST_F(GridDragDrop, CellsMovedWithinTheGridKeepTheDroppedText) {
+  a.SetGridCell(1, 1, "x");
+  a.SetGridCell(2, 1, "y");
+  a.SetSelection(TGridRect{1, 1, 2, 1});
+  drags.DropOn(&a, Middle(a, 2, 1));
+  const TPoint press = Middle(a, 1, 1);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1));
+  EXPECT_EQ((std::vector<std::string>{a.GetGridCell(1, 1), a.GetGridCell(2, 1), a.GetGridCell(3, 1)}),
+            (std::vector<std::string>{"", "x", "y"}));
+
+  a.ClearNormalCells();
+  a.DragDropSettings()->OleInsertRows = true;
+  for (int r = 1; r < 4; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
+  a.SetSelection(TGridRect{1, 3, 1, 3});
+  drags.DropOn(&a, Middle(a, 1, 1));
+  const TPoint from = Middle(a, 1, 3);
+  EXPECT_TRUE(StartOleDrag(a, from, {from.X, from.Y - 8}, 1, 3));
+  std::vector<std::string> column;
+  for (int r = 1; r < 5; ++r) column.push_back(a.GetGridCell(1, r));
+  EXPECT_EQ(column, (std::vector<std::string>{"r3", "r1", "r2", ""}));
 }
 
 // A grid of its fixed row alone takes a drop on that row into a row below

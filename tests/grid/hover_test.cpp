@@ -373,14 +373,75 @@ TEST_F(Hover, AMovedRowShowsItsShownHeaderCellWhileTheFirstColumnIsHidden) {
   grid.Hover().HideMoveIndicators();
 }
 
-TEST_F(Hover, RefusedColumnMoveEndsTheMove) {
-  grid.SetOptions(grid.Options() | goColMoving);
-  grid.OnColumnMove = [](TObject*, int, bool& allow) { allow = false; };
-  const TPoint p = Middle(2, 0);
-  Press(p.X, p.Y);
-  Move(p.X + 20, p.Y, MK_LBUTTON);
-  EXPECT_EQ(grid.GridState(), gsNormal);
-  EXPECT_FALSE(grid.Hover().MovingCell()->Visible());
+TEST_F(Hover, RefusedColumnOrRowMoveEndsTheMove) {
+  grid.SetOptions(grid.Options() | goColMoving | goRowMoving);
+  std::vector<int> asked;
+  grid.OnColumnMove = [&](TObject*, int, bool& allow) {
+    asked.push_back(0);
+    allow = false;
+  };
+  grid.OnRowMove = [&](TObject*, int, bool& allow) {
+    asked.push_back(1);
+    allow = false;
+  };
+  const struct {
+    TPoint press, step;
+    int event;
+  } cases[] = {{Middle(2, 0), {20, 0}, 0}, {Middle(0, 2), {0, 20}, 1}};
+  for (const auto& c : cases) {
+    asked.clear();
+    Press(c.press.X, c.press.Y);
+    Move(c.press.X + c.step.X, c.press.Y + c.step.Y, MK_LBUTTON);
+    EXPECT_EQ(asked, std::vector<int>{c.event});
+    EXPECT_EQ(grid.GridState(), gsNormal);
+    EXPECT_FALSE(grid.Hover().MovingCell()->Visible());
+    Release(c.press.X + c.step.X, c.press.Y + c.step.Y);
+  }
+}
+
+// A moved column (row) dragged past the grid's right (bottom) edge scrolls
+// one column (row) on each move, and back over the fixed cells one back,
+// never into the fixed ones.
+TEST_F(Hover, MovingPastTheEdgesScrollsOneStepAMove) {
+  grid.SetColCount(30);
+  grid.SetRowCount(60);
+  grid.SetOptions(grid.Options() | goColMoving | goRowMoving);
+  const struct {
+    bool columns;
+    TPoint press, beyond, overFixed;
+  } cases[] = {
+      {true, Middle(2, 0), {grid.Width() + 5, Middle(2, 0).Y}, {5, Middle(2, 0).Y}},
+      {false, Middle(0, 2), {Middle(0, 2).X, grid.Height() + 5}, {Middle(0, 2).X, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns ? "columns" : "rows");
+    auto first = [&] { return c.columns ? grid.LeftCol() : grid.TopRow(); };
+    ASSERT_EQ(first(), 1);
+    Press(c.press.X, c.press.Y);
+    ASSERT_EQ(grid.GridState(), c.columns ? gsColMoving : gsRowMoving);
+    std::vector<int> firsts;
+    for (TPoint p : {c.beyond, c.beyond, c.overFixed, c.overFixed, c.overFixed}) {
+      Move(p.X, p.Y, MK_LBUTTON);
+      firsts.push_back(first());
+    }
+    EXPECT_EQ(firsts, (std::vector<int>{2, 3, 2, 1, 1}));
+    Release(c.overFixed.X, c.overFixed.Y);
+  }
+}
+
+// Dragging a range with RangeSelectAndEdit switches editing off, so that the
+// drag does not open an editor; the advance after an edit switches it on.
+TEST_F(Hover, RangeDragWithRangeSelectAndEditSwitchesEditingOff) {
+  for (const bool rangeAndEdit : {false, true}) {
+    grid.SetOptions(grid.Options() | goEditing | goRangeSelect);
+    grid.MouseActions()->RangeSelectAndEdit = rangeAndEdit;
+    const TPoint p = Middle(2, 2);
+    Press(p.X, p.Y);
+    Move(Middle(3, 3).X, Middle(3, 3).Y, MK_LBUTTON);
+    EXPECT_EQ((grid.Options() & goEditing) != 0, !rangeAndEdit) << rangeAndEdit;
+    Release(Middle(3, 3).X, Middle(3, 3).Y);
+    grid.HideEditor();
+  }
 }
 
 TEST_F(Hover, KeepHorizScrollHoldsTheColumnOfThePress) {
