@@ -672,7 +672,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SearchExit(TObject* sender);
   void SearchHighLight(TObject* sender);
   void FloatFooterUpdate() override;
-  std::function<void(TObject* Sender, int AColumn, const TRect& ARect, TCanvas* Canvas)> OnFooterPaint;
+  std::function<void(TObject* Sender, int AColumn, TCanvas* Canvas, const TRect& ARect)> OnFooterPaint;
   // ---- Events ----
   TClickCellEvent OnClickCell;
   TClickCellEvent OnRightClickCell;

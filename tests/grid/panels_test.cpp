@@ -402,7 +402,7 @@ TEST_F(PanelsTest, TheLastRowFooterTakesTheShownColumnsLookBehindAHiddenOne) {
   grid->MergeCells(3, last, 2, 1);
   grid->SetColors(3, last, clBlue);
   grid->HideColumn(1);
-  grid->OnFooterPaint = [](TObject*, int, const TRect&, TCanvas*) {};
+  grid->OnFooterPaint = [](TObject*, int, TCanvas*, const TRect&) {};
   grid->FloatingFooter()->SetVisible(true);
   const QImage image = harness::Grab(grid->FooterPanel());
   const int y = image.height() / 2;
@@ -536,7 +536,7 @@ TEST_F(PanelsTest, TheFootersShowHintReachesThePanelAtOnce) {
 TEST_F(PanelsTest, SwapsWidthsAndUpdateFooterRepaintTheFooter) {
   grid->FloatingFooter()->SetVisible(true);
   std::vector<int> painted;
-  grid->OnFooterPaint = [&](TObject*, int col, const TRect&, TCanvas*) { painted.push_back(col); };
+  grid->OnFooterPaint = [&](TObject*, int col, TCanvas*, const TRect&) { painted.push_back(col); };
   harness::Grab(grid->FooterPanel());
   const std::function<void()> swaps[] = {[&] { grid->SwapColumns(1, 2); },
                                          [&] { grid->SwapRows(1, grid->RowCount() - 1); },
@@ -553,8 +553,11 @@ TEST_F(PanelsTest, SwapsWidthsAndUpdateFooterRepaintTheFooter) {
 TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   std::vector<int> columns;
-  grid->OnFooterPaint = [&](TObject* sender, int col, const TRect&, TCanvas*) {
+  // Column, canvas, rectangle: the canvas the handler gets is the panel's.
+  grid->OnFooterPaint = [&](TObject* sender, int col, TCanvas* canvas, const TRect& r) {
     EXPECT_EQ(sender, grid->FooterPanel());
+    EXPECT_EQ(canvas, grid->FooterPanel()->Canvas());
+    EXPECT_GT(r.Width(), 0);
     columns.push_back(col);
   };
   footer.SetFooterStyle(fsColumnPreview);
