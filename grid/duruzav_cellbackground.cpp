@@ -17,7 +17,7 @@ void TGridCellPainter::DrawCellBackground(const CellPaint& paint, const TRect& r
     else
       grid_.DrawWallPaperFixed(r);
   }
-  if (display == bdGradientHorz || display == bdGradientVert) DrawCellBackgroundGradient(r);
+  if (display == bdGradientHorz || display == bdGradientVert) DrawCellBackgroundGradient(paint.canvas, r);
 }
 
 // The tiles run on from cell to cell: each cell starts them at its
@@ -32,7 +32,7 @@ void TGridCellPainter::DrawCellWallpaperTiled(const CellPaint& paint, const TRec
   grid_.TileBitmap(r, {static_cast<int>(x % bitmap->Width()), static_cast<int>(y % bitmap->Height())});
 }
 
-void TGridCellPainter::DrawCellBackgroundGradient(TRect r) {
+void TGridCellPainter::DrawCellBackgroundGradient(TCanvas* canvas, TRect r) {
   const bool vertical = grid_.backGround_.Display() == bdGradientVert;
   const int extent = vertical ? grid_.Height() : grid_.Width();
   const int first = vertical ? r.Top : r.Left, last = vertical ? r.Bottom : r.Right;
@@ -40,5 +40,5 @@ void TGridCellPainter::DrawCellBackgroundGradient(TRect r) {
   const TColor to = GradientAt(grid_.backGround_.Color(), grid_.backGround_.ColorTo(), 0, extent, last);
   if (vertical) r.Bottom -= 1;
   else r.Right -= 1;
-  DrawGradient(grid_.Canvas(), from, to, 128, r, !vertical);
+  DrawGradient(canvas, from, to, 128, r, !vertical);
 }

@@ -550,6 +550,23 @@ TEST_F(PanelsTest, SwapsWidthsAndUpdateFooterRepaintTheFooter) {
   }
 }
 
+// The footer row's cells are drawn on the panel, their user borders too.
+TEST_F(PanelsTest, TheLastRowFooterDrawsTheCellBordersOnThePanel) {
+  grid->SetLook(glStandard);
+  for (int col = 0; col < 4; ++col) grid->SetColWidths(col, 50);
+  const int last = grid->RowCount() - 1;
+  grid->OnGetCellBorder = [last](TObject*, int row, int col, TPen* pen, TCellBorders& borders) {
+    if (row != last || col != 1) return;
+    pen->SetColor(clRed);
+    pen->SetWidth(3);
+    borders = cbLeft;
+  };
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  EXPECT_EQ(harness::PixelAt(image, 52, image.height() / 2), clRed);
+  EXPECT_NE(harness::PixelAt(image, 102, image.height() / 2), clRed);
+}
+
 TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   std::vector<int> columns;
