@@ -15,7 +15,7 @@ void TGridCellPainter::DrawCellBackground(const CellPaint& paint, const TRect& r
   if (!grid_.backGround_.Bitmap()->Empty()) {
     if (display == bdTile) DrawCellWallpaperTiled(paint, r);
     else
-      grid_.DrawWallPaperFixed(r);
+      grid_.DrawWallPaperFixed(paint.canvas, r);
   }
   if (display == bdGradientHorz || display == bdGradientVert) DrawCellBackgroundGradient(paint.canvas, r);
 }
@@ -29,7 +29,7 @@ void TGridCellPainter::DrawCellWallpaperTiled(const CellPaint& paint, const TRec
   const auto x = grid_.ColAxis().SizeSum(paint.col) - grid_.ColAxis().SizeSum(startCol);
   const auto y = grid_.RowAxis().SizeSum(paint.row) - grid_.RowAxis().SizeSum(startRow);
   TBitmap* bitmap = grid_.backGround_.Bitmap();
-  grid_.TileBitmap(r, {static_cast<int>(x % bitmap->Width()), static_cast<int>(y % bitmap->Height())});
+  grid_.TileBitmap(paint.canvas, r, {static_cast<int>(x % bitmap->Width()), static_cast<int>(y % bitmap->Height())});
 }
 
 void TGridCellPainter::DrawCellBackgroundGradient(TCanvas* canvas, TRect r) {

@@ -567,6 +567,22 @@ TEST_F(PanelsTest, TheLastRowFooterDrawsTheCellBordersOnThePanel) {
   EXPECT_NE(harness::PixelAt(image, 102, image.height() / 2), clRed);
 }
 
+// A tiled wallpaper over every cell reaches the footer row's cells too.
+TEST_F(PanelsTest, TheLastRowFooterShowsATiledWallpaperOnThePanel) {
+  grid->SetLook(glStandard);
+  for (int col = 0; col < 4; ++col) grid->SetColWidths(col, 50);
+  TBitmap tile;
+  tile.SetSize(8, 8);
+  tile.Canvas()->Brush()->SetColor(clLime);
+  tile.Canvas()->FillRect({0, 0, 8, 8});
+  grid->BackGround()->SetBitmap(tile);
+  grid->BackGround()->SetDisplay(bdTile);
+  grid->BackGround()->SetCells(bcAll);
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  EXPECT_EQ(harness::PixelAt(image, 75, image.height() / 2), clLime);
+}
+
 TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   std::vector<int> columns;
