@@ -672,7 +672,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SearchExit(TObject* sender);
   void SearchHighLight(TObject* sender);
   void FloatFooterUpdate() override;
-  std::function<void(TObject* Sender, int AColumn, const TRect& ARect, TCanvas* Canvas)> OnFooterPaint;
+  std::function<void(TObject* Sender, int AColumn, TCanvas* Canvas, const TRect& ARect)> OnFooterPaint;
   // ---- Events ----
   TClickCellEvent OnClickCell;
   TClickCellEvent OnRightClickCell;
@@ -1334,8 +1334,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // The area right of the last column and below the last row: the grid
   // colour, the BackGround gradient or the BackGround bitmap.
   void PaintBackground();
-  // The bitmap at (BackGround.Left, BackGround.Top), as far as it lies in r.
-  void DrawWallPaperFixed(const TRect& r);
+  // The bitmap at (BackGround.Left, BackGround.Top), as far as it lies in r,
+  // on the canvas of the paint (the grid's, or the footer panel's).
+  void DrawWallPaperFixed(TCanvas* canvas, const TRect& r);
   // The bitmap repeated over r from (r.Left - 1, r.Top - 1).
   void DrawWallPaperTile(const TRect& r);
   // The thin border of the flat looks over the control's edges.
@@ -1703,7 +1704,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TPoint balloonCell_{-1, -1};
   // The bitmap repeated over r from (r.Left - 1, r.Top - 1), the first
   // tiles starting at phase inside the bitmap.
-  void TileBitmap(const TRect& r, TPoint phase);
+  void TileBitmap(TCanvas* canvas, const TRect& r, TPoint phase);
   // ---- Row and column model: columns inserted and removed ----
   // The per-column tables and the saved cells of hidden rows open (close)
   // count entries at real column col.

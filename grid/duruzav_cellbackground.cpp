@@ -15,9 +15,9 @@ void TGridCellPainter::DrawCellBackground(const CellPaint& paint, const TRect& r
   if (!grid_.backGround_.Bitmap()->Empty()) {
     if (display == bdTile) DrawCellWallpaperTiled(paint, r);
     else
-      grid_.DrawWallPaperFixed(r);
+      grid_.DrawWallPaperFixed(paint.canvas, r);
   }
-  if (display == bdGradientHorz || display == bdGradientVert) DrawCellBackgroundGradient(r);
+  if (display == bdGradientHorz || display == bdGradientVert) DrawCellBackgroundGradient(paint.canvas, r);
 }
 
 // The tiles run on from cell to cell: each cell starts them at its
@@ -29,10 +29,10 @@ void TGridCellPainter::DrawCellWallpaperTiled(const CellPaint& paint, const TRec
   const auto x = grid_.ColAxis().SizeSum(paint.col) - grid_.ColAxis().SizeSum(startCol);
   const auto y = grid_.RowAxis().SizeSum(paint.row) - grid_.RowAxis().SizeSum(startRow);
   TBitmap* bitmap = grid_.backGround_.Bitmap();
-  grid_.TileBitmap(r, {static_cast<int>(x % bitmap->Width()), static_cast<int>(y % bitmap->Height())});
+  grid_.TileBitmap(paint.canvas, r, {static_cast<int>(x % bitmap->Width()), static_cast<int>(y % bitmap->Height())});
 }
 
-void TGridCellPainter::DrawCellBackgroundGradient(TRect r) {
+void TGridCellPainter::DrawCellBackgroundGradient(TCanvas* canvas, TRect r) {
   const bool vertical = grid_.backGround_.Display() == bdGradientVert;
   const int extent = vertical ? grid_.Height() : grid_.Width();
   const int first = vertical ? r.Top : r.Left, last = vertical ? r.Bottom : r.Right;
@@ -40,5 +40,5 @@ void TGridCellPainter::DrawCellBackgroundGradient(TRect r) {
   const TColor to = GradientAt(grid_.backGround_.Color(), grid_.backGround_.ColorTo(), 0, extent, last);
   if (vertical) r.Bottom -= 1;
   else r.Right -= 1;
-  DrawGradient(grid_.Canvas(), from, to, 128, r, !vertical);
+  DrawGradient(canvas, from, to, 128, r, !vertical);
 }

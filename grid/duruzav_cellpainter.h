@@ -26,7 +26,8 @@ class TGridCellPainter {
   bool MarkupButtonHeld(const CellPaint& paint) const;
 
   // ---- Borders and graphic (duruzav_decorations.cpp) ----
-  void DrawCellBorders(int col, int row, TRect r);
+  // On the canvas of the paint: the grid's, or the footer panel's.
+  void DrawCellBorders(TCanvas* canvas, int col, int row, TRect r);
   void DrawCellGraphic(CellPaint& paint, TRect r);
   // The check box of the ControlStyle with its corner at g's, on any canvas.
   void DrawCheckGlyph(TCanvas* canvas, const TRect& g, bool checked, bool enabled);
@@ -64,7 +65,7 @@ class TGridCellPainter {
   // A cell's share of the BackGround wallpaper or gradient.
   void DrawCellBackground(const CellPaint& paint, const TRect& r);
   void DrawCellWallpaperTiled(const CellPaint& paint, const TRect& r);
-  void DrawCellBackgroundGradient(TRect r);
+  void DrawCellBackgroundGradient(TCanvas* canvas, TRect r);
 
   // ---- The node tree in column 0 (duruzav_nodepaint.cpp) ----
   // The node level kept in column 0 of a display row, 0 without one.

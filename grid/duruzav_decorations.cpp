@@ -16,8 +16,7 @@
 
 // ---- Borders ----
 
-void TGridCellPainter::DrawCellBorders(int col, int row, TRect r) {
-  TCanvas* canvas = grid_.Canvas();
+void TGridCellPainter::DrawCellBorders(TCanvas* canvas, int col, int row, TRect r) {
   TPen saved;
   saved.Assign(*canvas->Pen());
   TCellBorders borders = 0;

@@ -67,7 +67,7 @@ void TVudUvizidIzed::PaintBackground() {
   if (bitmap->Empty()) {
     if (gradient) DrawGradient(canvas, backGround_.Color(), backGround_.ColorTo(), 128, client, display == bdGradientHorz);
   } else if (display == bdFixed) {
-    DrawWallPaperFixed(client);
+    DrawWallPaperFixed(canvas, client);
   } else if (display == bdTile && backGround_.Cells() != bcFixed) {
     TRect tile = client;
     if (backGround_.Cells() == bcNormal) {
@@ -81,26 +81,26 @@ void TVudUvizidIzed::PaintBackground() {
   canvas->ResetClip();
 }
 
-void TVudUvizidIzed::DrawWallPaperFixed(const TRect& r) {
+void TVudUvizidIzed::DrawWallPaperFixed(TCanvas* canvas, const TRect& r) {
   TBitmap* bitmap = backGround_.Bitmap();
   const TRect placed = Bounds(backGround_.Left(), backGround_.Top(), bitmap->Width(), bitmap->Height());
   TRect shown;
   if (!IntersectRect(shown, placed, r)) return;
   TRect source = shown;
   OffsetRect(source, -placed.Left, -placed.Top);
-  Canvas()->CopyRect(shown, bitmap->Canvas(), source);
+  canvas->CopyRect(shown, bitmap->Canvas(), source);
 }
 
-void TVudUvizidIzed::DrawWallPaperTile(const TRect& r) { TileBitmap(r, {0, 0}); }
+void TVudUvizidIzed::DrawWallPaperTile(const TRect& r) { TileBitmap(Canvas(), r, {0, 0}); }
 
-void TVudUvizidIzed::TileBitmap(const TRect& r, TPoint phase) {
+void TVudUvizidIzed::TileBitmap(TCanvas* canvas, const TRect& r, TPoint phase) {
   TBitmap* bitmap = backGround_.Bitmap();
   const int w = bitmap->Width(), h = bitmap->Height();
   if (w <= 0 || h <= 0) return;
   for (int y = r.Top - 1, sy = phase.Y % h; y < r.Bottom; y += h - sy, sy = 0) {
     for (int x = r.Left - 1, sx = phase.X % w; x < r.Right; x += w - sx, sx = 0) {
       const TRect dest{x, y, std::min(x + w - sx, r.Right), std::min(y + h - sy, r.Bottom)};
-      Canvas()->CopyRect(dest, bitmap->Canvas(), Bounds(sx, sy, dest.Width(), dest.Height()));
+      canvas->CopyRect(dest, bitmap->Canvas(), Bounds(sx, sy, dest.Width(), dest.Height()));
     }
   }
 }

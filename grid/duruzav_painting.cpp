@@ -68,7 +68,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
   canvas->Font()->SetColor(paint.savedFont);
 
   InflateRect(paint.r, 1, 1);
-  painter_->DrawCellBorders(realCol, row, paint.r);
+  painter_->DrawCellBorders(canvas, realCol, row, paint.r);
   if (indicatorShown) paint.r.Left -= rowIndicator_.Width();
   painter_->DrawFixedEdges(paint);
   painter_->DrawFixedRightColLines(paint);

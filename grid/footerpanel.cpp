@@ -118,7 +118,7 @@ void TFooterPanel::PaintColPreview(const TRect& used) {
     TPlainSelectionText plain(*grid_);
     const int col = grid_->FloatingFooter()->Column();
     TRect r = used;
-    if (grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, r, Canvas());
+    if (grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, Canvas(), r);
     // A column the grid does not have shows nothing.
     else if (col >= 0 && col < grid_->ColCount()) grid_->DrawGridCell(Canvas(), col, grid_->Row(), r, 0);
   }
@@ -184,7 +184,7 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
       if (color != clNone) FillOutlined(canvas, cell, color);
     }
     if (!base) return;
-    if (!fixed && grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, cell, canvas);
+    if (!fixed && grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, canvas, cell);
     else grid_->DrawGridCell(canvas, col, row, cell, gdFixed);
   };
   int x = 0;

@@ -402,7 +402,7 @@ TEST_F(PanelsTest, TheLastRowFooterTakesTheShownColumnsLookBehindAHiddenOne) {
   grid->MergeCells(3, last, 2, 1);
   grid->SetColors(3, last, clBlue);
   grid->HideColumn(1);
-  grid->OnFooterPaint = [](TObject*, int, const TRect&, TCanvas*) {};
+  grid->OnFooterPaint = [](TObject*, int, TCanvas*, const TRect&) {};
   grid->FloatingFooter()->SetVisible(true);
   const QImage image = harness::Grab(grid->FooterPanel());
   const int y = image.height() / 2;
@@ -536,7 +536,7 @@ TEST_F(PanelsTest, TheFootersShowHintReachesThePanelAtOnce) {
 TEST_F(PanelsTest, SwapsWidthsAndUpdateFooterRepaintTheFooter) {
   grid->FloatingFooter()->SetVisible(true);
   std::vector<int> painted;
-  grid->OnFooterPaint = [&](TObject*, int col, const TRect&, TCanvas*) { painted.push_back(col); };
+  grid->OnFooterPaint = [&](TObject*, int col, TCanvas*, const TRect&) { painted.push_back(col); };
   harness::Grab(grid->FooterPanel());
   const std::function<void()> swaps[] = {[&] { grid->SwapColumns(1, 2); },
                                          [&] { grid->SwapRows(1, grid->RowCount() - 1); },
@@ -550,11 +550,47 @@ TEST_F(PanelsTest, SwapsWidthsAndUpdateFooterRepaintTheFooter) {
   }
 }
 
+// The footer row's cells are drawn on the panel, their user borders too.
+TEST_F(PanelsTest, TheLastRowFooterDrawsTheCellBordersOnThePanel) {
+  grid->SetLook(glStandard);
+  for (int col = 0; col < 4; ++col) grid->SetColWidths(col, 50);
+  const int last = grid->RowCount() - 1;
+  grid->OnGetCellBorder = [last](TObject*, int row, int col, TPen* pen, TCellBorders& borders) {
+    if (row != last || col != 1) return;
+    pen->SetColor(clRed);
+    pen->SetWidth(3);
+    borders = cbLeft;
+  };
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  EXPECT_EQ(harness::PixelAt(image, 52, image.height() / 2), clRed);
+  EXPECT_NE(harness::PixelAt(image, 102, image.height() / 2), clRed);
+}
+
+// A tiled wallpaper over every cell reaches the footer row's cells too.
+TEST_F(PanelsTest, TheLastRowFooterShowsATiledWallpaperOnThePanel) {
+  grid->SetLook(glStandard);
+  for (int col = 0; col < 4; ++col) grid->SetColWidths(col, 50);
+  TBitmap tile;
+  tile.SetSize(8, 8);
+  tile.Canvas()->Brush()->SetColor(clLime);
+  tile.Canvas()->FillRect({0, 0, 8, 8});
+  grid->BackGround()->SetBitmap(tile);
+  grid->BackGround()->SetDisplay(bdTile);
+  grid->BackGround()->SetCells(bcAll);
+  grid->FloatingFooter()->SetVisible(true);
+  const QImage image = harness::Grab(grid->FooterPanel());
+  EXPECT_EQ(harness::PixelAt(image, 75, image.height() / 2), clLime);
+}
+
 TEST_F(PanelsTest, FooterPaintReplacesTheCellDrawing) {
   TFloatingFooter& footer = *grid->FloatingFooter();
   std::vector<int> columns;
-  grid->OnFooterPaint = [&](TObject* sender, int col, const TRect&, TCanvas*) {
+  // Column, canvas, rectangle: the canvas the handler gets is the panel's.
+  grid->OnFooterPaint = [&](TObject* sender, int col, TCanvas* canvas, const TRect& r) {
     EXPECT_EQ(sender, grid->FooterPanel());
+    EXPECT_EQ(canvas, grid->FooterPanel()->Canvas());
+    EXPECT_GT(r.Width(), 0);
     columns.push_back(col);
   };
   footer.SetFooterStyle(fsColumnPreview);
