@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <new>
+#include <system_error>
 
 #include "framework/streams.h"
 #include "platform/textfile.h"
@@ -22,6 +24,11 @@ namespace {
 }
 
 }  // namespace
+
+bool FileNotThere(const AnsiString& fileName) {
+  std::error_code unreadable;
+  return !std::filesystem::exists(std::filesystem::path(fileName), unreadable) && !unreadable;
+}
 
 std::string ReadFileForLoad(const AnsiString& fileName) {
   int fd = -1;

@@ -24,6 +24,9 @@ class TVudUvizidIzed;
 // among them) raises EDurUzavError "Cannot open file " + name and the
 // cause in brackets, in every format alike.
 std::string ReadFileForLoad(const AnsiString& fileName);
+// Whether the file is known not to be there; one that cannot be looked at
+// is left to ReadFileForLoad, which names the cause.
+bool FileNotThere(const AnsiString& fileName);
 
 // Collects the text and writes it in large blocks to a new file beside the
 // file, which Close flushes to disk and renames over the file: a save that

@@ -1,7 +1,6 @@
 #include "grid/gridfixedwidth.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -94,11 +93,7 @@ int TGridFixedWidth::WrittenWidth(int cellCol) {
 }
 
 void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions) try {
-  // A file that is there but cannot be looked at is named with its cause
-  // by the read below.
-  std::error_code unreadable;
-  if (!std::filesystem::exists(std::filesystem::path(std::string(fileName)), unreadable) && !unreadable)
-    throw EDurUzavError("File " + fileName + " not found");
+  if (FileNotThere(fileName)) throw EDurUzavError("File " + fileName + " not found");
   const std::string content = ReadFileForLoad(fileName);
   const std::vector<std::string_view> lines = Lines(content);
   const int fields = std::max(positions.Count() - 1, 0);

@@ -2,9 +2,7 @@
 
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -273,11 +271,7 @@ class TXmlWalk {
 }  // namespace
 
 void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
-  // A file that is there but cannot be looked at is named with its cause
-  // by the read below.
-  std::error_code unreadable;
-  if (!std::filesystem::exists(std::filesystem::path(std::string(fileName)), unreadable) && !unreadable)
-    throw Exception("XML file not found");
+  if (FileNotThere(fileName)) throw Exception("XML file not found");
   const std::string bytes = ReadFileForLoad(fileName);
   const TXmlDocument document(bytes);
   std::vector<TXmlPlacement> placements = TXmlWalk(document, attributeRows, grid_.ExportFixedCells).Run();
