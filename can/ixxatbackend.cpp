@@ -59,10 +59,10 @@ void BindAll(platform::ModuleHandle module) {
   BindEntry(module, "VCI_RequestObj", api.VCI_RequestObj);
 }
 
-// The frames of every IXXAT card, filled by the library's thread and taken by
+// The frames of one IXXAT board, filled by the library's thread and taken by
 // the card threads: both sides hold the lock. When full, the oldest frame
 // gives way.
-class SharedRing {
+class FrameRing {
  public:
   void Clear() {
     std::lock_guard lock(mutex_);
@@ -91,11 +91,19 @@ class SharedRing {
   std::size_t write_ = 0;
 };
 
-SharedRing ring;
-// The receive event of each open board, by record. The ring is shared, so a
-// frame of any board wakes the reader of every board; and one board that
-// closes, or gives up its event, leaves the others' events as they are.
-std::array<std::atomic<platform::Handle>, kRecordCount> receiveEvents{};
+// Where the library's thread leaves the frames of one open board, by record.
+// The receive callback names the receive queue the frames came through, and
+// each board has its own receive queue, so a board reads only its own
+// frames. The callback reads these without the records' lock, which open and
+// close hold while they call into the library.
+struct BoardInbox {
+  std::atomic<bool> open{false};
+  std::atomic<uint16_t> receiveQueue{0};
+  std::atomic<platform::Handle> receiveEvent{platform::kNullHandle};
+  FrameRing ring;
+};
+
+std::array<BoardInbox, kRecordCount> inboxes;
 
 // A length the data field cannot hold is delivered as the eight bytes it has.
 CanMessage FromVciObject(const VciCanObject& object) {
@@ -108,10 +116,13 @@ CanMessage FromVciObject(const VciCanObject& object) {
   return frame;
 }
 
-void OnReceive(uint16_t, uint16_t count, VciCanObject* objects) {
-  for (uint16_t i = 0; i < count; ++i) ring.Put(FromVciObject(objects[i]));
-  for (const std::atomic<platform::Handle>& receiveEvent : receiveEvents) {
-    if (platform::Handle event = receiveEvent.load(); event != platform::kNullHandle) {
+// Frames of a queue no open board has are dropped. Should a library give two
+// boards the same queue handle, each of them gets the frames: none is lost.
+void OnReceive(uint16_t queue, uint16_t count, VciCanObject* objects) {
+  for (BoardInbox& inbox : inboxes) {
+    if (!inbox.open.load() || inbox.receiveQueue.load() != queue) continue;
+    for (uint16_t i = 0; i < count; ++i) inbox.ring.Put(FromVciObject(objects[i]));
+    if (platform::Handle event = inbox.receiveEvent.load(); event != platform::kNullHandle) {
       platform::SetEvent(event);
     }
   }
@@ -188,8 +199,6 @@ class IxxatBackend final : public CanBackend {
     if (board < 0) return 0;
     BoardRecord record;
     record.board = static_cast<uint16_t>(board);
-    // Frames of a board already open stay for its reader.
-    if (std::none_of(records.begin(), records.end(), [](const BoardRecord& r) { return r.inUse; })) ring.Clear();
     const BitTiming& start = *TimingFor(kOpenBitRate);
     const bool configured =
         api.VCI_InitCan(record.board, kController, start.btr0, start.btr1, 0) >= 0 &&
@@ -204,6 +213,10 @@ class IxxatBackend final : public CanBackend {
     }
     record.inUse = true;
     *free = record;
+    BoardInbox& inbox = InboxOf(*free);
+    inbox.ring.Clear();
+    inbox.receiveQueue = record.receiveQueue;
+    inbox.open = true;
     *handle = static_cast<int32_t>(uint32_t{record.board} << kBoardShift);
     return 1;
   }
@@ -211,9 +224,11 @@ class IxxatBackend final : public CanBackend {
   int Close(int32_t handle) override {
     BoardRecord* record = Find(handle);
     if (record == nullptr) return 0;
+    BoardInbox& inbox = InboxOf(*record);
+    inbox.open = false;
+    inbox.receiveEvent = platform::kNullHandle;
     if (api.VCI_ResetCan != nullptr) api.VCI_ResetCan(record->board, kController);
     if (api.VCI_CancelBoard != nullptr) api.VCI_CancelBoard(record->board);
-    ReceiveEventOf(*record) = platform::kNullHandle;
     std::lock_guard lock(recordsMutex);
     *record = BoardRecord{};
     return 1;
@@ -233,13 +248,13 @@ class IxxatBackend final : public CanBackend {
   int Receive(int32_t handle, CanMessage* frame) override {
     const BoardRecord* record = Find(handle);
     if (record == nullptr) return 0;
-    return ring.Take(frame) ? 1 : Refused(*record);
+    return InboxOf(*record).ring.Take(frame) ? 1 : Refused(*record);
   }
 
   int RegisterReceiveEvent(int32_t handle, platform::Handle event, int32_t enable) override {
     BoardRecord* record = Find(handle);
     if (record == nullptr) return 0;
-    ReceiveEventOf(*record) = enable != 0 ? event : platform::kNullHandle;
+    InboxOf(*record).receiveEvent = enable != 0 ? event : platform::kNullHandle;
     return 1;
   }
 
@@ -301,8 +316,8 @@ class IxxatBackend final : public CanBackend {
   }
   static int Known(int32_t handle) { return Find(handle) != nullptr ? 1 : 0; }
 
-  static std::atomic<platform::Handle>& ReceiveEventOf(const BoardRecord& record) {
-    return receiveEvents[static_cast<std::size_t>(&record - records.data())];
+  static BoardInbox& InboxOf(const BoardRecord& record) {
+    return inboxes[static_cast<std::size_t>(&record - records.data())];
   }
 
   // No frame came or went. A controller off its bus will pass none any more:

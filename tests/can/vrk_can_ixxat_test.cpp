@@ -1,6 +1,6 @@
 // IXXAT boards through VRK_CAN against the bench's VCI library: two boards on
-// one bus, their shared receive ring, their own queues, and the board
-// selection of the registration library.
+// one bus, each with its own receive ring and queues, and the board selection
+// of the registration library.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,7 +69,7 @@ class IxxatBoardTest : public ::testing::Test {
   std::vector<std::int32_t> cards;
 };
 
-TEST_F(IxxatBoardTest, TwoBoardsShareTheRingButKeepTheirOwnQueues) {
+TEST_F(IxxatBoardTest, EachBoardReceivesOnlyWhatItsOwnFilterAccepts) {
   const std::int32_t first = Open(0);
   const std::int32_t second = Open(1);
   ASSERT_NE(first, second);
@@ -80,19 +80,26 @@ TEST_F(IxxatBoardTest, TwoBoardsShareTheRingButKeepTheirOwnQueues) {
   }
   // The controller takes a filter only while stopped: accepting one online
   // restarts it.
+  ASSERT_EQ(VRK_CAN(can, CAN_AddFilter)(first, kFiltered + 1), 1);
   ASSERT_EQ(VRK_CAN(can, CAN_AddFilter)(second, kFiltered), 1);
 
   PeerSends(sim::CanFrame::Standard(kFiltered, {1, 2, 3}));
-  PeerSends(sim::CanFrame::Standard(kFiltered + 1, {9}));  // accepted by no board
+  PeerSends(sim::CanFrame::Standard(kFiltered + 1, {9}));
   PeerSends(sim::CanFrame::Remote(kFiltered, 2));
+  PeerSends(sim::CanFrame::Standard(kFiltered + 2, {7}));  // accepted by no board
   CanMessage frame{};
-  ASSERT_TRUE(Receives(first, frame)) << "a frame of either board is read through either";
+  ASSERT_TRUE(Receives(first, frame));
+  EXPECT_EQ(frame.Id, kFiltered + 1) << "the other board's frame never reaches this one";
+  EXPECT_EQ(frame.Data[0], 9);
+  ASSERT_TRUE(Receives(second, frame));
   EXPECT_EQ(frame.Id, kFiltered);
   EXPECT_EQ(frame.Flags, 0);
   ASSERT_EQ(frame.Length, 3);
   EXPECT_EQ(frame.Data[2], 3);
   ASSERT_TRUE(Receives(second, frame));
+  EXPECT_EQ(frame.Id, kFiltered);
   EXPECT_EQ(frame.Flags, 0x90) << "a remote frame";
+  EXPECT_EQ(VRK_CAN(can, CAN_Receive)(first, &frame), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(second, &frame), 0);
 
   // Each board sends through its own transmit queue, and closing one leaves
@@ -217,7 +224,7 @@ TEST_F(IxxatBoardTest, ADataLengthCodeAboveEightGivesEightBytes) {
   EXPECT_EQ(frame.Data[7], 0xA7);
 }
 
-// The shared ring has 255 places, one always left free: a burst it cannot
+// A board's ring has 255 places, one always left free: a burst it cannot
 // hold keeps the newest 254 frames, oldest first.
 TEST_F(IxxatBoardTest, AFullRingDropsItsOldestFrames) {
   const std::int32_t card = Open(0);
@@ -239,31 +246,38 @@ TEST_F(IxxatBoardTest, AFullRingDropsItsOldestFrames) {
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
 }
 
-// The ring is shared, so a frame wakes the reader of every board; a board that
-// closes takes only its own event away.
-TEST_F(IxxatBoardTest, AFrameSetsTheReceiveEventOfEveryBoardUntilItCloses) {
+// A frame wakes the reader of the board that received it, not the other's; a
+// board that closes or gives up its event leaves the other's as it was.
+TEST_F(IxxatBoardTest, AFrameSetsTheReceiveEventOfItsOwnBoardOnly) {
   const std::int32_t first = Open(0);
   const std::int32_t second = Open(1);
+  ASSERT_EQ(VRK_CAN(can, CAN_AddFilter)(first, kFiltered), 1);
+  ASSERT_EQ(VRK_CAN(can, CAN_AddFilter)(second, kFiltered + 1), 1);
   for (std::int32_t card : {first, second}) ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1);
   const platform::Handle firstEvent = platform::CreateEvent(true, false, nullptr);
   const platform::Handle secondEvent = platform::CreateEvent(true, false, nullptr);
   ASSERT_EQ(VRK_CAN(can, CAN_RegisterReceiveEvent)(first, firstEvent, 1), 1);
   ASSERT_EQ(VRK_CAN(can, CAN_RegisterReceiveEvent)(second, secondEvent, 1), 1);
-  BenchVci vci;
-  ASSERT_NE(vci.Bench_Deliver, nullptr);
-  VciCanObject object{};
-  object.Id = 0x55;
-  vci.Bench_Deliver(&object);
-  EXPECT_EQ(platform::WaitForSingleObject(firstEvent, 0), platform::kWaitObject0);
-  EXPECT_EQ(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
+
+  PeerSends(sim::CanFrame::Standard(kFiltered, {1}));
+  EXPECT_EQ(platform::WaitForSingleObject(firstEvent, 10'000), platform::kWaitObject0);
+  CanMessage frame{};
+  ASSERT_TRUE(Receives(first, frame));
+  EXPECT_NE(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
+  PeerSends(sim::CanFrame::Standard(kFiltered + 1, {2}));
+  EXPECT_EQ(platform::WaitForSingleObject(secondEvent, 10'000), platform::kWaitObject0);
+  ASSERT_TRUE(Receives(second, frame));
+  EXPECT_EQ(frame.Data[0], 2);
 
   platform::ResetEvent(secondEvent);
   Close(first);
-  vci.Bench_Deliver(&object);
-  EXPECT_EQ(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
+  PeerSends(sim::CanFrame::Standard(kFiltered + 1, {3}));
+  EXPECT_EQ(platform::WaitForSingleObject(secondEvent, 10'000), platform::kWaitObject0);
+  ASSERT_TRUE(Receives(second, frame));
   platform::ResetEvent(secondEvent);
   ASSERT_EQ(VRK_CAN(can, CAN_RegisterReceiveEvent)(second, secondEvent, 0), 1);
-  vci.Bench_Deliver(&object);
+  PeerSends(sim::CanFrame::Standard(kFiltered + 1, {4}));
+  ASSERT_TRUE(Receives(second, frame));
   EXPECT_NE(platform::WaitForSingleObject(secondEvent, 0), platform::kWaitObject0);
   platform::CloseHandle(firstEvent);
   platform::CloseHandle(secondEvent);
