@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "can/client/canaccessclient.h"
 #include "platform/lasterror.h"
 #include "vrkcanlibrary.h"
 
@@ -169,6 +170,36 @@ TEST_F(ExportsTest, CallsOnAnUnknownCardFail) {
       {"Parameter_Set_ARRAY", [&] { return VRK_CAN(can, Parameter_Set_ARRAY)(c, 1, 3, buffer); }},
   };
   for (const auto& [name, call] : calls) EXPECT_EQ(call(), 0) << name;
+}
+
+// The masters' binding of VRK_CAN: until it is bound, and for a name VRK_CAN
+// does not offer, a wrapper answers 0 without calling anything.
+TEST(CanAccessClientTest, BindsEveryNameVrkCanOffersAndAnswersZeroWhereNoneIsBound) {
+  canclient::ResetCanAccessBindings();
+  char name[16] = "untouched";
+  EXPECT_EQ(canclient::DLL_Name(0, 0, name), 0);
+  EXPECT_STREQ(name, "untouched");
+
+  // VRK_CAN offers neither "DisplayConfigurationWindow" nor
+  // "ProcessCanMessages"; the DeviceNet master does not look up
+  // "OpenInterface" at all.
+  ASSERT_EQ(canclient::BindCanAccess(canclient::Flavour::kDeviceNet), 1);
+  EXPECT_EQ(canclient::BoundEntryPointCount(), 55);
+  InterfaceConfiguration record{};
+  std::int32_t card = 0;
+  EXPECT_EQ(canclient::OpenInterface(&card, &record), 0);
+  EXPECT_EQ(card, 0) << "VRK_CAN writes -1 for a type it does not know: it was not called";
+  EXPECT_EQ(canclient::DLL_Name(0, 0, name), 1);
+  EXPECT_STREQ(name, "VRK_CAN");
+
+  canclient::ResetCanAccessBindings();
+  ASSERT_EQ(canclient::BindCanAccess(canclient::Flavour::kCanopen), 1);
+  EXPECT_EQ(canclient::BoundEntryPointCount(), 56);
+  EXPECT_EQ(canclient::OpenInterface(&card, &record), 0);
+  EXPECT_EQ(card, -1);
+
+  canclient::ResetCanAccessBindings();
+  EXPECT_EQ(canclient::BoundEntryPointCount(), 0);
 }
 
 }  // namespace
