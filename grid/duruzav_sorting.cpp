@@ -293,15 +293,17 @@ class SortKeys {
     }
   }
 
+  // Past the last key (or with none) the rows tie.
   int CompareLineIndexed(int index, int row1, int row2) {
     const TSortIndexList& keys = *grid_.SortIndexes();
-    for (;; ++index) {
+    for (; index < keys.Count(); ++index) {
       const int entry = keys.Items(index);
       const bool descending = entry < 0;
       const int res = Compare(entry & 0x7FFFFFFF, row1, row2, descending ? sdDescending : sdAscending);
       if (res == 0 && grid_.SortSettings()->Full && index < keys.Count() - 1) continue;
       return descending ? -res : res;
     }
+    return 0;
   }
 
  private:

@@ -295,6 +295,18 @@ TEST_F(Nodes, GroupSortSortsTheRowsOfANodeOfSpanZero) {
   EXPECT_EQ(Texts(1), (Strings{"h1", "a", "b", "c", "h2", "y", "z"}));
 }
 
+// With no sort keys every pair of rows ties: the indexed group sort and
+// the indexed range sort leave the rows where they are.
+TEST_F(Nodes, IndexedSortsWithoutKeysMoveNoRow) {
+  Column(1, {"h1", "c", "a", "b"});
+  grid.AddNode(1, 4);
+  ASSERT_EQ(grid.SortIndexes()->Count(), 0);
+  EXPECT_NO_THROW(grid.QSortGroupIndexed());
+  EXPECT_NO_THROW(grid.QuickSortIndexed(2, 4));
+  EXPECT_EQ(Texts(1), (Strings{"h1", "c", "a", "b"}));
+  EXPECT_EQ(grid.RowCount(), 5);
+}
+
 // A group's span counts its folded rows too: the shown rows behind the
 // group stay out of its sort.
 TEST_F(Nodes, GroupSortEndsAtTheGroupAlsoWithAFoldedGroupInside) {
