@@ -31,6 +31,9 @@ inline constexpr std::uint32_t kCopnErrorGuardTimeout = 100;  // no answer to a 
 inline constexpr std::uint32_t kCopnErrorDownloadTimeout = 1460;  // a download got no answer in time
 inline constexpr std::uint32_t kCopnErrorInvalidLength = 87;  // a download of no bytes
 inline constexpr std::uint32_t kCopnErrorNotSupported = 50;   // block transfer is not offered
+inline constexpr std::uint32_t kCopnErrorUnknownInterface = 6;  // no interface is open under the handle
+inline constexpr std::uint32_t kCopnErrorNoSdoChannel = 1168;   // the node has no record, or no SDO channel
+inline constexpr std::uint32_t kCopnErrorChannelBusy = 170;     // the node's SDO channel stayed busy
 
 // The record OpenCard opens: its type, then Port, IRQ, ComPort, ComBaud and
 // the access point of the caller's record; the other fields are not passed.

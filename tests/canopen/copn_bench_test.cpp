@@ -256,6 +256,15 @@ TEST_F(CanopenBench, FindsTwoSlavesAndReadsTheirIdentities) {
 TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
   AddSlave(Slave(4));
   GoOnline(4, 4);
+  // Node 6 gets a record but no SDO channel: node 4's TPDO 1 already listens
+  // on the identifier of its answers.
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 4, 0x1801, 1, 0x586), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 4, 0x10, 1, 0), 1);
+  ASSERT_EQ(COPN(AddNode)(card, 6), 1);
+  // The front-end refuses an unknown handle itself; the master's own
+  // exports tell it apart.
+  const BoundLibrary cocn("VRK_COCN.dll");
+  const std::int32_t unknown = card + 100;
   std::uint16_t wide = 0;
   std::uint8_t small[8];
   std::uint32_t smallLength = sizeof small;
@@ -283,6 +292,18 @@ TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
        {0, kAbortPasswordRefused}},
       {"node 0", [&] { return COPN(SDO_Upload_UNSIGNED32)(card, 0, 0x1000, 0, &value); }, {0, kCopnErrorNodeId}},
       {"node 128", [&] { return COPN(SDO_Download_UNSIGNED8)(card, 128, 0x1000, 0, 1); }, {0, kCopnErrorNodeId}},
+      {"node without a record", [&] { return COPN(SDO_Upload_UNSIGNED32)(card, 9, 0x1000, 0, &value); },
+       {0, kCopnErrorNoSdoChannel}},
+      {"node without a channel", [&] { return COPN(SDO_Download_UNSIGNED8)(card, 6, 0x1000, 0, 1); },
+       {0, kCopnErrorNoSdoChannel}},
+      {"unknown interface", [&] { return COCN(SDO_Upload_UNSIGNED32)(unknown, 4, 0x1000, 0, &value); },
+       {0, kCopnErrorUnknownInterface}},
+      {"unknown interface, no value", [&] { return COCN(SDO_Upload_UNSIGNED32)(unknown, 4, 0x1000, 0, nullptr); },
+       {0, kCopnErrorUnknownInterface}},
+      {"unknown interface, empty download", [&] { return COCN(SDO_Download)(unknown, 4, 0x3600, 0, 0, small); },
+       {0, kCopnErrorUnknownInterface}},
+      {"unknown interface, block transfer",
+       [&] { return COCN(SDO_Block_Download)(unknown, 4, 0x1017, 0, 2, small); }, {0, kCopnErrorUnknownInterface}},
       {"empty download", [&] { return COPN(SDO_Download)(card, 4, 0x3600, 0, 0, small); },
        {0, kCopnErrorInvalidLength}},
       {"upload without a length", [&] { return COPN(SDO_Upload)(card, 4, 0x1008, 0, nullptr, small); },
@@ -301,6 +322,7 @@ TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
   for (const auto& c : cases) EXPECT_EQ(Attempt(c.call), c.expected) << c.what;
   EXPECT_EQ(FramesOn(0x600).size(), 0u) << "nothing was sent for node 0";
   EXPECT_EQ(FramesOn(0x680).size(), 0u) << "nothing was sent for node 128";
+  EXPECT_EQ(FramesOn(0x606).size(), 0u) << "nothing was sent for node 6";
 
   // The segmented download that was aborted at its start: the initiate with
   // the size, and no segment after the abort.
@@ -787,7 +809,8 @@ TEST_F(CanopenBench, ACallerWaitsForTheChannelNoLongerThanItsBudget) {
   const std::multiset<Outcome, bool (*)(const Outcome&, const Outcome&)> queued(
       {second.get(), third.get()},
       [](const Outcome& a, const Outcome& b) { return std::tie(a.result, a.error) < std::tie(b.result, b.error); });
-  EXPECT_EQ(std::vector<Outcome>(queued.begin(), queued.end()), (std::vector<Outcome>{{0, 0}, {1, 0}}));
+  EXPECT_EQ(std::vector<Outcome>(queued.begin(), queued.end()),
+            (std::vector<Outcome>{{0, kCopnErrorChannelBusy}, {1, 0}}));
 }
 
 // A frame the bus carries twice (a node's answer received twice) is no
