@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -113,6 +116,36 @@ TEST(StartUp, SelectNodeTypeGivesTheChosenBusOrNoneWhenCancelled) {
       EXPECT_EQ(dynamic_cast<TForm_NetworkSelect*>(Application->Components(i)), nullptr) << "bus " << bus;
     }
   }
+}
+
+// The forms of the given class that the application holds now.
+template <class Form>
+int FormsOfClass() {
+  int count = 0;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    if (dynamic_cast<Form*>(Application->Components(i)) != nullptr) ++count;
+  }
+  return count;
+}
+
+// A command line that names no bus asks for one; Cancel there ends the run
+// before the main window or the About window is made.
+TEST(StartUp, CancelInSelectNodeTypeEndsTheRunWithoutAnyOtherWindow) {
+  const int mainWindows = FormsOfClass<TForm_FW_Download_Main>();
+  const int aboutBoxes = FormsOfClass<TAboutBox>();
+  bool asked = false;
+  harness::WhenIdle([&] {
+    if (auto* select = dynamic_cast<TForm_NetworkSelect*>(harness::ModalForm())) {
+      asked = select->RadioButton_DeviceNet->Checked();
+      harness::Click(select->Button_Cancel);
+    }
+  });
+  EXPECT_EQ(WinMain("x"), 0);
+  harness::ProcessEvents();
+  EXPECT_TRUE(asked) << "Select Node Type was not shown with DeviceNet chosen";
+  EXPECT_EQ(FormsOfClass<TForm_NetworkSelect>(), 0);
+  EXPECT_EQ(FormsOfClass<TForm_FW_Download_Main>(), mainWindows);
+  EXPECT_EQ(FormsOfClass<TAboutBox>(), aboutBoxes);
 }
 
 // A downloader that reports a given interface record and nothing else.
@@ -365,6 +398,20 @@ TEST(SectorWindow, TheWindowThreadServesItsEventsWhileTheNodeSwitchesToDownloadM
   // The close comes once the step is over.
   harness::ProcessEvents();
   EXPECT_FALSE(window.Visible());
+}
+
+// The status line shows the application's hint: that of the control under
+// the mouse, nothing once the mouse has left it.
+TEST(SectorWindow, TheStatusLineShowsTheHintOfTheControlUnderTheMouse) {
+  TForm_FW_Download window(nullptr);
+  window.AfterConstruction();
+  window.Show();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(window.Button_RebootNode->Widget(), &enter);
+  EXPECT_EQ(window.StatusBar1->SimpleText(), "This will reboot the node using the selected boot sector firmware.");
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(window.Button_RebootNode->Widget(), &leave);
+  EXPECT_EQ(window.StatusBar1->SimpleText(), "");
 }
 
 // The caller reads the call's status code as the call left it on its thread.
