@@ -227,6 +227,30 @@ TEST(MainWindow, ShowsTheInterfaceRecord) {
   }
 }
 
+// The main window's interface picture (the place to right-click for its
+// menu) and the About window's program icon are drawn, with the window's
+// colour around them.
+TEST(MainWindow, TheInterfacePictureAndTheProgramIconAreDrawn) {
+  MainWithRecord window(InterfaceConfiguration{}, TForm_FW_Download_Main::kDeviceNet);
+  TAboutBox about(nullptr);
+  about.AfterConstruction();
+  about.Show();
+  const std::pair<TImage*, const char*> pictures[] = {{window.Image_Interface, "interface picture"},
+                                                      {about.ProgramIcon, "program icon"}};
+  for (const auto& [image, name] : pictures) {
+    const int width = image->Picture()->Width(), height = image->Picture()->Height();
+    ASSERT_GT(width * height, 0) << name;
+    const QImage shown = harness::Grab(image);
+    const TColor ground = ColorToRGB(image->Parent()->Color());
+    EXPECT_EQ(harness::PixelAt(shown, 0, 0), ground) << name;
+    int drawn = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) drawn += harness::PixelAt(shown, x, y) != ground ? 1 : 0;
+    }
+    EXPECT_GT(drawn, width * height / 4) << name;
+  }
+}
+
 // A downloader whose present nodes the test sets.
 class SetNodes : public TFlashwright {
  public:
