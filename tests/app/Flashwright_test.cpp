@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QMenu>
 
 #include <atomic>
 #include <chrono>
@@ -227,9 +229,9 @@ TEST(MainWindow, ShowsTheInterfaceRecord) {
   }
 }
 
-// The main window's interface picture (the place to right-click for its
-// menu) and the About window's program icon are drawn, with the window's
-// colour around them.
+// The main window's interface picture and the About window's program icon
+// are drawn, with the window's colour around them; a right-click on the
+// interface picture opens the interface menu.
 TEST(MainWindow, TheInterfacePictureAndTheProgramIconAreDrawn) {
   MainWithRecord window(InterfaceConfiguration{}, TForm_FW_Download_Main::kDeviceNet);
   TAboutBox about(nullptr);
@@ -249,6 +251,17 @@ TEST(MainWindow, TheInterfacePictureAndTheProgramIconAreDrawn) {
     }
     EXPECT_GT(drawn, width * height / 4) << name;
   }
+  const QPoint inside = window.Image_Interface->Widget()->mapToGlobal(QPoint(30, 30));
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(30, 30), inside);
+  QCoreApplication::sendEvent(window.Image_Interface->Widget(), &rightClick);
+  QMenu* menu = window.PopupMenu_DNetInterface->QtMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  TMenuItem* items = window.PopupMenu_DNetInterface->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(items->Items(0)->Caption(), "Configuration");
+  EXPECT_EQ(items->Items(1)->Caption(), "Version Information");
 }
 
 // A downloader whose present nodes the test sets.
