@@ -1,5 +1,7 @@
 #include "app/Form_about.h"
 
+#include "app/programpictures.h"
+
 TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
   SetCaption("About");
   SetBorderStyle(bsDialog);
@@ -15,6 +17,7 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner) {
   ProgramIcon = new TImage(this);
   ProgramIcon->SetParent(Panel1);
   ProgramIcon->SetBounds(8, 8, 65, 57);
+  programpictures::ShowProgramIcon(ProgramIcon);
 
   ProductName = AddLabel("Flashwright", 88, 16);
   Version = AddLabel("Version", 88, 48);

@@ -11,6 +11,7 @@
 #include "app/Form_about.h"
 #include "bindings/Form_versioninformation_file.h"
 #include "app/Thread_nodesonline_file.h"
+#include "app/programpictures.h"
 #include "app/userprompt.h"
 #include "app/windowfit.h"
 
@@ -105,6 +106,7 @@ void TForm_FW_Download_Main::BuildInterfaceGroup() {
   Image_Interface->SetBounds(10, 20, 64, 64);
   Image_Interface->SetHint("Right Click for more options");
   Image_Interface->SetShowHint(true);
+  programpictures::ShowInterfaceModule(Image_Interface);
 
   AddText("Interface Type:", 90, 20, 110);
   StaticText_InterfaceType = AddText("None", 200, 20, 200);

@@ -4,6 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -115,6 +120,36 @@ TEST(StartUp, SelectNodeTypeGivesTheChosenBusOrNoneWhenCancelled) {
   }
 }
 
+// The forms of the given class that the application holds now.
+template <class Form>
+int FormsOfClass() {
+  int count = 0;
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    if (dynamic_cast<Form*>(Application->Components(i)) != nullptr) ++count;
+  }
+  return count;
+}
+
+// A command line that names no bus asks for one; Cancel there ends the run
+// before the main window or the About window is made.
+TEST(StartUp, CancelInSelectNodeTypeEndsTheRunWithoutAnyOtherWindow) {
+  const int mainWindows = FormsOfClass<TForm_FW_Download_Main>();
+  const int aboutBoxes = FormsOfClass<TAboutBox>();
+  bool asked = false;
+  harness::WhenIdle([&] {
+    if (auto* select = dynamic_cast<TForm_NetworkSelect*>(harness::ModalForm())) {
+      asked = select->RadioButton_DeviceNet->Checked();
+      harness::Click(select->Button_Cancel);
+    }
+  });
+  EXPECT_EQ(WinMain("x"), 0);
+  harness::ProcessEvents();
+  EXPECT_TRUE(asked) << "Select Node Type was not shown with DeviceNet chosen";
+  EXPECT_EQ(FormsOfClass<TForm_NetworkSelect>(), 0);
+  EXPECT_EQ(FormsOfClass<TForm_FW_Download_Main>(), mainWindows);
+  EXPECT_EQ(FormsOfClass<TAboutBox>(), aboutBoxes);
+}
+
 // A downloader that reports a given interface record and nothing else.
 class RecordOnly : public TFlashwright {
  public:
@@ -192,6 +227,41 @@ TEST(MainWindow, ShowsTheInterfaceRecord) {
     EXPECT_EQ(window.StaticText4->Caption(), k.mode == TForm_FW_Download_Main::kCANopen ? "NodeID:" : "MacId:")
         << k.name;
   }
+}
+
+// The main window's interface picture and the About window's program icon
+// are drawn, with the window's colour around them; a right-click on the
+// interface picture opens the interface menu.
+TEST(MainWindow, TheInterfacePictureAndTheProgramIconAreDrawn) {
+  MainWithRecord window(InterfaceConfiguration{}, TForm_FW_Download_Main::kDeviceNet);
+  TAboutBox about(nullptr);
+  about.AfterConstruction();
+  about.Show();
+  const std::pair<TImage*, const char*> pictures[] = {{window.Image_Interface, "interface picture"},
+                                                      {about.ProgramIcon, "program icon"}};
+  for (const auto& [image, name] : pictures) {
+    const int width = image->Picture()->Width(), height = image->Picture()->Height();
+    ASSERT_GT(width * height, 0) << name;
+    const QImage shown = harness::Grab(image);
+    const TColor ground = ColorToRGB(image->Parent()->Color());
+    EXPECT_EQ(harness::PixelAt(shown, 0, 0), ground) << name;
+    int drawn = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) drawn += harness::PixelAt(shown, x, y) != ground ? 1 : 0;
+    }
+    EXPECT_GT(drawn, width * height / 4) << name;
+  }
+  const QPoint inside = window.Image_Interface->Widget()->mapToGlobal(QPoint(30, 30));
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(30, 30), inside);
+  QCoreApplication::sendEvent(window.Image_Interface->Widget(), &rightClick);
+  QMenu* menu = window.PopupMenu_DNetInterface->QtMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  menu->hide();
+  TMenuItem* items = window.PopupMenu_DNetInterface->Items();
+  ASSERT_EQ(items->Count(), 2);
+  EXPECT_EQ(items->Items(0)->Caption(), "Configuration");
+  EXPECT_EQ(items->Items(1)->Caption(), "Version Information");
 }
 
 // A downloader whose present nodes the test sets.
@@ -365,6 +435,20 @@ TEST(SectorWindow, TheWindowThreadServesItsEventsWhileTheNodeSwitchesToDownloadM
   // The close comes once the step is over.
   harness::ProcessEvents();
   EXPECT_FALSE(window.Visible());
+}
+
+// The status line shows the application's hint: that of the control under
+// the mouse, nothing once the mouse has left it.
+TEST(SectorWindow, TheStatusLineShowsTheHintOfTheControlUnderTheMouse) {
+  TForm_FW_Download window(nullptr);
+  window.AfterConstruction();
+  window.Show();
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(window.Button_RebootNode->Widget(), &enter);
+  EXPECT_EQ(window.StatusBar1->SimpleText(), "This will reboot the node using the selected boot sector firmware.");
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(window.Button_RebootNode->Widget(), &leave);
+  EXPECT_EQ(window.StatusBar1->SimpleText(), "");
 }
 
 // The caller reads the call's status code as the call left it on its thread.

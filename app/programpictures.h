@@ -1,0 +1,13 @@
+#pragma once
+// The program's own pictures: the interface module that the main window
+// shows beside the interface settings (the place to right-click for its
+// menu), and the program's icon in the About window. Each is drawn on a
+// transparent ground, so the window's colour shows around it.
+class TImage;
+
+namespace programpictures {
+
+void ShowInterfaceModule(TImage* image);
+void ShowProgramIcon(TImage* image);
+
+}  // namespace programpictures
