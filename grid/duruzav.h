@@ -924,6 +924,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void ContractAll();
   int GetParentRow(int displayRow);
   bool InNodeRect(int displayRow, int x);
+  // Whether x lies on the node glyph of the cell (shown column col, display
+  // row): only the stored node column shows glyphs, so with that column
+  // hidden no shown column has them.
+  bool InNodeGlyph(int col, int displayRow, int x);
   int GetNodeSpanType(int displayRow);
   void InsertNormalRow(int row);
   void RemoveNormalRow(int row);

@@ -355,9 +355,10 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
   const bool fixedRow = row >= 0 && row < g.FixedRows();
   const bool fixedCol = col >= 0 && col < g.FixedCols();
   // A row drag that scrolled up over the corner stays a row drag: the row
-  // zone goes before the corner's.
+  // zone goes before the corner's. It leaves out only the node glyphs a
+  // press would fold.
   if (fixedCol && (row >= g.FixedRows() || scrolledUp) && actions.RowSelect && !g.InSizeZone(x, y) &&
-      !g.InNodeRect(row, x)) {
+      !g.InNodeGlyph(col, row, x)) {
     zone = THoverZone::RowSelect;
   } else if (fixedRow && fixedCol && actions.AllSelect) {
     zone = THoverZone::SelectAll;

@@ -168,9 +168,7 @@ void TGridMouse::PushFixedButton(const Press& p) {
 
 // The node glyphs show in stored column 0: with it hidden there are none
 // to press.
-bool TGridMouse::InNodeGlyph(const Press& p) const {
-  return p.realCol == 0 && grid_.IsNode(p.row) && grid_.InNodeRect(p.row, p.x);
-}
+bool TGridMouse::InNodeGlyph(const Press& p) const { return grid_.InNodeGlyph(p.col, p.row, p.x); }
 
 // The node glyph of a header row expands or contracts every node. The
 // header node's own mark only flips: as a node it would fold (or, expanded

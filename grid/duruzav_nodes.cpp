@@ -260,6 +260,10 @@ int TVudUvizidIzed::GetParentRow(int displayRow) {
   return node ? displayRow : -1;
 }
 
+bool TVudUvizidIzed::InNodeGlyph(int col, int displayRow, int x) {
+  return col >= 0 && RemapCol(col) == 0 && IsNode(displayRow) && InNodeRect(displayRow, x);
+}
+
 bool TVudUvizidIzed::InNodeRect(int displayRow, int x) {
   const int level = GetNodeLevel(displayRow), indent = CellNode()->NodeIndent();
   if (!UseRightToLeftAlignment()) return (level - 1) * indent < x && x < level * indent;

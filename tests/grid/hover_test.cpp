@@ -167,6 +167,37 @@ TEST_F(Hover, HeaderZonesShowTheGridsCursors) {
   }
 }
 
+// The row zone leaves out just the node glyphs a press folds: with the node
+// column hidden, the band where its glyphs would be selects the row.
+TEST_F(Hover, RowZoneGivesWayOnlyToTheNodeGlyphsAPressFolds) {
+  grid.AddNode(1, 3);
+  grid.MouseActions()->RowSelect = true;
+  grid.SetOptions(grid.Options() | goRangeSelect);
+  const auto glyphOfRow1 = [&] {
+    return TPoint{grid.CellRect(0, 1).Left + grid.CellNode()->NodeIndent() / 2, Middle(0, 1).Y};
+  };
+  const auto rowSelected = [&] {
+    const TGridRect sel = grid.Selection();
+    return sel.Top == 1 && sel.Bottom == 1 && sel.Left == grid.FixedCols() && sel.Right == grid.ColCount() - 1;
+  };
+
+  TPoint p = glyphOfRow1();
+  Move(p);
+  EXPECT_EQ(grid.Hover().State().hoverZone, THoverZone::None);
+  Click(p.X, p.Y);
+  EXPECT_TRUE(grid.GetNodeState(1)) << "the glyph folds its node";
+  EXPECT_FALSE(rowSelected());
+
+  grid.ExpandAll();
+  grid.HideColumn(0);
+  p = glyphOfRow1();
+  Move(p);
+  EXPECT_EQ(grid.Hover().State().hoverZone, THoverZone::RowSelect);
+  Click(p.X, p.Y);
+  EXPECT_FALSE(grid.GetNodeState(1));
+  EXPECT_TRUE(rowSelected());
+}
+
 TEST_F(Hover, ZonesNeedTheirMouseActionsAndStayOffTheSizingBorders) {
   TPoint p = Middle(3, 0);
   Move(p.X, p.Y);
