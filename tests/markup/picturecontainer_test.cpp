@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "framework/canvas.h"
 #include "framework/resources.h"
@@ -293,6 +294,45 @@ TEST(HTMLPicture, DrawsAtNaturalSizeOrStretched) {
   picture.Draw(&canvas, Rect(2, 2, 18, 18));
   EXPECT_EQ(canvas.Pixels(17, 17), clRed);
   EXPECT_EQ(canvas.Pixels(18, 18), clWhite);
+}
+
+// Tiling leaves the pixels that drawing the picture at every step, each
+// draw over the one before, leaves: with see-through pixels where the draws
+// do not overlap, and also where a canvas of a higher resolution draws an
+// opaque picture larger than its step, so each draw covers part of the one
+// before.
+TEST(HTMLPicture, TilingLeavesThePixelsOfADrawAtEveryStep) {
+  const auto pattern = [](bool seeThrough) {
+    QImage tile(3, 2, QImage::Format_ARGB32);
+    tile.setPixelColor(0, 0, Qt::red);
+    tile.setPixelColor(1, 0, seeThrough ? QColor(0, 0, 255, 128) : QColor(Qt::blue));
+    tile.setPixelColor(2, 0, seeThrough ? QColor(Qt::transparent) : QColor(Qt::cyan));
+    tile.setPixelColor(0, 1, Qt::green);
+    tile.setPixelColor(1, 1, Qt::black);
+    tile.setPixelColor(2, 1, seeThrough ? QColor(255, 255, 0, 64) : QColor(Qt::yellow));
+    return tile;
+  };
+  const TRect area{3, 4, 290, 95};
+  for (const auto& [dpi, seeThrough] : {std::pair{96, true}, std::pair{192, false}}) {
+    THTMLPicture picture;
+    LoadBytes(picture, EncodeImage(pattern(seeThrough), "PNG"));
+    QImage tiled(300, 100, QImage::Format_RGB32);
+    tiled.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+    tiled.setDotsPerMeterY(tiled.dotsPerMeterX());
+    tiled.fill(Qt::white);
+    QImage stepped = tiled;
+    TCanvas canvas, reference;
+    canvas.Attach(&tiled);
+    reference.Attach(&stepped);
+    ASSERT_EQ(canvas.DeviceCaps(LOGPIXELSX), dpi);
+    canvas.IntersectClipRect(area);
+    reference.IntersectClipRect(area);
+    picture.DrawTiled(&canvas, area);
+    for (int y = area.Top; y < area.Bottom; y += picture.Height())
+      for (int x = area.Left; x < area.Right; x += picture.Width())
+        picture.Draw(&reference, Bounds(x, y, picture.Width(), picture.Height()));
+    EXPECT_TRUE(tiled == stepped) << dpi << " dpi";
+  }
 }
 
 // ---- Loading by address ----
