@@ -571,6 +571,17 @@ TEST(HTMLImage, TilesCopiesAcrossAndDownAndSkipsAPictureOfNoSize) {
   for (int y = 0; y < 25; y += 5)
     for (int x = 0; x < 25; x += 5) EXPECT_EQ(image.BackingImage().pixel(x, y) & 0xFFFFFF, 0xFF0000u) << x << "," << y;
 
+  // A one-pixel picture fills a large control in a few draws.
+  image.SetBounds(0, 0, 600, 400);
+  LoadBytes(*image.HTMLPicture(), EncodeImage(SolidImage(1, 1, Qt::blue), "PNG"));
+  int draws = 0;
+  image.Canvas()->OnCall = [&draws](const TCanvasCall& call) { draws += call.name == "StretchDraw"; };
+  image.Repaint();
+  image.Canvas()->OnCall = nullptr;
+  EXPECT_LE(draws, 8);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{599, 399}, std::pair{300, 200}})
+    EXPECT_EQ(image.BackingImage().pixel(x, y) & 0xFFFFFF, 0x0000FFu) << x << "," << y;
+
   // At one pixel per inch the loaded picture measures 0 x 0.
   image.HTMLPicture()->SetPixelsPerInch(1, 1);
   ASSERT_FALSE(image.HTMLPicture()->GetEmpty());
