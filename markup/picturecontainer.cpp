@@ -230,8 +230,10 @@ void THTMLPicture::Draw(TCanvas* canvas, const TRect& rect) const {
 
 namespace {
 
-// Tiles are drawn in blocks of at most this many pixels a side.
+// Tiles are drawn in blocks of at most this many pixels a side, unless
+// there are no more than a few of them.
 constexpr int kTileBlockSide = 256;
+constexpr long long kFewTiles = 16;
 
 // A block of across × down copies of tile, copied pixel for pixel.
 QImage RepeatedTile(const QImage& tile, int across, int down) {
@@ -258,6 +260,13 @@ void THTMLPicture::DrawTiled(TCanvas* canvas, const TRect& area) const {
   const int stepX = Width();
   const int stepY = Height();
   if (!canvas || empty_ || image_.isNull() || stepX <= 0 || stepY <= 0 || area.IsEmpty()) return;
+  const auto steps = [](int length, int step) { return (static_cast<long long>(length) + step - 1) / step; };
+  // A few large tiles are drawn as they are: copying them would cost more.
+  if (steps(area.Width(), stepX) * steps(area.Height(), stepY) <= kFewTiles) {
+    for (int y = area.Top; y < area.Bottom; y += stepY)
+      for (int x = area.Left; x < area.Right; x += stepX) Draw(canvas, Bounds(x, y, stepX, stepY));
+    return;
+  }
   // One step as the draws leave it: the picture at its drawn size, cut at
   // the step where the next draw covers it, clear where it falls short.
   QImage tile(stepX, stepY, QImage::Format_ARGB32);
@@ -268,8 +277,8 @@ void THTMLPicture::DrawTiled(TCanvas* canvas, const TRect& area) const {
     const TSize drawn = DrawnSize(*canvas);
     painter.drawImage(QRect(0, 0, drawn.cx, drawn.cy), image_.convertToFormat(QImage::Format_ARGB32));
   }
-  const auto copies = [](int length, int step) {
-    return std::max(1, std::min((length + step - 1) / step, kTileBlockSide / step));
+  const auto copies = [&](int length, int step) {
+    return static_cast<int>(std::max(1LL, std::min(steps(length, step), static_cast<long long>(kTileBlockSide / step))));
   };
   TBitmap block;
   block.SetImage(RepeatedTile(tile, copies(area.Width(), stepX), copies(area.Height(), stepY)));

@@ -61,9 +61,10 @@ class THTMLPicture : public TGraphic {
   // Covers area as Draw would at every step of Width × Height from its
   // top-left, each draw over the one before; the cost follows the area, not
   // the number of tiles. Drawing stops at the canvas's clip. Where the
-  // canvas draws the picture larger than its step, each step shows the
-  // picture's top-left part, the part a later draw does not cover (its
-  // see-through pixels are not laid over the draws before it).
+  // canvas draws the picture larger than its step and more than a few tiles
+  // are needed, each step shows the picture's top-left part, the part a
+  // later draw does not cover (its see-through pixels are not laid over the
+  // draws before it).
   void DrawTiled(TCanvas* canvas, const TRect& area) const;
 
   bool IsGIFFile() const;

@@ -298,9 +298,9 @@ TEST(HTMLPicture, DrawsAtNaturalSizeOrStretched) {
 
 // Tiling leaves the pixels that drawing the picture at every step, each
 // draw over the one before, leaves: with see-through pixels where the draws
-// do not overlap, and also where a canvas of a higher resolution draws an
-// opaque picture larger than its step, so each draw covers part of the one
-// before.
+// do not overlap or the tiles are few, and also where a canvas of a higher
+// resolution draws an opaque picture larger than its step, so each draw
+// covers part of the one before.
 TEST(HTMLPicture, TilingLeavesThePixelsOfADrawAtEveryStep) {
   const auto pattern = [](bool seeThrough) {
     QImage tile(3, 2, QImage::Format_ARGB32);
@@ -312,8 +312,13 @@ TEST(HTMLPicture, TilingLeavesThePixelsOfADrawAtEveryStep) {
     tile.setPixelColor(2, 1, seeThrough ? QColor(255, 255, 0, 64) : QColor(Qt::yellow));
     return tile;
   };
-  const TRect area{3, 4, 290, 95};
-  for (const auto& [dpi, seeThrough] : {std::pair{96, true}, std::pair{192, false}}) {
+  struct Case {
+    int dpi;
+    bool seeThrough;
+    TRect area;
+  };
+  for (const auto& [dpi, seeThrough, area] : {Case{96, true, {3, 4, 290, 95}}, Case{192, false, {3, 4, 290, 95}},
+                                              Case{192, true, {3, 4, 12, 8}}}) {
     THTMLPicture picture;
     LoadBytes(picture, EncodeImage(pattern(seeThrough), "PNG"));
     QImage tiled(300, 100, QImage::Format_RGB32);
