@@ -278,7 +278,7 @@ void THTMLPicture::DrawTiled(TCanvas* canvas, const TRect& area) const {
     painter.drawImage(QRect(0, 0, drawn.cx, drawn.cy), image_.convertToFormat(QImage::Format_ARGB32));
   }
   const auto copies = [&](int length, int step) {
-    return static_cast<int>(std::max(1LL, std::min(steps(length, step), static_cast<long long>(kTileBlockSide / step))));
+    return static_cast<int>(std::max<long long>(1, std::min<long long>(steps(length, step), kTileBlockSide / step)));
   };
   TBitmap block;
   block.SetImage(RepeatedTile(tile, copies(area.Width(), stepX), copies(area.Height(), stepY)));
