@@ -108,8 +108,11 @@ AnsiString TGridHtmlExport::CellElement(int col, int row, const AnsiString& text
   const int style =
       StyleIndex(Declaration(look.font, look.brush.Color(), look.hAlign, look.vAlign, settings.SaveColor));
   AnsiString element = "<td class=" + Quoted("c" + IntToStr(style));
-  const TPoint span = grid_.CellSpan(grid_.RemapCol(col), row);
-  if (span.X > 0) element += " colspan=" + Quoted(IntToStr(span.X + 1));
+  const int real = grid_.RemapCol(col);
+  const TPoint span = grid_.CellSpan(real, row);
+  // A merged area is kept by stored column; the table has the shown ones.
+  const int columns = span.X > 0 ? grid_.RemapColInv(real + span.X + 1) - grid_.RemapColInv(real) : 1;
+  if (columns > 1) element += " colspan=" + Quoted(IntToStr(columns));
   if (span.Y > 0) element += " rowspan=" + Quoted(IntToStr(span.Y + 1));
   if (!look.wordWrap) element += settings.XHTML ? " nowrap=\"nowrap\"" : " nowrap";
   if (width >= 0) element += " width=" + (settings.XHTML ? Quoted(IntToStr(width)) : IntToStr(width));

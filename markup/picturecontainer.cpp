@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QPainter>
 
 #include <algorithm>
 #include <filesystem>
@@ -223,10 +224,67 @@ void THTMLPicture::Draw(TCanvas* canvas, const TRect& rect) const {
     canvas->StretchDraw(rect, this);
     return;
   }
-  const int dpiX = canvas->DeviceCaps(LOGPIXELSX) > 0 ? canvas->DeviceCaps(LOGPIXELSX) : 96;
-  const int dpiY = canvas->DeviceCaps(LOGPIXELSY) > 0 ? canvas->DeviceCaps(LOGPIXELSY) : 96;
-  canvas->StretchDraw(Bounds(rect.Left, rect.Top, MulDiv(image_.width(), dpiX, 96), MulDiv(image_.height(), dpiY, 96)),
-                      this);
+  const TSize drawn = DrawnSize(*canvas);
+  canvas->StretchDraw(Bounds(rect.Left, rect.Top, drawn.cx, drawn.cy), this);
+}
+
+namespace {
+
+// Tiles are drawn in blocks of at most this many pixels a side, unless
+// there are no more than a few of them.
+constexpr int kTileBlockSide = 256;
+constexpr long long kFewTiles = 16;
+
+// A block of across × down copies of tile, copied pixel for pixel.
+QImage RepeatedTile(const QImage& tile, int across, int down) {
+  QImage block(tile.width() * across, tile.height() * down, QImage::Format_ARGB32);
+  const auto rowBytes = static_cast<std::size_t>(tile.width()) * sizeof(QRgb);
+  for (int y = 0; y < block.height(); ++y) {
+    const uchar* source = tile.constScanLine(y % tile.height());
+    uchar* line = block.scanLine(y);
+    for (int i = 0; i < across; ++i) std::copy_n(source, rowBytes, line + i * rowBytes);
+  }
+  return block;
+}
+
+}  // namespace
+
+TSize THTMLPicture::DrawnSize(const TCanvas& canvas) const {
+  if (stretch_) return {Width(), Height()};
+  const int dpiX = canvas.DeviceCaps(LOGPIXELSX) > 0 ? canvas.DeviceCaps(LOGPIXELSX) : 96;
+  const int dpiY = canvas.DeviceCaps(LOGPIXELSY) > 0 ? canvas.DeviceCaps(LOGPIXELSY) : 96;
+  return {MulDiv(image_.width(), dpiX, 96), MulDiv(image_.height(), dpiY, 96)};
+}
+
+void THTMLPicture::DrawTiled(TCanvas* canvas, const TRect& area) const {
+  const int stepX = Width();
+  const int stepY = Height();
+  if (!canvas || empty_ || image_.isNull() || stepX <= 0 || stepY <= 0 || area.IsEmpty()) return;
+  const auto steps = [](int length, int step) { return (static_cast<long long>(length) + step - 1) / step; };
+  // A few large tiles are drawn as they are: copying them would cost more.
+  if (steps(area.Width(), stepX) * steps(area.Height(), stepY) <= kFewTiles) {
+    for (int y = area.Top; y < area.Bottom; y += stepY)
+      for (int x = area.Left; x < area.Right; x += stepX) Draw(canvas, Bounds(x, y, stepX, stepY));
+    return;
+  }
+  // One step as the draws leave it: the picture at its drawn size, cut at
+  // the step where the next draw covers it, clear where it falls short.
+  QImage tile(stepX, stepY, QImage::Format_ARGB32);
+  tile.fill(Qt::transparent);
+  {
+    QPainter painter(&tile);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const TSize drawn = DrawnSize(*canvas);
+    painter.drawImage(QRect(0, 0, drawn.cx, drawn.cy), image_.convertToFormat(QImage::Format_ARGB32));
+  }
+  const auto copies = [&](int length, int step) {
+    return static_cast<int>(std::max<long long>(1, std::min<long long>(steps(length, step), kTileBlockSide / step)));
+  };
+  TBitmap block;
+  block.SetImage(RepeatedTile(tile, copies(area.Width(), stepX), copies(area.Height(), stepY)));
+  for (int y = area.Top; y < area.Bottom; y += block.Height())
+    for (int x = area.Left; x < area.Right; x += block.Width())
+      canvas->StretchDraw(Bounds(x, y, block.Width(), block.Height()), &block);
 }
 
 bool THTMLPicture::IsGIFFile() const {

@@ -58,6 +58,14 @@ class THTMLPicture : public TGraphic {
 
   // Scaled into rect with Stretch, else at natural size from its top-left.
   void Draw(TCanvas* canvas, const TRect& rect) const;
+  // Covers area as Draw would at every step of Width × Height from its
+  // top-left, each draw over the one before; the cost follows the area, not
+  // the number of tiles. Drawing stops at the canvas's clip. Where the
+  // canvas draws the picture larger than its step and more than a few tiles
+  // are needed, each step shows the picture's top-left part, the part a
+  // later draw does not cover (its see-through pixels are not laid over the
+  // draws before it).
+  void DrawTiled(TCanvas* canvas, const TRect& area) const;
 
   bool IsGIFFile() const;
   // GIF frames (cached once counted); -1 for any other data.
@@ -107,6 +115,9 @@ class THTMLPicture : public TGraphic {
   const char* SaveFormat() const override { return "PNG"; }
 
  private:
+  // The size Draw gives the picture on canvas when not stretched into a
+  // rectangle: its pixels at the canvas's pixels per inch.
+  TSize DrawnSize(const TCanvas& canvas) const;
   // Decodes the bytes (for a GIF, the selected frame) into the image.
   void LoadPicture();
   // Data for the decoder: for a GIF the header and colour table followed by

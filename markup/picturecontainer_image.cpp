@@ -58,10 +58,7 @@ void THTMLImage::Paint() {
     case bpBottomRight: DrawPictureAt(freeX, freeY); break;
     case bpCenter: DrawPictureAt(freeX / 2, freeY / 2); break;
     case bpTiled:
-      // A picture without size would never advance.
-      if (w <= 0 || h <= 0) return;
-      for (int y = 0; y < Height(); y += h)
-        for (int x = 0; x < Width(); x += w) DrawPictureAt(x, y);
+      picture_->DrawTiled(Canvas(), Rect(0, 0, Width(), Height()));
       break;
     case bpStretched:
       // Scaled whatever the picture's own Stretch flag says.

@@ -178,9 +178,7 @@ void Engine::TileBackground(const AnsiString& source) {
   const TRect& b = in_.bounds;
   const TRect clip = canvas_.ClipRect();
   canvas_.IntersectClipRect(b);
-  for (int y = b.Top; y < b.Bottom; y += picture->Height())
-    for (int x = b.Left; x < b.Right; x += picture->Width())
-      picture->Draw(&canvas_, Bounds(x, y, picture->Width(), picture->Height()));
+  picture->DrawTiled(&canvas_, b);
   canvas_.SetClipRect(clip);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -157,6 +158,29 @@ TEST_F(HtmlExport, MergedCellsBehindAHiddenColumnSpanTheirShownColumns) {
   EXPECT_EQ(cells(), 2) << html;
   EXPECT_NE(html.find(" colspan=\"2\">merged</td>"), AnsiString::npos) << html;
   EXPECT_EQ(html.find("hidden"), AnsiString::npos);
+}
+
+// A hidden column inside a merged area is no column of the table: the
+// merged cell spans only the columns it shows, and every row of the table
+// keeps the same width.
+TEST_F(HtmlExport, AMergeOverAHiddenColumnSpansOnlyItsShownColumns) {
+  Size(4, 2);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(0);
+  for (int c = 0; c < 4; ++c) grid.SetGridCell(c, 1, std::string(1, static_cast<char>('a' + c)));
+  grid.SetGridCell(0, 0, "merged");
+  grid.SetGridCell(3, 0, "last");
+  grid.MergeCells(0, 0, 3, 1);
+  grid.HideColumn(1);
+  QTextDocument document;
+  document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
+  QTextTable* table = nullptr;
+  for (QTextFrame* frame : document.rootFrame()->childFrames())
+    if (!table) table = qobject_cast<QTextTable*>(frame);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->columns(), 3);
+  EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+  EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().block().text().toStdString(), "last");
 }
 
 TEST_F(HtmlExport, LinksAndClassesFollowTheSettings) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "framework/canvas.h"
 #include "framework/resources.h"
@@ -295,6 +296,50 @@ TEST(HTMLPicture, DrawsAtNaturalSizeOrStretched) {
   EXPECT_EQ(canvas.Pixels(18, 18), clWhite);
 }
 
+// Tiling leaves the pixels that drawing the picture at every step, each
+// draw over the one before, leaves: with see-through pixels where the draws
+// do not overlap or the tiles are few, and also where a canvas of a higher
+// resolution draws an opaque picture larger than its step, so each draw
+// covers part of the one before.
+TEST(HTMLPicture, TilingLeavesThePixelsOfADrawAtEveryStep) {
+  const auto pattern = [](bool seeThrough) {
+    QImage tile(3, 2, QImage::Format_ARGB32);
+    tile.setPixelColor(0, 0, Qt::red);
+    tile.setPixelColor(1, 0, seeThrough ? QColor(0, 0, 255, 128) : QColor(Qt::blue));
+    tile.setPixelColor(2, 0, seeThrough ? QColor(Qt::transparent) : QColor(Qt::cyan));
+    tile.setPixelColor(0, 1, Qt::green);
+    tile.setPixelColor(1, 1, Qt::black);
+    tile.setPixelColor(2, 1, seeThrough ? QColor(255, 255, 0, 64) : QColor(Qt::yellow));
+    return tile;
+  };
+  struct Case {
+    int dpi;
+    bool seeThrough;
+    TRect area;
+  };
+  for (const auto& [dpi, seeThrough, area] : {Case{96, true, {3, 4, 290, 95}}, Case{192, false, {3, 4, 290, 95}},
+                                              Case{192, true, {3, 4, 12, 8}}}) {
+    THTMLPicture picture;
+    LoadBytes(picture, EncodeImage(pattern(seeThrough), "PNG"));
+    QImage tiled(300, 100, QImage::Format_RGB32);
+    tiled.setDotsPerMeterX(static_cast<int>(dpi / 0.0254 + 0.5));
+    tiled.setDotsPerMeterY(tiled.dotsPerMeterX());
+    tiled.fill(Qt::white);
+    QImage stepped = tiled;
+    TCanvas canvas, reference;
+    canvas.Attach(&tiled);
+    reference.Attach(&stepped);
+    ASSERT_EQ(canvas.DeviceCaps(LOGPIXELSX), dpi);
+    canvas.IntersectClipRect(area);
+    reference.IntersectClipRect(area);
+    picture.DrawTiled(&canvas, area);
+    for (int y = area.Top; y < area.Bottom; y += picture.Height())
+      for (int x = area.Left; x < area.Right; x += picture.Width())
+        picture.Draw(&reference, Bounds(x, y, picture.Width(), picture.Height()));
+    EXPECT_TRUE(tiled == stepped) << dpi << " dpi";
+  }
+}
+
 // ---- Loading by address ----
 
 class HTMLPictureFiles : public ::testing::Test {
@@ -530,6 +575,17 @@ TEST(HTMLImage, TilesCopiesAcrossAndDownAndSkipsAPictureOfNoSize) {
   image.Repaint();
   for (int y = 0; y < 25; y += 5)
     for (int x = 0; x < 25; x += 5) EXPECT_EQ(image.BackingImage().pixel(x, y) & 0xFFFFFF, 0xFF0000u) << x << "," << y;
+
+  // A one-pixel picture fills a large control in a few draws.
+  image.SetBounds(0, 0, 600, 400);
+  LoadBytes(*image.HTMLPicture(), EncodeImage(SolidImage(1, 1, Qt::blue), "PNG"));
+  int draws = 0;
+  image.Canvas()->OnCall = [&draws](const TCanvasCall& call) { draws += call.name == "StretchDraw"; };
+  image.Repaint();
+  image.Canvas()->OnCall = nullptr;
+  EXPECT_LE(draws, 8);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{599, 399}, std::pair{300, 200}})
+    EXPECT_EQ(image.BackingImage().pixel(x, y) & 0xFFFFFF, 0x0000FFu) << x << "," << y;
 
   // At one pixel per inch the loaded picture measures 0 x 0.
   image.HTMLPicture()->SetPixelsPerInch(1, 1);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <filesystem>
+#include <tuple>
 
 #include "framework/testing/recordingtheme.h"
 #include "markup/picturecontainer.h"
@@ -547,21 +549,61 @@ TEST_F(MarkupEngine, AnimatedPictureShowsItsFrameOnTheClearedScreen) {
   EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + 4, 3, 1 + 4 + 5, 3 + 4}));
 }
 
+// A 3 × 2 picture with an opaque, a half-transparent and a clear pixel.
+QImage PatternTile() {
+  QImage tile(3, 2, QImage::Format_ARGB32);
+  tile.setPixelColor(0, 0, Qt::red);
+  tile.setPixelColor(1, 0, QColor(0, 0, 255, 128));
+  tile.setPixelColor(2, 0, Qt::transparent);
+  tile.setPixelColor(0, 1, Qt::green);
+  tile.setPixelColor(1, 1, Qt::black);
+  tile.setPixelColor(2, 1, QColor(255, 255, 0, 64));
+  return tile;
+}
+
 TEST_F(MarkupEngine, BodyBackgroundIsTiledOverTheRectangleOnly) {
   const benchtest::TempDir dir;
+  const AnsiString tilePath = dir.File("t.png");
+  ASSERT_TRUE(PatternTile().save(QString::fromStdString(tilePath), "PNG"));
   TPictureContainer container(nullptr);
   TPictureItem* item = container.Items()->Add();
   item->SetName("tile");
-  item->Picture()->LoadFromFile(WritePicture(dir, "t.png", 10, 10));
+  item->Picture()->LoadFromFile(tilePath);
   container.Items()->Add()->SetName("empty");
-  Draw(rec.canvas, "<BODY BACKGROUND=\"tile\">x", {.bounds = {0, 0, 25, 25}, .container = &container});
-  EXPECT_EQ(rec.Named("StretchDraw").size(), 9u);
-  EXPECT_EQ(rec.Image().pixelColor(24, 24), QColor(Qt::red));
-  EXPECT_EQ(rec.Image().pixelColor(26, 5), QColor(Qt::white));
+  const TRect bounds{5, 7, 300, 190};
+  Draw(rec.canvas, "<BODY BACKGROUND=\"tile\"> ", {.bounds = bounds, .container = &container});
+
+  // The pixels of the picture drawn once per step, each over the one before.
+  QImage expected(rec.Image().size(), QImage::Format_RGB32);
+  expected.fill(Qt::white);
+  {
+    QPainter painter(&expected);
+    painter.setClipRect(QRect(bounds.Left, bounds.Top, bounds.Width(), bounds.Height()));
+    for (int y = bounds.Top; y < bounds.Bottom; y += 2)
+      for (int x = bounds.Left; x < bounds.Right; x += 3) painter.drawImage(x, y, PatternTile());
+  }
+  EXPECT_EQ(rec.Image(), expected);
+  // The cost follows the area: a few block draws, not one per tile.
+  EXPECT_LE(rec.Named("StretchDraw").size(), 4u);
+
   // An empty picture draws nothing (and does not loop).
   rec.calls.clear();
   Draw(rec.canvas, "<BODY BACKGROUND=\"empty\">x", {.bounds = {0, 0, 25, 25}, .container = &container});
   EXPECT_TRUE(rec.Named("StretchDraw").empty());
+}
+
+TEST_F(MarkupEngine, BodyBackgroundOfOnePixelFillsALargeRectangleInFewDraws) {
+  const benchtest::TempDir dir;
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->SetName("dot");
+  item->Picture()->LoadFromFile(WritePicture(dir, "dot.png", 1, 1));
+  RecordingCanvas large(520, 520);
+  Draw(large.canvas, "<BODY BACKGROUND=\"dot\"> ", {.bounds = {10, 10, 510, 510}, .container = &container});
+  EXPECT_LE(large.Named("StretchDraw").size(), 4u);
+  for (const auto& [x, y, color] : std::vector<std::tuple<int, int, QColor>>{
+           {10, 10, Qt::red}, {509, 509, Qt::red}, {260, 400, Qt::red}, {9, 10, Qt::white}, {510, 509, Qt::white}})
+    EXPECT_EQ(large.Image().pixelColor(x, y), color) << x << "," << y;
 }
 
 TEST_F(MarkupEngine, RotatedTextRestoresTheRotationItFound) {
