@@ -288,7 +288,9 @@ bool TGridMouse::AnchorPress(const Press& p) {
   const bool control = !hit.controlID.empty();
   if (control) {
     canEdit = true;
-    if (grid_.OnCanEditCell) grid_.OnCanEditCell(&grid_, s_.clickedCell.Y, s_.clickedCell.X, canEdit);
+    // Asked by data column, as every other edit permission is.
+    const TPoint& clicked = s_.clickedCell;
+    if (grid_.OnCanEditCell) grid_.OnCanEditCell(&grid_, clicked.Y, grid_.RemapCol(clicked.X), canEdit);
   }
   if (control && canEdit) {
     grid_.ControlExit(&grid_);

@@ -517,6 +517,24 @@ TEST_F(MousePress, CheckControlOfTheMarkupToggles) {
   EXPECT_TRUE(services->openedUrls.empty()) << "the control's anchor text is no address";
 }
 
+// The application is asked about the control's cell by its data column, as
+// for every other edit, also behind a hidden column.
+TEST_F(MousePress, ControlPressAsksWhetherItsDataColumnMayBeEdited) {
+  grid.SetColCount(6);
+  grid.HideColumn(1);
+  grid.SetCellEx(3, 2, R"(<CONTROL TYPE="CHECK" ID="c" VALUE="TRUE" WIDTH="16"> <B>ok</B>)");
+  std::vector<Cell> asked;
+  grid.OnCanEditCell = [&](TObject*, int row, int col, bool& canEdit) {
+    asked.push_back({row, col});
+    canEdit = col == 3;
+  };
+  const TRect r = grid.CellRect(2, 2);  // data column 3
+  Click(r.Left + 1 + grid.XYOffset.X + 8, r.Top + 1 + grid.XYOffset.Y + 8);
+  EXPECT_EQ(grid.GetCtrlVal(3, 2, "c"), "FALSE");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), (Cell{2, 3}));
+}
+
 TEST_F(MousePress, PressOnAMergedAreaIsAPressOnItsBaseCell) {
   grid.MergeCells(2, 2, 2, 2);
   const TRect r = grid.CellRect(3, 3);
