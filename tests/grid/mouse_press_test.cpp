@@ -569,6 +569,55 @@ TEST_F(MousePress, DisjunctRowsAreAddedWithCtrlAndTakenOutAgain) {
   EXPECT_TRUE(grid.GetRowSelect(3));
 }
 
+// The row check boxes live in data column 0: with it hidden, a plain press
+// on the first shown column is a press on a cell and starts the rows afresh,
+// and a check box there is the cell's own.
+TEST_F(MousePress, PressBesideTheHiddenRowCheckBoxesIsAPressOnACell) {
+  grid.SetFixedCols(0);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "row check boxes hidden" : "row check boxes shown");
+    if (hidden) grid.HideColumn(0);
+    grid.ClearRowSelect();
+    grid.SetRowSelect(4, true);
+    const TRect r = grid.CellRect(0, 2);
+    Click(r.Right - 5, r.Bottom - 5);  // clear of a check box
+    EXPECT_EQ(grid.GetRowSelect(4), !hidden);
+  }
+  // A check box of its own there is no row check box: its cell stays selected.
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.AddCheckBox(1, 3, false, false);
+  grid.SetCol(0), grid.SetRow(3);
+  const TRect r = grid.CellRect(0, 3);
+  Click(r.Left + 5, r.Top + 5);
+  bool state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(1, 3, state));
+  EXPECT_TRUE(state);
+  EXPECT_EQ(grid.Selection(), (TGridRect{0, 3, 0, 3}));
+  const TPoint next = Middle(2, 4);
+  Click(next.X, next.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 4, 2, 4})) << "the next press selects as ever";
+}
+
+// Taking the current row out by its row check box hides the selection for
+// the moment only: the next press selects as ever.
+TEST_F(MousePress, RowCheckBoxPressOnTheCurrentRowLeavesTheNextPressItsSelection) {
+  grid.SetFixedCols(0);
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  const TPoint box = Middle(0, 3);
+  Click(box.X, box.Y);
+  ASSERT_TRUE(grid.GetRowSelect(3));
+  Press(box.X, box.Y);
+  ASSERT_FALSE(grid.GetRowSelect(3));
+  Release(box.X, box.Y);
+  const TPoint next = Middle(2, 4);
+  Click(next.X, next.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 4, 2, 4}));
+}
+
 // A press on the selection keeps it for a drag to another program; the
 // release without a drag selects as a press would have.
 TEST_F(MousePress, PressOnTheSelectionWaitsForTheDrag) {
