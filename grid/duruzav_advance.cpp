@@ -192,9 +192,11 @@ void TVudUvizidIzed::EnterStaticEditCell(TPoint departure, int col, int row) {
 
 // ---- Tab walk ----
 
+// Only a cell the grid lets the current cell onto: IsFixed also counts the
+// last shown columns as the fixed right ones while one of those is hidden.
 bool TVudUvizidIzed::IsTabStop(int col, int row) {
-  if ((Options() & goEditing) || editState_.forcedEdit) return IsEditable(RemapCol(col), row);
-  return !IsFixed(col, row);
+  if (IsFixed(col, row)) return false;
+  return !((Options() & goEditing) || editState_.forcedEdit) || IsEditable(RemapCol(col), row);
 }
 
 TRect TVudUvizidIzed::BodyCells() {

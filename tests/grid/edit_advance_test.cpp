@@ -242,6 +242,20 @@ TEST_F(TabTest, EnterAndTabPassAMergedCellBehindAHiddenColumnAsAWhole) {
   EXPECT_EQ(Current(), (TGridCoord{4, 1}));
 }
 
+// A column the grid does not let the current cell onto is no tab stop: with
+// the fixed right column hidden the last shown one counts among the fixed.
+TEST_F(TabTest, TabPassesOverTheColumnsTheGridKeepsFixed) {
+  grid->SetColCount(6);
+  grid->SetFixedRightCols(1);
+  grid->HideColumn(5);
+  const int lastBody = grid->ColCount() - 2;
+  grid->SetCol(lastBody), grid->SetRow(1);
+  grid->TabEdit(false);
+  EXPECT_EQ(Current(), (TGridCoord{1, 2}));
+  grid->TabEdit(true);
+  EXPECT_EQ(Current(), (TGridCoord{lastBody, 1}));
+}
+
 // Past the last tab stop the walk begins again; with TabToNextAtEnd the
 // form also moves the focus on to its next control.
 TEST_F(TabTest, TabPastTheLastTabStopMovesTheFocusOnWithTabToNextAtEnd) {
