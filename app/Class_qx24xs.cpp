@@ -161,8 +161,9 @@ int TQX24XS_Downloader::GetFirmwareVersion(int* major, int* minor) {
   return Call(entries_->Firmware_Version, handle_, major, minor);
 }
 
-bool TQX24XS_Downloader::CarriedByDriver(std::uint16_t length) {
-  if (length <= kMaxMemoryBytes) return true;
+bool TQX24XS_Downloader::CarriedByDriver(std::uint16_t length, const std::uint8_t* bytes) {
+  // A read that fails without a code would pass for a module without read-back.
+  if (length <= kMaxMemoryBytes && (length == 0 || bytes != nullptr)) return true;
   platform::SetLastError(platform::kErrorInvalidParameter);
   return false;
 }
@@ -192,9 +193,8 @@ int TQX24XS_Downloader::InDriverPieces(std::uint32_t address, std::uint16_t leng
 
 int TQX24XS_Downloader::WriteMemory(std::uint8_t sector, std::uint32_t address, std::uint16_t length,
                                     const std::uint8_t* data) {
-  if (!CarriedByDriver(length)) return 0;
+  if (!CarriedByDriver(length, data)) return 0;
   const std::size_t count = length;
-  if (count > 0 && data == nullptr) return 0;
   mirror_.Write(address, std::span(data, count));
   std::array<std::uint8_t, 256> bytes{};
   std::copy_n(data, count, bytes.begin());
@@ -205,7 +205,7 @@ int TQX24XS_Downloader::WriteMemory(std::uint8_t sector, std::uint32_t address, 
 
 int TQX24XS_Downloader::ReadMemory(std::uint8_t sector, std::uint32_t address, std::uint16_t length,
                                    std::uint8_t* buffer) {
-  if (buffer == nullptr || !CarriedByDriver(length)) return 0;
+  if (!CarriedByDriver(length, buffer)) return 0;
   if (entries_->Upload_Firmware == nullptr) {
     platform::SetLastError(platform::kErrorProcNotFound);
     return 0;

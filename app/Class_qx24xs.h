@@ -100,8 +100,9 @@ class TQX24XS_Downloader : public TFlashwright {
   void DropVanishedModule();
   // After a command that restarts the module: close, wait, open again.
   int Reopen(int commandResult);
-  // False, with an invalid-parameter code, for a length the driver cannot carry.
-  static bool CarriedByDriver(std::uint16_t length);
+  // False, with an invalid-parameter code, for a length the driver cannot
+  // carry or bytes missing for a length above 0.
+  static bool CarriedByDriver(std::uint16_t length, const std::uint8_t* bytes);
   // Hands a piece to the driver in calls of at most kDriverTransferBytes.
   template <typename Transfer>
   int InDriverPieces(std::uint32_t address, std::uint16_t length, Transfer transfer);

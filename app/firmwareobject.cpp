@@ -9,6 +9,8 @@ namespace firmware {
 std::vector<std::uint8_t> WritePayload(std::uint8_t sector, std::uint32_t address, std::uint16_t length,
                                        const std::uint8_t* data) {
   if (address > kMaxAddress || length > kMaxWriteBytes) return {};
+  // Without its data a write would program whatever stood in their place.
+  if (length > 0 && data == nullptr) return {};
   const std::uint8_t count = static_cast<std::uint8_t>(length);
   std::vector<std::uint8_t> payload(kWriteHeaderBytes + count, 0);
   const std::uint8_t header[kWriteHeaderBytes] = {kCommandWrite,
@@ -18,7 +20,7 @@ std::vector<std::uint8_t> WritePayload(std::uint8_t sector, std::uint32_t addres
                                                   static_cast<std::uint8_t>(address >> 16),
                                                   count};
   std::ranges::copy(header, payload.begin());
-  if (data != nullptr) std::copy_n(data, count, payload.begin() + kWriteHeaderBytes);
+  std::copy_n(data, count, payload.begin() + kWriteHeaderBytes);
   return payload;
 }
 

@@ -25,8 +25,8 @@ inline constexpr int kMaxSends = 3;
 inline constexpr std::uint32_t kEraseSettleMs = 2500;
 
 // [0x02, sector, address bits 0-7, 8-15, 16-23, length, data...]. Empty when
-// the address does not fit the 24-bit field or the length is more than one
-// write carries.
+// the address does not fit the 24-bit field, the length is more than one
+// write carries, or there are no data for a length above 0.
 std::vector<std::uint8_t> WritePayload(std::uint8_t sector, std::uint32_t address, std::uint16_t length,
                                        const std::uint8_t* data);
 // [0x03, sector] followed by padding zeros up to totalLength (at least 2).

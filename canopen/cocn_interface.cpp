@@ -481,12 +481,19 @@ int RemoveNode(std::int32_t handle, std::uint8_t node) {
   Lock lock(iface->Mutex);
   const std::shared_ptr<CopnNode> record = iface->Nodes[node];
   if (!record) return 1;
-  // Every receive entry that points into the node goes before the node does,
-  // so the receive thread can never reach a freed channel or PDO entry.
-  if (record->Sdo) LeaveReceive(*iface, record->Sdo->ResponseCobId);
-  for (const auto& pdo : record->Tpdos) LeaveReceive(*iface, pdo->Identifier);
-  LeaveReceive(*iface, 0x80u + node);
-  LeaveReceive(*iface, 0x700u + node);
+  // Every receive entry of the node goes before the node does, so the receive
+  // thread can never reach a freed channel or PDO entry. They are found by
+  // their node, not by the identifiers the node gave: a PDO entered on the
+  // 11 bits of its identifier entry, or one whose identifier another node's
+  // entry holds, would otherwise leave its own behind or take the other's.
+  for (auto entry = iface->ReceiveList.begin(); entry != iface->ReceiveList.end();) {
+    if (entry->second.Node != node) {
+      ++entry;
+      continue;
+    }
+    canclient::CAN_RemoveFilter(iface->CanHandle, entry->first);
+    entry = iface->ReceiveList.erase(entry);
+  }
   iface->Nodes[node].reset();
   return 1;
 }

@@ -379,6 +379,9 @@ void Card::OnCheckMessage(const CanMessage& frame) {
   if (response || state != kStateOnline) {
     state_ = kStateDuplicate;
     EndExchanges();
+    // Off the network no node is reached, nor supervised: none stays
+    // connected. Back online, the scan finds them again.
+    ForEachNode([](Node& node) { node.connected = false; });
   } else {
     SendCheckMessage(true);
   }

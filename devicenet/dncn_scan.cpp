@@ -507,7 +507,8 @@ bool CheckNode(Card& card, Node& node, int mac) {
       ok = false;
     }
   }
-  if (ok) {
+  // A card that left the network meanwhile reaches the node no more.
+  if (ok && !card.RequestsGoUnanswered()) {
     node.status = 0;
     if (!node.connected.exchange(true)) card.nodeStatusSchedule.Wake();
   }

@@ -77,6 +77,9 @@ void TVudUvizidIzed::AdvanceEdit(int col, int row, bool force, bool edit, bool f
 }
 
 bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
+  // The last body column is the one the grid lets the current cell onto:
+  // the fixed right columns are the last FixedRightCols shown ones, also
+  // when one of them is hidden (see IsFixed), in every direction.
   const int firstCol = FixedColsVis(), firstRow = FixedRows();
   const int lastCol = ColCount() - 1 - settings_.FixedRightCols;
   const int lastRow = RowCount() - 1 - settings_.FixedFooters;
@@ -98,7 +101,7 @@ bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
     return true;
   }
   if (navigation_.AdvanceDirection == adLeftRight) {
-    if (col + spanX < ColCount() - 1 - NumFixedRightVis()) {
+    if (col + spanX < lastCol) {
       col += 1 + spanX;
     } else if (row < lastRow) {
       col = firstCol, ++row;
@@ -189,9 +192,11 @@ void TVudUvizidIzed::EnterStaticEditCell(TPoint departure, int col, int row) {
 
 // ---- Tab walk ----
 
+// Only a cell the grid lets the current cell onto: IsFixed also counts the
+// last shown columns as the fixed right ones while one of those is hidden.
 bool TVudUvizidIzed::IsTabStop(int col, int row) {
-  if ((Options() & goEditing) || editState_.forcedEdit) return IsEditable(RemapCol(col), row);
-  return !IsFixed(col, row);
+  if (IsFixed(col, row)) return false;
+  return !((Options() & goEditing) || editState_.forcedEdit) || IsEditable(RemapCol(col), row);
 }
 
 TRect TVudUvizidIzed::BodyCells() {

@@ -247,7 +247,8 @@ bool TGridMouse::CellButtonPress(const Press& p) {
 void TGridMouse::DisjunctPress(const Press& p) {
   const TMouseActions& actions = *grid_.MouseActions();
   const bool ctrl = p.shift & ssCtrl;
-  if (actions.DisjunctRowSelect() && p.row >= grid_.FixedRows() && !(p.col == 0 && actions.HotmailRowSelect())) {
+  // The row check boxes are data column 0's; they select by their toggle.
+  if (actions.DisjunctRowSelect() && p.row >= grid_.FixedRows() && !(p.realCol == 0 && actions.HotmailRowSelect())) {
     if (ctrl) {
       if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) s_.deselectOnRelease = true;
     } else {
@@ -286,7 +287,9 @@ bool TGridMouse::AnchorPress(const Press& p) {
   const bool control = !hit.controlID.empty();
   if (control) {
     canEdit = true;
-    if (grid_.OnCanEditCell) grid_.OnCanEditCell(&grid_, s_.clickedCell.Y, s_.clickedCell.X, canEdit);
+    // Asked by data column, as every other edit permission is.
+    const TPoint& clicked = s_.clickedCell;
+    if (grid_.OnCanEditCell) grid_.OnCanEditCell(&grid_, clicked.Y, grid_.RemapCol(clicked.X), canEdit);
   }
   if (control && canEdit) {
     grid_.ControlExit(&grid_);
@@ -374,12 +377,16 @@ bool TGridMouse::CheckBoxPress(const Press& p, bool canEdit) {
     grid_.SetRowModified(p.row, true);
     grid_.RepaintCell(0, p.row);
   }
-  // The row check box of column 0 selects its row as it marks it.
-  if (p.col == 0 && grid_.MouseActions()->HotmailRowSelect()) {
-    if (grid_.GetRowSelect(grid_.DisjunctRow(p.row)))
+  // The row check box of column 0 selects its row as it marks it. Taking
+  // the current row out hides the selection without keeping it hidden: the
+  // next press is to select again.
+  if (p.realCol == 0 && grid_.MouseActions()->HotmailRowSelect()) {
+    if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) {
       grid_.SetSelection({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
-    else if (p.row == grid_.Row())
+    } else if (p.row == grid_.Row()) {
       grid_.HideSelection();
+      grid_.selectionHidden_ = false;
+    }
   }
   bool state = false;
   grid_.GetCheckBoxState(p.realCol, p.row, state);

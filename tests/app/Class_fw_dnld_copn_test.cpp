@@ -102,6 +102,11 @@ TEST_F(CopnDownloaderTest, FindsNodesAndRunsTheWholeUpdateOfOne) {
     EXPECT_EQ(downloader.WriteMemory(kSector, 0, length, block.data()), 0);
     EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
   }
+  // A write without its data sends nothing in their place.
+  platform::SetLastError(platform::kErrorSuccess);
+  EXPECT_EQ(downloader.WriteMemory(kSector, 0, 4, nullptr), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
+  EXPECT_EQ(node.Flash().Image(kSector).front(), 0xFF) << "nothing was written";
   const std::vector<std::uint8_t> image = apptest::Image(3000);
   const auto passes = Download(downloader, image, 32);
   EXPECT_TRUE(passes->DownloadPassed()) << std::hex << passes->DownloadStatus();

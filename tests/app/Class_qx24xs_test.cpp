@@ -102,12 +102,17 @@ TEST_P(Qx24xDownloaderTest, RunsTheWholeUpdateOfTheModule) {
   EXPECT_TRUE(passes.VerifyPassed()) << std::hex << passes.VerifyStatus();
   // Every byte travels in driver calls of at most 8 bytes, both ways.
   EXPECT_EQ(module.State().firmwareTransfers - transfersBefore, 2 * ((image.size() + 7) / 8));
-  // A length the driver cannot carry is refused, not cut to its low byte.
+  // A length the driver cannot carry is refused, not cut to its low byte; so
+  // is a transfer without its bytes, with a code: a read that fails without
+  // one would pass for a module that offers no read-back.
   std::vector<std::uint8_t> block(256, 0);
-  const std::function<int()> tooLong[] = {[&] { return downloader.WriteMemory(kSector, 0, 256, block.data()); },
-                                          [&] { return downloader.ReadMemory(kSector, 0, 256, block.data()); }};
-  for (const auto& call : tooLong) {
+  const std::function<int()> refused[] = {[&] { return downloader.WriteMemory(kSector, 0, 256, block.data()); },
+                                          [&] { return downloader.ReadMemory(kSector, 0, 256, block.data()); },
+                                          [&] { return downloader.WriteMemory(kSector, 0, 8, nullptr); },
+                                          [&] { return downloader.ReadMemory(kSector, 0, 8, nullptr); }};
+  for (const auto& call : refused) {
     const std::uint32_t transfers = module.State().firmwareTransfers;
+    platform::SetLastError(platform::kErrorSuccess);
     EXPECT_EQ(call(), 0);
     EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter);
     EXPECT_EQ(module.State().firmwareTransfers, transfers);

@@ -1160,27 +1160,40 @@ TEST_F(CanopenBench, PdoOfANodeThatGivesNoIdentifierUsesNone) {
   EXPECT_TRUE(FramesOn(0x000).empty()) << bus.Log().Dump();
 }
 
+// Its receive entries go with it, whatever the node gave as its PDOs'
+// identifiers: bit 30 ("no remote request") set, or the identifier of a PDO
+// another node's entry already takes, which stays that node's.
 TEST_F(CanopenBench, RemovedNodeLeavesNoFilterBehind) {
   AddSlave(Slave(5));
-  GoOnline(5, 5);
+  AddSlave(Slave(6));
+  GoOnline(5, 6);
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1800, 1, 0x40000185), 1);
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1801, 1, 0x186), 1);
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 6, 0x1800, 1, 0x186), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 6, 0x10, 0, 0), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x10, 0, 0), 1);
+  EXPECT_EQ(COPN(AddPDO)(card, 5, 0x10, 1, 0), 0) << "its frames are node 6's";
   const auto filtered = [&](std::initializer_list<std::uint32_t> ids) {
     const auto filters = adapter.State().filters;
     return std::all_of(ids.begin(), ids.end(), [&](std::uint32_t id) { return filters.count(id) != 0; });
   };
-  EXPECT_TRUE(filtered({0x585, 0x85, 0x705}));
+  EXPECT_TRUE(filtered({0x585, 0x85, 0x705, 0x185, 0x186}));
   // The front-end does not offer RemoveNode; the master's own export does.
   const BoundLibrary cocn("VRK_COCN.dll");
   ASSERT_EQ(COCN(RemoveNode)(card, 5), 1);
   EXPECT_TRUE(Eventually([&] {
     const auto filters = adapter.State().filters;
-    return filters.count(0x585) == 0 && filters.count(0x85) == 0 && filters.count(0x705) == 0;
+    return filters.count(0x585) == 0 && filters.count(0x85) == 0 && filters.count(0x705) == 0 &&
+           filters.count(0x185) == 0;
   }));
+  EXPECT_TRUE(filtered({0x186})) << "node 6's PDO is still received";
   std::int32_t alive = -1;
   EXPECT_EQ(COPN(GetNodeOnline)(card, 5, &alive), 1);
   EXPECT_EQ(alive, 0);
 
   ASSERT_EQ(COPN(AddNode)(card, 5), 1);
   EXPECT_EQ(COPN(NodeOnline)(card, 5), 1) << "the node is served again";
+  EXPECT_EQ(COPN(AddPDO)(card, 5, 0x10, 0, 0), 1) << "its PDO is received again";
   EXPECT_EQ(Attempt([&] { return COPN(AddNode)(card, 0); }), (Outcome{0, kCopnErrorNodeId}));
   EXPECT_EQ(Attempt([&] { return COPN(AddNode)(card, 128); }), (Outcome{0, kCopnErrorNodeId}));
 }

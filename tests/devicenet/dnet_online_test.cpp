@@ -308,6 +308,18 @@ TEST_F(LeavingTheNetworkTest, ADuplicateMacIdEndsTheExchangesUnderWay) {
   });
 }
 
+// Off the network the card reaches no node: the nodes it had found read as
+// not connected, as after going offline, and are found again once it is back.
+TEST_F(LeavingTheNetworkTest, ADuplicateMacIdLeavesNoNodeConnected) {
+  AddSlave(Slave(5));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(5));
+  ClaimTheMastersMacId();
+  EXPECT_TRUE(WaitForNode(5, false));
+  ASSERT_EQ(DNET(SetOnline)(card, 1), 1);
+  EXPECT_TRUE(WaitForNode(5));
+}
+
 TEST_F(LeavingTheNetworkTest, GoingOfflineEndsTheExchangesUnderWay) {
   ExchangesEndWhenTheCardLeavesTheNetwork([&] {
     background = std::thread([&] { EXPECT_EQ(DNET(SetOnline)(card, 0), 1); });

@@ -72,6 +72,44 @@ TEST_F(AdvanceTest, WalksByDirectionSkippingCellsThatCannotBeEdited) {
   }
 }
 
+// The fixed right columns are the last shown ones, also while one of them
+// is hidden; every direction of the walk ends its rows at the same body
+// column, so a forward step at a row's end goes on to the next row instead
+// of stopping at a column the grid does not let the current cell onto.
+TEST_F(AdvanceTest, EveryDirectionEndsAtTheSameLastBodyColumn) {
+  const struct {
+    const char* name;
+    TAdvanceDirection direction;
+    bool forward;
+    TGridCoord from, to;  // a negative column counts back from the last body column
+  } cases[] = {
+      {"right from the row's end", adLeftRight, true, {-1, 1}, {1, 2}},
+      {"right from the last cell wraps", adLeftRight, true, {-1, 3}, {1, 1}},
+      {"back over the row start", adLeftRight, false, {1, 2}, {-1, 1}},
+      {"back from the first cell wraps", adLeftRight, false, {1, 1}, {-1, 3}},
+      {"down from the last cell wraps", adTopBottom, true, {-1, 3}, {1, 1}},
+      {"up from the first cell wraps", adTopBottom, false, {1, 1}, {-1, 3}},
+  };
+  for (const bool hiddenInFront : {false, true}) {
+    SCOPED_TRACE(hiddenInFront ? "a column hidden in front" : "no column hidden in front");
+    grid->UnHideColumnsAll();
+    grid->SetColCount(6);
+    grid->SetFixedRightCols(1);
+    grid->HideColumn(5);
+    if (hiddenInFront) grid->HideColumn(1);
+    const int lastBody = grid->ColCount() - 2;
+    const auto shown = [&](TGridCoord at) { return TGridCoord{at.X < 0 ? lastBody + 1 + at.X : at.X, at.Y}; };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      grid->Navigation()->AdvanceDirection = c.direction;
+      const TGridCoord from = shown(c.from);
+      grid->SetCol(from.X), grid->SetRow(from.Y);
+      grid->AdvanceEdit(from.X, from.Y, false, false, c.forward, false);
+      EXPECT_EQ(Current(), shown(c.to));
+    }
+  }
+}
+
 TEST_F(AdvanceTest, MergedCellIsPassedAsAWhole) {
   grid->SetColCount(6);
   grid->MergeCells(1, 1, 3, 1);
@@ -202,6 +240,20 @@ TEST_F(TabTest, EnterAndTabPassAMergedCellBehindAHiddenColumnAsAWhole) {
   EXPECT_EQ(Current(), (TGridCoord{2, 1}));
   grid->TabEdit(false);
   EXPECT_EQ(Current(), (TGridCoord{4, 1}));
+}
+
+// A column the grid does not let the current cell onto is no tab stop: with
+// the fixed right column hidden the last shown one counts among the fixed.
+TEST_F(TabTest, TabPassesOverTheColumnsTheGridKeepsFixed) {
+  grid->SetColCount(6);
+  grid->SetFixedRightCols(1);
+  grid->HideColumn(5);
+  const int lastBody = grid->ColCount() - 2;
+  grid->SetCol(lastBody), grid->SetRow(1);
+  grid->TabEdit(false);
+  EXPECT_EQ(Current(), (TGridCoord{1, 2}));
+  grid->TabEdit(true);
+  EXPECT_EQ(Current(), (TGridCoord{lastBody, 1}));
 }
 
 // Past the last tab stop the walk begins again; with TabToNextAtEnd the

@@ -517,6 +517,24 @@ TEST_F(MousePress, CheckControlOfTheMarkupToggles) {
   EXPECT_TRUE(services->openedUrls.empty()) << "the control's anchor text is no address";
 }
 
+// The application is asked about the control's cell by its data column, as
+// for every other edit, also behind a hidden column.
+TEST_F(MousePress, ControlPressAsksWhetherItsDataColumnMayBeEdited) {
+  grid.SetColCount(6);
+  grid.HideColumn(1);
+  grid.SetCellEx(3, 2, R"(<CONTROL TYPE="CHECK" ID="c" VALUE="TRUE" WIDTH="16"> <B>ok</B>)");
+  std::vector<Cell> asked;
+  grid.OnCanEditCell = [&](TObject*, int row, int col, bool& canEdit) {
+    asked.push_back({row, col});
+    canEdit = col == 3;
+  };
+  const TRect r = grid.CellRect(2, 2);  // data column 3
+  Click(r.Left + 1 + grid.XYOffset.X + 8, r.Top + 1 + grid.XYOffset.Y + 8);
+  EXPECT_EQ(grid.GetCtrlVal(3, 2, "c"), "FALSE");
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), (Cell{2, 3}));
+}
+
 TEST_F(MousePress, PressOnAMergedAreaIsAPressOnItsBaseCell) {
   grid.MergeCells(2, 2, 2, 2);
   const TRect r = grid.CellRect(3, 3);
@@ -549,6 +567,55 @@ TEST_F(MousePress, DisjunctRowsAreAddedWithCtrlAndTakenOutAgain) {
   Click(x, Middle(2, 3).Y);
   EXPECT_EQ(grid.GetRowSelectCount(), 1);
   EXPECT_TRUE(grid.GetRowSelect(3));
+}
+
+// The row check boxes live in data column 0: with it hidden, a plain press
+// on the first shown column is a press on a cell and starts the rows afresh,
+// and a check box there is the cell's own.
+TEST_F(MousePress, PressBesideTheHiddenRowCheckBoxesIsAPressOnACell) {
+  grid.SetFixedCols(0);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "row check boxes hidden" : "row check boxes shown");
+    if (hidden) grid.HideColumn(0);
+    grid.ClearRowSelect();
+    grid.SetRowSelect(4, true);
+    const TRect r = grid.CellRect(0, 2);
+    Click(r.Right - 5, r.Bottom - 5);  // clear of a check box
+    EXPECT_EQ(grid.GetRowSelect(4), !hidden);
+  }
+  // A check box of its own there is no row check box: its cell stays selected.
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.AddCheckBox(1, 3, false, false);
+  grid.SetCol(0), grid.SetRow(3);
+  const TRect r = grid.CellRect(0, 3);
+  Click(r.Left + 5, r.Top + 5);
+  bool state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(1, 3, state));
+  EXPECT_TRUE(state);
+  EXPECT_EQ(grid.Selection(), (TGridRect{0, 3, 0, 3}));
+  const TPoint next = Middle(2, 4);
+  Click(next.X, next.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 4, 2, 4})) << "the next press selects as ever";
+}
+
+// Taking the current row out by its row check box hides the selection for
+// the moment only: the next press selects as ever.
+TEST_F(MousePress, RowCheckBoxPressOnTheCurrentRowLeavesTheNextPressItsSelection) {
+  grid.SetFixedCols(0);
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  const TPoint box = Middle(0, 3);
+  Click(box.X, box.Y);
+  ASSERT_TRUE(grid.GetRowSelect(3));
+  Press(box.X, box.Y);
+  ASSERT_FALSE(grid.GetRowSelect(3));
+  Release(box.X, box.Y);
+  const TPoint next = Middle(2, 4);
+  Click(next.X, next.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 4, 2, 4}));
 }
 
 // A press on the selection keeps it for a drag to another program; the
