@@ -249,7 +249,7 @@ bool TGridMouse::CellButtonPress(const Press& p) {
 void TGridMouse::DisjunctPress(const Press& p) {
   const TMouseActions& actions = *grid_.MouseActions();
   const bool ctrl = p.shift & ssCtrl;
-  if (actions.DisjunctRowSelect() && p.row >= grid_.FixedRows() && !(p.col == 0 && actions.HotmailRowSelect())) {
+  if (actions.DisjunctRowSelect() && p.row >= grid_.FixedRows() && !(p.realCol == 0 && actions.HotmailRowSelect())) {
     if (ctrl) {
       if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) s_.deselectOnRelease = true;
     } else {
@@ -376,8 +376,8 @@ bool TGridMouse::CheckBoxPress(const Press& p, bool canEdit) {
     grid_.SetRowModified(p.row, true);
     grid_.RepaintCell(0, p.row);
   }
-  // The row check box of column 0 selects its row as it marks it.
-  if (p.col == 0 && grid_.MouseActions()->HotmailRowSelect()) {
+  // The row check box of stored column 0 selects its row as it marks it.
+  if (p.realCol == 0 && grid_.MouseActions()->HotmailRowSelect()) {
     if (grid_.GetRowSelect(grid_.DisjunctRow(p.row)))
       grid_.SetSelection({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
     else if (p.row == grid_.Row())
