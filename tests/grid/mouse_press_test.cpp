@@ -584,6 +584,18 @@ TEST_F(MousePress, DisjunctRowsAreAddedWithCtrlAndTakenOutAgain) {
   EXPECT_TRUE(grid.GetRowSelect(3));
 }
 
+// A click on a node row's node column (stored column 0) works the node and
+// leaves the row flags; with that column hidden, the first shown column of
+// the row is an ordinary cell that the click marks.
+TEST_F(MousePress, AClickBesideAHiddenNodeColumnMarksTheRow) {
+  grid.SetFixedCols(0);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.AddNode(2, 2);
+  grid.HideColumn(0);
+  Click(Middle(0, 2).X, Middle(0, 2).Y);
+  EXPECT_TRUE(grid.GetRowSelect(2));
+}
+
 // A press on the selection keeps it for a drag to another program; the
 // release without a drag selects as a press would have.
 TEST_F(MousePress, PressOnTheSelectionWaitsForTheDrag) {
