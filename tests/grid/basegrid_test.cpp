@@ -452,6 +452,12 @@ TEST(UndoRedo, MaxLevelKeepsTheNewestAndNoGridChangesNothing) {
     grid->SetCellEx(1, 1, v);
   }
   EXPECT_EQ(undo->ItemCount(), 2);
+  // The oldest change left the list; the others moved up in it.
+  const TUndoRedoCollection& changes = undo->Changes();
+  ASSERT_EQ(changes.Count(), 2);
+  EXPECT_EQ(changes.Items(0)->Value, "2");
+  EXPECT_EQ(changes.Items(1)->Collection(), &changes);
+  EXPECT_EQ(changes.Items(1)->Index(), 1);
   undo->Undo();
   undo->Undo();
   undo->Undo();
