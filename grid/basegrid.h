@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "framework/collection.h"
 #include "framework/grids.h"
 
 class TBaseGrid;
@@ -101,11 +102,23 @@ class TCellProperties : public TPersistent {
 };
 
 // One registered cell change.
-struct TUndoRedoItem {
+class TUndoRedoItem : public TCollectionItem {
+ public:
   int Row = 0;
   int Col = 0;
   AnsiString Value;      // after the change
   AnsiString OrigValue;  // before the change
+};
+
+// The registered changes, oldest first.
+class TUndoRedoCollection : public TCollection {
+ public:
+  // A new change at the end.
+  TUndoRedoItem* Add() { return static_cast<TUndoRedoItem*>(AddItem(std::make_unique<TUndoRedoItem>())); }
+  // Throws EListError for an index out of range.
+  TUndoRedoItem* Items(int index) const { return static_cast<TUndoRedoItem*>(GetItem(index)); }
+  // A list of copies of the changes.
+  std::unique_ptr<TUndoRedoCollection> Copy() const;
 };
 
 // Keeps the cell text changes its user registers for one grid and undoes
@@ -127,8 +140,10 @@ class TDurUzavUndoRedo : public TComponent {
 
   int MaxLevel() const { return maxLevel_; }
   void SetMaxLevel(int level) { maxLevel_ = level; }
-  int ItemCount() const { return static_cast<int>(items_.size()); }
-  const TUndoRedoItem& Items(int index) const { return items_.at(index); }
+  int ItemCount() const { return items_->Count(); }
+  // Throws EListError for an index out of range.
+  const TUndoRedoItem& Items(int index) const { return *items_->Items(index); }
+  const TUndoRedoCollection& Changes() const { return *items_; }
   int Position() const { return position_; }
   TBaseGrid* Grid() const { return grid_; }
   // Set by the grid's UndoRedo setter.
@@ -141,10 +156,10 @@ class TDurUzavUndoRedo : public TComponent {
   // The list as it stands, to put back when a change of the grid that moved
   // its cells fails halfway and the grid goes back to what it was.
   struct TState {
-    std::vector<TUndoRedoItem> items;
+    std::unique_ptr<TUndoRedoCollection> items = std::make_unique<TUndoRedoCollection>();
     int position = 0;
   };
-  TState State() const { return {items_, position_}; }
+  TState State() const { return {items_->Copy(), position_}; }
   void RestoreState(TState& state) noexcept {
     items_.swap(state.items);
     position_ = state.position;
@@ -157,7 +172,7 @@ class TDurUzavUndoRedo : public TComponent {
   // Puts a text back and makes its cell current.
   void Apply(const TUndoRedoItem& item, const AnsiString& text);
 
-  std::vector<TUndoRedoItem> items_;
+  std::unique_ptr<TUndoRedoCollection> items_ = std::make_unique<TUndoRedoCollection>();
   TBaseGrid* grid_ = nullptr;
   int position_ = 0;
   int maxLevel_ = 0;

@@ -138,7 +138,8 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
   }
   const TGridOptions options = Options();
   const bool lineWidth = fixed || gridLineWidth_ > 0;
-  if (lineWidth && !(col == 0 && HasNodes()) &&
+  // The node column, stored column 0, leaves the bottom line to its tree.
+  if (lineWidth && !(RealColIndex(col) == 0 && HasNodes()) &&
       ((!fixed && (options & goHorzLine)) || (fixed && (options & goFixedHorzLine)))) {
     canvas->MoveTo(rect.Left - h + 1, rect.Bottom - h);
     canvas->LineTo(rect.Right - h + 1, rect.Bottom - h);

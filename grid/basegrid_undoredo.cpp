@@ -1,6 +1,19 @@
 // The undo/redo component: registered cell changes walked back and forth.
 #include "grid/basegrid.h"
 
+std::unique_ptr<TUndoRedoCollection> TUndoRedoCollection::Copy() const {
+  auto copy = std::make_unique<TUndoRedoCollection>();
+  for (int i = 0; i < Count(); ++i) {
+    const TUndoRedoItem& item = *Items(i);
+    TUndoRedoItem* added = copy->Add();
+    added->Row = item.Row;
+    added->Col = item.Col;
+    added->Value = item.Value;
+    added->OrigValue = item.OrigValue;
+  }
+  return copy;
+}
+
 TDurUzavUndoRedo::TDurUzavUndoRedo(TComponent* owner) : TComponent(owner) {}
 
 TDurUzavUndoRedo::~TDurUzavUndoRedo() {
@@ -15,19 +28,27 @@ void TDurUzavUndoRedo::SetGrid(TBaseGrid* grid) {
 }
 
 void TDurUzavUndoRedo::RegisterChange(int col, int row, const AnsiString& origValue, const AnsiString& value) {
-  if (maxLevel_ > 0 && ItemCount() >= maxLevel_) items_.erase(items_.begin());
-  items_.push_back({grid_ ? grid_->RealRowIndex(row) : row, col, value, origValue});
+  if (maxLevel_ > 0 && ItemCount() >= maxLevel_) items_->Delete(0);
+  TUndoRedoItem* item = items_->Add();
+  item->Row = grid_ ? grid_->RealRowIndex(row) : row;
+  item->Col = col;
+  item->Value = value;
+  item->OrigValue = origValue;
   position_ = ItemCount();
 }
 
 void TDurUzavUndoRedo::RowsMoved(const std::function<int(int, int)>& newRow) {
-  for (TUndoRedoItem& item : items_)
+  for (int i = 0; i < ItemCount(); ++i) {
+    TUndoRedoItem& item = *items_->Items(i);
     if (item.Row >= 0 && item.Col >= 0) item.Row = newRow(item.Col, item.Row);
+  }
 }
 
 void TDurUzavUndoRedo::ColumnsMoved(const std::function<int(int)>& newCol) {
-  for (TUndoRedoItem& item : items_)
+  for (int i = 0; i < ItemCount(); ++i) {
+    TUndoRedoItem& item = *items_->Items(i);
     if (item.Col >= 0 && item.Row >= 0) item.Col = newCol(item.Col);
+  }
 }
 
 // A cell whose row or column has been removed is gone: nothing is written.
@@ -48,7 +69,8 @@ void TDurUzavUndoRedo::Apply(const TUndoRedoItem& item, const AnsiString& text) 
 
 void TDurUzavUndoRedo::Undo() {
   if (!grid_ || position_ < 1 || position_ > ItemCount()) return;
-  Apply(items_[position_ - 1], items_[position_ - 1].OrigValue);
+  const TUndoRedoItem& item = Items(position_ - 1);
+  Apply(item, item.OrigValue);
   --position_;
 }
 
@@ -57,11 +79,12 @@ void TDurUzavUndoRedo::Undo() {
 void TDurUzavUndoRedo::Redo() {
   if (!grid_ || ItemCount() <= position_) return;
   ++position_;
-  Apply(items_[position_ - 1], items_[position_ - 1].Value);
+  const TUndoRedoItem& item = Items(position_ - 1);
+  Apply(item, item.Value);
 }
 
 void TDurUzavUndoRedo::Reset() {
-  items_.clear();
+  items_->Clear();
   position_ = 0;
 }
 

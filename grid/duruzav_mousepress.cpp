@@ -377,9 +377,9 @@ bool TGridMouse::CheckBoxPress(const Press& p, bool canEdit) {
     grid_.SetRowModified(p.row, true);
     grid_.RepaintCell(0, p.row);
   }
-  // The row check box of column 0 selects its row as it marks it. Taking
-  // the current row out hides the selection without keeping it hidden: the
-  // next press is to select again.
+  // The row check box of stored column 0 selects its row as it marks it.
+  // Taking the current row out hides the selection without keeping it
+  // hidden: the next press is to select again.
   if (p.realCol == 0 && grid_.MouseActions()->HotmailRowSelect()) {
     if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) {
       grid_.SetSelection({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});

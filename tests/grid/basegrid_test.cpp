@@ -358,6 +358,29 @@ TEST_F(BaseGridTest, AMergeBehindAHiddenColumnIsDrawnWhereItsColumnsShow) {
   EXPECT_EQ(shifted->contents.at({1, 1}), (TRect{area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1}));
 }
 
+// The node column, stored column 0, draws no bottom line; with it hidden
+// the column that shows first draws its own.
+TEST_F(BaseGridTest, OnlyTheStoredNodeColumnGoesWithoutABottomLine) {
+  struct NodesGrid : ContentsGrid {
+    NodesGrid(TComponent* owner, int hidden) : ContentsGrid(owner), hidden_(hidden) {}
+    bool HasNodes() override { return true; }
+    int DisplColIndex(int col) const override { return col - hidden_; }
+    int RealColIndex(int col) const override { return col + hidden_; }
+    int hidden_;
+  };
+  for (const int hidden : {0, 1}) {
+    auto* nodes = new NodesGrid(&form, hidden);
+    nodes->SetParent(&form);
+    nodes->SetBounds(0, 0, 400, 300);
+    nodes->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine);
+    nodes->Repaint();
+    const TRect r = nodes->CellRect(0, 2);
+    const bool line = harness::PixelAt(nodes->BackingImage(), (r.Left + r.Right) / 2, r.Bottom - 1) == 0x808080;
+    EXPECT_EQ(line, hidden == 1) << "stored column 0 hidden: " << hidden;
+    delete nodes;
+  }
+}
+
 // The text a shown cell draws is its real column's.
 TEST_F(BaseGridTest, AShownCellDrawsTheTextOfItsRealColumn) {
   auto* shifted = new ShiftedContentsGrid(&form);
@@ -429,6 +452,12 @@ TEST(UndoRedo, MaxLevelKeepsTheNewestAndNoGridChangesNothing) {
     grid->SetCellEx(1, 1, v);
   }
   EXPECT_EQ(undo->ItemCount(), 2);
+  // The oldest change left the list; the others moved up in it.
+  const TUndoRedoCollection& changes = undo->Changes();
+  ASSERT_EQ(changes.Count(), 2);
+  EXPECT_EQ(changes.Items(0)->Value, "2");
+  EXPECT_EQ(changes.Items(1)->Collection(), &changes);
+  EXPECT_EQ(changes.Items(1)->Index(), 1);
   undo->Undo();
   undo->Undo();
   undo->Undo();

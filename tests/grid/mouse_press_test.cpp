@@ -322,6 +322,39 @@ TEST_F(MousePress, CheckBoxToggledByAClickInIt) {
   EXPECT_EQ(told, (std::vector<std::tuple<int, int, bool>>{{2, 3, true}}));
 }
 
+// The row check boxes belong to stored column 0. With it hidden, the column
+// that shows first is an ordinary one: its own check box toggles without
+// selecting the row, and a press there starts a new row selection. Shown
+// again, column 0's box marks and selects its row.
+TEST_F(MousePress, RowCheckBoxesGoWithTheirStoredColumn) {
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.AddCheckBox(1, 3, false, false);
+  grid.HideColumn(0);  // display column 0 now shows stored column 1
+  ASSERT_EQ(grid.GetCellType(grid.RemapCol(0), 3), ctCheckBox) << "what the cell paints";
+  const TGridRect wholeRow3{grid.FixedCols(), 3, grid.ColCount() - 1, 3};
+  grid.SetRowSelect(4, true);
+
+  const TRect box = grid.CellRect(0, 3);
+  Click(box.Left + 5, box.Top + 5);
+  bool state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(1, 3, state));
+  EXPECT_TRUE(state) << "the column's own check box";
+  EXPECT_FALSE(grid.GetRowSelect(3)) << "no row check box to mark the row";
+  EXPECT_FALSE(grid.GetRowSelect(4)) << "a plain press starts the row selection afresh";
+
+  grid.SetRowSelect(3, true);
+  Click(box.Left + 5, box.Top + 5, MK_CONTROL);
+  EXPECT_NE(grid.Selection(), wholeRow3) << "an ordinary check box does not select its row";
+
+  grid.UnHideColumn(0);
+  const TRect rowBox = grid.CellRect(0, 3);
+  Click((rowBox.Left + rowBox.Right) / 2, (rowBox.Top + rowBox.Bottom) / 2);
+  EXPECT_TRUE(grid.GetRowSelect(3));
+  EXPECT_EQ(grid.Selection(), (TGridRect{grid.FixedCols(), 3, grid.ColCount() - 1, 3}));
+}
+
 TEST_F(MousePress, CellButtonIsPushedWhileDownAndClicksOnRelease) {
   grid.SetOptions(grid.Options() | goEditing);
   grid.AddButton(2, 3, 40, 16, "Go", haCenter, vaCenter);
@@ -616,6 +649,18 @@ TEST_F(MousePress, RowCheckBoxPressOnTheCurrentRowLeavesTheNextPressItsSelection
   const TPoint next = Middle(2, 4);
   Click(next.X, next.Y);
   EXPECT_EQ(grid.Selection(), (TGridRect{2, 4, 2, 4}));
+}
+
+// A click on a node row's node column (stored column 0) works the node and
+// leaves the row flags; with that column hidden, the first shown column of
+// the row is an ordinary cell that the click marks.
+TEST_F(MousePress, AClickBesideAHiddenNodeColumnMarksTheRow) {
+  grid.SetFixedCols(0);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.AddNode(2, 2);
+  grid.HideColumn(0);
+  Click(Middle(0, 2).X, Middle(0, 2).Y);
+  EXPECT_TRUE(grid.GetRowSelect(2));
 }
 
 // A press on the selection keeps it for a drag to another program; the
