@@ -280,7 +280,9 @@ std::uint64_t TSectorDownload::SectorBytes(std::uint8_t sector) {
   if (OnNode([this, sector, &reportedSize] { return downloader_->GetSectorSize(sector, &reportedSize); }) == 0) {
     return 0;
   }
-  return SectorCapacity(reportedSize);
+  // Past what a write can address nothing of the file can land, whatever
+  // size the node reports; nor is a larger file worth reading.
+  return std::min(SectorCapacity(reportedSize), downloader_->AddressableBytes());
 }
 
 std::string TSectorDownload::FileProblem(std::uint8_t sector, std::uint64_t capacity, TIntelHexFile& reader) {
