@@ -304,6 +304,13 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, std::uint64_t capa
              Format(": the data at 0x%06X lie outside sector %u (0x%06llX bytes).", static_cast<unsigned>(address),
                     static_cast<unsigned>(sector), static_cast<unsigned long long>(capacity));
     }
+    // Nor can any node take data past what a write addresses.
+    if (std::uint64_t{address} + length > downloader_->AddressableBytes()) {
+      return "Line " + std::to_string(reader.LineNumber()) + " of " + path +
+             Format(": the data at 0x%06X lie past the last address a write can reach (0x%06llX).",
+                    static_cast<unsigned>(address),
+                    static_cast<unsigned long long>(downloader_->AddressableBytes() - 1));
+    }
     if (!written.Add(address, length)) return WrittenTwiceProblem(reader, address, length);
   }
   if (platform::GetLastError() != kHexStatusEndOfData || reader.CutShort()) return reader.ProblemReport();

@@ -280,6 +280,12 @@ TEST_F(SectorTableTest, AFileIsBoundedByWhatCanFillTheSector) {
   sequence.DownloadFile(1, path);
   EXPECT_EQ(prompts.Messages().back(), "Download Error\r\nLine 2 of " + path +
                                            ": the data at 0xFFFF0000 lie outside sector 1 (0x1000000 bytes).");
+  // A node that gives no size still cannot take them.
+  node.sectorSize = 0;
+  sequence.DownloadFile(1, path);
+  EXPECT_EQ(prompts.Messages().back(), "Download Error\r\nLine 2 of " + path +
+                                           ": the data at 0xFFFF0000 lie past the last address a write can reach "
+                                           "(0xFFFFFF).");
   node.sectorSize = 0x2FFFF;
   EXPECT_EQ(tryFile(TIntelHexFile::kMaxFileBytes + 1),
             "Download Error\r\n" + path + ": the file is too large for a firmware file (more than 32 MiB).");
