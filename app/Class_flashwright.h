@@ -126,6 +126,9 @@ class TFlashwright {
 
   // The largest piece the download thread hands to one WriteMemory/ReadMemory.
   std::uint32_t ChunkSize() const { return chunkSize_.load(); }
+  // How many bytes from address 0 a memory write can reach: a sector the
+  // node reports larger than this can be filled only up to here.
+  virtual std::uint64_t AddressableBytes() const { return std::uint64_t{1} << 32; }
 
   // True once after PollNodeChanges found the interface gone (unplugged, its
   // port vanished) while online; it then holds no node any more.

@@ -36,6 +36,9 @@ class TNetworkDownloader : public TFlashwright {
     return NotingLoss(firmware::SendWithRetries([&] { return SendCommand(payload); }));
   }
 
+  // The write command carries a 24-bit address.
+  std::uint64_t AddressableBytes() const override { return std::uint64_t{firmware::kMaxAddress} + 1; }
+
   int EraseSector(std::uint8_t sector) override {
     const int result = NotingLoss(SendCommand(firmware::ErasePayload(sector, erasePayloadBytes_)));
     if (result == 0) return 0;

@@ -280,7 +280,9 @@ std::uint64_t TSectorDownload::SectorBytes(std::uint8_t sector) {
   if (OnNode([this, sector, &reportedSize] { return downloader_->GetSectorSize(sector, &reportedSize); }) == 0) {
     return 0;
   }
-  return SectorCapacity(reportedSize);
+  // Past what a write can address nothing of the file can land, whatever
+  // size the node reports; nor is a larger file worth reading.
+  return std::min(SectorCapacity(reportedSize), downloader_->AddressableBytes());
 }
 
 std::string TSectorDownload::FileProblem(std::uint8_t sector, std::uint64_t capacity, TIntelHexFile& reader) {
@@ -301,6 +303,13 @@ std::string TSectorDownload::FileProblem(std::uint8_t sector, std::uint64_t capa
       return "Line " + std::to_string(reader.LineNumber()) + " of " + path +
              Format(": the data at 0x%06X lie outside sector %u (0x%06llX bytes).", static_cast<unsigned>(address),
                     static_cast<unsigned>(sector), static_cast<unsigned long long>(capacity));
+    }
+    // Nor can any node take data past what a write addresses.
+    if (std::uint64_t{address} + length > downloader_->AddressableBytes()) {
+      return "Line " + std::to_string(reader.LineNumber()) + " of " + path +
+             Format(": the data at 0x%06X lie past the last address a write can reach (0x%06llX).",
+                    static_cast<unsigned>(address),
+                    static_cast<unsigned long long>(downloader_->AddressableBytes() - 1));
     }
     if (!written.Add(address, length)) return WrittenTwiceProblem(reader, address, length);
   }

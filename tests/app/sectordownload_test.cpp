@@ -111,6 +111,7 @@ class ScriptedNode : public TFlashwright {
     *size = sectorSize;
     return 1;
   }
+  std::uint64_t AddressableBytes() const override { return addressable; }
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override {
     if (!sectors.at(sector).checksumAnswered) {
       platform::SetLastError(platform::kErrorTimeout);
@@ -131,6 +132,8 @@ class ScriptedNode : public TFlashwright {
   std::function<void()> onBootSector;
   std::uint8_t boot = 2;
   std::uint32_t sectorSize = 0x2FFFF;
+  // As far as the network nodes' 24-bit write address reaches.
+  std::uint64_t addressable = 0x1000000;
 };
 
 class SectorTableTest : public ::testing::Test {
@@ -269,6 +272,20 @@ TEST_F(SectorTableTest, AFileIsBoundedByWhatCanFillTheSector) {
             "Download Error\r\nLine 1 of " + path + ": the line is not an Intel HEX record.");
   EXPECT_EQ(tryFile(bound + 1), "Download Error\r\n" + path + ": the file is too large for a firmware file (more than " +
                                     std::to_string(bound >> 20) + " MiB).");
+  // A node that claims more than a write can address bounds the file by what can be addressed.
+  node.sectorSize = 0xFFFFFFFF;
+  EXPECT_EQ(tryFile(bound + 1), "Download Error\r\n" + path + ": the file is too large for a firmware file (more than " +
+                                    std::to_string(bound >> 20) + " MiB).");
+  { std::ofstream(path, std::ios::trunc) << ":02000004FFFFFC\n:01000000FF00\n:00000001FF\n"; }
+  sequence.DownloadFile(1, path);
+  EXPECT_EQ(prompts.Messages().back(), "Download Error\r\nLine 2 of " + path +
+                                           ": the data at 0xFFFF0000 lie outside sector 1 (0x1000000 bytes).");
+  // A node that gives no size still cannot take them.
+  node.sectorSize = 0;
+  sequence.DownloadFile(1, path);
+  EXPECT_EQ(prompts.Messages().back(), "Download Error\r\nLine 2 of " + path +
+                                           ": the data at 0xFFFF0000 lie past the last address a write can reach "
+                                           "(0xFFFFFF).");
   node.sectorSize = 0x2FFFF;
   EXPECT_EQ(tryFile(TIntelHexFile::kMaxFileBytes + 1),
             "Download Error\r\n" + path + ": the file is too large for a firmware file (more than 32 MiB).");
