@@ -56,27 +56,34 @@ bool CanCard::NothingRead() const {
   return false;
 }
 
-bool CanCard::ReadGeneric(CanMessage* frame) {
+template <typename Take>
+bool CanCard::ReadTaking(Take take) {
+  {
+    std::lock_guard lock(rxMutex_);
+    if (take()) return true;
+  }
+  if (!buffered_ || !RunReceivePass()) return NothingRead();
   std::lock_guard lock(rxMutex_);
-  return generic_.TakeOldest(frame) || NothingRead();
+  return take() || NothingRead();
+}
+
+bool CanCard::ReadGeneric(CanMessage* frame) {
+  return ReadTaking([&] { return generic_.TakeOldest(frame); });
 }
 
 bool CanCard::ReadGenericMatching(std::uint32_t code, std::uint32_t mask, CanMessage* frame) {
-  std::lock_guard lock(rxMutex_);
-  return generic_.TakeFirstMatching(code, mask, frame) || NothingRead();
+  return ReadTaking([&] { return generic_.TakeFirstMatching(code, mask, frame); });
 }
 
 bool CanCard::ReadQueue(std::uint32_t queue, CanMessage* frame) {
   if (queue >= kCanRxQueueCount) return false;
-  std::lock_guard lock(rxMutex_);
-  return queues_[queue].frames.TakeOldest(frame) || NothingRead();
+  return ReadTaking([&] { return queues_[queue].frames.TakeOldest(frame); });
 }
 
 bool CanCard::ReadQueueMatching(std::uint32_t queue, std::uint32_t code, std::uint32_t mask,
                                 CanMessage* frame) {
   if (queue >= kCanRxQueueCount) return false;
-  std::lock_guard lock(rxMutex_);
-  return queues_[queue].frames.TakeFirstMatching(code, mask, frame) || NothingRead();
+  return ReadTaking([&] { return queues_[queue].frames.TakeFirstMatching(code, mask, frame); });
 }
 
 // The first queue (from 1) whose filter takes the frame gets it; a frame no

@@ -73,7 +73,10 @@ class CanCard {
   void NoteBackOnBus() { interfaceGone_ = false; }
 
   void SetBuffered(bool on);
-  void SetBufferedReceiveEvent(platform::Handle event) { callerRxEvent_.store(event); }
+  // The caller's event is set with the card's receive event, before the
+  // receive thread has run its pass: a reader woken by it takes the frames
+  // itself (see ReadTaking), one thread hand-off sooner.
+  void SetBufferedReceiveEvent(platform::Handle event);
 
   enum class TransmitOutcome { kSent, kEmpty, kRefused, kStopped };
   // Hands queued frames to the back-end, high-priority ones first, until both
@@ -96,6 +99,10 @@ class CanCard {
 
   void EmptyRingsAndQueues();
   bool NothingRead() const;
+  // Runs take under the receive lock; when it finds nothing in buffered mode,
+  // runs a receive pass in the reader's thread and tries once more.
+  template <typename Take>
+  bool ReadTaking(Take take);
   void Dispatch(const CanMessage& frame);
   // Called with rxMutex_ held after a frame went into a ring or queue.
   void CountReceived();

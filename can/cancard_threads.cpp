@@ -135,6 +135,11 @@ void CanCard::SetBuffered(bool on) {
   platform::SetEvent(eventTx_.load());
 }
 
+void CanCard::SetBufferedReceiveEvent(platform::Handle event) {
+  callerRxEvent_.store(event);
+  platform::SetEventFollower(eventRx_.load(), event);
+}
+
 CanCard::TransmitOutcome CanCard::RunTransmitPass() {
   std::lock_guard pass(transmitPassMutex_);
   TransmitOutcome outcome = TransmitOutcome::kSent;

@@ -1,6 +1,7 @@
 #include "platform/sync.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "platform/lasterror.h"
@@ -20,20 +21,28 @@ class EventObject final : public WaitableObject {
     return false;
   }
 
-  // All three run with the dispatcher lock held.
+  // All four run with the dispatcher lock held.
   void Set() {
-    signalled_ = true;
-    Dispatcher::Instance().Signalled(*this);
+    SetAlone();
+    if (auto follower = follower_.lock()) follower->SetAlone();
   }
   void Reset() { signalled_ = false; }
+  void Follow(std::weak_ptr<EventObject> follower) { follower_ = std::move(follower); }
   void Pulse() {
     Set();
     signalled_ = false;
   }
 
  private:
+  void SetAlone() {
+    signalled_ = true;
+    Dispatcher::Instance().Signalled(*this);
+  }
+
   const bool manualReset_;
   bool signalled_;
+  // Weak: the follower belongs to whoever created it and may be closed first.
+  std::weak_ptr<EventObject> follower_;
 };
 
 // Runs an operation on an event under the dispatcher lock.
@@ -105,6 +114,15 @@ Handle OpenEvent(const char* name) { return OpenNamedObject(name, IsKind<EventOb
 
 bool SetEvent(Handle event) {
   return WithEvent(event, [](EventObject& e) { e.Set(); });
+}
+
+bool SetEventFollower(Handle event, Handle follower) {
+  std::shared_ptr<EventObject> followerObject;
+  if (follower != kNullHandle) {
+    followerObject = LookupObjectAs<EventObject>(follower);
+    if (!followerObject) return false;
+  }
+  return WithEvent(event, [&](EventObject& e) { e.Follow(followerObject); });
 }
 
 bool ResetEvent(Handle event) {

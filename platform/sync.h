@@ -20,6 +20,10 @@ inline constexpr std::uint32_t kMaximumWaitObjects = 64;
 Handle CreateEvent(bool manualReset, bool initialState, const char* name);
 Handle OpenEvent(const char* name);
 bool SetEvent(Handle event);
+// From now on every SetEvent and PulseEvent of event also sets follower
+// (kNullHandle: no follower). An event has one follower at most, and a
+// follower's own follower is not set. The follower is not kept alive.
+bool SetEventFollower(Handle event, Handle follower);
 bool ResetEvent(Handle event);
 // Releases the current waiters (all for manual reset, one for auto reset) and
 // leaves the event non-signalled.

@@ -130,6 +130,28 @@ TEST(Events, PulseOfAManualResetEventReleasesWaitingThreads) {
   }
 }
 
+TEST(Events, AFollowerIsSetWithItsEventUntilUnlinkedAndMayBeClosedFirst) {
+  HandleCloser leader{CreateEvent(true, false, nullptr)};
+  HandleCloser next{CreateEvent(false, false, nullptr)};
+  Handle follower = CreateEvent(false, false, nullptr);
+  ASSERT_TRUE(SetEventFollower(leader.handle, follower));
+  ASSERT_TRUE(SetEventFollower(follower, next.handle));
+
+  EXPECT_TRUE(SetEvent(leader.handle));
+  EXPECT_EQ(WaitForSingleObject(follower, 0), kWaitObject0);
+  EXPECT_EQ(WaitForSingleObject(next.handle, 0), kWaitTimeout) << "a follower's follower is not set";
+  ResetEvent(follower);  // resetting the leader leaves the follower alone, and the reverse
+  EXPECT_EQ(WaitForSingleObject(leader.handle, 0), kWaitObject0);
+
+  EXPECT_TRUE(PulseEvent(leader.handle));
+  EXPECT_EQ(WaitForSingleObject(follower, 0), kWaitObject0) << "a pulse sets the follower";
+
+  CloseHandle(follower);
+  EXPECT_TRUE(SetEvent(leader.handle)) << "a closed follower is skipped";
+  EXPECT_TRUE(SetEventFollower(leader.handle, kNullHandle));
+  EXPECT_FALSE(SetEventFollower(leader.handle, follower)) << "no event behind the handle";
+}
+
 TEST(Waits, WaitAnyReportsTheLowestSignalledIndexAndTakesOnlyThatObject) {
   Handle events[3];
   for (Handle& event : events) event = CreateEvent(false, false, nullptr);
