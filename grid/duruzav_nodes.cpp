@@ -116,7 +116,8 @@ void TVudUvizidIzed::AddNode(int row, int span) {
   g->CellVAlign = static_cast<TCellVAlign>(3);
   AddNodeLevel(row, NodeRealSpan(d), 1);
   if (nodeCount_++ == 0) InvalidateCol(0);
-  if (Col() == 0) SetCol(1);
+  // The current cell leaves the node glyphs: stored column 0, when shown.
+  if (RemapCol(Col()) == 0) SetCol(1);
 }
 
 void TVudUvizidIzed::AddSummary(int row) {

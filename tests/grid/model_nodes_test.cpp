@@ -69,6 +69,21 @@ TEST_F(Nodes, RowsLeavingAGridWithNodesMakeColumnOneCurrent) {
   EXPECT_EQ(grid.Col(), 1);
 }
 
+// The current cell leaves the node column when a node is added; with that
+// column hidden, the column shown first holds data and the cell stays.
+TEST_F(Nodes, AddingANodeMovesTheCurrentCellOffTheShownNodeColumnOnly) {
+  grid.SetColCount(4);
+  grid.SetFixedCols(0);
+  grid.SetCol(0);
+  grid.AddNode(2, 3);
+  EXPECT_EQ(grid.Col(), 1);
+  grid.RemoveAllNodes();
+  grid.HideColumn(0);
+  grid.SetCol(0);
+  grid.AddNode(2, 3);
+  EXPECT_EQ(grid.Col(), 0);
+}
+
 TEST_F(Nodes, NestedNodesFoldAsOneRunAndComeBackExpanded) {
   grid.AddNode(1, 6);
   grid.AddNode(3, 2);
