@@ -122,9 +122,9 @@ TEST_F(EditControlTest, WithoutEditSelectAllTheUnicodeEditorsOpenWithTheCaretAtT
 }
 
 // Code may leave the current cell inside a merged area, off its base cell.
-// An editor opened there by F2, by typing or by code edits the base cell and
-// writes back there only: the cells the area covers keep what they hold (a
-// column hidden in front of the area).
+// An editor opened there by F2, Enter, typing or code edits the base cell
+// and writes back there only: the cells the area covers keep what they hold
+// (a column hidden in front of the area).
 TEST_F(EditControlTest, AnEditorOpenedInsideAMergedAreaEditsItsBaseCellOnly) {
   grid->OnGetEditorType = [this](TObject*, int, int, TEditorType& type) { type = editorType; };
   const struct {
@@ -132,6 +132,7 @@ TEST_F(EditControlTest, AnEditorOpenedInsideAMergedAreaEditsItsBaseCellOnly) {
     std::function<void()> open;
     const char* shown;  // what the editor's text holds
   } opens[] = {{"by F2", [this] { harness::PressKey(grid, Qt::Key_F2); }, "base"},
+               {"by Enter", [this] { harness::PressKey(grid, Qt::Key_Return); }, "base"},
                {"by code", [this] { grid->ShowInplaceEdit(); }, "base"},
                {"by typing", [this] { harness::TypeText(grid, "x"); }, "x"}};
   const TEditorType types[] = {edNormal, edUniEdit, edUniEditBtn, edUniMemo, edUniComboEdit};
