@@ -21,7 +21,10 @@ bool TVudUvizidIzed::IsEditable(int col, int row) {
   return canEdit && !fixed;
 }
 
+// Inside a merged area the editor opens on the area's base cell, the cell
+// it writes back to.
 void TVudUvizidIzed::ShowInplaceEdit() {
+  SelectBaseCell();
   if (HasStaticEdit(RemapCol(Col()), Row())) return;
   if (Row() < TopRow()) SetTopRow(Row());
   if (Col() < LeftCol()) SetLeftCol(Col());

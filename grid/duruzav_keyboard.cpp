@@ -412,6 +412,12 @@ void TGridKeyboard::DeleteRowKey() {
 // ---- The grid's side ----
 
 void TVudUvizidIzed::WMKeyDown(TMessage& message) {
+  // Code may have left the current cell inside a merged area: F2 and the
+  // Enter that opens the editor edit the area's base cell, so the editor is
+  // not closed again by the move to it and writes nothing into a covered
+  // cell.
+  const bool opensEditor = message.WParam == VK_F2 || (message.WParam == VK_RETURN && !EditorMode());
+  if (opensEditor) SelectBaseCell();
   TGridKeyboard keys(*this, message);
   const TGridKeyboard::TOutcome outcome = keys.BeforeFramework();
   if (outcome == TGridKeyboard::stop) return;

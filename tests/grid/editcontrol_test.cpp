@@ -121,6 +121,49 @@ TEST_F(EditControlTest, WithoutEditSelectAllTheUnicodeEditorsOpenWithTheCaretAtT
   }
 }
 
+// Code may leave the current cell inside a merged area, off its base cell.
+// An editor opened there by F2, Enter, typing or code edits the base cell
+// and writes back there only: the cells the area covers keep what they hold
+// (a column hidden in front of the area).
+TEST_F(EditControlTest, AnEditorOpenedInsideAMergedAreaEditsItsBaseCellOnly) {
+  grid->OnGetEditorType = [this](TObject*, int, int, TEditorType& type) { type = editorType; };
+  const struct {
+    const char* how;
+    std::function<void()> open;
+    const char* shown;  // what the editor's text holds
+  } opens[] = {{"by F2", [this] { harness::PressKey(grid, Qt::Key_F2); }, "base"},
+               {"by Enter", [this] { harness::PressKey(grid, Qt::Key_Return); }, "base"},
+               {"by code", [this] { grid->ShowInplaceEdit(); }, "base"},
+               {"by typing", [this] { harness::TypeText(grid, "x"); }, "x"}};
+  const TEditorType types[] = {edNormal, edUniEdit, edUniEditBtn, edUniMemo, edUniComboEdit};
+  for (const auto& open : opens) {
+    for (const TEditorType type : types) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " " << open.how);
+      editorType = type;
+      grid->SetCellEx(2, 1, "base");
+      grid->SetGridCell(3, 2, "covered");
+      grid->MergeCells(2, 1, 2, 2);
+      grid->HideColumn(1);  // real columns 2 and 3 show at 1 and 2
+      grid->SetCol(2);
+      grid->SetRow(2);
+      open.open();
+      harness::ProcessEvents();
+      EXPECT_EQ(grid->Col(), 1);
+      EXPECT_EQ(grid->Row(), 1);
+      TWinControl* active = type == edNormal ? grid->InplaceEditor() : Controls().active;
+      ASSERT_NE(active, nullptr);
+      EXPECT_TRUE(active->Visible()) << "the editor stays open";
+      EXPECT_NE(active->Text().find(open.shown), AnsiString::npos) << active->Text();
+      active->SetText("edited");
+      grid->HideInplaceEdit();
+      EXPECT_EQ(grid->GetWideCells(2, 1), WideString(u"edited"));
+      EXPECT_EQ(grid->GetGridCell(3, 2), "covered");
+      grid->UnHideColumn(1);
+      grid->SplitCells(2, 1);
+    }
+  }
+}
+
 TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   Open(edSpinEdit, "5");
   Controls().Spin()->SetValue(8);
