@@ -94,7 +94,12 @@ TLoadUndo::~TLoadUndo() {
 void TLoadUndo::Commit() {
   committed_ = true;
   cells_.Commit();
-  if (replacesCells_ && grid_.UndoRedo()) grid_.UndoRedo()->Reset();
+  if (!replacesCells_) return;
+  if (grid_.UndoRedo()) grid_.UndoRedo()->Reset();
+  // The rows hidden before were rows of the data the file replaced: kept,
+  // they would come back among the file's records when shown, and a later
+  // save would write them there.
+  grid_.hiddenRows_.DropAll();
 }
 
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}

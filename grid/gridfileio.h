@@ -103,7 +103,9 @@ void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows,
 // refusal (FileGrowthRefusal).
 // A load that replaces the grid's cells (replacesCells) forgets the
 // registered undo changes once it is kept: undoing one would write an old
-// text over the loaded data. A failed load gives the list back as it was.
+// text over the loaded data. It forgets the hidden rows too, which belong
+// to the data replaced: the grid then holds the file's rows alone. A failed
+// load gives the list and the hidden rows back as they were.
 class TLoadUndo {
  public:
   TLoadUndo(TVudUvizidIzed& grid, bool replacesCells);

@@ -30,7 +30,9 @@ bool THiddenRows::AnyObject(F f) const {
   return false;
 }
 
-THiddenRows::~THiddenRows() {
+THiddenRows::~THiddenRows() { FreeObjects(); }
+
+void THiddenRows::FreeObjects() const {
   // A properties object copied into several cells is freed once.
   std::set<TObject*> owned;
   AnyObject([&](TObject* object) {
@@ -38,6 +40,12 @@ THiddenRows::~THiddenRows() {
     return false;
   });
   for (TObject* object : owned) delete object;
+}
+
+void THiddenRows::DropAll() {
+  Unpark();
+  FreeObjects();
+  Clear();
 }
 
 bool THiddenRows::Holds(const TObject* object) const {
