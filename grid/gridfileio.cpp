@@ -255,6 +255,18 @@ void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows,
   if (!GridGrowthFits(grid, cols, rows, fileBytes)) throw EDurUzavError(FileGrowthRefusal(fileName));
 }
 
+int StoredColumnOfFile(const TVudUvizidIzed& grid, int fileCol, bool storedColumns) {
+  return storedColumns ? fileCol : grid.RemapCol(fileCol);
+}
+
+long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bool storedColumns) {
+  if (!storedColumns) return fileCols;
+  int hidden = 0;
+  for (int c = 0; c < std::min<long long>(fileCols, grid.TotalColCount()); ++c) hidden += grid.IsHiddenColumn(c);
+  // The grid keeps a shown column.
+  return std::max(fileCols - hidden, 1LL);
+}
+
 void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal) {
   const int oldCols = grid.ColCount(), oldRows = grid.RowCount();
   try {
