@@ -99,7 +99,7 @@ void TLoadUndo::Commit() {
   // The rows hidden before were rows of the data the file replaced: kept,
   // they would come back among the file's records when shown, and a later
   // save would write them there.
-  grid_.hiddenRows_.DropAll();
+  grid_.ForgetAllHiddenRows();
 }
 
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}

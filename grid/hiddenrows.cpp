@@ -30,22 +30,25 @@ bool THiddenRows::AnyObject(F f) const {
   return false;
 }
 
-THiddenRows::~THiddenRows() { FreeObjects(); }
+THiddenRows::~THiddenRows() {
+  for (TObject* object : Objects()) delete object;
+}
 
-void THiddenRows::FreeObjects() const {
-  // A properties object copied into several cells is freed once.
+std::set<TObject*> THiddenRows::Objects() const {
+  // A properties object copied into several cells is counted once.
   std::set<TObject*> owned;
   AnyObject([&](TObject* object) {
     owned.insert(object);
     return false;
   });
-  for (TObject* object : owned) delete object;
+  return owned;
 }
 
-void THiddenRows::DropAll() {
+std::set<TObject*> THiddenRows::Forget() {
   Unpark();
-  FreeObjects();
+  std::set<TObject*> objects = Objects();
   Clear();
+  return objects;
 }
 
 bool THiddenRows::Holds(const TObject* object) const {

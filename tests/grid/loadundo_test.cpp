@@ -138,6 +138,27 @@ TEST_F(UndoneLoad, AKeptLoadLeavesNoReplacedRowHidden) {
   EXPECT_EQ(grid.GetGridCell(2, 2), "new");
 }
 
+// The hidden rows a kept load forgets free their objects, but for one that
+// a copied row shares with a shown cell the load kept.
+TEST_F(UndoneLoad, ForgottenHiddenRowsFreeOnlyWhatNoShownCellHolds) {
+  struct CountedGraphic : TObject {
+    explicit CountedGraphic(int& freed) : freed(freed) {}
+    ~CountedGraphic() override { ++freed; }
+    int& freed;
+  };
+  int freed = 0;
+  Replacements(*this);
+  grid.SetGraphicObjectEx(2, 1, new CountedGraphic(freed));
+  grid.SetGraphicObjectEx(1, 2, new CountedGraphic(freed));
+  grid.CopyRows(3, 2);  // (1, 3) shares the properties of (1, 2)
+  grid.HideRow(1);
+  grid.HideRow(2);
+  grid.LoadFromFile(Path("load.txt"));
+  EXPECT_EQ(grid.NumHiddenRows(), 0);
+  EXPECT_EQ(freed, 1);
+  EXPECT_NE(grid.GetGridObject(1, 1), nullptr);
+}
+
 // Records added to the grid keep its rows: the change is still undone, also
 // in the footer row that moves below the records.
 TEST_F(UndoneLoad, InsertedRecordsKeepTheChangesInTheGridsRows) {
