@@ -334,6 +334,9 @@ class TBaseGrid : public TStringGrid {
   // Whether a cell other than (col, row) holds the object, shown or in a
   // hidden row.
   bool HeldElsewhere(const TObject* object, int col, int row) const;
+  // Frees an object that left the cells holding it, unless a cell still
+  // holds it (one that CopyRows or CopyCols shared).
+  void ReleaseObject(TObject* object);
   // Whether rows taken out of the display hold the object (a descendant
   // that hides rows keeps their cells).
   virtual bool HeldInHiddenRows(const TObject*) const { return false; }

@@ -120,6 +120,10 @@ bool TBaseGrid::HeldElsewhere(const TObject* object, int col, int row) const {
   return SharedInHiddenRows(object);
 }
 
+void TBaseGrid::ReleaseObject(TObject* object) {
+  if (!HeldElsewhere(object, -1, -1) && !HeldForUndo(object)) FreeObject(object);
+}
+
 void TBaseGrid::FreeObject(TObject* object) {
   shared_.erase(object);
   delete object;

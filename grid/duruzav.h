@@ -1397,6 +1397,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // saved width go by real index, so that hidden columns keep their place.
   void ColumnMovedData(int from, int to) override;
   void ParkedCellsLeaving() override { hiddenRows_.Unpark(); }
+  // Forgets every hidden row; their objects go with them, but for one a
+  // shown cell still holds.
+  void ForgetAllHiddenRows();
   bool HeldInHiddenRows(const TObject* object) const override { return hiddenRows_.Holds(object); }
   // ---- Update locking: the window procedure ----
   void WndProc(TMessage& message) override;

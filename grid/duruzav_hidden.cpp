@@ -69,6 +69,10 @@ void TVudUvizidIzed::ForgetHiddenRows(const std::vector<int>& realRows) {
   }
 }
 
+void TVudUvizidIzed::ForgetAllHiddenRows() {
+  for (TObject* object : hiddenRows_.Forget()) ReleaseObject(object);
+}
+
 void TVudUvizidIzed::HideRowList(const TIntList& realRows) {
   // Rows listed by real index may lie behind rows hidden before: their
   // display rows are found first.

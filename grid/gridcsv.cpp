@@ -280,7 +280,11 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   const bool footerRow = insert && grid_.FloatingFooter()->FixedLastRow() && grid_.RowCount() > 0;
   const int startRow = !insert ? firstRow : footerRow ? grid_.RowCount() - 1 : grid_.RowCount();
   const long long rows = startRow + shape.records + footers;
-  const long long cols = std::max<long long>(grid_.ColCount(), firstCol + static_cast<long long>(shape.widest));
+  // With ExportHiddenColumns the fields are the stored columns, as the
+  // writer wrote them.
+  const long long fileCols = firstCol + static_cast<long long>(shape.widest);
+  const long long cols =
+      std::max<long long>(grid_.ColCount(), ShownColumnsForFile(grid_, fileCols, grid_.ExportHiddenColumns));
   CheckGridGrowth(grid_, cols, rows, file.size(), fileName);
   const AnsiString refusal = FileGrowthRefusal(fileName);
   // Inserted records keep the grid's rows and the changes registered in
@@ -318,9 +322,12 @@ void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool 
   const bool java = grid_.Csv().JavaLineBreaks;
   const bool oem = grid_.Props().OemConvert;
   // Field i goes to the column shown at firstCol + i: a hidden column keeps
-  // its cells.
+  // its cells. With ExportHiddenColumns it goes to stored column
+  // firstCol + i, a hidden one's own.
+  const bool storedColumns = grid_.ExportHiddenColumns;
   std::vector<int> cellCols;
-  for (int c = firstCol; c < grid_.ColCount(); ++c) cellCols.push_back(grid_.RemapCol(c));
+  const int fileCols = storedColumns ? grid_.TotalColCount() : grid_.ColCount();
+  for (int c = firstCol; c < fileCols; ++c) cellCols.push_back(StoredColumnOfFile(grid_, c, storedColumns));
   int row = startRow;
   for (int count = 0; scanner.NextRecord(fields, count); ++row) {
     for (int i = 0; i < count; ++i) {

@@ -94,7 +94,12 @@ TLoadUndo::~TLoadUndo() {
 void TLoadUndo::Commit() {
   committed_ = true;
   cells_.Commit();
-  if (replacesCells_ && grid_.UndoRedo()) grid_.UndoRedo()->Reset();
+  if (!replacesCells_) return;
+  if (grid_.UndoRedo()) grid_.UndoRedo()->Reset();
+  // The rows hidden before were rows of the data the file replaced: kept,
+  // they would come back among the file's records when shown, and a later
+  // save would write them there.
+  grid_.ForgetAllHiddenRows();
 }
 
 TFileProgress::TFileProgress(TVudUvizidIzed& grid) : grid_(grid) {}
@@ -248,6 +253,18 @@ bool GridGrowthFits(const TVudUvizidIzed& grid, long long cols, long long rows, 
 void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows, std::size_t fileBytes,
                      const AnsiString& fileName) {
   if (!GridGrowthFits(grid, cols, rows, fileBytes)) throw EDurUzavError(FileGrowthRefusal(fileName));
+}
+
+int StoredColumnOfFile(const TVudUvizidIzed& grid, int fileCol, bool storedColumns) {
+  return storedColumns ? fileCol : grid.RemapCol(fileCol);
+}
+
+long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bool storedColumns) {
+  if (!storedColumns) return fileCols;
+  int hidden = 0;
+  for (int c = 0; c < std::min<long long>(fileCols, grid.TotalColCount()); ++c) hidden += grid.IsHiddenColumn(c);
+  // The grid keeps a shown column.
+  return std::max(fileCols - hidden, 1LL);
 }
 
 void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal) {

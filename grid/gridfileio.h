@@ -103,7 +103,9 @@ void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows,
 // refusal (FileGrowthRefusal).
 // A load that replaces the grid's cells (replacesCells) forgets the
 // registered undo changes once it is kept: undoing one would write an old
-// text over the loaded data. A failed load gives the list back as it was.
+// text over the loaded data. It forgets the hidden rows too, which belong
+// to the data replaced: the grid then holds the file's rows alone. A failed
+// load gives the list and the hidden rows back as they were.
 class TLoadUndo {
  public:
   TLoadUndo(TVudUvizidIzed& grid, bool replacesCells);
@@ -129,6 +131,16 @@ void LoadOrUndo(TVudUvizidIzed& grid, Load&& load, bool replacesCells = true) {
   load();
   undo.Commit();
 }
+
+// Files written with ExportHiddenColumns hold every stored column at its
+// own index, hidden ones included; the others the columns as shown. A grid
+// that reads such a file (storedColumns) puts the file's column c in stored
+// column c, so that columns it still hides get their own cells back; as
+// shown it puts it in the column shown at c, past hidden ones.
+int StoredColumnOfFile(const TVudUvizidIzed& grid, int fileCol, bool storedColumns);
+// The shown column count that gives each of a file's fileCols columns its
+// column: a file of stored columns counts the hidden ones below it too.
+long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bool storedColumns);
 
 // Gives the grid cols x rows cells for a load. It grows before it cuts, so
 // that when memory runs out (std::bad_alloc) the grid goes back to its

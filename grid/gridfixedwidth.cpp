@@ -98,7 +98,10 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   const std::vector<std::string_view> lines = Lines(content);
   const int fields = std::max(positions.Count() - 1, 0);
   const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
-  const std::int64_t cols = grid_.FixedCols() + fields;
+  // With ExportHiddenColumns the fields are the stored columns, as the
+  // writer wrote them.
+  const bool storedColumns = grid_.ExportHiddenColumns;
+  const std::int64_t cols = ShownColumnsForFile(grid_, grid_.FixedCols() + fields, storedColumns);
   const std::int64_t rows = std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount());
   const AnsiString refusal = LinesRefusal(fileName);
   if (!GridCellsFit(grid_, cols, rows, static_cast<long long>(content.size()))) throw EDurUzavError(refusal);
@@ -106,9 +109,11 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
     // Every row the lines need is made at once, before any cell changes.
     ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
     // Field i goes to the column shown at firstCol + i - 1: a hidden column
-    // keeps its cells.
+    // keeps its cells. With stored columns it goes to that stored column.
     std::vector<int> cellCols;
-    for (int c = firstCol; c < grid_.ColCount() && c - firstCol < fields; ++c) cellCols.push_back(grid_.RemapCol(c));
+    const int fileCols = storedColumns ? grid_.TotalColCount() : grid_.ColCount();
+    for (int c = firstCol; c < fileCols && c - firstCol < fields; ++c)
+      cellCols.push_back(StoredColumnOfFile(grid_, c, storedColumns));
     int row = firstRow;
     for (std::string_view line : lines) {
       for (std::size_t i = 0; i < cellCols.size(); ++i) {

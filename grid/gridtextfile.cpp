@@ -71,17 +71,23 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
   }
   const AnsiString refusal = FileGrowthRefusal(fileName);
   LoadOrUndo(grid_, [&] {
-    if (size) ResizeForLoad(grid_, size->cols, size->rows, refusal);
+    // With ExportHiddenColumns the file holds the stored columns, as the
+    // writer wrote them.
+    const bool storedColumns = grid_.ExportHiddenColumns;
+    if (size) {
+      const auto cols = static_cast<int>(ShownColumnsForFile(grid_, size->cols, storedColumns));
+      ResizeForLoad(grid_, cols, size->rows, refusal);
+    }
     TFileProgress progress(grid_);
     while (lines.Next(line)) {
       int col = 0, row = 0;
       if (gridtext::IsWidthLine(line)) {
-        gridtext::ApplyWidthLine(grid_, line);
+        gridtext::ApplyWidthLine(grid_, line, storedColumns);
         continue;
       }
       const gridtext::CellFields f = gridtext::SplitCellLine(line);
       if (!TryStrToInt(f.col, col) || !TryStrToInt(f.row, row)) continue;
-      gridtext::StoreCell(grid_, col, row, f);
+      gridtext::StoreCell(grid_, col, row, f, storedColumns);
       progress.Report(row, std::max(1, grid_.RowCount() - 1));
     }
     // Every line the writer writes ends in a line break: a file whose last

@@ -5,6 +5,7 @@
 
 #include "framework/sysutils.h"
 #include "grid/duruzav.h"
+#include "grid/gridfileio.h"
 #include "gridutil/zgutil.h"
 
 namespace gridtext {
@@ -93,13 +94,15 @@ AnsiString QuotedExcerpt(std::string_view line) {
 
 bool IsWidthLine(std::string_view line) { return line.substr(0, 2) == "cw"; }
 
-bool ApplyWidthLine(TVudUvizidIzed& grid, std::string_view line) {
+bool ApplyWidthLine(TVudUvizidIzed& grid, std::string_view line, bool storedColumns) {
   std::string_view rest = line.substr(std::min<std::size_t>(3, line.size()));
   bool found = false;
   const std::string_view colField = TakeField(rest, found);
   int col = 0, width = 0;
   if (!found || !TryStrToInt(colField, col) || !TryStrToInt(rest.substr(0, 255), width)) return false;
-  if (col >= 0 && col < grid.ColCount() && width >= 0 && width <= kMaxWidth) grid.SetColWidths(col, width);
+  if (width < 0 || width > kMaxWidth) return true;
+  if (storedColumns) grid.SetAllColWidths(col, width);
+  else if (col >= 0 && col < grid.ColCount()) grid.SetColWidths(col, width);
   return true;
 }
 
@@ -113,12 +116,15 @@ CellFields SplitCellLine(std::string_view line) {
   return f;
 }
 
-void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const CellFields& fields) {
-  if (col < 0 || col >= grid.ColCount() || row < 0 || row >= grid.RowCount()) return;
+void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const CellFields& fields,
+               bool storedColumns) {
+  const int cols = storedColumns ? grid.TotalColCount() : grid.ColCount();
+  if (col < 0 || col >= cols || row < 0 || row >= grid.RowCount()) return;
   const bool multiline = grid.Props().Multilinecells;
   AnsiString text = fields.escaped ? Unescape(fields.text) : FileToLf(AnsiString(fields.text), multiline);
   if (fields.escaped && !multiline) text = GetNextLine(text, false);
-  grid.LoadCell(grid.RemapCol(static_cast<int>(col)), static_cast<int>(row), std::move(text));
+  grid.LoadCell(StoredColumnOfFile(grid, static_cast<int>(col), storedColumns), static_cast<int>(row),
+                std::move(text));
 }
 
 std::optional<GridSize> ParseSizeLine(std::string_view line, int addCols, int addRows) {

@@ -42,7 +42,8 @@ AnsiString QuotedExcerpt(std::string_view line);
 bool IsWidthLine(std::string_view line);
 // Sets the width a width line ("cw 3,64") gives when its column lies in the
 // grid and the width is 0..kMaxWidth; false when a field is no number.
-bool ApplyWidthLine(TVudUvizidIzed& grid, std::string_view line);
+// With storedColumns the line's column is a stored one (StoredColumnOfFile).
+bool ApplyWidthLine(TVudUvizidIzed& grid, std::string_view line, bool storedColumns);
 // "2,1,x,y": column "2", row "1", text "x,y"; an escaped line ("ce 2,1,x")
 // the same after its tag. A missing comma leaves the field empty and the
 // line where it was.
@@ -52,11 +53,13 @@ struct CellFields {
 };
 CellFields SplitCellLine(std::string_view line);
 
-// The decoded text of a cell line into the cell shown at its column (past
-// hidden columns, which keep their cells) through LoadCell, with
-// Multilinecells deciding on its further lines; nothing for a cell outside
-// the grid.
-void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const CellFields& fields);
+// The decoded text of a cell line into the cell of its column through
+// LoadCell, with Multilinecells deciding on its further lines; nothing for
+// a cell outside the grid. The column is the one shown there (past hidden
+// columns, which keep their cells), or with storedColumns the stored
+// column of that index (StoredColumnOfFile).
+void StoreCell(TVudUvizidIzed& grid, std::int64_t col, std::int64_t row, const CellFields& fields,
+               bool storedColumns);
 
 // Column and row counts of a size line that the format holds: both fields
 // whole decimal numbers, the totals with the added fixed cells at least 1

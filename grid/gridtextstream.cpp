@@ -34,7 +34,7 @@ void ReadGridLines(TVudUvizidIzed& grid, gridtext::TLineReader& lines) {
   AnsiString line;
   while (lines.Next(line)) {
     if (gridtext::IsWidthLine(line)) {
-      if (!gridtext::ApplyWidthLine(grid, line)) InvalidNumber(line);
+      if (!gridtext::ApplyWidthLine(grid, line, false)) InvalidNumber(line);
       continue;
     }
     const gridtext::CellFields f = gridtext::SplitCellLine(line);
@@ -43,7 +43,7 @@ void ReadGridLines(TVudUvizidIzed& grid, gridtext::TLineReader& lines) {
       return;
     }
     gridtext::StoreCell(grid, std::int64_t{StreamNumber(f.col, line)} + firstCol,
-                        std::int64_t{StreamNumber(f.row, line)} + firstRow, f);
+                        std::int64_t{StreamNumber(f.row, line)} + firstRow, f, false);
   }
 }
 

@@ -31,13 +31,24 @@ bool THiddenRows::AnyObject(F f) const {
 }
 
 THiddenRows::~THiddenRows() {
-  // A properties object copied into several cells is freed once.
+  for (TObject* object : Objects()) delete object;
+}
+
+std::set<TObject*> THiddenRows::Objects() const {
+  // A properties object copied into several cells is counted once.
   std::set<TObject*> owned;
   AnyObject([&](TObject* object) {
     owned.insert(object);
     return false;
   });
-  for (TObject* object : owned) delete object;
+  return owned;
+}
+
+std::set<TObject*> THiddenRows::Forget() {
+  Unpark();
+  std::set<TObject*> objects = Objects();
+  Clear();
+  return objects;
 }
 
 bool THiddenRows::Holds(const TObject* object) const {

@@ -29,6 +29,7 @@
 //   per row, so the lists are made for the rows asked for alone.
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,9 @@ class THiddenRows {
   void Merge(Block& block);
   // Takes items first..last-1 out; their objects are the caller's now.
   void Erase(int first, int last);
+  // Forgets every item and gives the parked cells' room back to the grid;
+  // the objects the items held, each once, are the caller's now.
+  std::set<TObject*> Forget();
   // Takes every item out as one block; the objects are the caller's now.
   // The block is a parked one while the grid can put the rows back by
   // undoing their park (UnparkRows); else its cells are in the block.
@@ -128,6 +132,8 @@ class THiddenRows {
   int SlotWidth(int slot) const;
   // Forgets every item and slot; the objects are no longer the store's.
   void Clear();
+  // The objects the kept rows hold, each once.
+  std::set<TObject*> Objects() const;
   // Calls f with each object of the kept rows, as often as cells hold it,
   // until f returns true.
   template <typename F>

@@ -297,6 +297,23 @@ TEST_F(CsvFiles, InsertAboveTheFooterRowKeepsEveryFooterTextBehindAHiddenColumn)
   EXPECT_EQ(Row(3), (std::vector<AnsiString>{"n2", "", "v2"}));
 }
 
+// With ExportHiddenColumns the fields are the stored columns: read back
+// with the column still hidden, each gets its own cells again.
+TEST_F(CsvFiles, StoredColumnsLoadBackBesideAColumnStillHidden) {
+  grid->SetColCount(3);
+  grid->SetRowCount(2);
+  for (int c = 0; c < 3; ++c) grid->SetGridCell(c, 0, "c" + std::to_string(c));
+  grid->HideColumn(1);
+  grid->ExportFixedCells = true;
+  grid->ExportHiddenColumns = true;
+  grid->SaveToCSV(File("all.csv"));
+  grid->Clear();
+  grid->LoadFromCSV(File("all.csv"));
+  EXPECT_EQ(grid->ColCount(), 2);
+  grid->UnHideColumnsAll();
+  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"c0", "c1", "c2"}));
+}
+
 TEST_F(CsvFiles, ALoadWiderThanTheGridGrowsItFirst) {
   grid->ExportFixedCells = false;
   grid->SetColCount(2);

@@ -65,6 +65,23 @@ TEST_F(GridTextFile, HiddenColumnsAreLeftOutUnlessExported) {
   EXPECT_EQ(all.substr(0, 5), "3,3\r\n");
   EXPECT_NE(all.find("\r\n2,1,x,y\r\n"), std::string::npos) << all;
   EXPECT_NE(all.find("\r\n1,2,l1\t\bl2\r\n"), std::string::npos) << all;
+
+  // Read back with the column still hidden, each stored column gets its
+  // own cells again, the hidden one included; a fresh grid shows them all.
+  grid.Clear();
+  grid.LoadFromFile(path);
+  EXPECT_EQ(grid.ColCount(), 2);
+  EXPECT_EQ(grid.NumHiddenColumns(), 1);
+  EXPECT_EQ(grid.GetGridCell(0, 0), "a");
+  EXPECT_EQ(grid.GetGridCell(2, 1), "x,y");
+  EXPECT_EQ(grid.GetGridCell(1, 2), "l1");
+  EXPECT_EQ(grid.ColWidths(1), 70);
+  TVudUvizidIzed fresh(&form);
+  fresh.ExportHiddenColumns = true;
+  fresh.LoadFromFile(path);
+  EXPECT_EQ(fresh.ColCount(), 3);
+  EXPECT_EQ(fresh.GetGridCell(2, 1), "x,y");
+  EXPECT_EQ(fresh.GetGridCell(1, 2), "l1");
 }
 
 TEST_F(GridTextFile, ALineFeedInsideACellStaysInTheCell) {

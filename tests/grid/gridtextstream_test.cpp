@@ -175,6 +175,25 @@ TEST_F(FixedWidth, MissingWidthsComeFromTheLongestTextAndLongTextsAreCut) {
   EXPECT_EQ(other.GetGridCell(2, 0), "zz");
 }
 
+// With ExportHiddenColumns the fields are the stored columns: read back
+// with the column still hidden, each gets its own cells again.
+TEST_F(FixedWidth, StoredColumnsLoadBackBesideAColumnStillHidden) {
+  grid.SetFixedCols(0);
+  Size(3, 2);
+  for (int c = 0; c < 3; ++c) grid.SetGridCell(c, 0, AnsiString(2, static_cast<char>('a' + c)));
+  grid.HideColumn(1);
+  grid.ExportFixedCells = true;
+  grid.ExportHiddenColumns = true;
+  TIntList widths = List({3, 3, 3});
+  const std::string path = Path("all.txt");
+  grid.SaveToFixed(path, widths);
+  grid.Clear();
+  grid.LoadFromFixed(path, List({1, 4, 7, 10}));
+  EXPECT_EQ(grid.ColCount(), 2);
+  grid.UnHideColumnsAll();
+  EXPECT_EQ(grid.Rows(0), (std::vector<AnsiString>{"aa", "bb", "cc"}));
+}
+
 TEST_F(FixedWidth, LineBreaksInACellStayOnItsRow) {
   Size(3, 2);
   grid.SetGridCell(0, 0, "a\r\nb");

@@ -45,6 +45,7 @@ struct UndoneLoad : ::testing::Test, textfiletesting::GridWithFolder {
 struct Replacement {
   const char* name;
   std::function<void(UndoneLoad&)> replace;
+  bool fileLoad = true;
 };
 
 // Files of each format the grid reads, made by a grid of loaded texts.
@@ -79,17 +80,17 @@ std::vector<Replacement> Replacements(UndoneLoad& t) {
       {"Clear, then typed in", [](UndoneLoad& t) {
          t.grid.Clear();
          t.grid.SetGridCell(2, 2, "typed");
-       }},
+       }, false},
       {"rows dropped and grown again", [](UndoneLoad& t) {
          t.grid.SetRowCount(2);
          t.grid.SetRowCount(5);
          t.grid.SetGridCell(2, 2, "typed");
-       }},
+       }, false},
       {"columns dropped and grown again", [](UndoneLoad& t) {
          t.grid.SetColCount(2);
          t.grid.SetColCount(4);
          t.grid.SetGridCell(2, 2, "typed");
-       }},
+       }, false},
   };
 }
 
@@ -104,6 +105,58 @@ TEST_F(UndoneLoad, UndoAndRedoNeverWriteOverWhatReplacedTheGrid) {
     undo.Undo();
     EXPECT_TRUE(State() == replaced);
   }
+}
+
+// A kept load of the whole grid leaves no row of the data it replaced
+// hidden: shown again, such a row would come back among the file's records.
+// Records added to the grid keep the rows hidden in it.
+TEST_F(UndoneLoad, AKeptLoadLeavesNoReplacedRowHidden) {
+  const auto hideRow2 = [this](bool parked) {
+    grid.UnHideRowsAll();
+    SetUp();
+    TIntList rows(0, 0);
+    rows.Add(2);
+    if (parked) grid.HideRowList(rows);
+    else grid.HideRow(2);
+  };
+  for (const Replacement& r : Replacements(*this)) {
+    if (!r.fileLoad) continue;
+    for (bool parked : {true, false}) {
+      SCOPED_TRACE(std::string(r.name) + (parked ? ", parked" : ""));
+      hideRow2(parked);
+      r.replace(*this);
+      EXPECT_EQ(grid.NumHiddenRows(), 0);
+      const Texts loaded = State();
+      grid.UnHideRowsAll();
+      EXPECT_TRUE(State() == loaded);
+    }
+  }
+  hideRow2(false);
+  grid.InsertFromCSV(Write("more.csv", "a,b,c\r\n"));
+  EXPECT_EQ(grid.NumHiddenRows(), 1);
+  grid.UnHideRowsAll();
+  EXPECT_EQ(grid.GetGridCell(2, 2), "new");
+}
+
+// The hidden rows a kept load forgets free their objects, but for one that
+// a copied row shares with a shown cell the load kept.
+TEST_F(UndoneLoad, ForgottenHiddenRowsFreeOnlyWhatNoShownCellHolds) {
+  struct CountedGraphic : TObject {
+    explicit CountedGraphic(int& freed) : freed(freed) {}
+    ~CountedGraphic() override { ++freed; }
+    int& freed;
+  };
+  int freed = 0;
+  Replacements(*this);
+  grid.SetGraphicObjectEx(2, 1, new CountedGraphic(freed));
+  grid.SetGraphicObjectEx(1, 2, new CountedGraphic(freed));
+  grid.CopyRows(3, 2);  // (1, 3) shares the properties of (1, 2)
+  grid.HideRow(1);
+  grid.HideRow(2);
+  grid.LoadFromFile(Path("load.txt"));
+  EXPECT_EQ(grid.NumHiddenRows(), 0);
+  EXPECT_EQ(freed, 1);
+  EXPECT_NE(grid.GetGridObject(1, 1), nullptr);
 }
 
 // Records added to the grid keep its rows: the change is still undone, also
