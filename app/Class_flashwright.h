@@ -147,14 +147,15 @@ class TFlashwright {
   virtual std::string InterfaceCheck() { return {}; }
 
  protected:
-  // Runs a read or query; when it fails without a code, kReadFault is left.
-  // A failure without one would read as a back-end that offers no read-back
-  // or no checksum query, and what it should have checked would go unchecked.
+  // Runs a call; when it fails without a code, code is left (kReadFault for
+  // a read or query). A read failing without one would read as a back-end
+  // that offers no read-back or no checksum query, and what it should have
+  // checked would go unchecked; any other would be told with an earlier code.
   template <typename Query>
-  static int WithFailureCode(Query query) {
+  static int WithFailureCode(Query query, std::uint32_t code = kReadFault) {
     platform::SetLastError(platform::kErrorSuccess);
     const int result = query();
-    if (result == 0 && platform::GetLastError() == platform::kErrorSuccess) platform::SetLastError(kReadFault);
+    if (result == 0 && platform::GetLastError() == platform::kErrorSuccess) platform::SetLastError(code);
     return result;
   }
 

@@ -87,9 +87,17 @@ int TDNet_Downloader::GetFirmwareVersion(int* major, int* minor) {
   return result;
 }
 
+// The master fails a request without a code when the node's connection took
+// none: still busy with another caller's exchange (the node polling's reads)
+// past its reply time-out, or not open. kConnectionBusy is left then, so that
+// the failure is not told with the code of an earlier call.
 int TDNet_Downloader::SendCommand(const std::vector<std::uint8_t>& payload) {
-  return binding_.SetAttribute(SelectedNode(), kFirmwareClass, kInstance, kAttrCommand,
-                               static_cast<std::uint16_t>(payload.size()), payload.data());
+  return WithFailureCode(
+      [&] {
+        return binding_.SetAttribute(SelectedNode(), kFirmwareClass, kInstance, kAttrCommand,
+                                     static_cast<std::uint16_t>(payload.size()), payload.data());
+      },
+      kConnectionBusy);
 }
 
 int TDNet_Downloader::SetBootSector(std::uint8_t sector) {

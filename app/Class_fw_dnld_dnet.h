@@ -16,6 +16,8 @@ class TDNet_Downloader : public TNetworkDownloader<TVRK_DNET_Interface, TVRK_DNE
  public:
   static constexpr std::size_t kChecksumWords = 0x17FFF;
   static constexpr int kMacCount = TVRK_DNET_Interface::kMacCount;
+  // Left when a command fails because the node's connection took no request.
+  static constexpr std::uint32_t kConnectionBusy = 170;
 
   explicit TDNet_Downloader(const char* libraryName = TVRK_DNET_Interface::kLibraryName);
   ~TDNet_Downloader() override;

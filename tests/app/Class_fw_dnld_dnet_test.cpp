@@ -7,6 +7,7 @@
 #include "app/Class_intelhexfile.h"
 #include "app/Thread_download_file.h"
 #include "bindings/versioninformation.h"
+#include "platform/lasterror.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/devicenet/dnetbench.h"
 
@@ -273,6 +274,26 @@ TEST_F(DnetDownloaderTest, ANodeDroppingOffMidDownloadFailsThePass) {
   const auto passes = Download(downloader, apptest::Image(150 * 16), 16, &cut);
   EXPECT_FALSE(passes->DownloadPassed());
   EXPECT_NE(passes->DownloadStatus(), kHexStatusEndOfData);
+}
+
+// A command the master fails without a code (the node's connection took no
+// request) carries the downloader's own code, never the one an earlier call
+// left: that one read as "the node stopped answering".
+TEST_F(DnetDownloaderTest, ACommandTheConnectionTookNoneOfCarriesItsOwnCode) {
+  AddSlave(Slave(5));
+  TDNet_Downloader downloader;
+  auto poller = OnlineAfterBrowse(downloader, 5);
+  // The master gives no code for a connection that takes no request. A
+  // node number past the network's MAC IDs has none, and it fails the
+  // request as a busy one does, at once and without a code.
+  downloader.SetNodeNumber(100);
+  const std::uint8_t data[32] = {};
+  platform::SetLastError(platform::kErrorTimeout);
+  EXPECT_EQ(downloader.WriteMemory(kSector, 0x100, sizeof data, data), 0);
+  EXPECT_EQ(platform::GetLastError(), TDNet_Downloader::kConnectionBusy);
+  platform::SetLastError(platform::kErrorTimeout);
+  EXPECT_EQ(downloader.EraseSector(kSector), 0);
+  EXPECT_EQ(platform::GetLastError(), TDNet_Downloader::kConnectionBusy);
 }
 
 TEST_F(DnetDownloaderTest, AFailedGoOnlineIsUndoneSoTheNextAttemptWorks) {
