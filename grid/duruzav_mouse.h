@@ -66,6 +66,9 @@ struct TGridMouseState {
   TPoint controlButtonCell{-1, -1};
   bool oleDragPending = false;
   bool deselectOnRelease = false;
+  // The press toggled a row check box, which chose its row's selection: the
+  // release adds no row to it.
+  bool rowCheckBoxPressed = false;
   // A plain press started a new disjunct selection; until the release the
   // painter shows the range dragged from it selected.
   bool clearOnRelease = false;

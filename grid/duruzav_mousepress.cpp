@@ -31,6 +31,7 @@ bool IsUrlLike(const AnsiString& anchor) {
 
 void TGridMouse::LeftPress(TShiftState shift, int x, int y) {
   s_.buttonDown = s_.clickInProgress = true;
+  s_.rowCheckBoxPressed = false;
   const TGridCoord hit = grid_.MouseCoord(x, y);
   bool allow = true;
   if (grid_.OnCanClickCell) grid_.OnCanClickCell(&grid_, hit.Y, hit.X, allow);
@@ -381,6 +382,7 @@ bool TGridMouse::CheckBoxPress(const Press& p, bool canEdit) {
   // Taking the current row out hides the selection without keeping it
   // hidden: the next press is to select again.
   if (p.realCol == 0 && grid_.MouseActions()->HotmailRowSelect()) {
+    s_.rowCheckBoxPressed = true;
     if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) {
       grid_.SetSelection({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
     } else if (p.row == grid_.Row()) {

@@ -190,7 +190,8 @@ bool TGridMouse::EndOleDragPending(TShiftState shift, TGridCoord hit) {
 void TGridMouse::EndDisjunctSelection(TGridCoord hit) {
   const TMouseActions& actions = *grid_.MouseActions();
   // A click on the node column (stored column 0) of a node row was the node's.
-  if (actions.DisjunctRowSelect() && !(grid_.RemapCol(hit.X) == 0 && hit.Y >= 0 && grid_.IsNode(hit.Y))) {
+  const bool onNodeColumn = hit.X >= 0 && hit.Y >= 0 && grid_.RemapCol(hit.X) == 0 && grid_.IsNode(hit.Y);
+  if (actions.DisjunctRowSelect() && !onNodeColumn && !s_.rowCheckBoxPressed) {
     grid_.SelectToRowSelect(false);
     const bool normalRow = hit.Y >= grid_.FixedRows() && hit.Y < grid_.RowCount() - grid_.Props().FixedFooters;
     if (normalRow && s_.deselectOnRelease) grid_.SetRowSelect(grid_.DisjunctRow(hit.Y), false);

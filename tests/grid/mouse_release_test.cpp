@@ -418,4 +418,47 @@ TEST_F(Gesture, FixedColumnSizedByTheDrawnLine) {
   EXPECT_FALSE(grid.Hover().State().colSizingLine);
 }
 
+// Rows picked one by one: the release adds the rows the gesture selected.
+class DisjunctRowRelease : public mousetesting::MouseGrid {
+ protected:
+  void SetUp() override {
+    MouseGrid::SetUp();
+    grid.SetFixedCols(0);
+    grid.SetOptions(grid.Options() | goEditing);
+    grid.MouseActions()->SetDisjunctRowSelect(true);
+  }
+};
+
+// The row check box decides its row alone: unchecking the current row's box
+// keeps it out, and checking it again brings it back.
+TEST_F(DisjunctRowRelease, TheCurrentRowsCheckBoxTakesItsRowOut) {
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  const TPoint box = Middle(0, 3);
+  Click(box.X, box.Y);
+  ASSERT_TRUE(grid.GetRowSelect(3));
+  ASSERT_EQ(grid.Row(), 3);
+  Click(box.X, box.Y);
+  EXPECT_FALSE(grid.GetRowSelect(3));
+  Click(box.X, box.Y);
+  EXPECT_TRUE(grid.GetRowSelect(3));
+  const TPoint cell = Middle(2, 4);
+  Click(cell.X, cell.Y);
+  EXPECT_TRUE(grid.GetRowSelect(4)) << "a press on a cell selects its row as ever";
+}
+
+// Only the node column itself keeps a release on a node row from selecting
+// it; with that column hidden the first shown column is data.
+TEST_F(DisjunctRowRelease, ReleaseOnTheNodeColumnSelectsNoRow) {
+  grid.MouseActions()->RowSelect = true;  // the node column takes presses
+  grid.AddNode(1, 3);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "node column hidden" : "node column shown");
+    if (hidden) grid.HideColumn(0);
+    grid.ClearRowSelect();
+    const TRect r = grid.CellRect(0, 1);
+    Click(r.Right - 5, r.Bottom - 5);  // clear of the node glyph
+    EXPECT_EQ(grid.GetRowSelect(1), hidden);
+  }
+}
+
 }  // namespace
