@@ -111,12 +111,22 @@ AnsiString TGridHtmlExport::CellElement(int col, int row, const AnsiString& text
   const int real = grid_.RemapCol(col);
   const TPoint span = grid_.CellSpan(real, row);
   // A merged area is kept by stored column; the table has the shown ones.
-  const int columns = span.X > 0 ? grid_.RemapColInv(real + span.X + 1) - grid_.RemapColInv(real) : 1;
+  const int first = grid_.BaseCell(real, row).X;
+  const int columns = span.X > 0 ? grid_.RemapColInv(first + span.X + 1) - grid_.RemapColInv(first) : 1;
   if (columns > 1) element += " colspan=" + Quoted(IntToStr(columns));
   if (span.Y > 0) element += " rowspan=" + Quoted(IntToStr(span.Y + 1));
   if (!look.wordWrap) element += settings.XHTML ? " nowrap=\"nowrap\"" : " nowrap";
   if (width >= 0) element += " width=" + (settings.XHTML ? Quoted(IntToStr(width)) : IntToStr(width));
   return element + ">" + text + "</td>";
+}
+
+// The screen draws an area whose base column is hidden from the first
+// shown cell of its top row, with that cell's own text and look.
+bool TGridHtmlExport::OpensCell(int col, int row) const {
+  const int real = grid_.RemapCol(col);
+  if (grid_.IsBaseCell(real, row)) return true;
+  const TPoint base = grid_.BaseCell(real, row);
+  return base.Y == row && grid_.RemapColInv(base.X) == col;
 }
 
 TGridHtmlExport::CellLook TGridHtmlExport::LookOf(int col, int row) {
@@ -136,7 +146,7 @@ void TGridHtmlExport::AddHeaderRow(std::vector<AnsiString>& lines) {
   const std::vector<int>& widths = grid_.HTMLSettings()->ColWidths();
   lines.push_back("<tr>");
   for (int c = 0; c < grid_.ColCount(); ++c) {
-    if (!grid_.IsBaseCell(grid_.RemapCol(c), 0)) continue;
+    if (!OpensCell(c, 0)) continue;
     const AnsiString saved = grid_.SaveCell(grid_.RemapCol(c), 0);
     AnsiString text = LinkWrapped(LineBreaks(grid_.HTMLSettings()->XHTML ? DocumentText(saved) : saved));
     if (text.empty()) text = EmptyCell();
@@ -151,7 +161,7 @@ void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int fi
   THTMLSettings& settings = *grid_.HTMLSettings();
   lines.push_back("<tr>");
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
-    if (!grid_.IsBaseCell(grid_.RemapCol(c), row)) continue;
+    if (!OpensCell(c, row)) continue;
     AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
     if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
     text = LinkWrapped(LineBreaks(text));

@@ -163,24 +163,42 @@ TEST_F(HtmlExport, MergedCellsBehindAHiddenColumnSpanTheirShownColumns) {
 // A hidden column inside a merged area is no column of the table: the
 // merged cell spans only the columns it shows, and every row of the table
 // keeps the same width.
-TEST_F(HtmlExport, AMergeOverAHiddenColumnSpansOnlyItsShownColumns) {
-  Size(4, 2);
-  grid.SetFixedCols(0);
-  grid.SetFixedRows(0);
-  for (int c = 0; c < 4; ++c) grid.SetGridCell(c, 1, std::string(1, static_cast<char>('a' + c)));
-  grid.SetGridCell(0, 0, "merged");
-  grid.SetGridCell(3, 0, "last");
-  grid.MergeCells(0, 0, 3, 1);
-  grid.HideColumn(1);
-  QTextDocument document;
-  document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
-  QTextTable* table = nullptr;
-  for (QTextFrame* frame : document.rootFrame()->childFrames())
-    if (!table) table = qobject_cast<QTextTable*>(frame);
-  ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->columns(), 3);
-  EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
-  EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().block().text().toStdString(), "last");
+TEST_F(HtmlExport, AMergeOverAHiddenColumnSpansOnlyItsShownColumnsAndKeepsEveryRowAsWide) {
+  // Without its base column the area starts at its first shown cell.
+  const struct {
+    int hidden;
+    const char* lastRow;
+  } cases[] = {{1, "a c d"}, {0, "b c d"}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.hidden);
+    Size(4, 3);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(0);
+    for (int c = 0; c < 4; ++c) grid.SetGridCell(c, 2, std::string(1, static_cast<char>('a' + c)));
+    grid.SetGridCell(0, 0, "merged");
+    grid.SetGridCell(3, 0, "last");
+    grid.SetGridCell(3, 1, "next");
+    grid.MergeCells(0, 0, 3, 2);
+    grid.HideColumn(test.hidden);
+    QTextDocument document;
+    document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+      if (!table) table = qobject_cast<QTextTable*>(frame);
+    ASSERT_NE(table, nullptr);
+    const auto text = [&](int row, int col) {
+      return table->cellAt(row, col).firstCursorPosition().block().text().toStdString();
+    };
+    EXPECT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(table->cellAt(0, 0).rowSpan(), 2);
+    EXPECT_EQ(text(0, 0), "merged");
+    EXPECT_EQ(text(0, 2), "last");
+    EXPECT_EQ(text(1, 2), "next");
+    EXPECT_EQ(text(2, 0) + " " + text(2, 1) + " " + text(2, 2), test.lastRow);
+    grid.UnHideColumnsAll();
+    grid.SplitCells(0, 0);
+  }
 }
 
 TEST_F(HtmlExport, LinksAndClassesFollowTheSettings) {
