@@ -83,6 +83,12 @@ TEST_F(AsciiExport, HiddenColumnsAreLeftOutUnlessExportedInTheirStoredPlaces) {
 }
 
 struct HtmlExport : ::testing::Test, textfiletesting::GridWithFolder {
+  // The table the export wrote, as Qt's HTML reader sees it.
+  static QTextTable* FirstTable(QTextDocument& document) {
+    for (QTextFrame* frame : document.rootFrame()->childFrames())
+      if (auto* table = qobject_cast<QTextTable*>(frame)) return table;
+    return nullptr;
+  }
   void Fill() {
     Size(3, 3);
     grid.SetFixedCols(0);
@@ -114,9 +120,7 @@ TEST_F(HtmlExport, QtsReaderFindsTheTableAndTheCellTexts) {
   grid.HTMLSettings()->ConvertSpecialChars = true;
   QTextDocument document;
   document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
-  QTextTable* table = nullptr;
-  for (QTextFrame* frame : document.rootFrame()->childFrames())
-    if (!table) table = qobject_cast<QTextTable*>(frame);
+  QTextTable* table = FirstTable(document);
   ASSERT_NE(table, nullptr);
   ASSERT_EQ(table->rows(), 3);
   ASSERT_EQ(table->columns(), 3);
@@ -182,9 +186,7 @@ TEST_F(HtmlExport, AMergeOverAHiddenColumnSpansOnlyItsShownColumnsAndKeepsEveryR
     grid.HideColumn(test.hidden);
     QTextDocument document;
     document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
-    QTextTable* table = nullptr;
-    for (QTextFrame* frame : document.rootFrame()->childFrames())
-      if (!table) table = qobject_cast<QTextTable*>(frame);
+    QTextTable* table = FirstTable(document);
     ASSERT_NE(table, nullptr);
     const auto text = [&](int row, int col) {
       return table->cellAt(row, col).firstCursorPosition().block().text().toStdString();
