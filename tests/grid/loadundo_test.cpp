@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,12 +142,13 @@ TEST_F(UndoneLoad, AKeptLoadLeavesNoReplacedRowHidden) {
 // The hidden rows a kept load forgets free their objects, but for one that
 // a copied row shares with a shown cell the load kept.
 TEST_F(UndoneLoad, ForgottenHiddenRowsFreeOnlyWhatNoShownCellHolds) {
+  // The count outlives the test body: the grid frees the kept object later.
   struct CountedGraphic : TObject {
-    explicit CountedGraphic(int& freed) : freed(freed) {}
-    ~CountedGraphic() override { ++freed; }
-    int& freed;
+    explicit CountedGraphic(std::shared_ptr<int> freed) : freed(std::move(freed)) {}
+    ~CountedGraphic() override { ++*freed; }
+    std::shared_ptr<int> freed;
   };
-  int freed = 0;
+  const auto freed = std::make_shared<int>(0);
   Replacements(*this);
   grid.SetGraphicObjectEx(2, 1, new CountedGraphic(freed));
   grid.SetGraphicObjectEx(1, 2, new CountedGraphic(freed));
@@ -155,7 +157,7 @@ TEST_F(UndoneLoad, ForgottenHiddenRowsFreeOnlyWhatNoShownCellHolds) {
   grid.HideRow(2);
   grid.LoadFromFile(Path("load.txt"));
   EXPECT_EQ(grid.NumHiddenRows(), 0);
-  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(*freed, 1);
   EXPECT_NE(grid.GetGridObject(1, 1), nullptr);
 }
 
