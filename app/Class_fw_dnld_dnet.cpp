@@ -371,7 +371,11 @@ int TDNet_Downloader::PollNodeChanges(int* changed) {
   std::uint32_t count = 0;
   for (int mac = 0; mac < kMacCount; ++mac) {
     int online = 0;
-    if (binding_.NodeOnline(static_cast<std::uint8_t>(mac), &online) == 0) {
+    // A failure without a code must not be read by the code an earlier call
+    // left: a loss seen before (or another call's) would clear the table.
+    const int answered = WithFailureCode(
+        [&] { return binding_.NodeOnline(static_cast<std::uint8_t>(mac), &online); }, kNodeStateUnread);
+    if (answered == 0) {
       if (platform::GetLastError() != platform::kErrorDeviceNotConnected) continue;
       // The interface vanished: no node can be reached through it.
       ClearNodeTable(kMacCount);

@@ -18,6 +18,8 @@ class TDNet_Downloader : public TNetworkDownloader<TVRK_DNET_Interface, TVRK_DNE
   static constexpr int kMacCount = TVRK_DNET_Interface::kMacCount;
   // Left when a command fails because the node's connection took no request.
   static constexpr std::uint32_t kConnectionBusy = 170;
+  // Left when the master gives no code for a node state it could not read.
+  static constexpr std::uint32_t kNodeStateUnread = 21;
 
   explicit TDNet_Downloader(const char* libraryName = TVRK_DNET_Interface::kLibraryName);
   ~TDNet_Downloader() override;

@@ -296,6 +296,20 @@ TEST_F(DnetDownloaderTest, ACommandTheConnectionTookNoneOfCarriesItsOwnCode) {
   EXPECT_EQ(platform::GetLastError(), TDNet_Downloader::kConnectionBusy);
 }
 
+// A node state the master fails to read without a code (here: no card is
+// open) is not taken for a lost interface by the code an earlier call left.
+TEST_F(DnetDownloaderTest, APollFailingWithoutACodeIsNotReadAsALostInterface) {
+  AddSlave(Slave(5));
+  TDNet_Downloader downloader;
+  Configure(downloader);
+  platform::SetLastError(platform::kErrorDeviceNotConnected);
+  int changed = 1;
+  EXPECT_EQ(downloader.PollNodeChanges(&changed), 1);
+  EXPECT_EQ(changed, 0);
+  EXPECT_FALSE(downloader.InterfaceGone());
+  EXPECT_EQ(platform::GetLastError(), TDNet_Downloader::kNodeStateUnread);
+}
+
 TEST_F(DnetDownloaderTest, AFailedGoOnlineIsUndoneSoTheNextAttemptWorks) {
   AddSlave(Slave(5));
   TDNet_Downloader downloader;
