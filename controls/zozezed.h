@@ -166,6 +166,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   bool labelTransparent_ = false;
   TColor normalColor_ = clWindow;
   bool applyingFocusColor_ = false;
+  // The focus colour shows in place of the editor's own.
+  bool focusColorShown_ = false;
   bool transparent_ = false;
   bool labelAlwaysEnabled_ = false;
   TColor focusBorderColor_ = clNone;

@@ -467,6 +467,17 @@ TEST_F(ExtendedSpinEdit, FocusColoursComeAndGo) {
   edit_->SetFocus();
   harness::ProcessEvents();
   EXPECT_EQ(edit_->Color(), clAqua);
+
+  // The flat look switched on while the focus colour shows: leaving gives
+  // the editor its own colour back, not the focus colour.
+  other_->SetFocus();
+  edit_->SetFocusColor(clYellow);
+  edit_->SetFocus();
+  harness::ProcessEvents();
+  edit_->SetFlat(true);
+  other_->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_EQ(edit_->Color(), clAqua);
 }
 
 TEST_F(ExtendedSpinEdit, TheFocusBorderAndTheFlatUnderlineAreDrawn) {
