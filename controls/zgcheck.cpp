@@ -1,6 +1,5 @@
 #include "controls/zgcheck.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -14,44 +13,40 @@ bool IsBreakTag(const AnsiString& s, std::size_t at) {
   return tag == "<BR>" || tag == "<HR>";
 }
 
-// The position of the ">" that closes the tag opened at `at`, or npos when
-// the "<" is not closed (it and the rest then count as visible text).
-std::size_t TagEnd(const AnsiString& s, std::size_t at) { return s.find('>', at + 1); }
+// The visible text of a mark-up text and, for each count n of visible
+// characters (0 to its length), the raw index at which the count first
+// reaches n: right after the n-th visible character, before the tags that
+// follow it (a line-break tag counts its two characters at once). A "<"
+// that is not closed, and the rest with it, is visible text. Built in one
+// pass, so that highlighting a long text with many occurrences takes time
+// in proportion to its length.
+struct VisibleMap {
+  AnsiString text;
+  std::vector<std::size_t> rawIndex;
+};
 
-AnsiString VisibleText(const AnsiString& s) {
-  AnsiString visible;
+VisibleMap MapVisible(const AnsiString& s) {
+  VisibleMap map;
+  map.rawIndex.push_back(0);
+  const auto reach = [&map](std::size_t raw) {
+    while (map.rawIndex.size() <= map.text.size()) map.rawIndex.push_back(raw);
+  };
+  // The first ">" after i, which closes a tag opened at i: searched again
+  // only once i has passed it, so the text is searched once in all.
+  std::size_t close = s.find('>');
   std::size_t i = 0;
   while (i < s.size()) {
-    const std::size_t end = s[i] == '<' ? TagEnd(s, i) : AnsiString::npos;
-    if (end == AnsiString::npos) {
-      visible += s[i++];
+    reach(i);
+    if (close != AnsiString::npos && close <= i) close = s.find('>', i + 1);
+    if (s[i] != '<' || close == AnsiString::npos) {
+      map.text += s[i++];
       continue;
     }
-    if (IsBreakTag(s, i)) visible += "\r\n";
-    i = end + 1;
+    if (IsBreakTag(s, i)) map.text += "\r\n";
+    i = close + 1;
   }
-  return visible;
-}
-
-// The raw index in s at which the visible character with the 0-based index
-// n stands, or before the tags that precede it; s.size() past the end.
-// Line-break tags count their two visible characters, as VisibleText does,
-// so occurrences after them land where they were found.
-std::size_t RawIndex(const AnsiString& s, std::size_t n) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (count >= n) return i;
-    const std::size_t end = s[i] == '<' ? TagEnd(s, i) : AnsiString::npos;
-    if (end == AnsiString::npos) {
-      ++count;
-      ++i;
-      continue;
-    }
-    if (IsBreakTag(s, i)) count += 2;
-    i = end + 1;
-  }
-  return s.size();
+  reach(s.size());
+  return map;
 }
 
 }  // namespace
@@ -66,23 +61,21 @@ void TVudUvizidIzedCheck::StopCheck() {}
 AnsiString TVudUvizidIzedCheck::HiLight(const AnsiString& s, const AnsiString& h, const AnsiString& tag,
                                         bool caseSensitive) {
   if (h.empty()) return s;
-  const AnsiString visible = caseSensitive ? VisibleText(s) : UpperCase(VisibleText(s));
+  const VisibleMap map = MapVisible(s);
+  const AnsiString visible = caseSensitive ? map.text : UpperCase(map.text);
   const AnsiString search = caseSensitive ? h : UpperCase(h);
-  std::vector<std::size_t> found;
-  for (std::size_t at = visible.find(search); at != AnsiString::npos; at = visible.find(search, at + search.size()))
-    found.push_back(at);
   const AnsiString open = "<" + tag + ">", close = "</" + tag + ">";
-  AnsiString result = s;
-  // An occurrence right after another opens after the other's closing tag,
-  // not inside it.
-  std::size_t lastClose = 0;
-  for (std::size_t at : found) {
-    result.insert(std::max(RawIndex(result, at), lastClose), open);
-    const std::size_t closeAt = RawIndex(result, at + h.size());
-    result.insert(closeAt, close);
-    lastClose = closeAt + close.size();
+  // The tags go in where the occurrences stand in s itself: the tags put in
+  // before do not move later ones, nor close a "<" that s leaves open. An
+  // occurrence right after another opens after the other's closing tag.
+  AnsiString result;
+  std::size_t copied = 0;
+  for (std::size_t at = visible.find(search); at != AnsiString::npos; at = visible.find(search, at + search.size())) {
+    const std::size_t start = map.rawIndex[at], end = map.rawIndex[at + search.size()];
+    result.append(s, copied, start - copied).append(open).append(s, start, end - start).append(close);
+    copied = end;
   }
-  return result;
+  return result.append(s, copied);
 }
 
 AnsiString TVudUvizidIzedCheck::ReplaceOnce(const AnsiString& s, const AnsiString& oldText,

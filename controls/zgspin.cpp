@@ -219,9 +219,11 @@ void TZurSpinEdit::SetValue(int v) {
   if (SelectsAllAfterValueWrite()) SelectAll();
 }
 
+// Not-a-number and infinity ("nan", "inf" pasted in) are no value of the
+// editor: they would pass every limit, so they read as unconvertible text.
 double TZurSpinEdit::GetFloatValue() const {
   double v = 0;
-  return TryStrToFloat(Text(), v) ? v : minValue_;
+  return TryStrToFloat(Text(), v) && std::isfinite(v) ? v : minValue_;
 }
 
 void TZurSpinEdit::SetFloatValue(double v) { SetText(zgspin::FormatFloatValue(ClampFloat(v), precision_)); }

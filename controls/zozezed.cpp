@@ -1,6 +1,9 @@
 // The extended spin editor: values, steps and keys.
 #include "controls/zozezed.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -319,6 +322,38 @@ void TZozEzedEdit::HandleChar(TMessage& message) {
     return;
   }
   HandleCommonMessage(message);
+}
+
+// The word and line deletions pass the filter as a Backspace or not at
+// all, but take more than one character.
+bool TZozEzedEdit::HandleQtEvent(QObject* source, QEvent* event) {
+  if (TZurSpinEdit::HandleQtEvent(source, event)) return true;
+  if (spinType_ != sptHex || event->type() != QEvent::KeyPress ||
+      !DeletesHexPrefix(*static_cast<QKeyEvent*>(event)))
+    return false;
+  MessageBeep(0);
+  return true;
+}
+
+// Where each deletion starts, as the line edit deletes: a word to the left
+// from the selection's anchor (or the caret) to the start of the word
+// before the caret; the rest from the selection or the caret on.
+bool TZozEzedEdit::DeletesHexPrefix(const QKeyEvent& key) const {
+  QLineEdit* edit = LineEdit();
+  if (edit->isReadOnly()) return false;
+  const int caret = edit->cursorPosition();
+  const int start = edit->hasSelectedText() ? std::min(edit->selectionStart(), caret) : caret;
+  if (key.matches(QKeySequence::DeleteCompleteLine)) return true;
+  if (key.matches(QKeySequence::DeleteEndOfWord) || key.matches(QKeySequence::DeleteEndOfLine))
+    return start < kHexPrefixLength;
+  if (!key.matches(QKeySequence::DeleteStartOfWord)) return false;
+  const int anchor = !edit->hasSelectedText() ? caret
+                     : caret == edit->selectionStart() ? edit->selectionEnd()
+                                                       : edit->selectionStart();
+  edit->cursorWordBackward(true);
+  const int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+  edit->setSelection(anchor, caret - anchor);
+  return from < kHexPrefixLength;
 }
 
 bool TZozEzedEdit::IsValidChar(char& key) {

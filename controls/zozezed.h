@@ -10,6 +10,7 @@
 
 #include "controls/zgspin.h"
 
+class QKeyEvent;
 class QPainter;
 class QWidget;
 
@@ -65,6 +66,9 @@ class TZozEzedEdit : public TZurSpinEdit {
   void SetTimeValue(TDateTime v) override;
 
   bool IsValidChar(char& key) override;
+  // A hex value's "0x" is not deleted by the line edit's word and line
+  // deletions either.
+  bool HandleQtEvent(QObject* source, QEvent* event) override;
   void UpClick(TObject* sender) override;
   void DownClick(TObject* sender) override;
 
@@ -134,6 +138,9 @@ class TZozEzedEdit : public TZurSpinEdit {
   bool RefusesStep() const;
   void ToggleSign();
   void HandleChar(TMessage& message);
+  // Whether the key is a word or line deletion of the line edit that would
+  // take characters of the hex prefix.
+  bool DeletesHexPrefix(const QKeyEvent& key) const;
   AnsiString TimeText(TDateTime v) const;
   // Puts back the caret and selection after a step, moved by a sign the
   // step added or took away.
@@ -166,6 +173,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   bool labelTransparent_ = false;
   TColor normalColor_ = clWindow;
   bool applyingFocusColor_ = false;
+  // The focus colour shows in place of the editor's own.
+  bool focusColorShown_ = false;
   bool transparent_ = false;
   bool labelAlwaysEnabled_ = false;
   TColor focusBorderColor_ = clNone;

@@ -182,10 +182,15 @@ void TZozEzedEdit::SetFlat(bool on) {
   if (on == flat_) return;
   flat_ = on;
   if (on) {
-    normalColor_ = Color();
+    // While the focus colour shows, the colour to come back to is the one
+    // the editor had before it.
+    if (!focusColorShown_) normalColor_ = Color();
     SetBorderStyle(bsNone);
   } else {
-    if (normalColor_ != clNone) ApplyColor(normalColor_);
+    if (normalColor_ != clNone) {
+      ApplyColor(normalColor_);
+      focusColorShown_ = false;
+    }
     SetBorderStyle(bsSingle);
   }
   SetTextRect();
@@ -248,12 +253,16 @@ void TZozEzedEdit::WndProc(TMessage& message) {
     case WM_CHAR: HandleChar(message); return;
     case WM_SETFOCUS:
       HandleCommonMessage(message);
-      if (focusColor_ != clNone) ApplyColor(focusColor_);
+      if (focusColor_ != clNone) {
+        ApplyColor(focusColor_);
+        focusColorShown_ = true;
+      }
       UpdateDecorations();
       return;
     case WM_KILLFOCUS:
       HandleCommonMessage(message);
       if (focusColor_ != clNone && normalColor_ != clNone) ApplyColor(normalColor_);
+      focusColorShown_ = false;
       UpdateDecorations();
       return;
     case CM_MOUSEENTER:

@@ -19,6 +19,7 @@
 
 #include "perf/benchtiming.h"
 
+#include "controls/zgcheck.h"
 #include "framework/application.h"
 #include "framework/canvas.h"
 #include "markup/zghtmle.h"
@@ -164,7 +165,8 @@ void CompareLongLines() {
 // Texts of a loaded file's cells that ask for much searching: words with
 // no tag after them wrapped onto thousands of lines (the grid's automatic
 // row sizing measures every line), unclosed "<" to strip, "<#" pieces and
-// the label's hidden sections.
+// the label's hidden sections; and the cell checker's highlight over many
+// occurrences and over unclosed "<".
 // Each is timed at two lengths; a time that grows with the square of the
 // length would stall the window on a long cell.
 double MeasureWrapped(const AnsiString& text) {
@@ -203,6 +205,16 @@ void CompareGrowth() {
        [](size_t n) {
          const AnsiString text = "</" + Repeated("<", n);
          return MillisecondsPerLine([&] { HiLight(text, "x", "hi", false); });
+       }},
+      {"checker, many matches",
+       [](size_t n) {
+         const AnsiString text = Repeated("ab ", n);
+         return MillisecondsPerLine([&] { TVudUvizidIzedCheck::HiLight(text, "a", "e", false); });
+       }},
+      {"checker, unclosed \"<\"",
+       [](size_t n) {
+         const AnsiString text = "</" + Repeated("<", n);
+         return MillisecondsPerLine([&] { TVudUvizidIzedCheck::HiLight(text, "x", "e", false); });
        }},
       {"hidden sections, label strip",
        [](size_t n) {

@@ -48,6 +48,8 @@ TEST(CellCheck, HiLightWrapsVisibleOccurrences) {
       {"x<br>ab<BR>ab", "ab", true, "x<br><b>ab</b><BR><b>ab</b>"},
       // A "<" that is never closed is visible text.
       {"a < b", "b", true, "a < <b>b</b>"},
+      // ... also once the tags put in behind it hold a ">".
+      {"a < b b", "b", true, "a < <b>b</b> <b>b</b>"},
       {"text", "", true, "text"},
   };
   for (const auto& c : cases)

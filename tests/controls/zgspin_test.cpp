@@ -268,6 +268,12 @@ TEST_F(SpinEdit, UnconvertibleTextReadsAsTheFallback) {
   edit_->SetText("x");
   Key(Qt::Key_Up);
   EXPECT_EQ(edit_->Text(), "3.1");
+  // Not-a-number and infinity are no numbers a user enters: pasted, they
+  // read as the fallback, so no value outside the limits gets through.
+  for (const char* text : {"nan", "NAN", "-nan", "inf", "-INF", "infinity"}) {
+    edit_->SetText(text);
+    EXPECT_EQ(edit_->FloatValue(), 3.0) << text;
+  }
 }
 
 TEST_F(SpinEdit, FloatValuesFollowPrecision) {

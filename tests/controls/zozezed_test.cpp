@@ -222,6 +222,20 @@ TEST_F(ExtendedSpinEdit, TheHexPrefixCannotBeTypedOver) {
   Select(2, 0);
   Key(Qt::Key_Delete);
   EXPECT_EQ(edit_->Text(), "0x1Fa");
+
+  // Nor by the line edit's word deletions, which would take the prefix with
+  // the digits (also from a selection behind it: the word to the left runs
+  // from its anchor); a word behind the prefix still goes.
+  const int beeps = services_->beeps;
+  for (const auto& [start, length] : {std::pair{5, 0}, std::pair{3, 2}}) {
+    Select(start, length);
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(edit_->Text(), "0x1Fa");
+  }
+  EXPECT_EQ(services_->beeps, beeps + 2);
+  Select(2, 0);
+  Key(Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x");
 }
 
 TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
@@ -465,6 +479,17 @@ TEST_F(ExtendedSpinEdit, FocusColoursComeAndGo) {
   EXPECT_EQ(edit_->Color(), clAqua);
   edit_->SetFocusColor(clNone);
   edit_->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_EQ(edit_->Color(), clAqua);
+
+  // The flat look switched on while the focus colour shows: leaving gives
+  // the editor its own colour back, not the focus colour.
+  other_->SetFocus();
+  edit_->SetFocusColor(clYellow);
+  edit_->SetFocus();
+  harness::ProcessEvents();
+  edit_->SetFlat(true);
+  other_->SetFocus();
   harness::ProcessEvents();
   EXPECT_EQ(edit_->Color(), clAqua);
 }
