@@ -241,6 +241,20 @@ TEST_F(CsvFiles, AByteOrderMarkIsNoCellText) {
   EXPECT_EQ(Row(0), (std::vector<AnsiString>{"\xEF\xBB\xBF" "a", "b"}));
 }
 
+// An OEM file holds one byte per character: a quote, separator or line
+// break among them still quotes the field, and the text reads back as it
+// was.
+TEST_F(CsvFiles, OemFilesHoldOemBytesAndReadBack) {
+  grid->Props().OemConvert = true;
+  grid->Props().Multilinecells = true;
+  Fill({{"Gr\xC3\xBC\xC3\x9F" "e", "\xC3\xA4,\"b\"", "\xC3\xB6\r\nz"}});
+  grid->SaveToCSV(File("oem.csv"));
+  EXPECT_EQ(Read(File("oem.csv")), "Gr\x81\xE1" "e,\"\x84,\"\"b\"\"\",\"\x94\r\nz\"\r\n");
+  grid->Clear();
+  grid->LoadFromCSV(File("oem.csv"));
+  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"Gr\xC3\xBC\xC3\x9F" "e", "\xC3\xA4,\"b\"", "\xC3\xB6\r\nz"}));
+}
+
 TEST_F(CsvFiles, AppendAddsToTheFileOrCreatesIt) {
   Fill({{"a", "b"}});
   grid->AppendToCSV(File("log.csv"));
