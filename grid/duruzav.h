@@ -351,6 +351,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // and the fixed right columns that are shown.
   int FixedColsVis();
   int NumFixedRightVis() const;
+  // The last shown column before the fixed right ones. Those are the last
+  // FixedRightCols stored columns; one of them that is hidden takes no
+  // shown position, so it leaves the last data column in the body.
+  int LastNormalCol() const { return ColCount() - 1 - NumFixedRightVis(); }
   // The heights of the footer and search panels; 0 while hidden.
   int FooterPanelHeight() const;
   int SearchPanelHeight() const;

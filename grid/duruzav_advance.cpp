@@ -77,11 +77,8 @@ void TVudUvizidIzed::AdvanceEdit(int col, int row, bool force, bool edit, bool f
 }
 
 bool TVudUvizidIzed::StepAdvance(int& col, int& row, bool forward) {
-  // The last body column is the one the grid lets the current cell onto:
-  // the fixed right columns are the last FixedRightCols shown ones, also
-  // when one of them is hidden (see IsFixed), in every direction.
   const int firstCol = FixedColsVis(), firstRow = FixedRows();
-  const int lastCol = ColCount() - 1 - settings_.FixedRightCols;
+  const int lastCol = LastNormalCol();
   const int lastRow = RowCount() - 1 - settings_.FixedFooters;
   // A merged area is passed as a whole: its span is kept by stored column,
   // and the columns hidden inside it take no place on screen.
@@ -192,15 +189,14 @@ void TVudUvizidIzed::EnterStaticEditCell(TPoint departure, int col, int row) {
 
 // ---- Tab walk ----
 
-// Only a cell the grid lets the current cell onto: IsFixed also counts the
-// last shown columns as the fixed right ones while one of those is hidden.
+// Only a cell the grid lets the current cell onto.
 bool TVudUvizidIzed::IsTabStop(int col, int row) {
   if (IsFixed(col, row)) return false;
   return !((Options() & goEditing) || editState_.forcedEdit) || IsEditable(RemapCol(col), row);
 }
 
 TRect TVudUvizidIzed::BodyCells() {
-  return {FixedColsVis(), FixedRows(), ColCount() - 1 - NumFixedRightVis(), RowCount() - 1 - settings_.FixedFooters};
+  return {FixedColsVis(), FixedRows(), LastNormalCol(), RowCount() - 1 - settings_.FixedFooters};
 }
 
 void TVudUvizidIzed::TabEdit(bool backward) {

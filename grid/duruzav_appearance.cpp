@@ -49,7 +49,7 @@ void TVudUvizidIzed::GetVisualProperties(int col, int row, TGridDrawState& state
     const int period = bands_.PrimaryLength() + bands_.SecondaryLength();
     if (bandPass && normalCell && period > 0)
       color = (row - FixedRows()) % period >= bands_.PrimaryLength() ? bands_.SecondaryColor() : bands_.PrimaryColor();
-    if (fixedArea || shownCol >= ColCount() - settings_.FixedRightCols ||
+    if (fixedArea || shownCol > LastNormalCol() ||
         row >= RowCount() - settings_.FixedFooters)
       color = FixedColor();
   }

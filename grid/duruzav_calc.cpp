@@ -144,7 +144,7 @@ void TVudUvizidIzed::AutoNumberCol(int col) {
 
 void TVudUvizidIzed::AutoNumberRow(int row) {
   // The shown columns are numbered, each where it is stored.
-  for (int c = FixedCols(); c <= ColCount() - 1 - Props().FixedRightCols; ++c)
+  for (int c = FixedCols(); c <= LastNormalCol(); ++c)
     SetInts(RemapCol(c), row, c - FixedCols() + 1);
 }
 

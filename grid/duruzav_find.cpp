@@ -84,9 +84,11 @@ TPoint TVudUvizidIzed::FindInternal(TPoint start, bool wide) {
   const TFindParameters p = findParams_;
   if (FixedCols() >= ColCount() || FixedRows() >= RowCount()) return {-1, -1};
   const bool fixed = p & fnIncludeFixed;
-  int c0 = fixed ? 0 : FixedCols(), c1 = fixed ? ColCount() - 1 : ColCount() - 1 - Props().FixedRightCols;
+  int c0 = fixed ? 0 : FixedCols(), c1 = fixed ? ColCount() - 1 : LastNormalCol();
   int r0 = fixed ? 0 : FixedRows(), r1 = fixed ? RowCount() - 1 : LastNormalRow();
-  if (p & fnIncludeHiddenColumns) c1 += hiddenColCount_;
+  // With hidden columns searched the walk goes by stored columns, where the
+  // fixed right ones are the last FixedRightCols, hidden or not.
+  if (p & fnIncludeHiddenColumns) c1 = TotalColCount() - 1 - (fixed ? 0 : Props().FixedRightCols);
   if (p & fnFindInCurrentRow) r0 = r1 = Row();
   if (p & fnFindInPresetRow) r0 = r1 = FindPresetRow;
   // The current and preset columns are shown columns; with hidden columns

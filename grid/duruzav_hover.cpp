@@ -533,7 +533,7 @@ void TGridHover::ShowHintProc(AnsiString& hintStr, bool&, THintInfo& hintInfo) {
   }
   AnsiString comment;
   TPoint pos = g.IsComment(realCol, row, comment) ? TPoint{r.Right, r.Top} : TPoint{r.Left, r.Bottom + 6};
-  const bool normal = col >= g.FixedCols() && col < g.ColCount() - g.Props().FixedRightCols &&
+  const bool normal = col >= g.FixedCols() && col <= g.LastNormalCol() &&
                       row >= g.FixedRows() && row < g.RowCount() - g.Props().FixedFooters;
   bool fullText = g.Props().HintShowCells && normal;
   if (!fullText && g.Props().HintShowLargeText) {

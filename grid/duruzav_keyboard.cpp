@@ -253,7 +253,7 @@ void TGridKeyboard::SkipFixedCells() {
   int step = key_ == VK_RIGHT || key_ == VK_DOWN ? 1 : -1;
   if (horizontal && g_.UseRightToLeftAlignment()) step = -step;
   const int first = horizontal ? g_.FixedCols() : g_.FixedRows();
-  const int end = horizontal ? g_.ColCount() - g_.Props().FixedRightCols : g_.RowCount() - Footers();
+  const int end = horizontal ? g_.LastNormalCol() + 1 : g_.RowCount() - Footers();
   const int col = g_.Col(), row = g_.Row();
   auto fixedAt = [&](int i) { return horizontal ? g_.IsFixed(i, row) : g_.IsFixed(col, i); };
   int i = (horizontal ? col : row) + step;
@@ -371,7 +371,7 @@ void TGridKeyboard::InsertRowKey() {
 void TGridKeyboard::SelectAll() {
   if (!Has(goRowSelect) && !Has(goRangeSelect)) return;
   const int lastRow = g_.RowCount() - Footers() - 1;
-  const TGridRect all{g_.FixedColsVis(), g_.FixedRows(), g_.ColCount() - g_.Props().FixedRightCols - 1, lastRow};
+  const TGridRect all{g_.FixedColsVis(), g_.FixedRows(), g_.LastNormalCol(), lastRow};
   // Flags kept by real row are set for the shown rows, not for rows
   // hidden among them.
   if (!Mouse().DisjunctRowSelect()) g_.UpdateOnSelection(all);

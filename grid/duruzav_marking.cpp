@@ -21,7 +21,7 @@ const AnsiString kMarkTag = "e";
 // counts even while the framework's count is none.
 TGridRect TVudUvizidIzed::StandardRange(bool includeFixed) const {
   if (includeFixed) return {0, 0, ColCount() - 1, RowCount() - 1};
-  return {GetFixedColsEx(), GetFixedRowsEx(), ColCount() - 1 - settings_.FixedRightCols,
+  return {GetFixedColsEx(), GetFixedRowsEx(), LastNormalCol(),
           RowCount() - 1 - settings_.FixedFooters};
 }
 

@@ -199,7 +199,7 @@ void TGridMouse::EndDisjunctSelection(TGridCoord hit) {
   }
   if (actions.DisjunctColSelect()) {
     grid_.SelectToColSelect(false);
-    const bool normalCol = hit.X >= grid_.FixedCols() && hit.X < grid_.ColCount() - grid_.Props().FixedRightCols;
+    const bool normalCol = hit.X >= grid_.FixedCols() && hit.X <= grid_.LastNormalCol();
     if (normalCol && s_.deselectOnRelease) grid_.SetColSelect(hit.X, false);
     s_.deselectOnRelease = false;
   }

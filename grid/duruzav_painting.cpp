@@ -222,7 +222,7 @@ bool TGridCellPainter::MarkupButtonHeld(const CellPaint& paint) const {
 bool TGridCellPainter::HeldByRowSelect(const CellPaint& paint) const {
   if (!grid_.mouseActions_.DisjunctRowSelect() || !(grid_.Options() & goRowSelect)) return false;
   const bool normalColumn =
-      paint.col >= grid_.FixedCols() && paint.col < grid_.ColCount() - grid_.settings_.FixedRightCols;
+      paint.col >= grid_.FixedCols() && paint.col <= grid_.LastNormalCol();
   return normalColumn && grid_.GetRowSelect(grid_.DisjunctRow(paint.row));
 }
 

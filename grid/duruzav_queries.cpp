@@ -121,7 +121,7 @@ bool TVudUvizidIzed::GetFilter(int) { return false; }
 bool TVudUvizidIzed::IsFixed(int col, int row) {
   const TPoint base = BaseCell(RemapCol(col), row);
   const int baseCol = RemapColInv(base.X);
-  if (base.Y >= RowCount() - settings_.FixedFooters || baseCol >= ColCount() - settings_.FixedRightCols) return true;
+  if (base.Y >= RowCount() - settings_.FixedFooters || baseCol > LastNormalCol()) return true;
   bool fixed = false;
   GetCellFixed(baseCol, base.Y, fixed);
   return fixed;

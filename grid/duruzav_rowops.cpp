@@ -321,7 +321,7 @@ void TVudUvizidIzed::MergeColumnCells(int col, bool mainMerge) {
 // The shown columns, each where it is stored. A run ends at a hidden
 // column: a merge over it would cover the hidden cell's text.
 void TVudUvizidIzed::MergeRowCells(int row, bool mainMerge) {
-  const int last = ColCount() - 1 - Props().FixedRightCols;
+  const int last = LastNormalCol();
   int first = FixedCols();
   for (int c = FixedCols() + 1; c <= last + 1; ++c) {
     if (c <= last) {
@@ -345,7 +345,7 @@ void TVudUvizidIzed::SplitColumnCells(int col) {
 // The shown columns, each where it is stored; as for a column, every area
 // that covers a cell of the row goes.
 void TVudUvizidIzed::SplitRowCells(int row) {
-  for (int c = 0; c < ColCount() - Props().FixedRightCols; ++c)
+  for (int c = 0; c <= LastNormalCol(); ++c)
     if (const int real = RemapCol(c); IsMergedCell(real, row)) SplitCells(real, row);
 }
 

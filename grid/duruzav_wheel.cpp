@@ -150,7 +150,7 @@ void TGridInput::PanStep() {
   const int dy = pan == ipHorizontal ? 0 : PanDirection(p.Y, origin.Y);
   const TGridRect before = g_.Selection();
   const int lastRow = g_.RowCount() - g_.Props().FixedFooters - 1;
-  const int lastCol = g_.ColCount() - g_.Props().FixedRightCols - 1;
+  const int lastCol = g_.LastNormalCol();
   // The current cell stays out of the footer rows and the fixed right columns.
   if (g_.Row() > lastRow || g_.Row() < g_.FixedRows()) g_.SetRow(std::max(std::min(g_.Row(), lastRow), g_.FixedRows()));
   if (g_.Col() > lastCol || g_.Col() < g_.FixedCols()) g_.SetCol(std::max(std::min(g_.Col(), lastCol), g_.FixedCols()));

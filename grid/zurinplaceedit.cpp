@@ -339,7 +339,7 @@ bool TZurInplaceEdit::CursorWalk(unsigned short key, TShiftState shift) {
   if (!right && !(key == VK_LEFT && SelStart() == 0)) return false;
   if (!CommitAndValidate()) return true;
   const int next = grid_->Col() + (right ? 1 : -1);
-  const bool inBody = right ? next <= grid_->ColCount() - 1 - grid_->Props().FixedRightCols : next >= grid_->FixedCols();
+  const bool inBody = right ? next <= grid_->LastNormalCol() : next >= grid_->FixedCols();
   if (inBody && grid_->HasStaticEdit(grid_->RemapCol(next), grid_->Row())) {
     grid_->HideInplaceEdit();
     grid_->SetCol(next);

@@ -328,6 +328,24 @@ TEST_F(CsvFiles, StoredColumnsLoadBackBesideAColumnStillHidden) {
   EXPECT_EQ(Row(0), (std::vector<AnsiString>{"c0", "c1", "c2"}));
 }
 
+// Without the fixed cells the fixed right columns stay out of the file; a
+// hidden one takes no shown place, so the last data column is written, also
+// when the hidden columns are written by stored column.
+TEST_F(CsvFiles, AHiddenFixedRightColumnKeepsTheLastDataColumnInTheFile) {
+  grid->SetColCount(5);
+  grid->SetRowCount(2);
+  for (int c = 0; c < 5; ++c) grid->SetGridCell(c, 1, "c" + std::to_string(c));
+  grid->SetFixedRightCols(1);
+  grid->HideColumn(4);
+  grid->ExportFixedCells = false;
+  for (const bool storedColumns : {false, true}) {
+    SCOPED_TRACE(storedColumns ? "with the hidden columns" : "the shown columns");
+    grid->ExportHiddenColumns = storedColumns;
+    grid->SaveToCSV(File("body.csv"));
+    EXPECT_EQ(Read(File("body.csv")), "c1,c2,c3\r\n");
+  }
+}
+
 TEST_F(CsvFiles, ALoadWiderThanTheGridGrowsItFirst) {
   grid->ExportFixedCells = false;
   grid->SetColCount(2);

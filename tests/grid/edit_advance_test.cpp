@@ -72,10 +72,10 @@ TEST_F(AdvanceTest, WalksByDirectionSkippingCellsThatCannotBeEdited) {
   }
 }
 
-// The fixed right columns are the last shown ones, also while one of them
-// is hidden; every direction of the walk ends its rows at the same body
-// column, so a forward step at a row's end goes on to the next row instead
-// of stopping at a column the grid does not let the current cell onto.
+// Every direction of the walk ends its rows at the same body column, so a
+// forward step at a row's end goes on to the next row instead of stopping
+// at a column the grid does not let the current cell onto. A hidden fixed
+// right column takes no shown place: the last shown column is a body one.
 TEST_F(AdvanceTest, EveryDirectionEndsAtTheSameLastBodyColumn) {
   const struct {
     const char* name;
@@ -97,7 +97,7 @@ TEST_F(AdvanceTest, EveryDirectionEndsAtTheSameLastBodyColumn) {
     grid->SetFixedRightCols(1);
     grid->HideColumn(5);
     if (hiddenInFront) grid->HideColumn(1);
-    const int lastBody = grid->ColCount() - 2;
+    const int lastBody = grid->ColCount() - 1;
     const auto shown = [&](TGridCoord at) { return TGridCoord{at.X < 0 ? lastBody + 1 + at.X : at.X, at.Y}; };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -242,11 +242,10 @@ TEST_F(TabTest, EnterAndTabPassAMergedCellBehindAHiddenColumnAsAWhole) {
   EXPECT_EQ(Current(), (TGridCoord{4, 1}));
 }
 
-// A column the grid does not let the current cell onto is no tab stop: with
-// the fixed right column hidden the last shown one counts among the fixed.
-TEST_F(TabTest, TabPassesOverTheColumnsTheGridKeepsFixed) {
+// A column the grid does not let the current cell onto is no tab stop.
+TEST_F(TabTest, TabPassesOverTheFixedRightColumns) {
   grid->SetColCount(6);
-  grid->SetFixedRightCols(1);
+  grid->SetFixedRightCols(2);
   grid->HideColumn(5);
   const int lastBody = grid->ColCount() - 2;
   grid->SetCol(lastBody), grid->SetRow(1);

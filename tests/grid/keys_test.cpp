@@ -371,6 +371,41 @@ TEST_F(KeysTest, CtrlASelectsTheBodyOnlyWithRangeOrRowSelection) {
   EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 4, 7}));
 }
 
+// The fixed right columns are the last stored ones, and only those shown
+// take a place on screen: with the fixed right column hidden, the last shown
+// column holds data that the arrows, Tab, the mouse, Ctrl+A and the editor
+// reach, as they do while the fixed right column is shown.
+TEST_F(KeysTest, AHiddenFixedRightColumnLeavesTheLastDataColumnInReach) {
+  grid->SetColCount(6);
+  grid->SetFixedRightCols(1);
+  grid->SetOptions(grid->Options() | goRangeSelect | goTabs);
+  const int lastData = 4;
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "the fixed right column hidden" : "the fixed right column shown");
+    if (hidden) grid->HideColumn(5);
+    EXPECT_FALSE(grid->IsFixed(lastData, 2));
+    Goto(lastData - 1, 2);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Current(), (TGridCoord{lastData, 2})) << "right arrow";
+    Press(Qt::Key_Right);
+    EXPECT_EQ(Current(), (TGridCoord{lastData, 2})) << "the arrow stops before a fixed right column";
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Current(), (TGridCoord{1, 3})) << "Tab from the row's end";
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Current(), (TGridCoord{lastData, 2})) << "Shift+Tab back to the row's end";
+    Press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, lastData, 7}));
+    const TRect cell = grid->CellRect(lastData, 5);
+    harness::ClickAt(grid, cell.Left + 5, cell.Top + 5);
+    EXPECT_EQ(Current(), (TGridCoord{lastData, 5})) << "a click";
+    TZurInplaceEdit* editor = OpenEditor(lastData, 3);
+    ASSERT_NE(editor, nullptr);
+    Retype(editor, hidden ? "after" : "before");
+    harness::PressKey(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->Cells(lastData, 3), hidden ? "after" : "before");
+  }
+}
+
 TEST_F(KeysTest, CtrlASelectsTheShownRowsWhenFlagsStayWithTheirRows) {
   grid->MouseActions()->SetDisjunctRowSelect(true);
   grid->MouseActions()->RowSelectPersistent = true;
