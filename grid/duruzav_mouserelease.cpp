@@ -78,8 +78,11 @@ void TGridMouse::LeftRelease(TShiftState shift, int x, int y) {
   if (inCells && grid_.HasButton(grid_.RemapCol(hit.X), hit.Y) &&
       grid_.DrawnRect(grid_.ButtonRect(hit.X, hit.Y)).Contains({x, y}))
     return;
+  // The split cursor shows while a column border is dragged or the pointer
+  // rests on a fixed column's border that may be dragged.
+  const bool splitCursor = grid_.GridState() == gsColSizing || s_.fixedColBorder;
   const bool endsColumnSizing = hit.Y >= 0 && hit.Y < grid_.FixedRows() && hit.X >= 0 &&
-                                (grid_.Options() & goColSizing) && grid_.GridState() == gsColSizing;
+                                (grid_.Options() & goColSizing) && splitCursor;
   if (!endsColumnSizing) grid_.Click();
   if (EndOleDragPending(shift, hit)) return;
   EndDisjunctSelection(hit);

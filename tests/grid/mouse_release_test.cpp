@@ -292,6 +292,15 @@ TEST_F(BorderDrag, ReleaseClicksOnceUnlessItEndsAColumnSizing) {
   EXPECT_EQ(clicks, 1);
   DragColumnBorder(2, 20);
   EXPECT_EQ(clicks, 1);
+  // A fixed column's border sized by the drawn line, let go on the border.
+  grid.MouseActions()->SizeFixedCol = true;
+  const int border = grid.ColWidths(0), y = Middle(0, 0).Y;
+  Move(border, y);
+  Press(border, y);
+  Move(border + 1, y, MK_LBUTTON);
+  Release(border + 1, y);
+  EXPECT_EQ(grid.ColWidths(0), border + 1);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(BorderDrag, ColumnDraggedPastItsLeftEdgeIsZeroWide) {
