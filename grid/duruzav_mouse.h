@@ -228,7 +228,7 @@ class TGridMouse {
   void LiftCellButton(TGridCoord hit);
   bool EndOleDragPending(TShiftState shift, TGridCoord hit);
   void EndDisjunctSelection(TGridCoord hit);
-  void EndEnhancedMove(TGridCoord hit);
+  void EndEnhancedMove(TGridCoord hit, bool dragCursor);
   bool DefaultRelease(TShiftState shift, int x, int y);
   void EndSelectionResize();
   void CellMouseUp(int realCol, int row);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "framework/forms.h"
 #include "framework/messaging.h"
 #include "framework/services.h"
 #include "grid/duruzav.h"
@@ -53,6 +54,9 @@ void TVudUvizidIzed::RowMoved(int from, int to) {
 }
 
 void TGridMouse::LeftRelease(TShiftState shift, int x, int y) {
+  // The drag cursor shows once the moved column (row) left the press point;
+  // the move indicators take it away below.
+  const bool dragCursor = Screen->Cursor() == crDrag;
   s_.moved = s_.movedOther = s_.moveEnded = false;
   s_.clearOnRelease = s_.clickInProgress = false;
   s_.hoverZone = THoverZone::None;
@@ -74,12 +78,15 @@ void TGridMouse::LeftRelease(TShiftState shift, int x, int y) {
   if (inCells && grid_.HasButton(grid_.RemapCol(hit.X), hit.Y) &&
       grid_.DrawnRect(grid_.ButtonRect(hit.X, hit.Y)).Contains({x, y}))
     return;
+  // The split cursor shows while a column border is dragged or the pointer
+  // rests on a fixed column's border that may be dragged.
+  const bool splitCursor = grid_.GridState() == gsColSizing || s_.fixedColBorder;
   const bool endsColumnSizing = hit.Y >= 0 && hit.Y < grid_.FixedRows() && hit.X >= 0 &&
-                                (grid_.Options() & goColSizing) && grid_.GridState() == gsColSizing;
+                                (grid_.Options() & goColSizing) && splitCursor;
   if (!endsColumnSizing) grid_.Click();
   if (EndOleDragPending(shift, hit)) return;
   EndDisjunctSelection(hit);
-  EndEnhancedMove(hit);
+  EndEnhancedMove(hit, dragCursor);
   const TGridState state = grid_.GridState();
   const bool wasMoving = state == gsColMoving || state == gsRowMoving;
   if (!DefaultRelease(shift, x, y)) return;
@@ -205,10 +212,12 @@ void TGridMouse::EndDisjunctSelection(TGridCoord hit) {
   }
 }
 
-// An enhanced move drops the column (row) where the pointer is.
-void TGridMouse::EndEnhancedMove(TGridCoord hit) {
+// An enhanced move drops the column (row) where the pointer is. A header
+// pressed and released without a move is left to the framework grid, and
+// so stays a click that may sort.
+void TGridMouse::EndEnhancedMove(TGridCoord hit, bool dragCursor) {
   const TGridState state = grid_.GridState();
-  if ((state != gsColMoving && state != gsRowMoving) || !grid_.Props().EnhRowColMove) return;
+  if (!dragCursor || (state != gsColMoving && state != gsRowMoving) || !grid_.Props().EnhRowColMove) return;
   Services().SetScreenCursor(crDefault);
   const int from = s_.movingIndex;
   if (state == gsColMoving && from >= 0 && hit.X >= grid_.FixedCols() && hit.X != from) grid_.MoveColumn(from, hit.X);

@@ -191,14 +191,26 @@ void TVudUvizidIzed::ExpandNode(int row) {
   g->CellBoolean = false;
   const int e = g->CellIndex == 0 ? NextNodeOrFooter(*this, d + 1) : d + 1;
   const int current = Row(), top = TopRow();
+  // Row selection is off while the rows come back; the selected row is put
+  // back where it was. Any other selection is left as it stands.
+  const bool rowSelect = Options() & goRowSelect;
+  if (rowSelect) SetOptions(Options() & ~TGridOptions{goRowSelect});
   // Cell controls are placed while the rows come back, which needs painting.
   std::optional<TGridUpdate> update;
   if (cellControls_.Count() == 0) update.emplace(*this);
   // The rows hidden between the node and the next shown row come back.
   const int last = e < RowCount() ? RemapRowInv(e) - 1 : TotalRowCount() - 1;
-  UnHideRows(RemapRowInv(d) + 1, last);
-  SetRow(current);
-  SetTopRow(top);
+  try {
+    UnHideRows(RemapRowInv(d) + 1, last);
+  } catch (...) {
+    if (rowSelect) SetOptions(Options() | goRowSelect);
+    throw;
+  }
+  if (rowSelect) {
+    SetOptions(Options() | goRowSelect);
+    SetRow(current);
+    SetTopRow(top);
+  }
   InvalidateRow(d);
   update.reset();
   CalcFooter(-1);

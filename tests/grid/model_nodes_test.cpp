@@ -129,6 +129,32 @@ TEST_F(Nodes, SpanZeroStopsAtTheFixedFooterRow) {
   }
 }
 
+// Expanding a node leaves a range selection below it as it stands and asks
+// no cell to be selected; with row selection the current row and the view
+// are put back and row selection is on again.
+TEST_F(Nodes, ExpandingANodeKeepsTheSelection) {
+  grid.SetColCount(4);
+  grid.AddNode(2, 3);
+  grid.ContractNode(2);
+  int asked = 0;
+  grid.OnSelectCell = [&](TObject*, int, int, bool&) { ++asked; };
+  grid.SetOptions(grid.Options() | goRangeSelect);
+  grid.SetSelection(TGridRect{1, 5, 2, 6});
+  asked = 0;
+  grid.ExpandNode(2);
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 5, 2, 6}));
+  EXPECT_EQ(asked, 0);
+
+  grid.ContractNode(2);
+  grid.SetOptions(grid.Options() | goRowSelect);
+  grid.SetRow(6);
+  const int top = grid.TopRow();
+  grid.ExpandNode(2);
+  EXPECT_TRUE(grid.Options() & goRowSelect);
+  EXPECT_EQ(grid.Row(), 6);
+  EXPECT_EQ(grid.TopRow(), top);
+}
+
 // Expanding a nested node folds the other nodes, not the nodes around it.
 TEST_F(Nodes, ExpandOneKeepsTheNodesAroundTheExpandedNodeOpen) {
   grid.AddNode(1, 6);

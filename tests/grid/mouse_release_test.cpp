@@ -178,6 +178,20 @@ TEST_F(ClickSort, MovingAColumnByItsHeaderIsNoSortClick) {
   }
 }
 
+// A header pressed and released in place moves no column: it sorts, as it
+// does where columns may not be moved.
+TEST_F(ClickSort, AHeaderClickSortsWhereColumnsMayBeMoved) {
+  grid.SetOptions(grid.Options() | goColMoving);
+  for (bool enhanced : {false, true}) {
+    grid.Props().EnhRowColMove = enhanced;
+    sorted.clear();
+    ClickHeader(1);
+    EXPECT_EQ(sorted, std::vector<int>{1}) << enhanced;
+    EXPECT_EQ(grid.GridState(), gsNormal) << enhanced;
+    grid.SortSettings()->Column = -1;
+  }
+}
+
 // The release that drops a column moved by its header ends with the move:
 // the cell it lands on hears of no release.
 TEST_F(ClickSort, AColumnDroppedOnAHeaderCheckBoxReleasesNoCheckBox) {
@@ -277,6 +291,15 @@ TEST_F(BorderDrag, ReleaseClicksOnceUnlessItEndsAColumnSizing) {
   Click(p.X, p.Y);
   EXPECT_EQ(clicks, 1);
   DragColumnBorder(2, 20);
+  EXPECT_EQ(clicks, 1);
+  // A fixed column's border sized by the drawn line, let go on the border.
+  grid.MouseActions()->SizeFixedCol = true;
+  const int border = grid.ColWidths(0), y = Middle(0, 0).Y;
+  Move(border, y);
+  Press(border, y);
+  Move(border + 1, y, MK_LBUTTON);
+  Release(border + 1, y);
+  EXPECT_EQ(grid.ColWidths(0), border + 1);
   EXPECT_EQ(clicks, 1);
 }
 
