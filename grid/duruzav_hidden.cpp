@@ -75,7 +75,8 @@ void TVudUvizidIzed::ForgetHiddenRows(const std::vector<int>& realRows) {
 // that lay in them, and the filter, whose rows went, is off: switched on,
 // it filters the rows the grid holds now.
 void TVudUvizidIzed::ForgetAllHiddenRows() {
-  // Nothing here may run out of memory: the load is kept already.
+  // The load is kept already: nothing before the store forgets its rows
+  // may run out of memory.
   const std::vector<int>& gone = hiddenRows_.Indexes();
   CellControlsRealRowsGone(gone);
   if (mouseActions_.RowSelectPersistent) RowSelectRealRowsGone(gone);
