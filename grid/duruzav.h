@@ -1495,6 +1495,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // their flags go with them and the flags behind move up, so that the
   // marks stay on their rows. (Hiding rows leaves the flags as they are.)
   void RowSelectRowsRemoved(const std::vector<int>& rows);
+  // The same for flags kept by real row, the real rows (ascending) gone.
+  void RowSelectRealRowsGone(const std::vector<int>& realRows);
   // Runs a whole-grid sort with the current row handling around it.
   void SortWholeGrid(const std::function<void()>& sort, bool reportRow);
   // While the grid is grouped, a sort of the whole grid sorts the data rows
@@ -1690,6 +1692,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Before display rows (ascending) are removed: their controls leave the
   // list, those behind them move up with their rows.
   void CellControlsRowsRemoved(const std::vector<int>& displayRows);
+  // The real rows (ascending) are gone: their controls leave the list,
+  // those behind them move up.
+  void CellControlsRealRowsGone(const std::vector<int>& realRows);
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
   TControl* ControlInCell(int col, int realRow) const;

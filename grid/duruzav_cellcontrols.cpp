@@ -100,14 +100,18 @@ void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows
   CellControlsFollowCells();
   std::vector<int> removed;  // real rows, ascending
   for (int d : displayRows) removed.push_back(RemapRowInv(d));
+  CellControlsRealRowsGone(removed);
+}
+
+void TVudUvizidIzed::CellControlsRealRowsGone(const std::vector<int>& realRows) {
   for (int i = cellControls_.Count() - 1; i >= 0; --i) {
     TControlItem* item = cellControls_.Items(i);
-    const auto below = std::lower_bound(removed.begin(), removed.end(), item->Y);
-    if (below != removed.end() && *below == item->Y) {
+    const auto below = std::lower_bound(realRows.begin(), realRows.end(), item->Y);
+    if (below != realRows.end() && *below == item->Y) {
       item->Control->Hide();
       cellControls_.RemoveControl(i);
     } else {
-      item->Y -= static_cast<int>(below - removed.begin());
+      item->Y -= static_cast<int>(below - realRows.begin());
     }
   }
 }

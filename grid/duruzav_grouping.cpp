@@ -119,7 +119,12 @@ void TVudUvizidIzed::Group(int col) {
   if (groupColumn_ > 0) UnGroup();
   // Hidden rows are grouped with the others: left hidden, each would come
   // back inside whatever group took its place, and take that group's value.
-  if (NumHiddenRows() > 0) ExpandAll();
+  // The filter whose rows come back is off: switched on, it filters the
+  // grouped rows.
+  if (NumHiddenRows() > 0) {
+    ExpandAll();
+    Props().FilterActive = false;
+  }
   DropNodeAndSummaryMarks();
   ChangeGroupingOrUndo([&] { GroupShownRows(col); });
 }

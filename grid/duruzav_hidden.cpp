@@ -69,8 +69,22 @@ void TVudUvizidIzed::ForgetHiddenRows(const std::vector<int>& realRows) {
   }
 }
 
+// The forgotten rows leave as removed rows do: what is kept by real row
+// (persistent row marks, cell controls) loses theirs and closes up behind
+// them. No node stays folded over rows that are gone, nor counts a node
+// that lay in them, and the filter, whose rows went, is off: switched on,
+// it filters the rows the grid holds now.
 void TVudUvizidIzed::ForgetAllHiddenRows() {
+  // The load is kept already: nothing before the store forgets its rows
+  // may run out of memory.
+  const std::vector<int>& gone = hiddenRows_.Indexes();
+  CellControlsRealRowsGone(gone);
+  if (mouseActions_.RowSelectPersistent) RowSelectRealRowsGone(gone);
   for (TObject* object : hiddenRows_.Forget()) ReleaseObject(object);
+  for (int r = 0; r < RowCount(); ++r)
+    if (TCellGraphic* g = NodeGraphic(r)) g->CellBoolean = false;
+  RecountNodes();
+  Props().FilterActive = false;
 }
 
 void TVudUvizidIzed::HideRowList(const TIntList& realRows) {

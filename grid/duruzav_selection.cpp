@@ -66,6 +66,11 @@ void TVudUvizidIzed::RowSelectRowsRemoved(const std::vector<int>& rows) {
   }
 }
 
+void TVudUvizidIzed::RowSelectRealRowsGone(const std::vector<int>& realRows) {
+  for (auto it = realRows.rbegin(); it != realRows.rend(); ++it)
+    if (*it < static_cast<int>(rowSelect_.size())) rowSelect_.erase(rowSelect_.begin() + *it);
+}
+
 int TVudUvizidIzed::GetRowSelectCount() const {
   if (mouseActions_.DisjunctRowSelect()) return CountFlags(rowSelect_);
   const TGridRect sel = Selection();

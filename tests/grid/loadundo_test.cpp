@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/standardcontrols.h"
 #include "framework/streams.h"
 #include "grid/basegrid.h"
 #include "grid/vazeri.h"
@@ -159,6 +160,51 @@ TEST_F(UndoneLoad, ForgottenHiddenRowsFreeOnlyWhatNoShownCellHolds) {
   EXPECT_EQ(grid.NumHiddenRows(), 0);
   EXPECT_EQ(*freed, 1);
   EXPECT_NE(grid.GetGridObject(1, 1), nullptr);
+}
+
+// What the grid keeps by real row beside its rows follows the hidden rows a
+// kept load forgets as it follows removed rows: the marks and controls of
+// the forgotten rows go, those behind close up onto their shown rows. No
+// node stays folded, or counted, over rows that are gone, and the filter
+// whose rows went is off, so that switching it on filters the loaded rows.
+TEST_F(UndoneLoad, AKeptLoadLeavesNothingKeptForTheRowsItForgets) {
+  Replacements(*this);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->RowSelectPersistent = true;
+  auto* shown = new TEdit(nullptr);  // the grid frees them as its children
+  auto* folded = new TEdit(nullptr);
+  grid.SetCellControls(2, 4, shown);
+  grid.SetCellControls(3, 3, folded);
+  grid.SetRowSelect(3, true);
+  grid.SetRowSelect(4, true);
+  grid.AddNode(1, 3);
+  grid.AddNode(2, 2);
+  grid.SetNodeState(1, true);  // real rows 2 and 3 fold away
+  ASSERT_EQ(grid.NumHiddenRows(), 2);
+  grid.LoadFromFile(Path("load.txt"));
+  ASSERT_EQ(grid.NumHiddenRows(), 0);
+  EXPECT_EQ(grid.GetRowSelectCount(), 1);
+  EXPECT_TRUE(grid.GetRowSelect(2));
+  ASSERT_EQ(grid.CellControls()->Count(), 1);
+  EXPECT_EQ(grid.CellControls()->Items(0)->Control, shown);
+  EXPECT_EQ(grid.CellControls()->Items(0)->Y, 2);
+  EXPECT_FALSE(folded->Visible());
+  EXPECT_FALSE(grid.GetNodeState(1));
+  EXPECT_EQ(grid.NodeCount(), 1);
+
+  SetUp();
+  grid.RemoveAllNodes();
+  TFilterData* onlyTwo = grid.Filter()->Add();
+  onlyTwo->Column = 1;
+  onlyTwo->Condition = "*2*";
+  grid.SetFilterActive(true);
+  ASSERT_EQ(grid.RowCount(), 2);
+  grid.LoadFromFile(Path("load.txt"));
+  EXPECT_FALSE(grid.FilterActive());
+  EXPECT_EQ(grid.RowCount(), 5);
+  grid.SetFilterActive(true);
+  EXPECT_EQ(grid.RowCount(), 2);
+  EXPECT_EQ(grid.GetGridCell(1, 1), "L12");
 }
 
 // Records added to the grid keep its rows: the change is still undone, also

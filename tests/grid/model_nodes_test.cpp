@@ -392,15 +392,34 @@ TEST_F(Grouping, EqualValuesGoUnderHeaderNodesAndUnGroupRestoresTheColumn) {
 }
 
 // Rows hidden before grouping are grouped by their own values; they would
-// otherwise come back inside another group and take its value.
+// otherwise come back inside another group and take its value. A filter
+// whose rows came back so is off, and filters the grouped rows when
+// switched on again.
 TEST_F(Grouping, HiddenRowsAreShownAndGroupedByTheirOwnValues) {
-  grid.HideRow(3);
+  const std::function<void(TVudUvizidIzed&)> hides[] = {
+      [](TVudUvizidIzed& g) { g.HideRow(3); },
+      [](TVudUvizidIzed& g) {
+        TFilterData* notX3 = g.Filter()->Add();
+        notX3->Column = 1;
+        notX3->Condition = "!x3";
+        g.SetFilterActive(true);
+      },
+  };
+  for (const auto& hide : hides) {
+    SetUp();
+    hide(grid);
+    ASSERT_EQ(grid.NumHiddenRows(), 1);
+    grid.Group(2);
+    EXPECT_EQ(grid.NumHiddenRows(), 0);
+    EXPECT_FALSE(grid.FilterActive());
+    EXPECT_EQ(Texts(1), (Strings{"A", "x1", "x2", "B", "x3"}));
+    grid.UnGroup();
+    EXPECT_EQ(Texts(1), (Strings{"x1", "x2", "x3"}));
+    EXPECT_EQ(Texts(2), (Strings{"A", "A", "B"}));
+  }
   grid.Group(2);
-  EXPECT_EQ(grid.NumHiddenRows(), 0);
-  EXPECT_EQ(Texts(1), (Strings{"A", "x1", "x2", "B", "x3"}));
-  grid.UnGroup();
-  EXPECT_EQ(Texts(1), (Strings{"x1", "x2", "x3"}));
-  EXPECT_EQ(Texts(2), (Strings{"A", "A", "B"}));
+  grid.SetFilterActive(true);
+  EXPECT_EQ(Texts(1), (Strings{"A", "x1", "x2", "B"}));
 }
 
 // The grid's own node and summary rows are grouped as data rows, folded
