@@ -62,7 +62,8 @@ TWinControl* TVudUvizidIzed::ShowEditLink(int col, int row, char startKey) {
                       vAlign, wordWrap);
   link->SetCellProps(Canvas()->Brush()->Color(), Canvas()->Font());
   link->SetProperties();
-  if (OnGetEditorProp) OnGetEditorProp(this, baseCol, base.Y, link);
+  // Asked by the stored column, as the editor kind was.
+  if (OnGetEditorProp) OnGetEditorProp(this, base.X, base.Y, link);
   link->SetEditorValue(GetEditText(baseCol, base.Y));
   link->SetFocus(true);
   TWinControl* editor = link->GetEditControl();

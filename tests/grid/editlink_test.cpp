@@ -129,6 +129,21 @@ TEST_F(EditLinkTest, ComboChangesOfTheLinksEditorNameTheDataColumn) {
   EXPECT_EQ(changes, std::vector<AnsiString>{"3,1:-1:"});
 }
 
+// Behind a hidden column the link is set up for the stored column that
+// asked for it, as the editor kind was.
+TEST_F(EditLinkTest, TheLinkIsSetUpForTheStoredColumnThatAskedForIt) {
+  grid->OnGetEditorType = [](TObject*, int col, int, TEditorType& type) {
+    if (col == 3) type = edCustom;
+  };
+  std::vector<int> asked;
+  grid->OnGetEditorProp = [&](TObject*, int col, int, TEditLink*) { asked.push_back(col); };
+  grid->HideColumn(1);  // stored column 3 shows at 2
+  grid->SetCol(2), grid->SetRow(1);
+  harness::PressKey(grid, Qt::Key_F2);
+  ASSERT_TRUE(link->edit && link->edit->Visible());
+  EXPECT_EQ(asked, std::vector<int>{3});
+}
+
 TEST_F(EditLinkTest, PopupEditorOpensAtTheCellInTheFormCalledGridform) {
   link->SetEditStyle(esPopup);
   link->SetAutoPopupWidth(true);
