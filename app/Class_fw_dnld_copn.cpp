@@ -266,7 +266,11 @@ int TCOPN_Downloader::PollNodeChanges(int* changed) {
   std::uint32_t count = 0;
   for (int node = kFirstNode; node <= kLastNode; ++node) {
     int online = 0;
-    if (binding_.GetNodeOnline(static_cast<std::uint8_t>(node), &online) == 0) {
+    // A failure without a code must not be read by the code an earlier call
+    // left: a loss seen before (or another call's) would clear the table.
+    const int answered = WithFailureCode(
+        [&] { return binding_.GetNodeOnline(static_cast<std::uint8_t>(node), &online); }, kNodeStateUnread);
+    if (answered == 0) {
       if (platform::GetLastError() == platform::kErrorDeviceNotConnected) {
         // The interface vanished: no node can be reached through it.
         ClearNodeTable(kNodeEntries);

@@ -14,6 +14,8 @@ class TCOPN_Downloader : public TNetworkDownloader<TVRK_COPN_Interface, TVRK_COP
  public:
   static constexpr std::uint8_t kFirstNode = 1;
   static constexpr std::uint8_t kLastNode = 127;
+  // Left when the master gives no code for a node state it could not read.
+  static constexpr std::uint32_t kNodeStateUnread = 21;
 
   explicit TCOPN_Downloader(const char* libraryName = TVRK_COPN_Interface::kLibraryName);
   ~TCOPN_Downloader() override;

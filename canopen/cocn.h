@@ -179,10 +179,12 @@ struct Interface {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The taken record with that handle, or null.
-Interface* FindInterface(std::int32_t handle);
+// The taken record with that handle for an exported call, or null with the
+// unknown handle's code left, so that no caller reads the code an earlier
+// call left.
+Interface* KnownInterface(std::int32_t handle);
 // A call missing a pointer it reads or writes: 0, with "invalid parameter"
-// for a known interface (an unknown one fails without a code, as always).
+// for a known interface and the unknown handle's code for any other.
 int RefuseArguments(std::int32_t handle);
 // The node's record (null for none or an id out of range), under the lock.
 std::shared_ptr<CopnNode> FindNode(Interface& iface, std::uint8_t node);

@@ -191,17 +191,19 @@ bool PrepareCard(Interface& iface) {
 
 }  // namespace
 
-int RefuseArguments(std::int32_t handle) {
-  if (FindInterface(handle) != nullptr) platform::SetLastError(platform::kErrorInvalidParameter);
-  return 0;
+Interface* KnownInterface(std::int32_t handle) {
+  if (handle != -1) {  // also the handle of a record still opening
+    for (Interface& iface : interfaces) {
+      if (iface.InUse != 0 && iface.Handle == handle) return &iface;
+    }
+  }
+  platform::SetLastError(kCopnErrorUnknownInterface);
+  return nullptr;
 }
 
-Interface* FindInterface(std::int32_t handle) {
-  if (handle == -1) return nullptr;  // also the handle of a record still opening
-  for (Interface& iface : interfaces) {
-    if (iface.InUse != 0 && iface.Handle == handle) return &iface;
-  }
-  return nullptr;
+int RefuseArguments(std::int32_t handle) {
+  if (KnownInterface(handle) != nullptr) platform::SetLastError(platform::kErrorInvalidParameter);
+  return 0;
 }
 
 bool ValidNodeId(std::uint8_t node) { return node >= 1 && node <= kMaxNodeId; }
@@ -377,7 +379,7 @@ int OpenCard(std::int32_t* handle, std::int32_t type, InterfaceConfiguration* cf
 }
 
 int CloseInterface(std::int32_t handle) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   NMT_StopGuarding(handle, 0);
   SetOnline(handle, 0);
@@ -390,7 +392,7 @@ int CloseInterface(std::int32_t handle) {
 int CloseCard(std::int32_t handle) { return CloseInterface(handle); }
 
 int SetBaud(std::int32_t handle, std::int32_t bitRate) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr || canclient::CAN_SetBaud(iface->CanHandle, static_cast<std::uint32_t>(bitRate)) == 0) {
     return 0;
   }
@@ -400,13 +402,13 @@ int SetBaud(std::int32_t handle, std::int32_t bitRate) {
 
 int GetBaud(std::int32_t handle, std::int32_t* bitRate) {
   if (bitRate == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   return canclient::CAN_GetBaud(iface->CanHandle, reinterpret_cast<std::uint32_t*>(bitRate));
 }
 
 int SetNodeID(std::int32_t handle, std::uint8_t id) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr || id > kMaxNodeId) return 0;
   iface->OwnNodeId = id;
   return 1;
@@ -414,14 +416,14 @@ int SetNodeID(std::int32_t handle, std::uint8_t id) {
 
 int GetNodeID(std::int32_t handle, std::uint8_t* id) {
   if (id == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   *id = iface->OwnNodeId;
   return 1;
 }
 
 int SetOnline(std::int32_t handle, std::int32_t on) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   const std::int32_t wanted = on == 1 ? 1 : 0;
   if (wanted == iface->Online) return 1;
@@ -437,7 +439,7 @@ int SetOnline(std::int32_t handle, std::int32_t on) {
 
 int GetOnline(std::int32_t handle, std::int32_t* on) {
   if (on == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   std::int32_t state = 0;
   if (canclient::CAN_GetOnline(iface->CanHandle, &state) != 0) {
@@ -448,12 +450,12 @@ int GetOnline(std::int32_t handle, std::int32_t* on) {
 }
 
 int ReleaseAll(std::int32_t handle) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   return iface == nullptr ? 0 : iface->Online;
 }
 
 int AddNode(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -472,7 +474,7 @@ int AddNode(std::int32_t handle, std::uint8_t node) {
 }
 
 int RemoveNode(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -499,14 +501,14 @@ int RemoveNode(std::int32_t handle, std::uint8_t node) {
 }
 
 int SetSDOTimeout(std::int32_t handle, std::uint16_t ms) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   iface->SdoTimeout = ms;
   return 1;
 }
 
 int SetPDOTimeout(std::int32_t handle, std::uint16_t ms) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   iface->PdoTimeout = ms;
   return 1;
@@ -514,19 +516,19 @@ int SetPDOTimeout(std::int32_t handle, std::uint16_t ms) {
 
 int Hardware_Version(std::int32_t handle, std::int32_t* major, std::int32_t* minor) {
   if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   return iface == nullptr ? 0 : canclient::Hardware_Version(iface->CanHandle, major, minor);
 }
 
 int Firmware_Version(std::int32_t handle, std::int32_t* major, std::int32_t* minor) {
   if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   return iface == nullptr ? 0 : canclient::Firmware_Version(iface->CanHandle, major, minor);
 }
 
 int DLL_Version(std::int32_t handle, std::int32_t level, std::int32_t* major, std::int32_t* minor) {
   if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (level == 0) {
     *major = kVersionMajor;
@@ -538,7 +540,7 @@ int DLL_Version(std::int32_t handle, std::int32_t level, std::int32_t* major, st
 
 int DLL_Name(std::int32_t handle, std::int32_t level, char* name) {
   if (name == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (level == 0) {
     std::strcpy(name, "VRK_COCN");

@@ -43,7 +43,7 @@ void ForEachNode(Interface& iface, std::uint8_t node, const std::function<void(C
 }
 
 int SendNmt(std::int32_t handle, std::uint8_t command, std::uint8_t node) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (node > kMaxNodeId) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -65,7 +65,7 @@ int SendNmt(std::int32_t handle, std::uint8_t command, std::uint8_t node) {
 // The node's record for a call that needs one, with the checks every such
 // call makes; null when the call ends here.
 std::shared_ptr<CopnNode> NodeFor(std::int32_t handle, std::uint8_t node, Interface** found = nullptr) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return nullptr;
   if (!ValidNodeId(node)) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -215,13 +215,13 @@ int NMT_ResetCommunication(std::int32_t iface, std::uint8_t node) {
 }
 
 int Sync(std::int32_t handle) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   return iface != nullptr && SendFrame(*iface, kSyncIdentifier, {}) ? 1 : 0;
 }
 
 int TimeStamp(std::int32_t handle, const std::uint8_t* time) {
   if (time == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   return iface != nullptr && SendFrame(*iface, kTimeIdentifier, {time, 6}) ? 1 : 0;
 }
 
@@ -251,7 +251,7 @@ int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
 }
 
 int NMT_StartGuarding(std::int32_t handle, std::uint8_t node, std::uint8_t mode, std::uint16_t timeMs) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (node > kMaxNodeId) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -282,7 +282,7 @@ int NMT_StartGuarding(std::int32_t handle, std::uint8_t node, std::uint8_t mode,
 }
 
 int NMT_StopGuarding(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (node > kMaxNodeId) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -339,7 +339,7 @@ int GetNodeOnline(std::int32_t handle, std::uint8_t node, std::int32_t* alive) {
 
 int CheckEmergency(std::int32_t handle, std::uint8_t* node, EmcyRecord* record) {
   if (node == nullptr || record == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   Lock lock(iface->Mutex);
   if (iface->EmcyCount == 0) return 0;

@@ -52,7 +52,7 @@ std::shared_ptr<PdoEntry> FindEntry(CopnNode& node, std::uint8_t kind, std::uint
 // lock; null when there is none.
 std::shared_ptr<PdoEntry> EntryFor(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n,
                                    Interface** found) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr) return nullptr;
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record) return nullptr;
@@ -167,14 +167,14 @@ extern "C" {
 
 int PDO_Write(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8_t len, const std::uint8_t* data) {
   if (data == nullptr && len > 0) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node) || n > kMaxPredefinedPdo || len > 8) return 0;
   return SendFrame(*iface, 0x200u + 0x100u * n + node, {data, len}) ? 1 : 0;
 }
 
 int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8_t* len, std::uint8_t* data) {
   if (len == nullptr || data == nullptr) return RefuseArguments(handle);
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node)) return 0;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
   if (!entry) return 0;
@@ -188,7 +188,7 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
 }
 
 int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint16_t periodMs) {
-  Interface* iface = FindInterface(handle);
+  Interface* iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node) || !AcceptedKind(kind)) return 0;
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record) return 0;
@@ -262,7 +262,7 @@ int COP_PDO_Read_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind,
 
 int PDO_Read_Receive_Count(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint32_t* count) {
   if (count == nullptr) return RefuseArguments(handle);
-  if (FindInterface(handle) == nullptr || !CheckNode(node)) return 0;
+  if (KnownInterface(handle) == nullptr || !CheckNode(node)) return 0;
   Interface* iface = nullptr;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
   if (!entry) return 0;

@@ -166,12 +166,6 @@ int Fail(std::uint32_t code) {
   return 0;
 }
 
-// A call missing a pointer it reads or writes: "invalid parameter", or the
-// unknown handle's code.
-int RefuseSdoArguments(std::int32_t handle) {
-  return Fail(FindInterface(handle) != nullptr ? platform::kErrorInvalidParameter : kCopnErrorUnknownInterface);
-}
-
 // Waits for the channel to be free and claims it; false when it stays busy
 // for the whole budget. A caller woken with others that lost the channel to
 // one of them waits on only for what is left of its budget.
@@ -217,8 +211,8 @@ Frame InitiateRequest(const SdoTransfer& transfer) {
 int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& transfer,
                 std::vector<std::uint8_t>* received, bool* asked = nullptr) {
   if (asked != nullptr) *asked = false;
-  Interface* iface = FindInterface(handle);
-  if (iface == nullptr) return Fail(kCopnErrorUnknownInterface);
+  Interface* iface = KnownInterface(handle);
+  if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) return Fail(kCopnErrorNodeId);
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record || !record->Sdo) return Fail(kCopnErrorNoSdoChannel);
@@ -257,7 +251,7 @@ using Bits = std::conditional_t<sizeof(T) == 1, std::uint8_t,
 
 template <typename T>
 int TypedUpload(std::int32_t handle, std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, T* value) {
-  if (value == nullptr) return RefuseSdoArguments(handle);
+  if (value == nullptr) return RefuseArguments(handle);
   std::vector<std::uint8_t> bytes;
   if (RunTransfer(handle, node, SdoTransfer{SdoDirection::kUpload, index, subIndex, 4, {}}, &bytes) == 0) return 0;
   if (bytes.size() != sizeof(T)) {
@@ -448,7 +442,7 @@ using namespace cocn;
 namespace {
 
 int RefuseBlockTransfer(std::int32_t iface) {
-  return Fail(FindInterface(iface) != nullptr ? kCopnErrorNotSupported : kCopnErrorUnknownInterface);
+  return KnownInterface(iface) != nullptr ? Fail(kCopnErrorNotSupported) : 0;
 }
 
 
@@ -458,7 +452,7 @@ extern "C" {
 
 int SDO_Upload(std::int32_t iface, std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, std::uint32_t* len,
                std::uint8_t* data) {
-  if (len == nullptr || (data == nullptr && *len > 0)) return RefuseSdoArguments(iface);
+  if (len == nullptr || (data == nullptr && *len > 0)) return RefuseArguments(iface);
   std::vector<std::uint8_t> bytes;
   if (RunTransfer(iface, node, SdoTransfer{SdoDirection::kUpload, index, subIndex, *len, {}}, &bytes) == 0) return 0;
   std::copy(bytes.begin(), bytes.end(), data);
@@ -468,11 +462,11 @@ int SDO_Upload(std::int32_t iface, std::uint8_t node, std::uint16_t index, std::
 
 int SDO_Download(std::int32_t iface, std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, std::uint32_t len,
                  const std::uint8_t* data) {
-  if (data == nullptr && len > 0) return RefuseSdoArguments(iface);
+  if (data == nullptr && len > 0) return RefuseArguments(iface);
   if (len == 0) {
     // No command byte describes an empty download; refuse it rather than
     // send a reserved one.
-    return Fail(FindInterface(iface) != nullptr ? kCopnErrorInvalidLength : kCopnErrorUnknownInterface);
+    return KnownInterface(iface) != nullptr ? Fail(kCopnErrorInvalidLength) : 0;
   }
   return RunTransfer(iface, node, SdoTransfer{SdoDirection::kDownload, index, subIndex, 0, {data, len}}, nullptr);
 }

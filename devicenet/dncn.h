@@ -369,6 +369,9 @@ bool RemoveFromScanlist(Card& card, int mac, std::uint8_t choice);
 bool AllocateBlocking(Card& card, int mac, std::uint8_t choice);
 bool ReleaseSet(Card& card, int mac, std::uint8_t choice);
 bool CloseUcmm(Card& card, Node& node, int mac);
+// Closes the node's UCMM connection of that instance through the unconnected
+// port (which must exist).
+bool CloseUcmmConnection(Card& card, Node& node, int mac, std::uint16_t instance);
 void ReleaseAll(Card& card);
 // A node checking its MAC ID (a check request from it) has restarted and
 // holds no connection any more. Called on the receive thread.

@@ -266,15 +266,29 @@ bool ConfigureIo(Card& card, Node& node, int mac, const IoSlot& io, Connection& 
   return true;
 }
 
-// Sends the close of the node's UCMM connection without waiting for its answer.
-bool SendUcmmClose(Card& card, Node& node, int mac, platform::WakeSchedule* notify) {
-  ConnectionPtr ucmm = node.Slot(kSlotUcmm);
-  if (ucmm == nullptr) return false;
+// Sends the close of the node's UCMM connection of that instance without
+// waiting for its answer.
+bool SendUcmmCloseOf(Card& card, Node& node, int mac, std::uint16_t instance, platform::WakeSchedule* notify) {
   ConnectionPtr port = UnconnectedPort(card, node, mac);
   UseUcmmPort(card, *port, mac);
-  const std::uint8_t body[2] = {Lo(static_cast<std::uint16_t>(ucmm->instance)),
-                                Hi(static_cast<std::uint16_t>(ucmm->instance))};
+  const std::uint8_t body[2] = {Lo(instance), Hi(instance)};
   return SendRequest(card, *port, kServiceRelease, body, notify);
+}
+
+// Sends the close of the node's own UCMM connection (slot 6).
+bool SendUcmmClose(Card& card, Node& node, int mac, platform::WakeSchedule* notify) {
+  ConnectionPtr ucmm = node.Slot(kSlotUcmm);
+  return ucmm != nullptr && SendUcmmCloseOf(card, node, mac, static_cast<std::uint16_t>(ucmm->instance), notify);
+}
+
+// Closes the UCMM connection of that instance at the node, waiting the
+// unconnected port's reply time-out once for the answer.
+bool CloseUcmmInstance(Card& card, Node& node, int mac, std::uint16_t instance) {
+  if (!SendUcmmCloseOf(card, node, mac, instance, nullptr)) return false;
+  ConnectionPtr port = node.Slot(kSlotUnconnected);
+  std::uint8_t reply[8];
+  std::uint16_t length = sizeof reply;
+  return AwaitResponse(card, *port, port->replyTimeoutMs, {&length, reply});
 }
 
 // The UCMM connection is not to be used again, closed or not.
@@ -675,15 +689,21 @@ bool ReleaseSet(Card& card, int mac, std::uint8_t choice) {
 }
 
 bool CloseUcmm(Card& card, Node& node, int mac) {
-  bool closed = SendUcmmClose(card, node, mac, nullptr);
-  if (closed) {
-    ConnectionPtr port = node.Slot(kSlotUnconnected);
-    std::uint8_t reply[8];
-    std::uint16_t length = sizeof reply;
-    closed = AwaitResponse(card, *port, port->replyTimeoutMs, {&length, reply});
-  }
+  ConnectionPtr ucmm = node.Slot(kSlotUcmm);
+  const bool closed =
+      ucmm != nullptr && CloseUcmmInstance(card, node, mac, static_cast<std::uint16_t>(ucmm->instance));
   ForgetUcmm(card, node);
   return closed;
+}
+
+// Any UCMM connection the node holds for this master can be closed, also one
+// the master no longer keeps (left from an earlier run, or whose close went
+// unanswered); closing the node's own one leaves it unused from then on.
+bool CloseUcmmConnection(Card& card, Node& node, int mac, std::uint16_t instance) {
+  if (node.Slot(kSlotUnconnected) == nullptr) return false;
+  ConnectionPtr ucmm = node.Slot(kSlotUcmm);
+  if (ucmm != nullptr && static_cast<std::uint16_t>(ucmm->instance) == instance) return CloseUcmm(card, node, mac);
+  return CloseUcmmInstance(card, node, mac, instance);
 }
 
 void ReleaseAll(Card& card) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "devicenet/dnscan.h"
 #include "devicenet/scannermemory.h"
@@ -330,6 +331,32 @@ int FreePlace(const Node& node) {
   return 0;
 }
 
+// The two I/O places trade their connections, with their fields and buffers.
+void SwapPlaces(Node& node) {
+  const IoPlace first = FieldsOf(node.record, 1);
+  const IoPlace second = FieldsOf(node.record, 2);
+  std::swap(first.value, second.value);
+  std::swap(first.inputSize, second.inputSize);
+  std::swap(first.inputOffset, second.inputOffset);
+  std::swap(first.outputSize, second.outputSize);
+  std::swap(first.outputOffset, second.outputOffset);
+  std::swap(node.ioBuffers[0], node.ioBuffers[1]);
+  for (int* place : {&node.pollPlace, &node.strobePlace, &node.cosPlace}) {
+    if (*place != 0) *place = 3 - *place;
+  }
+}
+
+// Puts the connections where the scanner reads them from: the poll one in the
+// first place, a bit-strobe one after it, a change-of-state/cyclic one last;
+// the first place is never empty while the second is held.
+void ArrangePlaces(Node& node) {
+  for (const int place : {node.pollPlace, node.strobePlace, node.cosPlace}) {
+    if (place == 0) continue;
+    if (place == 2) SwapPlaces(node);
+    return;
+  }
+}
+
 // Lays the sizes into the I/O place with buffers for them; false when the
 // scanner's memory has no room.
 bool SizePlace(Card& card, Node& node, int place, uint16_t input, uint16_t output) {
@@ -637,6 +664,7 @@ void ForgetConnections(Card& card, Node& node, uint8_t choice) {
   if ((choice & kChoicePoll) != 0) ClearPlace(card, node, node.pollPlace);
   if ((choice & kChoiceStrobe) != 0) ClearPlace(card, node, node.strobePlace);
   if ((choice & kChoiceCosCyclic) != 0) ClearPlace(card, node, node.cosPlace);
+  ArrangePlaces(node);
 }
 
 // Every device the scanner lets go loses its connections here as well, so
@@ -687,6 +715,7 @@ bool PlaceConnections(Card& card, Node& node, uint8_t choice, const DnetScanlist
     if (!place(node.cosPlace, entry.CosCyclicPacketRate, entry.SstCosCyclicInputSize, 0, true)) return false;
     node.record.CosCyclicValue = entry.SstCosCyclicValue;
   }
+  ArrangePlaces(node);
   return true;
 }
 

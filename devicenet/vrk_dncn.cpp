@@ -381,10 +381,8 @@ int Release_MS_Connection_Set(std::int32_t card, std::int32_t mac, std::uint8_t 
 }
 
 int UCMM_CloseConnection(std::int32_t card, std::int32_t mac, std::uint16_t instance) {
-  return WithNode(card, mac, [&](Card& c, dncn::Node& node) {
-    ConnectionPtr ucmm = node.Slot(dncn::kSlotUcmm);
-    return ucmm != nullptr && ucmm->instance == static_cast<std::int16_t>(instance) && dncn::CloseUcmm(c, node, mac);
-  });
+  return WithNode(card, mac,
+                  [&](Card& c, dncn::Node& node) { return dncn::CloseUcmmConnection(c, node, mac, instance); });
 }
 
 // The Reset service through the explicit request path: the data follow class

@@ -423,13 +423,50 @@ DNS_EXPORT int DNS_ReceiveDeviceExplicit(int32_t handle, uint16_t mac, uint8_t* 
   });
 }
 
-// I/O data and the rest of the scanner's calls are not on the bench.
+namespace {
+
+// The I/O place the scanner reads a connection kind (2 poll, 3 bit-strobe,
+// 4 change-of-state/cyclic) from: the poll connection holds the first place,
+// the bit-strobe one follows it, the change-of-state/cyclic one comes last;
+// 0 when the device's allocation choice lacks the connection.
+int PlaceOf(const DnsDevice& record, int32_t kind) {
+  const auto choice = static_cast<uint8_t>(record.AllocationChoice & 0xFF);
+  constexpr uint8_t kPoll = 0x02, kStrobe = 0x04, kCosCyclic = 0x30;
+  const uint8_t bit = kind == 2 ? kPoll : kind == 3 ? kStrobe : kind == 4 ? kCosCyclic : 0;
+  if ((choice & bit) == 0) return 0;
+  int place = 1;
+  if (kind != 2 && (choice & kPoll) != 0) ++place;
+  if (kind == 4 && (choice & kStrobe) != 0) ++place;
+  return place;
+}
+
+}  // namespace
+
+// The input data of a device's connection, from the buffer of the I/O place
+// the scanner takes the connection kind to be in; a length beyond that
+// buffer is refused. The bench runs no I/O with the nodes: the data are 0.
+DNS_EXPORT int DNS_ReadDeviceIo(int32_t handle, uint16_t mac, int32_t kind, uint8_t* data, uint16_t length) {
+  if (data == nullptr) return 0;
+  return WithDevice(handle, mac, [&](Card&, Device& device) {
+    const int place = PlaceOf(device.record, kind);
+    if (place == 0) return 0;
+    const uint16_t size = place == 1 ? device.record.Io1InputSize : device.record.Io2InputSize;
+    if (length > size) {
+      platform::SetLastError(kErrorBadBuffer);
+      return 0;
+    }
+    std::memset(data, 0, length);
+    return 1;
+  });
+}
+
+// Output I/O data and the rest of the scanner's calls are not on the bench.
 #define DNS_UNSERVED(name) \
   DNS_EXPORT int DNS_##name() { return 0; }
 DNS_UNSERVED(FreeDriver) DNS_UNSERVED(GetClientEvent) DNS_UNSERVED(GetClientStatus) DNS_UNSERVED(GetDeviceEvent)
 DNS_UNSERVED(GetDevicePath) DNS_UNSERVED(GetModuleHeader) DNS_UNSERVED(GetServerEvent) DNS_UNSERVED(GetServerPath)
 DNS_UNSERVED(GetServerStatus) DNS_UNSERVED(InitializePathBuffer) DNS_UNSERVED(IoActive) DNS_UNSERVED(IoIdle)
-DNS_UNSERVED(Log) DNS_UNSERVED(ReadDeviceIo) DNS_UNSERVED(ReadServerIo) DNS_UNSERVED(ReceiveServerExplicit)
+DNS_UNSERVED(Log) DNS_UNSERVED(ReadServerIo) DNS_UNSERVED(ReceiveServerExplicit)
 DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
 DNS_UNSERVED(SendServerExplicit) DNS_UNSERVED(SetAccessTimeout)
 DNS_UNSERVED(UnRegisterClientEvent) DNS_UNSERVED(UnRegisterDeviceEvent) DNS_UNSERVED(UnRegisterServerEvent)

@@ -228,6 +228,20 @@ TEST_F(CopnDownloaderTest, AChecksumQueryThatCannotReachTheNodeLeavesACode) {
   }
 }
 
+// A node state the master fails to read without a code (here: no card is
+// open) is not taken for a lost interface by the code an earlier call left.
+TEST_F(CopnDownloaderTest, APollFailingWithoutACodeIsNotReadAsALostInterface) {
+  AddSlave(5);
+  TCOPN_Downloader downloader;
+  Configure(downloader);
+  platform::SetLastError(platform::kErrorDeviceNotConnected);
+  int changed = 0;
+  EXPECT_EQ(downloader.PollNodeChanges(&changed), 1);
+  EXPECT_FALSE(downloader.InterfaceGone());
+  EXPECT_FALSE(downloader.TakeInterfaceLost());
+  EXPECT_EQ(platform::GetLastError(), TCOPN_Downloader::kNodeStateUnread);
+}
+
 TEST_F(CopnDownloaderTest, DecliningOrMissingTheLibraryLeavesTheNetworkAlone) {
   AddSlave(5);
   {

@@ -400,6 +400,80 @@ TEST_F(CanopenBench, MissingPointersAreRefusedAndNothingIsSent) {
   EXPECT_EQ(bus.Log().Frames().size(), framesBefore);
 }
 
+// The front-end refuses an unknown handle itself; the master's own exports
+// each leave the unknown handle's code, also those that miss a pointer, so a
+// caller never reads the code an earlier call left.
+TEST_F(CanopenBench, EveryCallOnAnUnknownInterfaceLeavesItsCode) {
+  AddSlave(Slave(4));
+  GoOnline(4, 4);
+  ASSERT_EQ(COPN(AddPDO)(card, 4, 0x10, 0, 0), 1);
+  const std::size_t framesBefore = bus.Log().Frames().size();
+  const BoundLibrary cocn("VRK_COCN.dll");
+  const std::int32_t unknown = card + 100;
+  std::uint8_t byte = 0, data[8] = {};
+  std::int32_t word = 0;
+  std::uint32_t count = 0;
+  char name[32] = {};
+  EmcyRecord emergency{};
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } cases[] = {
+      {"close", [&] { return COCN(CloseInterface)(unknown); }},
+      {"close card", [&] { return COCN(CloseCard)(unknown); }},
+      {"set bit rate", [&] { return COCN(SetBaud)(unknown, 250000); }},
+      {"get bit rate", [&] { return COCN(GetBaud)(unknown, &word); }},
+      {"set node id", [&] { return COCN(SetNodeID)(unknown, 1); }},
+      {"get node id", [&] { return COCN(GetNodeID)(unknown, &byte); }},
+      {"set online", [&] { return COCN(SetOnline)(unknown, 1); }},
+      {"get online", [&] { return COCN(GetOnline)(unknown, &word); }},
+      {"release all", [&] { return COCN(ReleaseAll)(unknown); }},
+      {"add node", [&] { return COCN(AddNode)(unknown, 4); }},
+      {"remove node", [&] { return COCN(RemoveNode)(unknown, 4); }},
+      {"SDO time-out", [&] { return COCN(SetSDOTimeout)(unknown, 50); }},
+      {"PDO time-out", [&] { return COCN(SetPDOTimeout)(unknown, 50); }},
+      {"hardware version", [&] { return COCN(Hardware_Version)(unknown, &word, &word); }},
+      {"firmware version", [&] { return COCN(Firmware_Version)(unknown, &word, &word); }},
+      {"own version", [&] { return COCN(DLL_Version)(unknown, 0, &word, &word); }},
+      {"own name", [&] { return COCN(DLL_Name)(unknown, 0, name); }},
+      {"start node", [&] { return COCN(NMT_StartRemoteNode)(unknown, 4); }},
+      {"stop node", [&] { return COCN(NMT_StopRemoteNode)(unknown, 4); }},
+      {"pre-operational", [&] { return COCN(NMT_EnterPreOperational)(unknown, 4); }},
+      {"reset node", [&] { return COCN(NMT_ResetNode)(unknown, 4); }},
+      {"reset communication", [&] { return COCN(NMT_ResetCommunication)(unknown, 4); }},
+      {"guard", [&] { return COCN(NMT_NodeGuard)(unknown, 4, &byte); }},
+      {"start guarding", [&] { return COCN(NMT_StartGuarding)(unknown, 4, kCopnGuardRemoteFrames, 100); }},
+      {"stop guarding", [&] { return COCN(NMT_StopGuarding)(unknown, 4); }},
+      {"sync", [&] { return COCN(Sync)(unknown); }},
+      {"time stamp", [&] { return COCN(TimeStamp)(unknown, data); }},
+      {"boot-up flag", [&] { return COCN(GetNodeBootUpDetected)(unknown, 4, &word); }},
+      {"clear boot-up flag", [&] { return COCN(ClearNodeBootUpDetected)(unknown, 4); }},
+      {"node state", [&] { return COCN(GetNodeState)(unknown, 4, &byte); }},
+      {"node alive", [&] { return COCN(GetNodeOnline)(unknown, 4, &word); }},
+      {"emergency", [&] { return COCN(CheckEmergency)(unknown, &byte, &emergency); }},
+      {"PDO write", [&] { return COCN(PDO_Write)(unknown, 4, 0, 2, data); }},
+      {"PDO read", [&] { return COCN(PDO_Read)(unknown, 4, 0, &byte, data); }},
+      {"add PDO", [&] { return COCN(AddPDO)(unknown, 4, 0x10, 0, 0); }},
+      {"PDO entry write", [&] { return COCN(COP_PDO_Write_Data)(unknown, 4, 0x10, 0, 2, data); }},
+      {"PDO entry read", [&] { return COCN(COP_PDO_Read_Data)(unknown, 4, 0x10, 0, &byte, data); }},
+      {"PDO entry read with time",
+       [&] { return COCN(COP_PDO_Read_Data_wTime)(unknown, 4, 0x10, 0, &byte, data, &count, &count); }},
+      {"PDO reception count", [&] { return COCN(PDO_Read_Receive_Count)(unknown, 4, 0, &count); }},
+      {"PDO event", [&] { return COCN(COP_PDO_Get_Event)(unknown, 4, 0x10, 0, nullptr); }},
+      {"handle of a record still opening", [&] { return COCN(SetOnline)(-1, 1); }},
+      {"node id, missing its pointer", [&] { return COCN(GetNodeID)(unknown, nullptr); }},
+      {"node state, missing its pointer", [&] { return COCN(GetNodeState)(unknown, 4, nullptr); }},
+      {"PDO read, missing its buffer", [&] { return COCN(PDO_Read)(unknown, 4, 0, &byte, nullptr); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Attempt(c.call), (Outcome{0, kCopnErrorUnknownInterface})) << c.what;
+  }
+  EXPECT_EQ(bus.Log().Frames().size(), framesBefore);
+  std::int32_t online = 0;
+  EXPECT_EQ(COPN(GetOnline)(card, &online), 1);
+  EXPECT_EQ(online, 1) << "the open interface is untouched";
+}
+
 // An upload given up because the caller's buffer is too small is aborted at
 // the node ("out of memory"), which closes its transfer: a segment request
 // that follows finds none, and the next upload works.

@@ -3,6 +3,7 @@
 // and the way from each answer to a UCMM open.
 #include <algorithm>
 
+#include "devicenet/vrk_dncn.h"
 #include "tests/devicenet/dnetbench.h"
 
 namespace dnettest {
@@ -157,6 +158,34 @@ TEST_F(AllocationTest, ABlockingAllocateOfANodeWithoutUcmmGoesThroughTheGroup2On
   EXPECT_EQ(std::pair(produced, consumed), std::pair(std::uint16_t{32}, std::uint16_t{32}));
   EXPECT_EQ(DNET(GetConnectionSize)(card, kMac, 6, &produced, &consumed), 0);
   EXPECT_EQ(std::pair(produced, consumed), std::pair(std::uint16_t{0}, std::uint16_t{0}));
+}
+
+// A caller closes a UCMM connection the node holds for this master by its
+// instance, also one the master keeps no record of (here opened from the
+// master's MAC ID by another station standing in for an earlier run).
+TEST_F(AllocationTest, ACallerClosesAUcmmConnectionTheMasterKeepsNoRecordOf) {
+  Start();
+  ASSERT_EQ(DNET(Allocate)(card, kNode, 1), 1) << std::hex << platform::GetLastError();
+  ASSERT_EQ(slave->UcmmConnections(), 0u);
+  bus.Log().Clear();
+  sim::BusPeer earlierRun = bus.Attach("earlier run");
+  ASSERT_EQ(earlierRun.Send(sim::CanFrame::Standard(kUcmmRequestId, {kNode, kOpen, 0x00, 0x30})),
+            sim::SendResult::Queued);
+  ASSERT_TRUE(Eventually([&] { return slave->UcmmConnections() == 1u; }));
+  std::uint16_t instance = 0;
+  for (const sim::CanFrame& frame : bus.Log().Frames()) {
+    if (frame.id == 0x740u + kNode && frame.dlc == 6 && frame.data[1] == (kOpen | 0x80)) {
+      instance = static_cast<std::uint16_t>(frame.data[4] | (frame.data[5] << 8));
+    }
+  }
+  ASSERT_NE(instance, 0) << bus.Log().Dump();
+
+  BoundLibrary master("VRK_DNCN.dll");
+  auto close = master.Entry<decltype(::UCMM_CloseConnection)>("UCMM_CloseConnection");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close(card, kNode, instance), 1) << std::hex << platform::GetLastError();
+  EXPECT_EQ(slave->UcmmConnections(), 0u);
+  EXPECT_EQ(close(card, kNode, instance), 0) << "nothing left to close";
 }
 
 }  // namespace

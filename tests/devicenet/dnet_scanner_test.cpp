@@ -99,6 +99,40 @@ TEST_F(ScannerTest, ReleaseAllLeavesNoConnectionBehind) {
   EXPECT_EQ(DNET(AddToScanlist)(card, kNode, 0x10, &io), 1);
 }
 
+// The scanner reads the poll connection from the first I/O place and the
+// bit-strobe one before the change-of-state/cyclic one, in whatever order
+// they were added; when one goes, the other moves up to the first place.
+TEST_F(ScannerTest, EachIoConnectionTakesThePlaceTheScannerReadsItFrom) {
+  OpenCard();
+  DnetScanlistEntry io = DownloaderEntry();
+  io.SstPollSize1 = 8;
+  io.SstPollSize2 = 4;
+  io.SstStrobeInputSize = 2;
+  io.SstCosCyclicInputSize = 3;
+  struct Kind {
+    std::uint8_t choice;
+    std::uint16_t slot;
+    std::uint16_t inputSize;
+  };
+  const Kind poll{0x02, 2, 8}, strobe{0x04, 3, 2}, cos{0x10, 4, 3};
+  // Reads the whole input of the connection, and refuses one byte more.
+  const auto readsItsInput = [&](const Kind& kind) {
+    std::uint8_t data[16];
+    return DNET(GetIOConsumeData)(card, kNode, kind.slot, kind.inputSize, data) == 1 &&
+           DNET(GetIOConsumeData)(card, kNode, kind.slot, kind.inputSize + 1, data) == 0;
+  };
+  for (const auto& [first, second] : {std::pair{strobe, poll}, std::pair{cos, poll}, std::pair{cos, strobe}}) {
+    SCOPED_TRACE(testing::Message() << "choice " << int(first.choice) << " then " << int(second.choice));
+    ASSERT_EQ(DNET(AddToScanlist)(card, kNode, first.choice, &io), 1);
+    ASSERT_EQ(DNET(AddToScanlist)(card, kNode, second.choice, &io), 1);
+    EXPECT_TRUE(readsItsInput(first));
+    EXPECT_TRUE(readsItsInput(second));
+    ASSERT_EQ(DNET(RemoveFromScanlist)(card, kNode, second.choice), 1);
+    EXPECT_TRUE(readsItsInput(first));
+    ASSERT_EQ(DNET(RemoveFromScanlist)(card, kNode, first.choice), 1);
+  }
+}
+
 // Rounds of adding every MAC ID and removing the absent ones, as each
 // "Start Network Access" and each "Browse" does, with a few nodes that have
 // I/O connections too and explicit sizes that change: the scanner's memory
