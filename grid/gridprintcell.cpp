@@ -240,7 +240,7 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     int height = (std::max(span.Y, 0) + 1) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
     const TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
-    if (grid_.IsBaseCell(rc, row)) PrintCell(c, row, cell);
+    if (grid_.IsShownBaseCell(c, row)) PrintCell(c, row, cell);
     PrintCellBorders(c, row, cell, rowHeight);
   }
   ScaleFactor = 1.0;
@@ -382,7 +382,7 @@ void TGridPrint::PrintCellBorders(int c, int row, TRect cell, int rowHeight) {
   if (span.Y > 0) borders &= ~(cbTop | cbBottom);
   if (grid_.IsYMergedCell(rc, row) && span.Y == 0) borders &= ~cbTop;
   if (grid_.IsXMergedCell(rc, row) && span.X == 0) borders &= ~cbLeft;
-  if (grid_.IsBaseCell(rc, row) && (b == pbSingle || b == pbDouble)) borders |= cbTop | cbLeft;
+  if (grid_.IsShownBaseCell(c, row) && (b == pbSingle || b == pbDouble)) borders |= cbTop | cbLeft;
   TPen savedPen;
   savedPen.Assign(*canvas->Pen());
   grid_.GetCellPrintBorder(rc, row, canvas->Pen(), borders);

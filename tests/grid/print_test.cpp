@@ -1065,12 +1065,13 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
 
 // A merge over a hidden column prints over the columns it shows: its text
 // ends where the screen's cell does, clear of the next column, which
-// would cover it.
+// would cover it. Without its base column it prints from its first shown
+// column, with the merged text.
 TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
   struct Case {
     int mergedCols, hidden, lastShown;
   };
-  for (const Case m : {Case{3, 2, 2}, Case{2, 2, 1}}) {
+  for (const Case m : {Case{3, 2, 2}, Case{2, 2, 1}, Case{3, 1, 2}}) {
     SCOPED_TRACE(testing::Message() << m.mergedCols << " columns, hidden " << m.hidden);
     Fill(5, 3);
     grid->MergeCells(1, 1, m.mergedCols, 1);
@@ -1083,6 +1084,8 @@ TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
     };
     grid->PrintPreview(&page.canvas, page.r);
     const std::vector<int>& x = grid->Printing().PrintColPositions;
+    EXPECT_GE(drawn.Left, x[1]);
+    EXPECT_LT(drawn.Left, x[2]);
     EXPECT_GT(drawn.Right, x[m.lastShown]);
     EXPECT_LT(drawn.Right, x[m.lastShown + 1]);
     grid->UnHideColumnsAll();
