@@ -191,6 +191,10 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       break;
     case ttUnicode: {
       r.Right -= sortRoom;
+      // Like rich text, wide text stands on the cell's own colour; a fixed
+      // cell keeps its look.
+      canvas->Pen()->SetColor(canvas->Brush()->Color());
+      if (!(selected && !focused && grid_.settings_.SelectionColor == clNone) && !paint.fixed) canvas->Rectangle(r);
       const unsigned wrap =
           paint.wordWrap || grid_.settings_.Multilinecells ? DT_WORDBREAK : DT_SINGLELINE | DT_END_ELLIPSIS;
       canvas->Brush()->SetStyle(bsClear);

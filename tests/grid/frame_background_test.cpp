@@ -137,6 +137,21 @@ TEST_F(FrameBackground, CellsInTheSelectionOrWithTheirOwnColourShowNoBackground)
   EXPECT_EQ(Centre(1, 1), grid->Props().SelectionColor);
 }
 
+// Wide text fills its text area with the cell's colour over the
+// background; plain text lets the background show through.
+TEST_F(FrameBackground, WideTextCoversTheBackgroundOfItsTextArea) {
+  SetMarkedTile();
+  grid->SetWideCells(1, 2, u"\u03b1");
+  grid->SetCellEx(2, 2, "a");
+  grid->Repaint();
+  const auto inText = [&](int col) {
+    const TRect r = grid->CellRect(col, 2);
+    return harness::PixelAt(grid->BackingImage(), r.Right - 6, r.Top + 8);
+  };
+  EXPECT_EQ(inText(1), ColorToRGB(grid->Color()));
+  EXPECT_EQ(inText(2), clYellow);
+}
+
 TEST_F(FrameBackground, NothingIsPaintedWhileTheLastRowAndColumnAreOutOfView) {
   grid->SetColCount(30);
   grid->SetRowCount(100);
