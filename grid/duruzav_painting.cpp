@@ -51,7 +51,11 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
     const int y = settings_.VAlignment == vtaCenter   ? paint.r.Top + (h - rowIndicator_.Height()) / 2
                   : settings_.VAlignment == vtaBottom ? paint.r.Bottom - rowIndicator_.Height()
                                                       : paint.r.Top;
-    DrawBitmapTransp(canvas, &rowIndicator_, paint.fillColor, Bounds(paint.r.Left + 2, y, 0, 0));
+    // Its automatic transparent colour: the bottom-left pixel.
+    TBitmap indicator;
+    indicator.SetImage(rowIndicator_.Image());
+    indicator.SetTransparent(true);
+    canvas->Draw(paint.r.Left + 2, y, &indicator);
     paint.r.Left += rowIndicator_.Width() + 2;
   }
   painter_->DrawListViewHeader(paint);
