@@ -63,7 +63,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
 
   const int savedRight = paint.r.Right;
   if (!paint.fixed && controlLook_.DropDownAlwaysVisible() && HasCombo(col, row)) {
-    DrawComboButton(canvas, this, paint.r, themedLook_);
+    DrawComboButton(canvas, this, paint.r, themedLook_ && commonControls6_);
     paint.r.Right -= 16;
   }
   painter_->DrawCellText(paint);
