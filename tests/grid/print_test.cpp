@@ -1093,6 +1093,36 @@ TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
   }
 }
 
+// A merged cell cut by a page break prints its text once on each page
+// that holds part of it, from its first column or row there; the page
+// without its base cell was left blank over it. An area that opens in the
+// fixed rows prints from where they repeat, not again below them.
+TEST_F(GridPrinting, AMergedCellCutByAPageBreakPrintsOnTheNextPageToo) {
+  struct Case {
+    const char* cut;
+    int cols, rows, row, mergedCols, mergedRows;
+  };
+  for (const Case m : {Case{"between column bands", 3, 3, 2, 2, 1}, Case{"between rows", 2, 6, 2, 1, 2},
+                       Case{"below repeated fixed rows", 2, 6, 0, 1, 4}}) {
+    SCOPED_TRACE(m.cut);
+    Fill(m.cols, m.rows);
+    FixColumns(117);
+    BreakEvery(3);
+    grid->SetFixedRows(1);
+    grid->PrintSettings()->RepeatFixedRows = true;
+    grid->MergeCells(1, m.row, m.mergedCols, m.mergedRows);
+    const std::string text = "c1r" + std::to_string(m.row);
+    for (int page : {1, 2}) {
+      PreviewPage shown;
+      grid->SetPreviewPage(page);
+      grid->PrintPreview(&shown.canvas, shown.r);
+      EXPECT_EQ(std::count(shown.texts.begin(), shown.texts.end(), text), 1) << "page " << page;
+    }
+    grid->SetPreviewPage(1);
+    grid->SplitCells(1, m.row);
+  }
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
