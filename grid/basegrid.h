@@ -255,6 +255,10 @@ class TBaseGrid : public TStringGrid {
   TPoint BaseCell(int col, int row) const;
   // The base cell of the merge that covers a shown cell, as a shown cell.
   TPoint ShownBaseCell(int col, int row) const;
+  // Whether a shown cell is where its merged area is drawn from: the base
+  // cell, or the first shown cell of the base's row when the base column is
+  // hidden (true for a cell outside any area).
+  bool IsShownBaseCell(int col, int row) const { return ShownBaseCell(col, row) == TPoint{col, row}; }
   bool IsBaseCell(int col, int row) const;
   bool IsBaseCellEx(int col, int row, int& baseCol, int& baseRow) const;
   TPoint CellSpan(int col, int row) const;

@@ -3,7 +3,9 @@
 // border of the flat looks, the colour schemes of the visual styles, rich
 // text in a cell, and the hooks and automatic row changes beside painting.
 #include <algorithm>
+#include <cstddef>
 
+#include <QImage>
 #include <QTextDocument>
 
 #include "framework/theme.h"
@@ -93,14 +95,57 @@ void TVudUvizidIzed::DrawWallPaperFixed(TCanvas* canvas, const TRect& r) {
 
 void TVudUvizidIzed::DrawWallPaperTile(const TRect& r) { TileBitmap(Canvas(), r, {0, 0}); }
 
+namespace {
+
+// A small bitmap is copied in blocks of about this many pixels a side, so
+// that a wallpaper costs by its area rather than by its number of tiles.
+constexpr int kTileBlockSide = 256;
+// Up to this many tiles are copied one by one: a block would cost more.
+constexpr long long kFewTiles = 16;
+
+// width x height pixels of the picture repeated from phase on: pixel (x, y)
+// is the picture's pixel ((x + phase.X) mod its width, (y + phase.Y) mod its
+// height).
+QImage RepeatedFromPhase(const QImage& picture, TPoint phase, int width, int height) {
+  QImage block(width, height, picture.format());
+  const int w = picture.width(), bytes = picture.depth() / 8;
+  for (int y = 0; y < height; ++y) {
+    const uchar* source = picture.constScanLine((y + phase.Y) % picture.height());
+    uchar* line = block.scanLine(y);
+    for (int x = 0, sx = phase.X; x < width; x += w - sx, sx = 0) {
+      const int run = std::min(w - sx, width - x);
+      std::copy_n(source + sx * bytes, static_cast<std::size_t>(run) * bytes, line + x * bytes);
+    }
+  }
+  return block;
+}
+
+}  // namespace
+
 void TVudUvizidIzed::TileBitmap(TCanvas* canvas, const TRect& r, TPoint phase) {
   TBitmap* bitmap = backGround_.Bitmap();
-  const int w = bitmap->Width(), h = bitmap->Height();
-  if (w <= 0 || h <= 0) return;
-  for (int y = r.Top - 1, sy = phase.Y % h; y < r.Bottom; y += h - sy, sy = 0) {
-    for (int x = r.Left - 1, sx = phase.X % w; x < r.Right; x += w - sx, sx = 0) {
-      const TRect dest{x, y, std::min(x + w - sx, r.Right), std::min(y + h - sy, r.Bottom)};
-      canvas->CopyRect(dest, bitmap->Canvas(), Bounds(sx, sy, dest.Width(), dest.Height()));
+  const QImage& picture = bitmap->Image();
+  const int w = picture.width(), h = picture.height();
+  const TRect area{r.Left - 1, r.Top - 1, r.Right, r.Bottom};
+  if (w <= 0 || h <= 0 || area.IsEmpty()) return;
+  phase = {(phase.X % w + w) % w, (phase.Y % h + h) % h};
+  const auto tiles = [](int length, int start, int step) { return (static_cast<long long>(length) + start + step - 1) / step; };
+  TCanvas* source = bitmap->Canvas();
+  int blockW = w, blockH = h;
+  TBitmap block;
+  if (tiles(area.Width(), phase.X, w) * tiles(area.Height(), phase.Y, h) > kFewTiles) {
+    // A block is a whole number of pictures wide and high (or the whole
+    // area), so that block after block the pattern runs on unbroken.
+    blockW = std::min(area.Width(), w * std::max(1, kTileBlockSide / w));
+    blockH = std::min(area.Height(), h * std::max(1, kTileBlockSide / h));
+    block.SetImage(RepeatedFromPhase(picture, phase, blockW, blockH));
+    source = block.Canvas();
+    phase = {0, 0};
+  }
+  for (int y = area.Top, sy = phase.Y; y < area.Bottom; y += blockH - sy, sy = 0) {
+    for (int x = area.Left, sx = phase.X; x < area.Right; x += blockW - sx, sx = 0) {
+      const TRect dest{x, y, std::min(x + blockW - sx, area.Right), std::min(y + blockH - sy, area.Bottom)};
+      canvas->CopyRect(dest, source, Bounds(sx, sy, dest.Width(), dest.Height()));
     }
   }
 }

@@ -51,7 +51,11 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
     const int y = settings_.VAlignment == vtaCenter   ? paint.r.Top + (h - rowIndicator_.Height()) / 2
                   : settings_.VAlignment == vtaBottom ? paint.r.Bottom - rowIndicator_.Height()
                                                       : paint.r.Top;
-    DrawBitmapTransp(canvas, &rowIndicator_, paint.fillColor, Bounds(paint.r.Left + 2, y, 0, 0));
+    // Its automatic transparent colour: the bottom-left pixel.
+    TBitmap indicator;
+    indicator.SetImage(rowIndicator_.Image());
+    indicator.SetTransparent(true);
+    canvas->Draw(paint.r.Left + 2, y, &indicator);
     paint.r.Left += rowIndicator_.Width() + 2;
   }
   painter_->DrawListViewHeader(paint);
@@ -59,7 +63,7 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
 
   const int savedRight = paint.r.Right;
   if (!paint.fixed && controlLook_.DropDownAlwaysVisible() && HasCombo(col, row)) {
-    DrawComboButton(canvas, this, paint.r, themedLook_);
+    DrawComboButton(canvas, this, paint.r, themedLook_ && commonControls6_);
     paint.r.Right -= 16;
   }
   painter_->DrawCellText(paint);
@@ -191,6 +195,10 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
       break;
     case ttUnicode: {
       r.Right -= sortRoom;
+      // Like rich text, wide text stands on the cell's own colour; a fixed
+      // cell keeps its look.
+      canvas->Pen()->SetColor(canvas->Brush()->Color());
+      if (!(selected && !focused && grid_.settings_.SelectionColor == clNone) && !paint.fixed) canvas->Rectangle(r);
       const unsigned wrap =
           paint.wordWrap || grid_.settings_.Multilinecells ? DT_WORDBREAK : DT_SINGLELINE | DT_END_ELLIPSIS;
       canvas->Brush()->SetStyle(bsClear);

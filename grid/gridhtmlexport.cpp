@@ -120,15 +120,6 @@ AnsiString TGridHtmlExport::CellElement(int col, int row, const AnsiString& text
   return element + ">" + text + "</td>";
 }
 
-// The screen draws an area whose base column is hidden from the first
-// shown cell of its top row, with that cell's own text and look.
-bool TGridHtmlExport::OpensCell(int col, int row) const {
-  const int real = grid_.RemapCol(col);
-  if (grid_.IsBaseCell(real, row)) return true;
-  const TPoint base = grid_.BaseCell(real, row);
-  return base.Y == row && grid_.RemapColInv(base.X) == col;
-}
-
 TGridHtmlExport::CellLook TGridHtmlExport::LookOf(int col, int row) {
   CellLook look;
   look.font.SetColor(clNone);
@@ -146,7 +137,7 @@ void TGridHtmlExport::AddHeaderRow(std::vector<AnsiString>& lines) {
   const std::vector<int>& widths = grid_.HTMLSettings()->ColWidths();
   lines.push_back("<tr>");
   for (int c = 0; c < grid_.ColCount(); ++c) {
-    if (!OpensCell(c, 0)) continue;
+    if (!grid_.IsShownBaseCell(c, 0)) continue;
     const AnsiString saved = grid_.SaveCell(grid_.RemapCol(c), 0);
     AnsiString text = LinkWrapped(LineBreaks(grid_.HTMLSettings()->XHTML ? DocumentText(saved) : saved));
     if (text.empty()) text = EmptyCell();
@@ -161,7 +152,7 @@ void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int fi
   THTMLSettings& settings = *grid_.HTMLSettings();
   lines.push_back("<tr>");
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
-    if (!OpensCell(c, row)) continue;
+    if (!grid_.IsShownBaseCell(c, row)) continue;
     AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
     if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
     text = LinkWrapped(LineBreaks(text));

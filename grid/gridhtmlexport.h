@@ -24,9 +24,6 @@ class TGridHtmlExport {
   struct CellLook;
   // The cell's font, brush, alignments and word wrap as the grid shows it.
   CellLook LookOf(int col, int row);
-  // Whether the cell shown at (col, row) starts a <td>: a plain or base
-  // cell, or the first shown cell of an area whose base is hidden.
-  bool OpensCell(int col, int row) const;
   // The <td> line of the cell shown at (col, row) whose text is ready; its
   // spans are those of the stored cell. Width -1 for none.
   AnsiString CellElement(int col, int row, const AnsiString& text, const CellLook& look, int width);

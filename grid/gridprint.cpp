@@ -543,7 +543,10 @@ void TGridPrint::PlaceRows() {
       y = -pass_.headerHeight;
       PrintHeaderFooter();
       y -= settings.TitleSpacing;
-      if (row > 0 && (pass_.pageCounter > 0 || fixedRows <= range.Top) && settings.RepeatFixedRows && fixedRows > 0) {
+      pass_.pageFirstRow = row;
+      pass_.repeatRows =
+          row > 0 && (pass_.pageCounter > 0 || fixedRows <= range.Top) && settings.RepeatFixedRows && fixedRows > 0;
+      if (pass_.repeatRows) {
         for (int f = 0; f < fixedRows; ++f) y -= PrintBandRow(y, f);
         ++rowsOnPage;
       }

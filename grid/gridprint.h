@@ -109,6 +109,8 @@ class TGridPrint {
     int pageInBand = 0;
     bool split = false;
     bool repeatCols = false;
+    bool repeatRows = false;  // the fixed rows head the current page
+    int pageFirstRow = 0;     // the first body row of the current page
     int headerHeight = 0;  // Hh
     int footerHeight = 0;  // Hf
     int gap = 0;           // G
@@ -158,7 +160,11 @@ class TGridPrint {
   // stretched into place.
   void StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, const TRect& place, TSize screen,
                             const std::function<void(TCanvas*)>& draw);
-  void PrintCellBorders(int c, int row, TRect cell, int rowHeight);
+  // Whether the shown cell is where its merged area is drawn from on this
+  // page: the area's own opening cell, or, when a page break cut the area
+  // from its opening cell, the area's first cell on this page.
+  bool OpensAreaOnPage(int c, int row, int firstCol) const;
+  void PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens);
   // Canvas font at a point size times the scale: rounded, or cut down to a
   // whole point for mark-up, which is laid out in the font's points.
   void SetScaledFont(TFont* font, const TFont& source, bool markup = false) const;

@@ -240,11 +240,25 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     int height = (std::max(span.Y, 0) + 1) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
     const TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
-    if (grid_.IsBaseCell(rc, row)) PrintCell(c, row, cell);
-    PrintCellBorders(c, row, cell, rowHeight);
+    const bool opens = OpensAreaOnPage(c, row, firstCol);
+    if (opens) PrintCell(c, row, cell);
+    PrintCellBorders(c, row, cell, rowHeight, opens);
   }
   ScaleFactor = 1.0;
   return rowHeight;
+}
+
+// An area whose opening cell lies in the repeated fixed rows or columns is
+// printed from there; any other opening cell off the page would leave the
+// page's part of the area blank.
+bool TGridPrint::OpensAreaOnPage(int c, int row, int firstCol) const {
+  const TPoint base = grid_.ShownBaseCell(c, row);
+  if (base == TPoint{c, row}) return true;
+  if (pass_.repeatCols && base.X < grid_.FixedCols() && firstCol >= grid_.FixedCols()) return false;
+  if (pass_.repeatRows && base.Y < grid_.FixedRows() && row >= grid_.FixedRows()) return false;
+  const int fromCol = base.X < firstCol ? firstCol : base.X;
+  const int fromRow = base.Y < pass_.pageFirstRow && row >= pass_.pageFirstRow ? pass_.pageFirstRow : base.Y;
+  return c == fromCol && row == fromRow;
 }
 
 // The cell through the grid's cell painters, in device pixels.
@@ -368,7 +382,7 @@ void TGridPrint::StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, co
   canvas->StretchDraw(place, &image);
 }
 
-void TGridPrint::PrintCellBorders(int c, int row, TRect cell, int rowHeight) {
+void TGridPrint::PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens) {
   const TPrintSettings& settings = *grid_.PrintSettings();
   TCanvas* canvas = pass_.canvas;
   const int rc = grid_.RemapCol(c);
@@ -382,7 +396,7 @@ void TGridPrint::PrintCellBorders(int c, int row, TRect cell, int rowHeight) {
   if (span.Y > 0) borders &= ~(cbTop | cbBottom);
   if (grid_.IsYMergedCell(rc, row) && span.Y == 0) borders &= ~cbTop;
   if (grid_.IsXMergedCell(rc, row) && span.X == 0) borders &= ~cbLeft;
-  if (grid_.IsBaseCell(rc, row) && (b == pbSingle || b == pbDouble)) borders |= cbTop | cbLeft;
+  if (opens && (b == pbSingle || b == pbDouble)) borders |= cbTop | cbLeft;
   TPen savedPen;
   savedPen.Assign(*canvas->Pen());
   grid_.GetCellPrintBorder(rc, row, canvas->Pen(), borders);

@@ -40,6 +40,25 @@ TEST_F(CellDrawing, BandsColourRowsWithoutTheirOwnColour) {
   EXPECT_EQ(Centre(3, 3), ColorToRGB(grid->Color())) << "a band period of 0 keeps the grid colour";
 }
 
+// The row indicator leaves out its bottom-left pixel's colour, not its
+// top-left one's.
+TEST_F(CellDrawing, TheRowIndicatorIsTransparentInItsBottomLeftColour) {
+  grid->SetFixedCols(1);
+  TBitmap indicator;
+  indicator.SetSize(6, 6);
+  indicator.Canvas()->Brush()->SetColor(clBlue);
+  indicator.Canvas()->FillRect({0, 0, 6, 6});
+  indicator.Canvas()->SetPixel(0, 0, clRed);
+  indicator.Canvas()->SetPixel(0, 5, clLime);
+  grid->SetRowIndicator(indicator);
+  grid->SetRow(2);
+  grid->Repaint();
+  EXPECT_TRUE(Shows(0, 2, clBlue));
+  EXPECT_TRUE(Shows(0, 2, clRed));
+  EXPECT_FALSE(Shows(0, 2, clLime));
+  EXPECT_FALSE(Shows(0, 1, clBlue)) << "only the current row shows it";
+}
+
 TEST_F(CellDrawing, TheColourEventGetsTheRowFirstAndHasTheLastWord) {
   std::vector<std::pair<int, int>> calls;
   grid->SetColors(3, 5, clLime);

@@ -86,6 +86,32 @@ TEST_F(FrameBackground, TilesStartAtTheScrollingAreaOrTheClientCorner) {
   EXPECT_EQ(At(205, 82), ColorToRGB(grid->Color())) << "a tile for the fixed cells only leaves the area alone";
 }
 
+// A tiny wallpaper over the whole area: copied in blocks, a few copies in
+// all, with every pixel where a copy per tile would put it.
+TEST_F(FrameBackground, ATinyTileIsCopiedInBlocksWithThePixelsOfOneCopyPerTile) {
+  const TColor colours[2][3] = {{clRed, clLime, clBlue}, {clYellow, clFuchsia, clAqua}};
+  TBitmap tile;
+  tile.SetSize(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) tile.Canvas()->SetPixel(x, y, colours[y][x]);
+  grid->BackGround()->SetBitmap(tile);
+  grid->BackGround()->SetCells(bcAll);
+  int copies = 0;
+  grid->Canvas()->OnCall = [&](const TCanvasCall& call) { copies += call.name == "CopyRect"; };
+  grid->Repaint();
+  grid->Canvas()->OnCall = nullptr;
+  EXPECT_LT(copies, 100) << "a copy per tile would be tens of thousands";
+
+  // Beside and below the cells the tiles start at (-1, -1); the look's
+  // border takes the outer two pixels.
+  const QImage& image = grid->BackingImage();
+  int wrong = 0;
+  for (int y = 2; y < grid->ClientHeight() - 2; ++y)
+    for (int x = 2; x < grid->ClientWidth() - 2; ++x)
+      if ((x >= 200 || y >= 70) && harness::PixelAt(image, x, y) != colours[(y + 1) % 2][(x + 1) % 3]) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(FrameBackground, CellTilesRunOnFromCellToCell) {
   SetMarkedTile();
   grid->BackGround()->SetCells(bcAll);
@@ -109,6 +135,21 @@ TEST_F(FrameBackground, CellsInTheSelectionOrWithTheirOwnColourShowNoBackground)
   EXPECT_EQ(At(150, 43), GradientAt(clRed, clBlue, 0, grid->Height(), 43)) << "a share of the control's gradient";
   EXPECT_EQ(Centre(1, 2), clLime);
   EXPECT_EQ(Centre(1, 1), grid->Props().SelectionColor);
+}
+
+// Wide text fills its text area with the cell's colour over the
+// background; plain text lets the background show through.
+TEST_F(FrameBackground, WideTextCoversTheBackgroundOfItsTextArea) {
+  SetMarkedTile();
+  grid->SetWideCells(1, 2, u"\u03b1");
+  grid->SetCellEx(2, 2, "a");
+  grid->Repaint();
+  const auto inText = [&](int col) {
+    const TRect r = grid->CellRect(col, 2);
+    return harness::PixelAt(grid->BackingImage(), r.Right - 6, r.Top + 8);
+  };
+  EXPECT_EQ(inText(1), ColorToRGB(grid->Color()));
+  EXPECT_EQ(inText(2), clYellow);
 }
 
 TEST_F(FrameBackground, NothingIsPaintedWhileTheLastRowAndColumnAreOutOfView) {

@@ -1065,12 +1065,13 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
 
 // A merge over a hidden column prints over the columns it shows: its text
 // ends where the screen's cell does, clear of the next column, which
-// would cover it.
+// would cover it. Without its base column it prints from its first shown
+// column, with the merged text.
 TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
   struct Case {
     int mergedCols, hidden, lastShown;
   };
-  for (const Case m : {Case{3, 2, 2}, Case{2, 2, 1}}) {
+  for (const Case m : {Case{3, 2, 2}, Case{2, 2, 1}, Case{3, 1, 2}}) {
     SCOPED_TRACE(testing::Message() << m.mergedCols << " columns, hidden " << m.hidden);
     Fill(5, 3);
     grid->MergeCells(1, 1, m.mergedCols, 1);
@@ -1083,10 +1084,42 @@ TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
     };
     grid->PrintPreview(&page.canvas, page.r);
     const std::vector<int>& x = grid->Printing().PrintColPositions;
+    EXPECT_GE(drawn.Left, x[1]);
+    EXPECT_LT(drawn.Left, x[2]);
     EXPECT_GT(drawn.Right, x[m.lastShown]);
     EXPECT_LT(drawn.Right, x[m.lastShown + 1]);
     grid->UnHideColumnsAll();
     grid->SplitCells(1, 1);
+  }
+}
+
+// A merged cell cut by a page break prints its text once on each page
+// that holds part of it, from its first column or row there; the page
+// without its base cell was left blank over it. An area that opens in the
+// fixed rows prints from where they repeat, not again below them.
+TEST_F(GridPrinting, AMergedCellCutByAPageBreakPrintsOnTheNextPageToo) {
+  struct Case {
+    const char* cut;
+    int cols, rows, row, mergedCols, mergedRows;
+  };
+  for (const Case m : {Case{"between column bands", 3, 3, 2, 2, 1}, Case{"between rows", 2, 6, 2, 1, 2},
+                       Case{"below repeated fixed rows", 2, 6, 0, 1, 4}}) {
+    SCOPED_TRACE(m.cut);
+    Fill(m.cols, m.rows);
+    FixColumns(117);
+    BreakEvery(3);
+    grid->SetFixedRows(1);
+    grid->PrintSettings()->RepeatFixedRows = true;
+    grid->MergeCells(1, m.row, m.mergedCols, m.mergedRows);
+    const std::string text = "c1r" + std::to_string(m.row);
+    for (int page : {1, 2}) {
+      PreviewPage shown;
+      grid->SetPreviewPage(page);
+      grid->PrintPreview(&shown.canvas, shown.r);
+      EXPECT_EQ(std::count(shown.texts.begin(), shown.texts.end(), text), 1) << "page " << page;
+    }
+    grid->SetPreviewPage(1);
+    grid->SplitCells(1, m.row);
   }
 }
 
