@@ -157,7 +157,9 @@ TCellGraphic* TVudUvizidIzed::GetGraphicDetails(int col, int row, int& width, in
 AnsiString TVudUvizidIzed::GetFormattedCell(int col, int row) {
   const AnsiString text = GetCellEx(col, row);
   if (!OnGetFloatFormat) return text;
-  bool isFloat = IsNumberText(text);
+  // Unlike the alignment, the format takes only a text that is a number as
+  // it stands: one with spaces around it keeps them, unformatted.
+  bool isFloat = IsType(text) < 2;
   if (!isFloat) return text;
   AnsiString format = settings_.FloatFormat;
   OnGetFloatFormat(this, col, row, isFloat, format);

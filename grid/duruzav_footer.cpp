@@ -15,7 +15,6 @@ void TFloatingFooter::Assign(const TPersistent* source) {
   SetColumn(s->column_);
   SetFooterStyle(s->style_);
   SetShowHint(s->showHint_);
-  EnableCalculation = true;
 }
 
 void TFloatingFooter::SetVisible(bool visible) {

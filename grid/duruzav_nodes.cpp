@@ -289,8 +289,10 @@ bool TVudUvizidIzed::InNodeRect(int displayRow, int x) {
 int TVudUvizidIzed::GetNodeSpanType(int displayRow) {
   if (IsNode(displayRow)) return 0;
   const int next = displayRow + 1;
-  if (displayRow >= LastNormalRow() || !HasCellProperties(0, displayRow) || !HasCellProperties(0, next)) return 1;
-  return PropsAt(0, next)->NodeLevel >= PropsAt(0, displayRow)->NodeLevel ? 2 : 1;
+  if (displayRow >= LastNormalRow() || !HasCellProperties(0, next)) return 1;
+  // A row without cell properties lies outside every node: its level is 0.
+  const TCellProperties* own = PropsAt(0, displayRow);
+  return PropsAt(0, next)->NodeLevel >= (own ? own->NodeLevel : 0) ? 2 : 1;
 }
 
 // ---- Rows inside node groups ----

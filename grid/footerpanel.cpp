@@ -59,16 +59,22 @@ TRect TFooterPanel::RTLCoord(bool rtl, const TRect& r) const {
   return {w - r.Right, r.Top, w - r.Left, r.Bottom};
 }
 
+std::vector<int> TFooterPanel::ShownColumns() const {
+  std::vector<int> cols;
+  for (int c = 0; c < grid_->FixedCols(); ++c) cols.push_back(c);
+  for (int c = grid_->LeftCol(); c < grid_->ColCount(); ++c) cols.push_back(c);
+  return cols;
+}
+
 int TFooterPanel::UsedWidth() const {
   int w = 0;
-  for (int c = 0; c < grid_->FixedCols(); ++c) w += grid_->ColWidths(c);
-  for (int c = grid_->LeftCol(); c < grid_->ColCount(); ++c) w += grid_->ColWidths(c);
+  for (const int c : ShownColumns()) w += grid_->ColWidths(c);
   return w;
 }
 
 int TFooterPanel::ColumnAt(int x) const {
   int right = 0;
-  for (int c = 0; c < grid_->ColCount(); ++c) {
+  for (const int c : ShownColumns()) {
     right += grid_->ColWidths(c);
     if (x < right) return c;
   }
@@ -188,12 +194,8 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
     else grid_->DrawGridCell(canvas, col, row, cell, gdFixed);
   };
   int x = 0;
-  for (int c = 0; c < grid_->FixedCols(); ++c) {
-    paintColumn(c, x, true);
-    x += grid_->ColWidths(c);
-  }
-  for (int c = grid_->LeftCol(); c < grid_->ColCount(); ++c) {
-    paintColumn(c, x, false);
+  for (const int c : ShownColumns()) {
+    paintColumn(c, x, c < grid_->FixedCols());
     x += grid_->ColWidths(c);
   }
 }

@@ -4,6 +4,8 @@
 // FloatingFooter's style, the grid's last row as a fixed row, the current
 // row's cell of one column, or a mark-up template filled with the current
 // row's cells.
+#include <vector>
+
 #include "framework/extracontrols.h"
 
 class TVudUvizidIzed;
@@ -36,9 +38,13 @@ class TFooterPanel : public TPanel {
   // The width of the last row's cell at shown column col (stored realCol)
   // across the columns its merge covers.
   int MergedWidth(int col, int realCol, int row) const;
+  // The columns in the order the panel lays them out from its left edge:
+  // the fixed ones, then those from LeftCol on, as the grid shows them
+  // scrolled.
+  std::vector<int> ShownColumns() const;
   // The width the fixed and the shown columns take.
   int UsedWidth() const;
-  // The column under x, counting widths from column 0; -1 past the last.
+  // The column laid out under x; -1 past the last.
   int ColumnAt(int x) const;
 
   TVudUvizidIzed* grid_;

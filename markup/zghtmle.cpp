@@ -236,11 +236,15 @@ bool Engine::LayoutPiece(const AnsiString& piece, State& state, Line& line, Pass
     if (in_.hitTestOnly && state.inAnchor && offset >= line.width && offset <= line.width + width) {
       lineHadAnchorHit_ = true;
       if (in_.pointY > line.rect.Top) {
-        out_.anchorValue = state.href;
+        out_.anchorValue = *state.href;
         state.anchorUnderPointer = true;
       }
     }
-    if (state.inAnchor && state.linkCounter - 1 == in_.focusLink) out_.focusAnchor = state.href;
+    if (state.inAnchor && state.linkCounter - 1 == in_.focusLink && focusAnchorFrom_ != state.href) {
+      // Copied once per anchor, not at each of its pieces.
+      out_.focusAnchor = *state.href;
+      focusAnchorFrom_ = state.href;
+    }
     if (Drawing(pass)) DrawPiece(piece, state, PieceRect(state, line), width);
   }
   line.Advance(width);

@@ -4,6 +4,7 @@
 // one line in its two passes (measuring, then drawing or hit-testing).
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,32 @@ struct Results {
   AnsiString& controlType;
 };
 
+// The rotations the open R tags found, the innermost on top. Copies share
+// their entries, so that keeping the state a line starts from costs the
+// same however many R tags a long text leaves open.
+class RotationStack {
+ public:
+  bool Empty() const { return !top_; }
+  void Push(int rotation) { top_ = std::make_shared<Node>(Node{rotation, top_}); }
+  int Pop() {
+    const int rotation = top_->rotation;
+    top_ = top_->below;
+    return rotation;
+  }
+
+ private:
+  struct Node {
+    int rotation;
+    std::shared_ptr<Node> below;
+    // Entries no other copy holds go one by one, not by recursion.
+    ~Node() {
+      std::shared_ptr<Node> next = std::move(below);
+      while (next && next.use_count() == 1) next = std::move(next->below);
+    }
+  };
+  std::shared_ptr<Node> top_;
+};
+
 // Formatting in force; each line's drawing pass starts from the state its
 // measuring pass started from, so no flag leaks from one pass to the other.
 struct State {
@@ -70,7 +97,9 @@ struct State {
   TFontStyles fontStyle = 0;
   TColor background = clNone;  // clNone: transparent
   bool inAnchor = false;
-  AnsiString href;
+  // Shared by the copies of the state (a long address is not copied at
+  // every line).
+  std::shared_ptr<const AnsiString> href = std::make_shared<const AnsiString>();
   bool anchorUnderPointer = false;
   bool anchorStyled = false;
   TColor backgroundBeforeHover = clNone;
@@ -87,7 +116,7 @@ struct State {
   TColor backgroundBeforeHighlight = clNone;
   // The body's colour, or the background a FONT BGCOLOR replaced.
   TColor backgroundBeforeFont = clNone;
-  std::vector<int> rotations;        // rotations the open R tags found
+  RotationStack rotations;
   int rotation = 0;                  // tenths of a degree
   bool inFocusAnchor = false;
   int listLevel = 0;
@@ -227,6 +256,7 @@ class Engine {
   bool anchorHit_ = false;
   bool objectHit_ = false;
   bool lineHadAnchorHit_ = false;
+  std::shared_ptr<const AnsiString> focusAnchorFrom_;  // the address FocusAnchor holds
   const char* textEnd_ = nullptr;  // of the prepared text
   // Each pass takes the text in order: one search of each kind per pass.
   NextOf nextTag_[2] = {NextOf('<'), NextOf('<')};

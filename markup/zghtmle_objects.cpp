@@ -112,7 +112,7 @@ TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pas
     if (state.inAnchor && offset > line.width && offset < line.width + width && in_.pointY > top &&
         in_.pointY < top + height) {
       objectHit_ = true;
-      out_.anchorValue = state.href;
+      out_.anchorValue = *state.href;
       // Under the pointer the ALT picture shows, in the place laid out for
       // the picture: the pointer is found over a picture only once it is
       // laid out.

@@ -13,6 +13,9 @@ namespace markup {
 namespace {
 
 constexpr int kListIndent = 12;
+// Longer than the name of any font family; a longer FACE names none, and
+// every piece of text would carry (compare, look up) the whole of it.
+constexpr size_t kLongestFaceName = 255;
 
 bool Is(std::string_view upper, std::string_view prefix) { return upper.starts_with(prefix); }
 
@@ -96,7 +99,7 @@ TagEffect Engine::ApplyTag(std::string_view tag, State& state, Line& line, Pass 
     case 'P': ApplyParagraph(tag, state, line, pass); break;
     case 'R': {
       const std::optional<AnsiString> angle = Attribute(tag, "A");
-      state.rotations.push_back(state.rotation);
+      state.rotations.Push(state.rotation);
       // Nine digits of degrees overflow as tenths: such an angle keeps its
       // direction within a turn.
       const long long tenths = 10LL * (angle ? WholeNumber(*angle).value_or(0) : 0);
@@ -150,10 +153,7 @@ TagEffect Engine::ApplyClosingTag(std::string_view upper, State& state, Line& li
       state.paragraphBackground = false;
       return TagEffect::BreakLine;
     case 'R':
-      if (!state.rotations.empty()) {
-        state.rotation = state.rotations.back();
-        state.rotations.pop_back();
-      }
+      if (!state.rotations.Empty()) state.rotation = state.rotations.Pop();
       break;
     case 'S':
       if (upper[3] == 'U') state.subscript = state.superscript = false;
@@ -193,7 +193,7 @@ void Engine::OpenAnchor(std::string_view tag, State& state, Line& line, Pass pas
 
   if (const std::optional<AnsiString> href = Attribute(tag, "HREF", true)) {
     state.inAnchor = true;
-    state.href = *href;
+    state.href = std::make_shared<const AnsiString>(*href);
   }
   if (const std::optional<AnsiString> title = Attribute(tag, "TITLE")) out_.anchorTitle = *title;
   state.anchorUnderPointer = false;
@@ -230,7 +230,8 @@ void Engine::DrawFocusPart(const Line& line, int right) {
 }
 
 void Engine::OpenFont(std::string_view tag, State& state, Pass pass) {
-  if (const std::optional<AnsiString> face = Attribute(tag, "FACE", true)) state.fontName = *face;
+  if (const std::optional<AnsiString> face = Attribute(tag, "FACE", true))
+    state.fontName = face->substr(0, kLongestFaceName);
   if (const std::optional<int> size = FontSize(tag)) state.fontSize = *size;
   if (in_.selected) return;
   if (const std::optional<TColor> color = ColorAttribute(tag, "COLOR")) state.fontColor = *color;

@@ -196,6 +196,12 @@ void CompareGrowth() {
   const Case cases[] = {
       {"wrapped words, measured", [](size_t n) { return MeasureWrapped("</B>" + Repeated("word ", n)); }},
       {"\"<#>\" pieces, measured", [](size_t n) { return MeasureWrapped(Repeated("<#>", n)); }},
+      {"rotations left open, lines",
+       [](size_t n) { return MeasureWrapped(Repeated("<R a=\"1\">", n / 2) + Repeated("x<BR>", n / 2)); }},
+      {"long address, lines",
+       [](size_t n) { return MeasureWrapped("<A HREF=\"" + Repeated("h", n / 2) + "\">" + Repeated("x<BR>", n / 2)); }},
+      {"long face, words",
+       [](size_t n) { return MeasureWrapped("<FONT FACE=\"" + Repeated("f", n / 2) + "\">" + Repeated("x ", n / 2)); }},
       {"unclosed \"<\", stripped",
        [](size_t n) {
          const AnsiString text = "</" + Repeated("<", n);

@@ -300,6 +300,9 @@ TEST_F(CellDrawing, FormattedCellsUseTheFormatOfTheEventAndFallBackToTheText) {
   EXPECT_EQ(grid->GetFormattedCell(1, 1), "12.5") << "the integer conversion fails: the text stays";
   grid->SetCellEx(1, 1, "abc");
   EXPECT_EQ(grid->GetFormattedCell(1, 1), "abc");
+  format = "%.3f";
+  grid->SetCellEx(1, 1, " 12 ");
+  EXPECT_EQ(grid->GetFormattedCell(1, 1), " 12 ") << "spaces around a number: no number as it stands";
 }
 
 TEST_F(CellDrawing, GraphicDetailsByKind) {

@@ -182,7 +182,7 @@ TEST_F(Footer, CustomCalculationGetsTheColumnAndTheRealFooterRow) {
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 4}}));
 }
 
-TEST_F(Footer, AssignCopiesTheSettingsAndSwitchesTheCalculationOn) {
+TEST_F(Footer, AssignCopiesTheSettingsButKeepsItsOwnCalculationSwitch) {
   GridOnForm other;
   TFloatingFooter& source = *other.grid.FloatingFooter();
   source.CalculateHiddenRows = true;
@@ -190,12 +190,17 @@ TEST_F(Footer, AssignCopiesTheSettingsAndSwitchesTheCalculationOn) {
   source.SetColumn(3);
   source.SetShowHint(true);
   source.SetFooterStyle(fsCustomPreview);
-  footer().EnableCalculation = false;
-  footer().Assign(&source);
-  EXPECT_TRUE(footer().CalculateHiddenRows && footer().ShowHint() && footer().EnableCalculation);
-  EXPECT_EQ(footer().Color(), clRed);
-  EXPECT_EQ(footer().Column(), 3);
-  EXPECT_EQ(footer().FooterStyle(), fsCustomPreview);
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own);
+    source.EnableCalculation = !own;
+    footer().EnableCalculation = own;
+    footer().Assign(&source);
+    EXPECT_EQ(footer().EnableCalculation, own);
+    EXPECT_TRUE(footer().CalculateHiddenRows && footer().ShowHint());
+    EXPECT_EQ(footer().Color(), clRed);
+    EXPECT_EQ(footer().Column(), 3);
+    EXPECT_EQ(footer().FooterStyle(), fsCustomPreview);
+  }
 }
 
 }  // namespace

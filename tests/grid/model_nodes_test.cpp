@@ -49,6 +49,28 @@ TEST_F(Nodes, ANodeFoldsItsSpanAwayAndBack) {
   EXPECT_EQ(grid.GetNodeSpanType(grid.RowCount() - 1), 1);
 }
 
+// How the tree line goes on at a row: 0 on a node, 2 when the next row's
+// level is at least the row's own (a row without cell properties has level
+// 0), 1 otherwise and from the last normal row on.
+TEST_F(Nodes, SpanTypeComparesTheNextRowsLevelWithTheRowsOwn) {
+  grid.AddNode(4, 2);
+  grid.GetCellProperties(0, 7);  // level 0, but with cell properties
+  GridOnForm nested;
+  NestedNodes(nested);
+  const struct {
+    GridOnForm* on;
+    int row;
+    int type;
+  } cases[] = {
+      {this, 2, 1},    {this, 3, 2},    {this, 4, 0},    {this, 5, 1},    {this, 6, 2},    {this, 7, 1},
+      {this, 9, 1},    {&nested, 2, 2}, {&nested, 4, 1}, {&nested, 6, 2}, {&nested, 8, 1}, {&nested, 9, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.on == this ? "flat" : "nested") << " row " << c.row);
+    EXPECT_EQ(c.on->grid.GetNodeSpanType(c.row), c.type);
+  }
+}
+
 // Rows leave a grid with nodes (folded away or removed) with the current
 // cell in column 1; without nodes the column stays.
 TEST_F(Nodes, RowsLeavingAGridWithNodesMakeColumnOneCurrent) {

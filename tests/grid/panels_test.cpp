@@ -647,6 +647,38 @@ TEST_F(PanelsTest, HintsOfTheLastRowNameTheColumnUnderTheMouse) {
   }
 }
 
+// Scrolled sideways, behind a hidden column, the hint names the column the
+// panel draws under the mouse, not the one that would lie there unscrolled.
+TEST_F(PanelsTest, HintsOfAScrolledLastRowNameTheColumnDrawnUnderTheMouse) {
+  grid->SetColCount(16);
+  grid->HideColumn(2);
+  grid->SetLeftCol(5);
+  ASSERT_EQ(grid->LeftCol(), 5);
+  TFloatingFooter& footer = *grid->FloatingFooter();
+  footer.SetVisible(true);
+  grid->FooterPanel()->SetShowHint(true);
+  std::vector<std::pair<int, TRect>> drawn;
+  grid->OnFooterPaint = [&](TObject*, int col, TCanvas*, const TRect& r) { drawn.push_back({col, r}); };
+  harness::Grab(grid->FooterPanel());
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.front().first, 5);
+  int asked = -1;
+  grid->OnGridHint = [&](TObject*, int, int col, AnsiString&) { asked = col; };
+  auto hintAt = [&](int x) {
+    asked = -1;
+    THintInfo info;
+    info.CursorPos = {x, 2};
+    grid->FooterPanel()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+    return asked;
+  };
+  for (const auto& [col, r] : drawn) {
+    EXPECT_EQ(hintAt(r.Left), col);
+    EXPECT_EQ(hintAt(r.Right - 1), col);
+  }
+  EXPECT_EQ(hintAt(2), 0);
+  EXPECT_EQ(hintAt(drawn.back().second.Right), -1);
+}
+
 }  // namespace
 
 namespace {

@@ -115,6 +115,10 @@ TEST_F(MarkupEngine, FontTagsSetFaceColourAndSize) {
   // Digits that are not hexadecimal leave the colour as it was.
   EXPECT_EQ(Drew("f").fontColor, clBlack);
   EXPECT_EQ(Drew("g").fontSize, 10);
+  // A face longer than any family's name is cut to the longest one kept.
+  const AnsiString face(300, 'f');
+  Draw(rec.canvas, "<FONT FACE=\"" + face + "\">h</FONT>");
+  EXPECT_EQ(Drew("h").fontName, face.substr(0, 255));
 }
 
 // Formatting is flags, not a stack: a closing FONT goes back to the base
@@ -614,6 +618,18 @@ TEST_F(MarkupEngine, RotatedTextRestoresTheRotationItFound) {
   EXPECT_EQ(Drew("d").fontOrientation, 900);
   EXPECT_EQ(Drew("e").fontOrientation, 0);
   EXPECT_EQ(rec.canvas.Font()->Orientation(), 0);
+  // Rotations left open across lines: each line's drawing starts from what
+  // its measuring started from, though the measuring closed some of them.
+  rec.calls.clear();
+  Draw(rec.canvas, "<R a=\"10\"><R a=\"20\"><R a=\"30\">f<BR></R></R><R a=\"40\">g</R>h<BR></R>i");
+  EXPECT_EQ(Drew("f").fontOrientation, 300);
+  EXPECT_EQ(Drew("g").fontOrientation, 400);
+  EXPECT_EQ(Drew("h").fontOrientation, 100);
+  EXPECT_EQ(Drew("i").fontOrientation, 0);
+  // However many a text leaves open, they go with the call.
+  AnsiString open;
+  for (int i = 0; i < 500'000; ++i) open += "<R a=\"1\">";
+  EXPECT_EQ(Draw(rec.canvas, open + "j<BR>k", {.measureOnly = true}).plain, "j\rk");
 }
 
 // Angles too large for tenths in an int keep their direction, up to the
