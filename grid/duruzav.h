@@ -868,6 +868,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   int GetSaveEndRow() const;
   int GetSaveColCount() const;
   int GetSaveRowCount() const;
+  // The hidden columns an export that adds them puts behind the shown save
+  // range: with ExportHiddenColumns every hidden column inside the range.
+  int SavedHiddenColumns() const;
   // Records the current column order; ResetColumnOrder moves the columns
   // back to it.
   void SetColumnOrder();

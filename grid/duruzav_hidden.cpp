@@ -326,19 +326,22 @@ void TVudUvizidIzed::RestoreCurrentRow(int row, int topRow) {
 
 int TVudUvizidIzed::GetSaveStartCol() const { return ExportFixedCells ? 0 : FixedCols(); }
 int TVudUvizidIzed::GetSaveStartRow() const { return ExportFixedCells ? 0 : FixedRows(); }
-// Without the fixed columns the range ends before the fixed right ones: by
-// shown column those that are shown, and for the exports that add the
-// hidden columns by stored column all of them.
-int TVudUvizidIzed::GetSaveEndCol() const {
-  if (ExportFixedCells) return ColCount() - 1;
-  return ExportHiddenColumns ? ColCount() - Props().FixedRightCols - 1 : LastNormalCol();
-}
+// Without the fixed columns the range ends before the fixed right columns
+// that are shown.
+int TVudUvizidIzed::GetSaveEndCol() const { return ExportFixedCells ? ColCount() - 1 : LastNormalCol(); }
 int TVudUvizidIzed::GetSaveEndRow() const { return ExportFixedCells ? RowCount() - 1 : LastNormalRow(); }
 int TVudUvizidIzed::GetSaveColCount() const {
   return ExportFixedCells ? ColCount() : GetSaveEndCol() + 1 - FixedCols();
 }
 int TVudUvizidIzed::GetSaveRowCount() const {
   return ExportFixedCells ? RowCount() : RowCount() - FixedRows() - Props().FixedFooters;
+}
+// A hidden fixed right column lies behind the range unless the fixed
+// cells are saved too.
+int TVudUvizidIzed::SavedHiddenColumns() const {
+  if (!ExportHiddenColumns) return 0;
+  const int hiddenFixedRight = Props().FixedRightCols - NumFixedRightVis();
+  return ExportFixedCells ? NumHiddenColumns() : NumHiddenColumns() - hiddenFixedRight;
 }
 
 // ---- Column order ----

@@ -193,8 +193,9 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
   if (SingleFixedRow()) return frameworkThenStop;
   const int oldRow = g_.Row();
   if (!byRow) {
-    // Row selection: Home and End go to the first and last column.
-    const int col = key_ == VK_HOME ? g_.FixedColsVis() : g_.ColCount() - 1;
+    // Row selection: Home and End go to the first and last data column (a
+    // fixed right column cannot be selected, so End would not move at all).
+    const int col = key_ == VK_HOME ? g_.FixedColsVis() : g_.LastNormalCol();
     g_.SetCol(col);
     g_.SelectBaseCell();
     // End shows the last columns, never scrolling into the fixed ones.

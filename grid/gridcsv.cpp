@@ -240,7 +240,7 @@ AnsiString TGridCsv::Field(AnsiString text, char separator) const {
 
 void TGridCsv::Output(const AnsiString& fileName, bool append) {
   const char separator = grid_.Csv().CsvSeparator != '\0' ? grid_.Csv().CsvSeparator : ',';
-  const int extraCols = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
+  const int extraCols = grid_.SavedHiddenColumns();
   TBufferedFileWriter file(fileName, append);
   TFileProgress progress(grid_);
   grid_.ExportNotification(esExportStart, -1);

@@ -64,7 +64,7 @@ AnsiString LinesRefusal(const AnsiString& fileName) {
 
 void TGridFixedWidth::Save(const AnsiString& fileName, TIntList& widths) {
   TBufferedFileWriter file(fileName, false);
-  const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
+  const int extra = grid_.SavedHiddenColumns();
   std::vector<int> cellCols;
   for (int c = grid_.GetSaveStartCol(); c <= grid_.GetSaveEndCol() + extra; ++c) {
     cellCols.push_back(grid_.ExportHiddenColumns ? c : grid_.RemapCol(c));

@@ -21,7 +21,7 @@ void WriteLine(std::string& out, const AnsiString& line) {
 }  // namespace
 
 void TGridTextFile::SaveToFile(const AnsiString& fileName) {
-  const int extra = grid_.ExportHiddenColumns ? grid_.NumHiddenColumns() : 0;
+  const int extra = grid_.SavedHiddenColumns();
   // The reader adds the fixed columns before the saved ones back.
   gridtext::CheckSaveColumns(static_cast<long long>(grid_.GetSaveStartCol()) + grid_.GetSaveColCount() + extra,
                              fileName);

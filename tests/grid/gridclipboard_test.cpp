@@ -86,6 +86,23 @@ TEST_F(Clipboard, CopyLaysCellsOutAsTabbedLines) {
   EXPECT_EQ(services->clipboard, "\"x\ny\"");
 }
 
+// The whole-grid copy ends before the fixed right columns: a hidden one
+// leaves the last data column in, whether or not the exports add hidden columns.
+TEST_F(Clipboard, WholeGridCopyKeepsTheLastDataColumnBesideAHiddenFixedRightColumn) {
+  a.SetColCount(5);
+  a.SetRowCount(2);
+  for (int c = 0; c < 5; ++c) a.SetGridCell(c, 1, "c" + std::to_string(c));
+  a.SetFixedRightCols(1);
+  a.HideColumn(4);
+  a.ExportFixedCells = false;
+  for (const bool hiddenExported : {false, true}) {
+    SCOPED_TRACE(hiddenExported ? "with ExportHiddenColumns" : "without ExportHiddenColumns");
+    a.ExportHiddenColumns = hiddenExported;
+    a.CopyToClipBoard();
+    EXPECT_EQ(services->clipboard.rfind("c1\tc2\tc3", 0), 0u) << services->clipboard;
+  }
+}
+
 TEST_F(Clipboard, MarkUpAndRichTextGoOutAsTheirTextQuotedWhereItWouldSplit) {
   a.Navigation()->CopyHTMLTagsToClipboard = false;
   a.SetGridCell(1, 1, "<b>a\tb</b>");

@@ -62,6 +62,28 @@ TEST_F(GridTextStream, HoldsTheShownColumns) {
   EXPECT_EQ(other.GetGridCell(1, 0), "c");
 }
 
+// The stream writes the shown columns whether or not the exports add the
+// hidden ones: a hidden fixed right column leaves the last data column in.
+TEST_F(GridTextStream, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
+  Size(5, 2);
+  for (int c = 0; c < 5; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
+  grid.SetFixedRightCols(1);
+  grid.HideColumn(4);
+  grid.ExportFixedCells = false;
+  for (const bool hiddenExported : {false, true}) {
+    SCOPED_TRACE(hiddenExported ? "with ExportHiddenColumns" : "without ExportHiddenColumns");
+    grid.ExportHiddenColumns = hiddenExported;
+    TStringStream stream("");
+    grid.SaveToStream(stream);
+    stream.SetPosition(0);
+    TVudUvizidIzed other(&form);
+    other.ExportFixedCells = false;
+    other.LoadFromStream(stream);
+    EXPECT_EQ(other.ColCount(), 4);
+    EXPECT_EQ(other.GetGridCell(3, 1), "c3");
+  }
+}
+
 TEST_F(GridTextStream, AReaderUsedTwiceReadsEachStreamFromItsOwnStart) {
   TStringStream first("1,1\r\n0,0,first\r\n");
   TStringStream second("2,1\r\n1,0,second\r\n");

@@ -167,6 +167,16 @@ TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {
   EXPECT_GE(grid->LeftCol(), 2);
   Press(Qt::Key_Home);
   EXPECT_EQ(grid->Col(), 2);
+  // End stops on the last data column, before a fixed right column, shown or hidden.
+  grid->SetColCount(7);
+  grid->SetFixedRightCols(1);
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "the fixed right column hidden" : "the fixed right column shown");
+    if (hidden) grid->HideColumn(6);
+    Goto(2, 3);
+    Press(Qt::Key_End);
+    EXPECT_EQ(Current(), (TGridCoord{5, 3}));
+  }
 }
 
 TEST_F(KeysTest, ArrowsJumpOverFixedCells) {

@@ -65,6 +65,27 @@ TEST_F(XmlFiles, CellsStayThemselvesAcrossAFile) {
   EXPECT_EQ(fresh.GetCellEx(3, 1), "& >");
 }
 
+// The document holds the shown columns whether or not the exports add the
+// hidden ones: a hidden fixed right column leaves the last data column in.
+TEST_F(XmlFiles, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
+  grid->SetColCount(5);
+  grid->SetRowCount(2);
+  for (int c = 0; c < 5; ++c) grid->SetGridCell(c, 1, "c" + std::to_string(c));
+  grid->SetFixedRightCols(1);
+  grid->HideColumn(4);
+  grid->ExportFixedCells = false;
+  for (const bool hiddenExported : {false, true}) {
+    SCOPED_TRACE(hiddenExported ? "with ExportHiddenColumns" : "without ExportHiddenColumns");
+    grid->ExportHiddenColumns = hiddenExported;
+    grid->SaveToXML(File("body.xml"), "L", "R");
+    TVudUvizidIzed fresh(&form);
+    fresh.ExportFixedCells = false;
+    fresh.LoadFromXML(File("body.xml"), false);
+    EXPECT_EQ(fresh.ColCount(), 4);
+    EXPECT_EQ(fresh.GetCellEx(3, 1), "c3");
+  }
+}
+
 TEST_F(XmlFiles, WhatXmlCannotCarryIsReplacedAndTheFileStaysWellFormed) {
   const AnsiString replacement = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
