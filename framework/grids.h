@@ -311,6 +311,13 @@ class TCustomGrid : public TCustomControl {
   // Moves the current cell (and, unless extending, the anchor) after asking
   // SelectCell; returns whether it moved.
   bool FocusCell(int col, int row, bool moveAnchor);
+  // The corner of the selection the current cell extends from; apart from
+  // the current cell exactly when a range is selected.
+  TGridCoord Anchor() const { return anchor_; }
+  // Ends the selection at the given row or above; the current cell stays.
+  void LimitAnchorRow(int row) {
+    if (anchor_.Y > row) anchor_.Y = row;
+  }
   void MoveTopLeft(int leftCol, int topRow);
   // Scrolls so that the cell is wholly visible.
   void ScrollToCell(int col, int row);

@@ -309,9 +309,14 @@ void TVudUvizidIzed::UnHideSelection() {
   SetSelection({left, top, left, top});
 }
 
+// Rows left around the current row: a current row that is still a normal
+// row stays, and with it the selection; its far end, pulled up by the rows
+// that left, stays among the normal rows. Moving the current row to the
+// last normal row selects that row alone.
 void TVudUvizidIzed::RestoreCurrentRow(int row, int topRow) {
   if (row <= LastNormalRow() && row < RowCount()) {
-    SetRow(row);
+    if (Row() != row) SetRow(row);
+    LimitAnchorRow(LastNormalRow());
     SetTopRow(topRow);
   } else if (LastNormalRow() >= FixedRows()) {
     SetRow(LastNormalRow());

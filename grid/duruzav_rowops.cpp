@@ -53,9 +53,10 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
 }
 
 // Rows under node glyphs leave with the current cell in the first column
-// of cells, whichever column it was in.
+// of cells, whichever column it was in. A range selection stays as it
+// stands: moving its current cell would shrink it to that one cell.
 void TVudUvizidIzed::LeaveNodeColumn() {
-  if (HasNodes()) SetCol(1);
+  if (HasNodes() && Anchor() == TGridCoord{Col(), Row()}) SetCol(1);
 }
 
 void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {

@@ -277,6 +277,56 @@ TEST_F(HiddenRows, TheHiddenSelectionComesBackOrFallsToTheFirstNormalCell) {
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
 }
 
+// Rows folded away below a range selection leave it as it stands, with or
+// without row selection, whether a node folds them or they are hidden.
+TEST(RowsLeavingBelowTheSelection, ARangeSelectionStays) {
+  const std::vector<std::pair<const char*, std::function<void(TVudUvizidIzed&)>>> folds{
+      {"contract node", [](TVudUvizidIzed& g) {
+         g.AddNode(5, 3);
+         g.ContractNode(5);
+       }},
+      {"hide row", [](TVudUvizidIzed& g) { g.HideRow(6); }},
+      {"hide rows",
+       [](TVudUvizidIzed& g) {
+         TIntList rows(0, 0);
+         rows.Add(6);
+         rows.Add(7);
+         g.HideRowList(rows);
+       }},
+  };
+  for (const auto& [name, fold] : folds) {
+    for (const TGridOptions rowSelect : {TGridOptions{}, TGridOptions{goRowSelect}}) {
+      GridOnForm fresh;
+      fresh.grid.SetRowCount(10);
+      fresh.grid.SetColCount(5);
+      fresh.grid.SetOptions(fresh.grid.Options() | goRangeSelect | rowSelect);
+      fresh.grid.SetSelection({2, 1, 3, 3});
+      const TGridRect before = fresh.grid.Selection();
+      fold(fresh.grid);
+      EXPECT_EQ(fresh.grid.Selection(), before) << name << " row select " << (rowSelect != TGridOptions{});
+      EXPECT_EQ(fresh.grid.Options() & goRowSelect, rowSelect) << name;
+    }
+  }
+}
+
+// Rows hidden around the selection: a current row that went makes the last
+// normal row current and selected alone; a far end pulled into the footer
+// row ends the selection at the last normal row.
+TEST_F(HiddenRows, ASelectionLosingRowsKeepsToTheNormalRows) {
+  grid.SetColCount(4);
+  grid.SetOptions(grid.Options() | goRangeSelect);
+  grid.SetSelection({1, 2, 2, 9});
+  grid.HideRows(8, 9);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 7, 2, 7}));
+
+  grid.UnHideRowsAll();
+  grid.Props().FixedFooters = 1;
+  grid.SetSelection({1, 8, 1, 2});  // anchored at the last normal row
+  grid.HideRow(4);
+  EXPECT_EQ(grid.Row(), 2);
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 1, 7}));
+}
+
 // A smaller RowCount drops shown rows from the end; the rows hidden behind
 // them close up behind the rows kept and come back there, either way shown.
 TEST_F(HiddenRows, ASmallerRowCountClosesUpTheRowsHiddenBehindTheRowsItDrops) {
