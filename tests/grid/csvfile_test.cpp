@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "filetesting.h"
+#include "tests/grid/hiddenfixedright.h"
 
 namespace {
 
@@ -332,12 +333,7 @@ TEST_F(CsvFiles, StoredColumnsLoadBackBesideAColumnStillHidden) {
 // hidden one takes no shown place, so the last data column is written, also
 // when the hidden columns are written by stored column.
 TEST_F(CsvFiles, AHiddenFixedRightColumnKeepsTheLastDataColumnInTheFile) {
-  grid->SetColCount(5);
-  grid->SetRowCount(2);
-  for (int c = 0; c < 5; ++c) grid->SetGridCell(c, 1, "c" + std::to_string(c));
-  grid->SetFixedRightCols(1);
-  grid->HideColumn(4);
-  grid->ExportFixedCells = false;
+  FillBesideAHiddenFixedRightColumn(*grid);
   for (const bool storedColumns : {false, true}) {
     SCOPED_TRACE(storedColumns ? "with the hidden columns" : "the shown columns");
     grid->ExportHiddenColumns = storedColumns;

@@ -21,6 +21,7 @@
 #include "grid/gridcellio.h"
 #include "grid/gridclipboard.h"
 #include "tests/grid/addressspace.h"
+#include "tests/grid/hiddenfixedright.h"
 
 namespace {
 
@@ -89,12 +90,7 @@ TEST_F(Clipboard, CopyLaysCellsOutAsTabbedLines) {
 // The whole-grid copy ends before the fixed right columns: a hidden one
 // leaves the last data column in, whether or not the exports add hidden columns.
 TEST_F(Clipboard, WholeGridCopyKeepsTheLastDataColumnBesideAHiddenFixedRightColumn) {
-  a.SetColCount(5);
-  a.SetRowCount(2);
-  for (int c = 0; c < 5; ++c) a.SetGridCell(c, 1, "c" + std::to_string(c));
-  a.SetFixedRightCols(1);
-  a.HideColumn(4);
-  a.ExportFixedCells = false;
+  FillBesideAHiddenFixedRightColumn(a);
   for (const bool hiddenExported : {false, true}) {
     SCOPED_TRACE(hiddenExported ? "with ExportHiddenColumns" : "without ExportHiddenColumns");
     a.ExportHiddenColumns = hiddenExported;

@@ -7,6 +7,7 @@
 #include "grid/gridtextlines.h"
 #include "grid/gridtextstream.h"
 #include "grid/vazeri.h"
+#include "tests/grid/hiddenfixedright.h"
 #include "tests/grid/textfiletesting.h"
 
 namespace {
@@ -65,11 +66,7 @@ TEST_F(GridTextStream, HoldsTheShownColumns) {
 // The stream writes the shown columns whether or not the exports add the
 // hidden ones: a hidden fixed right column leaves the last data column in.
 TEST_F(GridTextStream, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
-  Size(5, 2);
-  for (int c = 0; c < 5; ++c) grid.SetGridCell(c, 1, "c" + std::to_string(c));
-  grid.SetFixedRightCols(1);
-  grid.HideColumn(4);
-  grid.ExportFixedCells = false;
+  FillBesideAHiddenFixedRightColumn(grid);
   for (const bool hiddenExported : {false, true}) {
     SCOPED_TRACE(hiddenExported ? "with ExportHiddenColumns" : "without ExportHiddenColumns");
     grid.ExportHiddenColumns = hiddenExported;

@@ -8,6 +8,7 @@
 
 #include "filetesting.h"
 #include "grid/gridxmlattributes.h"
+#include "tests/grid/hiddenfixedright.h"
 
 namespace {
 
@@ -68,12 +69,7 @@ TEST_F(XmlFiles, CellsStayThemselvesAcrossAFile) {
 // The document holds the shown columns whether or not the exports add the
 // hidden ones: a hidden fixed right column leaves the last data column in.
 TEST_F(XmlFiles, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
-  grid->SetColCount(5);
-  grid->SetRowCount(2);
-  for (int c = 0; c < 5; ++c) grid->SetGridCell(c, 1, "c" + std::to_string(c));
-  grid->SetFixedRightCols(1);
-  grid->HideColumn(4);
-  grid->ExportFixedCells = false;
+  FillBesideAHiddenFixedRightColumn(*grid);
   for (const bool hiddenExported : {false, true}) {
     SCOPED_TRACE(hiddenExported ? "with ExportHiddenColumns" : "without ExportHiddenColumns");
     grid->ExportHiddenColumns = hiddenExported;
