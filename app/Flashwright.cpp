@@ -6,6 +6,7 @@
 #include "app/Form_main.h"
 #include "app/Form_networkselect_file.h"
 #include "app/endonrequest.h"
+#include "app/programpictures.h"
 #include "app/windowprompt.h"
 #include "framework/application.h"
 
@@ -33,6 +34,7 @@ std::uint8_t AskForBus() {
 int WinMain(const std::string& commandLine) {
   try {
     Application->SetTitle("Flashwright");
+    programpictures::UseProgramIconForWindows();
     TWindowPrompt prompt;
     std::uint8_t bus = BusFromCommandLine(commandLine);
     if (bus == 0) bus = AskForBus();

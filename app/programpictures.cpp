@@ -57,11 +57,15 @@ void Register() {
   (void)registered;
 }
 
-void Show(TImage* image, const char* name) {
+void Load(TBitmap& picture, const char* name) {
   Register();
-  TBitmap picture;
   LoadBitmapResource(picture, name);
   picture.SetTransparent(true);
+}
+
+void Show(TImage* image, const char* name) {
+  TBitmap picture;
+  Load(picture, name);
   image->Picture()->SetGraphic(&picture);
   image->SetCenter(true);
 }
@@ -71,5 +75,11 @@ void Show(TImage* image, const char* name) {
 void ShowInterfaceModule(TImage* image) { Show(image, kInterfaceModule); }
 
 void ShowProgramIcon(TImage* image) { Show(image, kProgramIcon); }
+
+void UseProgramIconForWindows() {
+  TBitmap picture;
+  Load(picture, kProgramIcon);
+  SetProgramIcon(picture);
+}
 
 }  // namespace programpictures

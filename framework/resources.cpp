@@ -1,6 +1,8 @@
 #include "framework/resources.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QIcon>
 #include <QPixmap>
 #include <map>
 
@@ -52,6 +54,12 @@ void LoadBitmapResource(TBitmap& bitmap, const AnsiString& name) {
 
 void RegisterCursorResource(int id, int width, int height, int hotX, int hotY, TResourcePainter paint) {
   Cursors()[id] = {width, height, hotX, hotY, std::move(paint)};
+}
+
+void SetProgramIcon(const TBitmap& picture) {
+  QPixmap pixmap = QPixmap::fromImage(picture.Image());
+  if (picture.Transparent()) pixmap.setMask(pixmap.createMaskFromColor(ToQColor(picture.TransparentColor())));
+  QApplication::setWindowIcon(QIcon(pixmap));
 }
 
 TCursor LoadCursorResource(int id) {

@@ -22,6 +22,11 @@ bool HasBitmapResource(const AnsiString& name);
 // bitmap untouched, when no resource has that name.
 void LoadBitmapResource(TBitmap& bitmap, const AnsiString& name);
 
+// Makes the picture the program's icon: every window without an icon of its
+// own shows it in its title bar. A transparent bitmap's ground is
+// see-through there. Needs the Qt application.
+void SetProgramIcon(const TBitmap& picture);
+
 // Cursor resources: numbered cursors of the program, drawn into an image of
 // the given size with the hot spot at (hotX, hotY). A loaded cursor is a
 // TCursor (its number) that controls and the screen take like the

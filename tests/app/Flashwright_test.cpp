@@ -150,6 +150,38 @@ TEST(StartUp, CancelInSelectNodeTypeEndsTheRunWithoutAnyOtherWindow) {
   EXPECT_EQ(FormsOfClass<TAboutBox>(), aboutBoxes);
 }
 
+// The run gives its windows the program's icon, the one the About window
+// shows: "Select Node Type", the first window of the run, has it in its title
+// bar, drawn on a see-through ground.
+TEST(StartUp, TheWindowsOfTheRunShowTheProgramIcon) {
+  QImage shown;
+  harness::WhenIdle([&] {
+    if (auto* select = dynamic_cast<TForm_NetworkSelect*>(harness::ModalForm())) {
+      shown = select->Widget()->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+      harness::Click(select->Button_Cancel);
+    }
+  });
+  EXPECT_EQ(WinMain("x"), 0);
+  harness::ProcessEvents();
+  TAboutBox about(nullptr);
+  about.AfterConstruction();
+  const QImage& drawn = about.ProgramIcon->Picture()->Graphic()->Image();
+  ASSERT_FALSE(shown.isNull()) << "no window icon";
+  ASSERT_EQ(shown.size(), drawn.size());
+  // The icon is the picture, with its fuchsia ground left see-through.
+  int differing = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QRgb picture = drawn.pixel(x, y) | 0xFF000000u;
+      const QRgb expected = picture == qRgb(255, 0, 255) ? 0u : picture;
+      const QRgb icon = qAlpha(shown.pixel(x, y)) == 0 ? 0u : shown.pixel(x, y);
+      differing += icon != expected ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0) << "the ground is drawn";
+}
+
 // A downloader that reports a given interface record and nothing else.
 class RecordOnly : public TFlashwright {
  public:
