@@ -142,6 +142,10 @@ void SetAccessPoint(InterfaceConfiguration& record, const std::string& text) {
   std::memcpy(record.AccessPoint, text.data(), std::min(text.size(), sizeof record.AccessPoint - 1));
 }
 
+std::string AccessPointText(const InterfaceConfiguration& record) {
+  return std::string(record.AccessPoint, strnlen(record.AccessPoint, sizeof record.AccessPoint - 1));
+}
+
 void SelectText(TComboBox* list, const std::string& text) {
   const int index = list->Items()->IndexOf(text);
   if (index >= 0) list->SetItemIndex(index);
@@ -167,7 +171,7 @@ SstAccessPointList::SstAccessPointList(TForm* form, InterfaceConfiguration& reco
   List->OnChange = [this](TObject*) { Take(); };
 }
 
-void SstAccessPointList::Show() { SelectText(List, record_.AccessPoint); }
+void SstAccessPointList::Show() { SelectText(List, AccessPointText(record_)); }
 
 void SstAccessPointList::Take() {
   if (List->ItemIndex() >= 0) SetAccessPoint(record_, List->Items()->Strings(List->ItemIndex()));

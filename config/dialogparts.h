@@ -75,6 +75,9 @@ class SstAccessPointList {
 void ClearHardwareFields(InterfaceConfiguration& record);
 // Copies text into the record's AccessPoint, cut to 255 characters and a NUL.
 void SetAccessPoint(InterfaceConfiguration& record, const std::string& text);
+// The record's AccessPoint up to its NUL, at most 255 characters: a caller's
+// field that lacks the NUL is never read past.
+std::string AccessPointText(const InterfaceConfiguration& record);
 // Selects the entry equal to text (none: the selection stays).
 void SelectText(TComboBox* list, const std::string& text);
 

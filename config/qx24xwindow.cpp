@@ -40,7 +40,7 @@ void TForm_VRK_QX24X_CFG::ShowUsbMode() {
   ComboBox_AccessPoint->SetItemIndex(0);
   ListUsbDevices();
   TSerialUsbForm::ShowUsbMode();
-  dialogparts::SelectText(ComboBox_AccessPoint, Record.AccessPoint);
+  dialogparts::SelectText(ComboBox_AccessPoint, dialogparts::AccessPointText(Record));
 }
 
 void TForm_VRK_QX24X_CFG::ShowRs232Mode() {

@@ -251,6 +251,22 @@ TEST_F(CanDialogTest, SstAccessPointsComeFromTheDriversKeyOfTheSystemFamily) {
              });
   platform::SetOsVersionForTesting(std::nullopt);
   EXPECT_EQ(Text(record), std::string(255, 'Z'));
+
+  // A caller's access point that fills the field without its NUL is read as
+  // its first 255 characters, never past the field.
+  {
+    platform::Registry keys;
+    ASSERT_TRUE(keys.OpenKey("\\System\\CurrentControlSet\\Services\\ssTechDrvr\\Parameters\\" +
+                                 std::string(255, 'Z'),
+                             true));
+  }
+  std::memset(record.AccessPoint, 'Z', sizeof record.AccessPoint);
+  WithWindow([&] { return Library().SST_CAN2A_HardwareConfigurationWindow(&record); },
+             [](TForm& window) {
+               EXPECT_EQ(Find<TComboBox>(window, "ComboBox_AccessPoint")->GetText(), std::string(255, 'Z'));
+               Press(window, "Button_Ok");
+             });
+  EXPECT_EQ(Text(record), std::string(255, 'Z'));
 }
 
 TEST_F(CanDialogTest, TestsOfInterfacesWithoutABackEndFailCleanly) {
