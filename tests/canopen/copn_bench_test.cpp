@@ -453,6 +453,7 @@ TEST_F(CanopenBench, EveryCallOnAnUnknownInterfaceLeavesItsCode) {
       {"emergency", [&] { return COCN(CheckEmergency)(unknown, &byte, &emergency); }},
       {"PDO write", [&] { return COCN(PDO_Write)(unknown, 4, 0, 2, data); }},
       {"PDO read", [&] { return COCN(PDO_Read)(unknown, 4, 0, &byte, data); }},
+      {"PDO table", [&] { return COCN(PDO_ReadTable)(unknown, 4, 0, &byte, data); }},
       {"add PDO", [&] { return COCN(AddPDO)(unknown, 4, 0x10, 0, 0); }},
       {"PDO entry write", [&] { return COCN(COP_PDO_Write_Data)(unknown, 4, 0x10, 0, 2, data); }},
       {"PDO entry read", [&] { return COCN(COP_PDO_Read_Data)(unknown, 4, 0x10, 0, &byte, data); }},
