@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "platform/thread.h"
 #include "platform/timer.h"
 #include "sim/canopen/canopenprobe.h"
 #include "sim/canopen/canopenslave.h"
@@ -251,6 +252,27 @@ TEST_F(CanopenBench, FindsTwoSlavesAndReadsTheirIdentities) {
 
   const ScopedTimeScale fast(20);  // the absent node's 1000 ms time-out
   EXPECT_EQ(Attempt([&] { return COPN(NodeOnline)(card, 7); }), (Outcome{0, kCopnErrorSend}));
+}
+
+// Handles are handed out in increasing order, so the threads an interface's
+// opening started hold the thread handles between two events made around it.
+TEST_F(CanopenBench, TheWorkerAndReceiveThreadsOfAnInterfaceRunTimeCritical) {
+  const platform::Handle before = platform::CreateEvent(true, false, nullptr);
+  OpenCard();
+  const platform::Handle after = platform::CreateEvent(true, false, nullptr);
+  std::vector<int> started;
+  for (platform::Handle handle = before + 1; handle < after; ++handle) {
+    const int priority = platform::GetThreadPriority(handle);
+    if (priority != platform::kThreadPriorityErrorReturn) started.push_back(priority);
+  }
+  platform::CloseHandle(before);
+  platform::CloseHandle(after);
+  // The master starts its worker, receive, 1 ms timer and guarding threads
+  // last, after the threads of the card below it.
+  ASSERT_GE(started.size(), 4u);
+  EXPECT_EQ(std::vector<int>(started.end() - 4, started.end()),
+            (std::vector<int>{platform::kThreadPriorityTimeCritical, platform::kThreadPriorityTimeCritical,
+                              platform::kThreadPriorityNormal, platform::kThreadPriorityNormal}));
 }
 
 TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
