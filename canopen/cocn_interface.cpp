@@ -209,6 +209,11 @@ int RefuseArguments(std::int32_t handle) {
   return 0;
 }
 
+int RefuseUnofferedCall(std::int32_t handle) {
+  if (KnownInterface(handle) != nullptr) platform::SetLastError(kCopnErrorNotSupported);
+  return 0;
+}
+
 bool ValidNodeId(std::uint8_t node) { return node >= 1 && node <= kMaxNodeId; }
 
 std::shared_ptr<CopnNode> FindNode(Interface& iface, std::uint8_t node) {

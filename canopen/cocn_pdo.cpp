@@ -276,11 +276,9 @@ int COP_PDO_Get_Event(std::int32_t handle, std::uint8_t node, std::uint8_t kind,
   return EntryFor(handle, node, kind, n, &iface) ? 1 : 0;
 }
 
-// Reads no table: it answers 0 for every interface, and an unknown handle
-// leaves its code as every other call does.
+// Reads no table: it answers 0 for every interface.
 int PDO_ReadTable(std::int32_t handle, std::uint8_t, std::uint16_t, std::uint8_t*, std::uint8_t*) {
-  KnownInterface(handle);
-  return 0;
+  return RefuseUnofferedCall(handle);
 }
 
 }  // extern "C"

@@ -1179,6 +1179,9 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
   ASSERT_EQ(COPN(PDO_Read)(card, 5, 1, &length, data), 1);
   EXPECT_EQ(length, 4) << "two 16-bit objects";
   EXPECT_EQ(data[0] | (data[1] << 8), 0x3344);
+  EXPECT_EQ(Attempt([&] { return COPN(PDO_ReadTable)(card, 5, 1, &length, data); }),
+            (Outcome{0, kCopnErrorNotSupported}))
+      << "no table is read";
   std::uint32_t count = 0;
   ASSERT_EQ(COPN(PDO_Read_Receive_Count)(card, 5, 1, &count), 1);
   EXPECT_EQ(count, 1u);
