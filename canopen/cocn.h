@@ -186,6 +186,9 @@ Interface* KnownInterface(std::int32_t handle);
 // A call missing a pointer it reads or writes: 0, with "invalid parameter"
 // for a known interface and the unknown handle's code for any other.
 int RefuseArguments(std::int32_t handle);
+// A call the library does not offer: 0, with "not supported" for a known
+// interface and the unknown handle's code for any other.
+int RefuseUnofferedCall(std::int32_t handle);
 // The node's record (null for none or an id out of range), under the lock.
 std::shared_ptr<CopnNode> FindNode(Interface& iface, std::uint8_t node);
 bool ValidNodeId(std::uint8_t node);

@@ -138,13 +138,16 @@ void StartThreads(Interface& iface) {
     platform::QueryPerformanceCounter(&iface.ClockStamp);
     iface.ClockPending = 0;
   }
+  // The worker sends the cyclic PDOs on time; the receive thread answers
+  // every SDO segment, so on a busy machine its priority sets the pace of a
+  // download. The timer and guarding threads keep the normal priority.
   StartThread(iface.Worker, [&iface] { WorkerPass(iface); }, platform::kThreadPriorityTimeCritical);
   StartThread(iface.Receive, [&iface] { ReceivePass(iface); }, platform::kThreadPriorityTimeCritical);
   if (iface.MillisecondTimer == platform::kNullHandle) {
     iface.MillisecondTimer = platform::CreateWaitableTimer(false, "COP_Timer1Msec");
     platform::SetWaitableTimer(iface.MillisecondTimer, kTimerPeriodMs, kTimerPeriodMs);
   }
-  StartThread(iface.Timer, [&iface] { TimerPass(iface); }, platform::kThreadPriorityTimeCritical);
+  StartThread(iface.Timer, [&iface] { TimerPass(iface); }, platform::kThreadPriorityNormal);
   StartThread(iface.Guarding, [&iface] { GuardingPass(iface); }, platform::kThreadPriorityNormal);
 }
 
@@ -203,6 +206,11 @@ Interface* KnownInterface(std::int32_t handle) {
 
 int RefuseArguments(std::int32_t handle) {
   if (KnownInterface(handle) != nullptr) platform::SetLastError(platform::kErrorInvalidParameter);
+  return 0;
+}
+
+int RefuseUnofferedCall(std::int32_t handle) {
+  if (KnownInterface(handle) != nullptr) platform::SetLastError(kCopnErrorNotSupported);
   return 0;
 }
 

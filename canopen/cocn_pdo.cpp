@@ -276,6 +276,9 @@ int COP_PDO_Get_Event(std::int32_t handle, std::uint8_t node, std::uint8_t kind,
   return EntryFor(handle, node, kind, n, &iface) ? 1 : 0;
 }
 
-int PDO_ReadTable(std::int32_t, std::uint8_t, std::uint16_t, std::uint8_t*, std::uint8_t*) { return 0; }
+// Reads no table: it answers 0 for every interface.
+int PDO_ReadTable(std::int32_t handle, std::uint8_t, std::uint16_t, std::uint8_t*, std::uint8_t*) {
+  return RefuseUnofferedCall(handle);
+}
 
 }  // extern "C"

@@ -151,7 +151,8 @@ int COP_PDO_Read_Data_wTime(std::int32_t iface, std::uint8_t node, std::uint8_t 
                             std::uint8_t* len, std::uint8_t* data, std::uint32_t* stampA, std::uint32_t* stampB);
 int PDO_Read_Receive_Count(std::int32_t iface, std::uint8_t node, std::uint16_t n, std::uint32_t* count);
 int COP_PDO_Get_Event(std::int32_t iface, std::uint8_t node, std::uint8_t kind, std::uint16_t n, void* out);
-// Offered for callers that bind it; it reads no table and answers 0.
+// Offered for callers that bind it; it reads no table and fails, with
+// kCopnErrorNotSupported for an open interface.
 int PDO_ReadTable(std::int32_t iface, std::uint8_t node, std::uint16_t n, std::uint8_t* len, std::uint8_t* data);
 
 // VRK_COPN only: the configuration calls it forwards to its dialog library.

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "platform/thread.h"
 #include "platform/timer.h"
 #include "sim/canopen/canopenprobe.h"
 #include "sim/canopen/canopenslave.h"
@@ -253,6 +254,27 @@ TEST_F(CanopenBench, FindsTwoSlavesAndReadsTheirIdentities) {
   EXPECT_EQ(Attempt([&] { return COPN(NodeOnline)(card, 7); }), (Outcome{0, kCopnErrorSend}));
 }
 
+// Handles are handed out in increasing order, so the threads an interface's
+// opening started hold the thread handles between two events made around it.
+TEST_F(CanopenBench, TheWorkerAndReceiveThreadsOfAnInterfaceRunTimeCritical) {
+  const platform::Handle before = platform::CreateEvent(true, false, nullptr);
+  OpenCard();
+  const platform::Handle after = platform::CreateEvent(true, false, nullptr);
+  std::vector<int> started;
+  for (platform::Handle handle = before + 1; handle < after; ++handle) {
+    const int priority = platform::GetThreadPriority(handle);
+    if (priority != platform::kThreadPriorityErrorReturn) started.push_back(priority);
+  }
+  platform::CloseHandle(before);
+  platform::CloseHandle(after);
+  // The master starts its worker, receive, 1 ms timer and guarding threads
+  // last, after the threads of the card below it.
+  ASSERT_GE(started.size(), 4u);
+  EXPECT_EQ(std::vector<int>(started.end() - 4, started.end()),
+            (std::vector<int>{platform::kThreadPriorityTimeCritical, platform::kThreadPriorityTimeCritical,
+                              platform::kThreadPriorityNormal, platform::kThreadPriorityNormal}));
+}
+
 TEST_F(CanopenBench, SdoFailuresCarryTheirCodes) {
   AddSlave(Slave(4));
   GoOnline(4, 4);
@@ -453,6 +475,7 @@ TEST_F(CanopenBench, EveryCallOnAnUnknownInterfaceLeavesItsCode) {
       {"emergency", [&] { return COCN(CheckEmergency)(unknown, &byte, &emergency); }},
       {"PDO write", [&] { return COCN(PDO_Write)(unknown, 4, 0, 2, data); }},
       {"PDO read", [&] { return COCN(PDO_Read)(unknown, 4, 0, &byte, data); }},
+      {"PDO table", [&] { return COCN(PDO_ReadTable)(unknown, 4, 0, &byte, data); }},
       {"add PDO", [&] { return COCN(AddPDO)(unknown, 4, 0x10, 0, 0); }},
       {"PDO entry write", [&] { return COCN(COP_PDO_Write_Data)(unknown, 4, 0x10, 0, 2, data); }},
       {"PDO entry read", [&] { return COCN(COP_PDO_Read_Data)(unknown, 4, 0x10, 0, &byte, data); }},
@@ -1156,6 +1179,9 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
   ASSERT_EQ(COPN(PDO_Read)(card, 5, 1, &length, data), 1);
   EXPECT_EQ(length, 4) << "two 16-bit objects";
   EXPECT_EQ(data[0] | (data[1] << 8), 0x3344);
+  EXPECT_EQ(Attempt([&] { return COPN(PDO_ReadTable)(card, 5, 1, &length, data); }),
+            (Outcome{0, kCopnErrorNotSupported}))
+      << "no table is read";
   std::uint32_t count = 0;
   ASSERT_EQ(COPN(PDO_Read_Receive_Count)(card, 5, 1, &count), 1);
   EXPECT_EQ(count, 1u);
