@@ -518,8 +518,13 @@ void ResetNodes(Card& card) {
 
 int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   if (handle == nullptr || settings == nullptr) return 0;
+  // The caller's field may fill all of its bytes; the scanner is handed a
+  // name that ends inside it.
+  char accessPoint[kAccessPointCapacity];
+  std::memcpy(accessPoint, settings->AccessPoint, sizeof accessPoint);
+  accessPoint[sizeof accessPoint - 1] = '\0';
   int32_t scannerCard = -1;
-  if (dns.OpenCard(&scannerCard, settings->AccessPoint) == 0) return 0;
+  if (dns.OpenCard(&scannerCard, accessPoint) == 0) return 0;
   Card* card = nullptr;
   {
     std::lock_guard lock(cardsMutex);

@@ -181,8 +181,12 @@ DNS_EXPORT int DNS_Driver(std::uint32_t* version) {
   return VersionOf(value, version);
 }
 
-// The scanner's own CAN side is the bench's first SST CAN2A card.
-DNS_EXPORT int DNS_OpenCard(int32_t* handle, const char*) {
+// The scanner's own CAN side is the bench's first SST CAN2A card. A card
+// name runs to at most 255 characters and its NUL: a longer one names no
+// card.
+DNS_EXPORT int DNS_OpenCard(int32_t* handle, const char* name) {
+  constexpr std::size_t kNameCapacity = 256;
+  if (name == nullptr || strnlen(name, kNameCapacity) == kNameCapacity) return 0;
   if (handle == nullptr || driverVersion == nullptr || !BindMaster()) return 0;
   InterfaceConfiguration can{};
   can.InterfaceType = CAN_INTERFACE_SST_CAN2A;

@@ -53,6 +53,15 @@ TEST_F(ScannerTest, ServesVersionsAndBitRatesAndAnswersZeroForWhatTheScannerLack
   EXPECT_EQ(DNET(CalculateResponseMaxMinAvg)(card, kNode, 2), 0);
 }
 
+// A card name that fills the whole field, with no room for its end, reaches
+// the scanner cut to the 255 characters a name may have.
+TEST_F(ScannerTest, AnAccessPointFillingItsFieldOpensAsItsFirstCharacters) {
+  std::memset(cardInterface.AccessPoint, 'A', sizeof cardInterface.AccessPoint);
+  OpenCard();
+  char name[32] = {};
+  EXPECT_EQ(DNET(DLL_Name)(card, 1, name), 1);
+}
+
 // An open the scanner refuses at its last step gives its card back: after
 // more refused opens than the adapter has cards, the scanner still opens.
 TEST_F(ScannerTest, ARefusedOpenGivesTheScannerCardBack) {
