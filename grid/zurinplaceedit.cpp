@@ -204,8 +204,10 @@ bool TZurInplaceEdit::FilterFloat(char ch) {
     MessageBeep(0);
     return false;
   }
-  if (ch == FormatSettings.ThousandSeparator || ch != FormatSettings.DecimalSeparator) return false;
-  return text.count(QChar(ch)) == selected.count(QChar(ch));
+  if (ch == FormatSettings.ThousandSeparator) return false;
+  // One decimal separator; a ',' or '.' that is neither separator is typed.
+  if (ch == FormatSettings.DecimalSeparator) return text.count(QChar(ch)) == selected.count(QChar(ch));
+  return true;
 }
 
 void TZurInplaceEdit::TypeMixedCase(TMessage& m) {
@@ -280,11 +282,10 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
   switch (key) {
     case VK_TAB:
       if (!(grid_->Options() & goTabs)) return false;
-      if (!grid_->ValidateCell(Text())) {
-        ReloadFromCell();
-        return true;
-      }
-      SetText(grid_->GetCurrentCell());
+      // Tab moves on in any case: a refused text gives way to the cell's
+      // own, an accepted one to the value its validation stored.
+      if (grid_->ValidateCell(Text())) SetText(grid_->GetCurrentCell());
+      else ReloadFromCell();
       grid_->HideInplaceEdit();
       grid_->TabEdit(shift & ssShift);
       return true;
