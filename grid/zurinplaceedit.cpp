@@ -1,6 +1,8 @@
 #include "grid/zurinplaceedit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <algorithm>
 #include <QPlainTextEdit>
 #include <QString>
@@ -373,9 +375,13 @@ void TZurInplaceEdit::KillFocus(TMessage& m) {
   grid_->SetCellSelectMode(false);
   TInplaceEdit::WndProc(m);
   if (Visible() && !grid_->Focused()) {
+    // A refused text opens the editor again, and the editor takes the focus
+    // with it: the window the user went to gets it back.
+    const QPointer<QWidget> focusTarget = QApplication::focusWidget();
     grid_->ValidateCell(Text());
     SetText(grid_->GetCurrentCell());
     grid_->HideInplaceEdit();
+    if (focusTarget && focusTarget != QApplication::focusWidget() && focusTarget->isVisible()) focusTarget->setFocus();
   }
   grid_->EditProgress(Text(), {-1, -1}, -1);
   grid_->DoneEditing();
