@@ -106,6 +106,7 @@ void TZurInplaceEdit::UpdateContents() {
 void TZurInplaceEdit::SetVisible(bool visible) {
   if (visible == Visible()) return;
   if (visible) {
+    cellTextAtStart_ = grid_->GetCurrentCell();
     UpdateContents();
     TInplaceEdit::SetVisible(true);
     grid_->EditStarted();
@@ -302,6 +303,11 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
         grid_->AdvanceEdit(grid_->Col(), grid_->Row(), false, false, true, false);
       }
       return true;
+    case VK_ESCAPE:
+      // A paste has written the cell already; the framework then cancels
+      // the editor itself.
+      if (grid_->GetCurrentCell() != cellTextAtStart_) grid_->SetCurrentCell(cellTextAtStart_);
+      return false;
     case VK_HOME: case VK_END:
       if (!plain) return false;
       SetSelStart(key == VK_HOME ? 0 : static_cast<int>(ToQt(Text()).size()));

@@ -276,6 +276,22 @@ TEST_F(InplaceEditTest, PasteIsCheckedByTypeLimitAndEvents) {
   }
 }
 
+// The cell takes a paste at once; Escape gives it back the text it had
+// when editing began, mark-up included.
+TEST_F(InplaceEditTest, EscapeAfterAPastePutsTheCellsTextBack) {
+  for (const char* start : {"abc", "<B>abc</B>"}) {
+    SCOPED_TRACE(start);
+    TZurInplaceEdit* editor = Edit(edNormal, start, 3);
+    ASSERT_NE(editor, nullptr);
+    services->clipboard = "de";
+    harness::PressKey(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(grid->GetCellEx(1, 1), "abcde");
+    harness::PressKey(editor, Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->GetCellEx(1, 1), start);
+  }
+}
+
 TEST_F(InplaceEditTest, BeforePasteCellMayChangeTheText) {
   grid->OnClipboardBeforePasteCell = [](TObject*, int col, int row, AnsiString& value, bool&) {
     EXPECT_EQ(col, 1);
