@@ -124,13 +124,17 @@ TEST_F(TextEditorTest, FocusLeavingWithARefusedOrChangedText) {
   }
 }
 
-// The grid takes the focus from the editor before it moves the current
-// cell: the text typed is what the move commits.
-TEST_F(TextEditorTest, ClickOnAnotherCellCommitsTheTypedText) {
+// A click on another cell gives the grid the focus before it moves the
+// current cell, while the editor still shows: the editor closes with the
+// text typed, and that is what the move commits.
+TEST_F(TextEditorTest, TheGridTakingTheFocusKeepsTheTypedText) {
   grid->SetCellEx(1, 1, "old");
   TZurInplaceEdit* editor = OpenEditor(1, 1);
   ASSERT_NE(editor, nullptr);
   Retype(editor, "new");
+  grid->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_EQ(grid->GetCellEx(1, 1), "new");
   const TRect target = grid->CellRect(2, 2);
   harness::ClickAt(grid, target.Left + target.Width() / 2, target.Top + target.Height() / 2);
   EXPECT_EQ(Current(), (TGridCoord{2, 2}));
