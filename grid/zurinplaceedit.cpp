@@ -1,6 +1,8 @@
 #include "grid/zurinplaceedit.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <algorithm>
 #include <QPlainTextEdit>
 #include <QString>
@@ -104,6 +106,7 @@ void TZurInplaceEdit::UpdateContents() {
 void TZurInplaceEdit::SetVisible(bool visible) {
   if (visible == Visible()) return;
   if (visible) {
+    cellTextAtStart_ = grid_->GetCurrentCell();
     UpdateContents();
     TInplaceEdit::SetVisible(true);
     grid_->EditStarted();
@@ -204,8 +207,10 @@ bool TZurInplaceEdit::FilterFloat(char ch) {
     MessageBeep(0);
     return false;
   }
-  if (ch == FormatSettings.ThousandSeparator || ch != FormatSettings.DecimalSeparator) return false;
-  return text.count(QChar(ch)) == selected.count(QChar(ch));
+  if (ch == FormatSettings.ThousandSeparator) return false;
+  // One decimal separator; a ',' or '.' that is neither separator is typed.
+  if (ch == FormatSettings.DecimalSeparator) return text.count(QChar(ch)) == selected.count(QChar(ch));
+  return true;
 }
 
 void TZurInplaceEdit::TypeMixedCase(TMessage& m) {
@@ -280,11 +285,10 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
   switch (key) {
     case VK_TAB:
       if (!(grid_->Options() & goTabs)) return false;
-      if (!grid_->ValidateCell(Text())) {
-        ReloadFromCell();
-        return true;
-      }
-      SetText(grid_->GetCurrentCell());
+      // Tab moves on in any case: a refused text gives way to the cell's
+      // own, an accepted one to the value its validation stored.
+      if (grid_->ValidateCell(Text())) SetText(grid_->GetCurrentCell());
+      else ReloadFromCell();
       grid_->HideInplaceEdit();
       grid_->TabEdit(shift & ssShift);
       return true;
@@ -299,6 +303,11 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
         grid_->AdvanceEdit(grid_->Col(), grid_->Row(), false, false, true, false);
       }
       return true;
+    case VK_ESCAPE:
+      // A paste has written the cell already; the framework then cancels
+      // the editor itself.
+      if (grid_->GetCurrentCell() != cellTextAtStart_) grid_->SetCurrentCell(cellTextAtStart_);
+      return false;
     case VK_HOME: case VK_END:
       if (!plain) return false;
       SetSelStart(key == VK_HOME ? 0 : static_cast<int>(ToQt(Text()).size()));
@@ -372,9 +381,13 @@ void TZurInplaceEdit::KillFocus(TMessage& m) {
   grid_->SetCellSelectMode(false);
   TInplaceEdit::WndProc(m);
   if (Visible() && !grid_->Focused()) {
+    // A refused text opens the editor again, and the editor takes the focus
+    // with it: the window the user went to gets it back.
+    const QPointer<QWidget> focusTarget = QApplication::focusWidget();
     grid_->ValidateCell(Text());
     SetText(grid_->GetCurrentCell());
     grid_->HideInplaceEdit();
+    if (focusTarget && focusTarget != QApplication::focusWidget() && focusTarget->isVisible()) focusTarget->setFocus();
   }
   grid_->EditProgress(Text(), {-1, -1}, -1);
   grid_->DoneEditing();

@@ -2,10 +2,11 @@
 // The grid's text editor: the framework's in-place editor with the grid's
 // character filters by editor type, a length limit, completion from the
 // grid's lookup list, clipboard events, and the caret placed where the
-// click that started editing landed. Leaving the cell by a key or by the
-// focus validates the text first: a refused text is put back and the
-// editor stays. With CursorWalkEditor the caret walks on into the
-// neighbouring cells.
+// click that started editing landed. Leaving the cell validates the text
+// first: after Enter or an arrow key a refused text is put back and the
+// editor stays; Tab and the focus going to another window close the editor
+// all the same, the cell keeping its old value. With CursorWalkEditor the
+// caret walks on into the neighbouring cells.
 #include <functional>
 
 #include "framework/grids.h"
@@ -98,6 +99,9 @@ class TZurInplaceEdit : public TInplaceEdit {
   int lengthLimit_ = 0;
   // Backspace and Delete turn completion off until another key is typed.
   bool lookupEnabled_ = true;
+  // The cell's own text (mark-up included) when the edit began: Escape
+  // puts it back.
+  AnsiString cellTextAtStart_;
   bool clickStarted_ = false;
   TPoint clickPoint_{};
 };

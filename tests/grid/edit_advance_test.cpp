@@ -292,26 +292,26 @@ TEST_F(TabTest, KeyDownHandlerThatChangesTheKeyCancelsTheMove) {
   EXPECT_EQ(Current(), (TGridCoord{1, 1}));
 }
 
+// Tab leaves the cell whether its text is taken or not: a refused text
+// leaves the cell as it was.
 TEST_F(TabTest, TabInTheEditorValidatesThenMoves) {
-  int validations = 0;
-  bool accept = false;
-  grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool& valid) {
-    ++validations;
-    valid = accept;
-  };
-  grid->SetCellEx(1, 1, "a");
-  TZurInplaceEdit* editor = OpenEditor(1, 1);
-  ASSERT_NE(editor, nullptr);
-  Retype(editor, "b");
-  harness::PressKey(editor, Qt::Key_Tab);
-  EXPECT_EQ(Current(), (TGridCoord{1, 1})) << "a refused text keeps the cell";
-  EXPECT_EQ(grid->GetCellEx(1, 1), "a");
-  accept = true;
-  Retype(Editor(), "b");
-  harness::PressKey(Editor(), Qt::Key_Tab);
-  EXPECT_EQ(Current(), (TGridCoord{2, 1}));
-  EXPECT_EQ(grid->GetCellEx(1, 1), "b");
-  EXPECT_EQ(validations, 2);
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "refused");
+    int validations = 0;
+    grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool& valid) {
+      ++validations;
+      valid = accept;
+    };
+    grid->SetCellEx(1, 1, "a");
+    TZurInplaceEdit* editor = OpenEditor(1, 1);
+    ASSERT_NE(editor, nullptr);
+    Retype(editor, "b");
+    harness::PressKey(editor, Qt::Key_Tab);
+    EXPECT_EQ(validations, 1);
+    EXPECT_EQ(Current(), (TGridCoord{2, 1}));
+    EXPECT_EQ(grid->GetCellEx(1, 1), accept ? "b" : "a");
+    grid->HideInplaceEdit();
+  }
 }
 
 }  // namespace

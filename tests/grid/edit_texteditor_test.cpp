@@ -87,6 +87,61 @@ TEST_F(TextEditorTest, FocusLeavingForAnotherWindowValidatesAndKeepsTheLookup) {
   EXPECT_GE(done, 1);
 }
 
+// A text its validation refuses or changes as the focus leaves for another
+// window: the editor closes, the cell keeps the value the validation left,
+// and the focus stays where it went.
+TEST_F(TextEditorTest, FocusLeavingWithARefusedOrChangedText) {
+  auto* other = new TEdit(&form);
+  other->SetParent(&form);
+  other->SetBounds(0, 370, 100, 20);
+  const struct {
+    const char* name;
+    bool valid;
+    const char* handlerValue;
+    const char* cell;
+  } cases[] = {
+      {"refused", false, nullptr, "old"},
+      {"changed", true, "NEW", "NEW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->OnCellValidate = [&](TObject*, int, int, AnsiString& value, bool& valid) {
+      if (c.handlerValue) value = c.handlerValue;
+      valid = c.valid;
+    };
+    grid->SetCellEx(1, 1, "old");
+    grid->SetFocus();
+    TZurInplaceEdit* editor = OpenEditor(1, 1);
+    ASSERT_NE(editor, nullptr);
+    Retype(editor, "new");
+    other->SetFocus();
+    harness::ProcessEvents();
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->GetCellEx(1, 1), c.cell);
+    EXPECT_EQ(editor->Text(), c.cell) << "the editor reads the cell back";
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(Current(), (TGridCoord{1, 1}));
+  }
+}
+
+// A click on another cell gives the grid the focus before it moves the
+// current cell, while the editor still shows: the editor closes with the
+// text typed, and that is what the move commits.
+TEST_F(TextEditorTest, TheGridTakingTheFocusKeepsTheTypedText) {
+  grid->SetCellEx(1, 1, "old");
+  TZurInplaceEdit* editor = OpenEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "new");
+  grid->SetFocus();
+  harness::ProcessEvents();
+  EXPECT_EQ(grid->GetCellEx(1, 1), "new");
+  const TRect target = grid->CellRect(2, 2);
+  harness::ClickAt(grid, target.Left + target.Width() / 2, target.Top + target.Height() / 2);
+  EXPECT_EQ(Current(), (TGridCoord{2, 2}));
+  EXPECT_EQ(grid->GetCellEx(1, 1), "new");
+  EXPECT_EQ(validated, std::vector<AnsiString>{"new"});
+}
+
 // The editor opens on what the cell reads; the tags stay for an application
 // that edits them.
 TEST_F(TextEditorTest, EditorOpensOnTheTextWithoutTagsUnlessEditWithTags) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -134,6 +136,53 @@ TEST_F(InplaceEditTest, DecimalSeparatorOfTheLocaleIsTheOneTaken) {
   FormatSettings = saved;
 }
 
+// With ExcelStyleDecimalSeparator the '.' of the numeric keypad types the
+// locale's decimal separator in every text editor kind. Otherwise, in a
+// locale whose separators are ',' and ' ', a '.' is typed as it is, also in
+// a float cell.
+TEST_F(InplaceEditTest, KeypadPointTypesTheDecimalSeparator) {
+  const TFormatSettings saved = FormatSettings;
+  FormatSettings.DecimalSeparator = ',';
+  FormatSettings.ThousandSeparator = ' ';
+  const auto typePoint = [](bool keypad) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    const Qt::KeyboardModifiers modifiers = keypad ? Qt::KeypadModifier : Qt::NoModifier;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Period, modifiers, ".");
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Period, modifiers, ".");
+    QCoreApplication::sendEvent(target, &release);
+  };
+  const struct {
+    TEditorType type;
+    bool option;
+    bool keypad;
+    bool multiLine;
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {edFloat, true, true, false, "1", "1,"},
+      {edFloat, true, true, true, "1", "1,"},
+      {edFloat, true, true, false, "1,5", "1,5"},
+      {edNormal, true, true, false, "1", "1,"},
+      {edFloat, false, true, false, "1", "1."},
+      {edFloat, true, false, false, "1", "1."},
+      {edNormal, false, true, false, "1", "1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.text << " type " << c.type << " option " << c.option << " keypad "
+                                      << c.keypad << " multi-line " << c.multiLine);
+    grid->Props().ExcelStyleDecimalSeparator = c.option;
+    grid->Navigation()->AllowCtrlEnter = c.multiLine;
+    TZurInplaceEdit* editor = Edit(c.type, c.text, static_cast<int>(strlen(c.text)));
+    ASSERT_NE(editor, nullptr);
+    typePoint(c.keypad);
+    EXPECT_EQ(editor->Text(), c.expected);
+    grid->SetEditorMode(false);
+  }
+  FormatSettings = saved;
+}
+
 TEST_F(InplaceEditTest, LengthLimitDropsCharactersButNotBackspace) {
   grid->Props().MaxEditLength = 5;
   TZurInplaceEdit* editor = Edit(edNormal, "abcde", 5);
@@ -224,6 +273,22 @@ TEST_F(InplaceEditTest, PasteIsCheckedByTypeLimitAndEvents) {
     EXPECT_EQ(editor->SelLength(), c.selAfter);
     EXPECT_EQ(grid->GetCellEx(1, 1), c.allowPaste ? c.expected : c.text) << "the cell follows a paste";
     grid->SetEditorMode(false);
+  }
+}
+
+// The cell takes a paste at once; Escape gives it back the text it had
+// when editing began, mark-up included.
+TEST_F(InplaceEditTest, EscapeAfterAPastePutsTheCellsTextBack) {
+  for (const char* start : {"abc", "<B>abc</B>"}) {
+    SCOPED_TRACE(start);
+    TZurInplaceEdit* editor = Edit(edNormal, start, 3);
+    ASSERT_NE(editor, nullptr);
+    services->clipboard = "de";
+    harness::PressKey(editor, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(grid->GetCellEx(1, 1), "abcde");
+    harness::PressKey(editor, Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditorMode());
+    EXPECT_EQ(grid->GetCellEx(1, 1), start);
   }
 }
 
