@@ -164,6 +164,9 @@ class TGridPrint {
   // page: the area's own opening cell, or, when a page break cut the area
   // from its opening cell, the area's first cell on this page.
   bool OpensAreaOnPage(int c, int row, int firstCol) const;
+  // Whether the row is drawn on the current page when it comes: the
+  // repeated fixed rows always are.
+  bool IsRowOnPage(int row) const;
   void PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens);
   // Canvas font at a point size times the scale: rounded, or cut down to a
   // whole point for mark-up, which is laid out in the font's points.

@@ -1123,6 +1123,34 @@ TEST_F(GridPrinting, AMergedCellCutByAPageBreakPrintsOnTheNextPageToo) {
   }
 }
 
+// Printing selected rows or columns, a merged cell whose first row or
+// column is left out prints its text once, from its first printed cell;
+// that part of it was left blank.
+TEST_F(GridPrinting, AMergedCellPrintsFromItsFirstSelectedRowOrColumn) {
+  struct Case {
+    const char* selected;
+    bool rows, disjunct;
+  };
+  for (const Case m : {Case{"rows of a disjunct selection", true, true}, Case{"rows of a range", true, false},
+                       Case{"columns of a disjunct selection", false, true}, Case{"columns of a range", false, false}}) {
+    SCOPED_TRACE(m.selected);
+    Fill(5, 5);
+    grid->MouseActions()->SetDisjunctRowSelect(m.rows && m.disjunct);
+    grid->MouseActions()->SetDisjunctColSelect(!m.rows && m.disjunct);
+    grid->MergeCells(1, 1, m.rows ? 1 : 3, m.rows ? 3 : 1);
+    for (int k : {2, 3}) m.rows ? grid->SetRowSelect(k, true) : grid->SetColSelect(k, true);
+    grid->SetSelection(m.rows ? TGridRect{1, 2, 4, 3} : TGridRect{2, 1, 3, 4});
+    PreviewPage page;
+    if (m.rows) grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+    else grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+    EXPECT_EQ(std::count(page.texts.begin(), page.texts.end(), "c1r1"), 1);
+    EXPECT_TRUE(page.Shows("c2r2"));
+    EXPECT_FALSE(page.Shows(m.rows ? "c2r1" : "c1r2"));
+    grid->SplitCells(1, 1);
+    for (int k : {2, 3}) m.rows ? grid->SetRowSelect(k, false) : grid->SetColSelect(k, false);
+  }
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
