@@ -235,8 +235,10 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     // A merge ends at the shown column of its last stored one, or at the
     // one before it when that is hidden, as on the screen.
     const int spanEnd = span.X > 0 ? grid_.RemapColInv(rc + span.X + 1) - 1 : c;
+    // A column left out of the print takes no room, as in the positions.
     int width = 0;
-    for (int k = c; k <= std::min(spanEnd, lastIndex); ++k) width += PrintColWidths[k] + pass_.spacing;
+    for (int k = c; k <= std::min(spanEnd, lastIndex); ++k)
+      if (IsPrintCol(k)) width += PrintColWidths[k] + pass_.spacing;
     int height = (std::max(span.Y, 0) + 1) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
     const TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};

@@ -1151,6 +1151,25 @@ TEST_F(GridPrinting, AMergedCellPrintsFromItsFirstSelectedRowOrColumn) {
   }
 }
 
+// A column left out of a print of selected columns takes no room: a
+// merged cell over it ends where its last printed column does.
+TEST_F(GridPrinting, AMergedCellEndsAtItsLastSelectedColumn) {
+  Fill(5, 3);
+  grid->MouseActions()->SetDisjunctColSelect(true);
+  for (int c : {1, 3}) grid->SetColSelect(c, true);
+  grid->MergeCells(1, 1, 3, 1);
+  grid->SetAlignments(1, 1, taRightJustify);
+  PreviewPage page;
+  TRect drawn;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+  };
+  grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+  const std::vector<int>& x = grid->Printing().PrintColPositions;
+  EXPECT_GT(drawn.Right, x[3]);
+  EXPECT_LT(drawn.Right, x[4]);
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
