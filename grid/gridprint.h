@@ -137,7 +137,13 @@ class TGridPrint {
   void MeasureColumnsAndRows();
   // Kept row heights hold for one scale only.
   void KeepRowHeightsForScale(double scale);
+  // The row's screen height in print units, less the gap.
+  int ScreenRowHeight(int row) const;
+  // Height on the page of row and the `rows` rows below it, each drawn as
+  // high as on the screen; the second counts them. Rows left out of the
+  // print take no room.
   int RowSpan(int row, int rows) const;
+  int PrintedRowsOf(int row, int rows) const;
   AnsiString PrintPageNumberText() const;
   void BandHeights();
   void PrintHeaderFooter();

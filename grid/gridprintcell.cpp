@@ -239,7 +239,7 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     int width = 0;
     for (int k = c; k <= std::min(spanEnd, lastIndex); ++k)
       if (IsPrintCol(k)) width += PrintColWidths[k] + pass_.spacing;
-    int height = (std::max(span.Y, 0) + 1) * rowHeight;
+    int height = PrintedRowsOf(row, span.Y) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
     const TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
     const bool opens = OpensAreaOnPage(c, row, firstCol);

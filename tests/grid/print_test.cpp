@@ -1170,6 +1170,31 @@ TEST_F(GridPrinting, AMergedCellEndsAtItsLastSelectedColumn) {
   EXPECT_LT(drawn.Right, x[4]);
 }
 
+// A merged cell ends where its last printed row does: a row left out of
+// a print of selected rows takes no room, and rows as high as on the
+// screen add up as they are drawn.
+TEST_F(GridPrinting, AMergedCellEndsAtItsLastPrintedRow) {
+  Fill(4, 6);
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  for (int r : {1, 3}) grid->SetRowSelect(r, true);
+  grid->SetSelection({1, 1, 3, 3});
+  grid->MergeCells(1, 1, 1, 3);
+  for (bool selectedOnly : {false, true})
+    for (bool screenHeights : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "selected rows " << selectedOnly << ", screen heights " << screenHeights);
+      grid->PrintSettings()->NoAutoSizeRow = screenHeights;
+      PreviewPage page;
+      std::map<std::string, TRect> drawn;
+      page.canvas.OnCall = [&](const TCanvasCall& call) {
+        if (!call.text.empty()) drawn[call.text] = {call.args[0], call.args[1], call.args[2], call.args[3]};
+      };
+      if (selectedOnly) grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+      else grid->PrintPreview(&page.canvas, page.r);
+      ASSERT_TRUE(drawn.contains("c1r1") && drawn.contains("c2r3"));
+      EXPECT_EQ(drawn["c1r1"].Bottom, drawn["c2r3"].Bottom);
+    }
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
