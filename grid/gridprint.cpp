@@ -568,7 +568,9 @@ void TGridPrint::PlaceRows() {
     ++rowsOnPage;
     bool newPage = false;
     if (grid_.OnPrintNewPage) grid_.OnPrintNewPage(&grid_, row, newPage);
-    const bool full = row <= range.Bottom && y - GetPrintRowHeight(row) < pass_.bottom + pass_.footerHeight;
+    // Rows left out of the print take no room: the next printed row decides.
+    const int next = NextPrintRow(row);
+    const bool full = next <= range.Bottom && y - GetPrintRowHeight(next) < pass_.bottom + pass_.footerHeight;
     if (Drawing() && (full || row > range.Bottom || newPage)) {
       if (grid_.OnPrintPageDone)
         grid_.OnPrintPageDone(&grid_, pass_.canvas, row, y, pass_.pageCounter + 1, pass_.width, pass_.bottom);
@@ -587,6 +589,11 @@ void TGridPrint::PlaceRows() {
     }
   }
   if (lastBreakRow != row) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
+}
+
+int TGridPrint::NextPrintRow(int row) const {
+  while (row <= PrintRange.Bottom && !IsPrintRow(row)) ++row;
+  return row;
 }
 
 void TGridPrint::ShareColumnsWithGrid() {

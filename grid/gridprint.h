@@ -152,6 +152,8 @@ class TGridPrint {
   void StartPrintPage(bool announce);
   int PlaceBandColumns(int bandStart);
   void PlaceRows();
+  // The first row from row on that is printed; past the range when none is.
+  int NextPrintRow(int row) const;
   // Draws the row's repeated fixed columns, then the band; the height taken.
   int PrintBandRow(int y, int row);
   void ExportRow(int row);

@@ -1195,6 +1195,23 @@ TEST_F(GridPrinting, AMergedCellEndsAtItsLastPrintedRow) {
     }
 }
 
+// Rows left out of a print of selected rows take no room: a page that
+// the last printed row fills is the last page, as when the same rows are
+// printed as a range.
+TEST_F(GridPrinting, RowsLeftOutOfTheSelectionStartNoPage) {
+  Fill(2, 60);
+  grid->SetFixedRows(0);
+  grid->SetFixedCols(0);
+  PreviewPage page;
+  for (int last = 1; last < 59; ++last) {
+    grid->SetSelection({0, 0, 1, last});
+    grid->PrintPreviewRect(&page.canvas, page.r, grid->Selection());
+    const int pages = grid->Printing().PrintPageCount;
+    grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+    EXPECT_EQ(grid->Printing().PrintPageCount, pages) << "rows up to " << last;
+  }
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
