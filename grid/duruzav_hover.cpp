@@ -410,7 +410,7 @@ void TGridHover::CancelHints(int x, int y) {
   TVudUvizidIzed& g = grid_;
   int col = -1, row = -1;
   g.MouseToCell(x, y, col, row);
-  if (hintCell_.X != -1 && (col != hintCell_.X || row != hintCell_.Y)) {
+  if (hintCell_.X != -1 && HintCellAt(x, y) != hintCell_) {
     CancelHint();
     hintCell_ = {-1, -1};
   }
@@ -503,6 +503,13 @@ void TGridHover::CMCursorChanged(TMessage& message) {
   State().cursorChanged = false;
 }
 
+// A merged area hints as one cell, its shown base cell, as a click takes it.
+TPoint TGridHover::HintCellAt(int x, int y) const {
+  int col = -1, row = -1;
+  grid_.MouseToCell(x, y, col, row);
+  return col < 0 || row < 0 ? TPoint{col, row} : grid_.ShownBaseCell(col, row);
+}
+
 void TGridHover::CMHintShow(TMessage& message) {
   auto* info = reinterpret_cast<THintInfo*>(message.LParam);
   if (!info) return;
@@ -514,10 +521,10 @@ void TGridHover::CMHintShow(TMessage& message) {
 void TGridHover::ShowHintProc(AnsiString& hintStr, bool&, THintInfo& hintInfo) {
   TVudUvizidIzed& g = grid_;
   hintInfo.HintColor = g.Props().HintColor;
-  int col = -1, row = -1;
-  g.MouseToCell(hintInfo.CursorPos.X, hintInfo.CursorPos.Y, col, row);
+  const TPoint cell = HintCellAt(hintInfo.CursorPos.X, hintInfo.CursorPos.Y);
+  const int col = cell.X, row = cell.Y;
   if (col < 0 || row < 0) return;
-  hintCell_ = {col, row};
+  hintCell_ = cell;
   const TRect r = g.CellRect(col, row);
   const int realCol = g.RemapCol(col);
   const AnsiString text = g.GetCellEx(realCol, row);

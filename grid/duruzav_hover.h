@@ -94,6 +94,7 @@ class TGridHover {
   void UpdateHoverZone(int col, int row, int x, int y, bool overResizer, bool scrolledUp);
   bool HoverLink(int col, int row, int x, int y);
   void CancelHints(int x, int y);
+  TPoint HintCellAt(int x, int y) const;
   void ShowSizingHint(int x, int y);
   // The anchor of the mark-up cell under (x, y), empty for none; title
   // receives the anchor's own hint text.

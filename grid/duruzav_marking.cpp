@@ -2,6 +2,8 @@
 // checker, filling ranges with test content, and cells as dates and times.
 #include <algorithm>
 #include <random>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "controls/zgcheck.h"
@@ -28,15 +30,25 @@ TGridRect TVudUvizidIzed::StandardRange(bool includeFixed) const {
 namespace {
 
 // The cells an operation walks, rows outer and each row's columns in turn,
-// by the real columns their texts are stored in.
+// by the real columns their texts are stored in. A merged area holds one
+// text, read and written through its base cell: it is visited once, at the
+// first of its cells the walk meets, so that no operation applies twice to
+// its text.
 struct CellWalk {
   std::vector<int> cols;
   int top, bottom;
 
   template <class Visit>
-  void ForEach(Visit visit) const {
+  void ForEach(const TBaseGrid& grid, Visit visit) const {
+    std::set<std::pair<int, int>> areasVisited;
     for (int r = top; r <= bottom; ++r)
-      for (int c : cols) visit(c, r);
+      for (int c : cols) {
+        if (grid.IsMergedCell(c, r)) {
+          const TPoint base = grid.BaseCell(c, r);
+          if (!areasVisited.insert({base.X, base.Y}).second) continue;
+        }
+        visit(c, r);
+      }
   }
 };
 
@@ -64,11 +76,13 @@ CellWalk RowOf(const TVudUvizidIzed& grid, const TGridRect& all, int row) {
 
 void Mark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag, bool caseSensitive,
           const AnsiString& text) {
-  cells.ForEach([&](int c, int r) { grid.SetCellEx(c, r, HiLight(grid.GetCellEx(c, r), text, tag, caseSensitive)); });
+  cells.ForEach(grid, [&](int c, int r) {
+    grid.SetCellEx(c, r, HiLight(grid.GetCellEx(c, r), text, tag, caseSensitive));
+  });
 }
 
 void UnMark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag) {
-  cells.ForEach([&](int c, int r) { grid.SetCellEx(c, r, UnHiLight(grid.GetCellEx(c, r), tag)); });
+  cells.ForEach(grid, [&](int c, int r) { grid.SetCellEx(c, r, UnHiLight(grid.GetCellEx(c, r), tag)); });
 }
 
 bool Check(TVudUvizidIzed& grid, const CellWalk& cells) {
@@ -77,7 +91,7 @@ bool Check(TVudUvizidIzed& grid, const CellWalk& cells) {
   checker->StartCheck();
   const int row = grid.GetRowEx(), col = grid.Col();
   bool unchanged = true;
-  cells.ForEach([&](int c, int r) { unchanged = grid.CheckCell(c, r) && unchanged; });
+  cells.ForEach(grid, [&](int c, int r) { unchanged = grid.CheckCell(c, r) && unchanged; });
   checker->StopCheck();
   if (checker->GotoCell()) {
     grid.SetRowEx(row);
@@ -189,7 +203,7 @@ bool TVudUvizidIzed::CheckGrid(bool includeFixed) {
 void TVudUvizidIzed::FillCells(bool includeFixed, const std::function<AnsiString(int col, int row)>& text) {
   {
     const TGridUpdate update(*this);
-    ShownCells(*this, StandardRange(includeFixed)).ForEach([&](int c, int r) { SetCellEx(c, r, text(c, r)); });
+    ShownCells(*this, StandardRange(includeFixed)).ForEach(*this, [&](int c, int r) { SetCellEx(c, r, text(c, r)); });
   }
   CellsLoaded();
 }

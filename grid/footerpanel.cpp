@@ -73,11 +73,12 @@ int TFooterPanel::UsedWidth() const {
 }
 
 int TFooterPanel::ColumnAt(int x) const {
-  int right = 0;
-  for (const int c : ShownColumns()) {
-    right += grid_->ColWidths(c);
-    if (x < right) return c;
-  }
+  // Laid out from the right edge when the grid is right to left (the panel
+  // takes the grid's mode only when it paints).
+  const int layoutX = grid_->UseRightToLeftAlignment() ? ClientWidth() - 1 - x : x;
+  if (layoutX < 0 || layoutX >= UsedWidth()) return -1;
+  for (const TLastRowCell& cell : LastRowCells())
+    if (layoutX >= cell.left && layoutX < cell.left + cell.width) return cell.col;
   return -1;
 }
 
@@ -154,6 +155,27 @@ int TFooterPanel::MergedWidth(int col, int realCol, int row) const {
   return grid_->GetCellRect(lastCol, row).Right - grid_->GetCellRect(col, row).Left;
 }
 
+std::vector<TFooterPanel::TLastRowCell> TFooterPanel::LastRowCells() const {
+  std::vector<TLastRowCell> cells;
+  const int row = grid_->RowCount() - 1;
+  int x = 0;
+  for (const int col : ShownColumns()) {
+    const int left = x;
+    x += grid_->ColWidths(col);
+    // The cell's merge is kept where its column is stored.
+    const int realCol = grid_->RemapCol(col);
+    // A merged cell is laid out across the columns it covers, from its base
+    // column or, while that is hidden, from the first of them that shows; a
+    // covered column shows on its own only while that one is scrolled out.
+    const int storedBase = grid_->BaseCell(realCol, row).X;
+    const int baseCol = grid_->DisplColIndex(storedBase);
+    const bool base = grid_->IsBaseCell(realCol, row) || (col == baseCol && grid_->RemapCol(baseCol) != storedBase);
+    if (!base && (baseCol < grid_->FixedCols() || baseCol >= grid_->LeftCol())) continue;
+    cells.push_back({col, left, base ? MergedWidth(col, realCol, row) : grid_->ColWidths(col), base});
+  }
+  return cells;
+}
+
 void TFooterPanel::PaintLastRow(const TRect& used) {
   TCanvas* canvas = Canvas();
   FillOutlined(canvas, used, grid_->FloatingFooter()->Color());
@@ -162,18 +184,10 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
   const unsigned options = grid_->Options();
   const bool soft = grid_->Props().Look == glSoft && !grid_->Props().Flat;
   const int bottom = ClientHeight();
-  auto paintColumn = [&](int col, int x, bool fixed) {
-    // The cell's colour and merge are kept where its column is stored.
-    const int realCol = grid_->RemapCol(col);
-    // A merged cell is drawn across the columns it covers, from its base
-    // column or, while that is hidden, from the first of them that shows; a
-    // covered column shows on its own only while that one is scrolled out.
-    const int storedBase = grid_->BaseCell(realCol, row).X;
-    const int baseCol = grid_->DisplColIndex(storedBase);
-    const bool base = grid_->IsBaseCell(realCol, row) || (col == baseCol && grid_->RemapCol(baseCol) != storedBase);
-    if (!base && (baseCol < grid_->FixedCols() || baseCol >= grid_->LeftCol())) return;
-    const int width = base ? MergedWidth(col, realCol, row) : grid_->ColWidths(col);
-    TRect cell = RTLCoord(UseRightToLeftAlignment(), {x, 0, x + width, bottom});
+  for (const TLastRowCell& laidOut : LastRowCells()) {
+    const int col = laidOut.col;
+    const bool fixed = col < grid_->FixedCols();
+    TRect cell = RTLCoord(UseRightToLeftAlignment(), {laidOut.left, 0, laidOut.left + laidOut.width, bottom});
     if (soft) {
       canvas->Pen()->SetColor(TColor{0xFFFFFF});
       if (options & goFixedVertLine) canvas->MoveTo(cell.Left, cell.Top), canvas->LineTo(cell.Left, cell.Bottom);
@@ -186,17 +200,12 @@ void TFooterPanel::PaintLastRow(const TRect& used) {
     }
     // A covered column shown on its own has its own colour.
     if (!fixed) {
-      const TColor color = grid_->GetColors(realCol, row);
+      const TColor color = grid_->GetColors(grid_->RemapCol(col), row);
       if (color != clNone) FillOutlined(canvas, cell, color);
     }
-    if (!base) return;
+    if (!laidOut.base) continue;
     if (!fixed && grid_->OnFooterPaint) grid_->OnFooterPaint(this, col, canvas, cell);
     else grid_->DrawGridCell(canvas, col, row, cell, gdFixed);
-  };
-  int x = 0;
-  for (const int c : ShownColumns()) {
-    paintColumn(c, x, c < grid_->FixedCols());
-    x += grid_->ColWidths(c);
   }
 }
 

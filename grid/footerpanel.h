@@ -28,6 +28,18 @@ class TFooterPanel : public TPanel {
   void MouseMove(TShiftState shift, int x, int y) override;
 
  private:
+  // A cell of the last row as the panel lays it out, from its leading
+  // edge (the right one when right to left): a merged cell spans the
+  // columns it covers, and those are not laid out again.
+  struct TLastRowCell {
+    int col;
+    int left;
+    int width;
+    // False for a covered column shown on its own while its merge's base
+    // column is scrolled out: it shows its colour but no text.
+    bool base;
+  };
+  std::vector<TLastRowCell> LastRowCells() const;
   void PaintLastRow(const TRect& used);
   void PaintColPreview(const TRect& used);
   void PaintCustomPreview(const TRect& used);
@@ -44,7 +56,8 @@ class TFooterPanel : public TPanel {
   std::vector<int> ShownColumns() const;
   // The width the fixed and the shown columns take.
   int UsedWidth() const;
-  // The column laid out under x; -1 past the last.
+  // The column of the last row's cell drawn under the panel's x; -1 past
+  // the last.
   int ColumnAt(int x) const;
 
   TVudUvizidIzed* grid_;

@@ -306,7 +306,7 @@ void TGridPrint::FitToPage() {
 
 int TGridPrint::GetPrintRowHeight(int row) {
   TPrintSettings& settings = *grid_.PrintSettings();
-  if (settings.NoAutoSizeRow) return static_cast<int>(std::lround(grid_.RowHeights(row) * pass_.screenFactor)) - 4;
+  if (settings.NoAutoSizeRow) return ScreenRowHeight(row);
   if (settings.UseFixedHeight) return settings.FixedHeight;
   if (pass_.cachedRow == row) return pass_.cachedHeight;
   int height = MeasureRowHeight(row);
@@ -314,6 +314,10 @@ int TGridPrint::GetPrintRowHeight(int row) {
   pass_.cachedRow = row;
   pass_.cachedHeight = height;
   return height;
+}
+
+int TGridPrint::ScreenRowHeight(int row) const {
+  return static_cast<int>(std::lround(grid_.RowHeights(row) * pass_.screenFactor)) - 4;
 }
 
 int TGridPrint::MeasureRowHeight(int row) {
@@ -336,10 +340,18 @@ int TGridPrint::RowSpan(int row, int rows) const {
   const TPrintSettings& settings = *grid_.PrintSettings();
   int height = 0;
   for (int r = row; r <= row + rows && r < grid_.RowCount(); ++r) {
-    const int t = static_cast<int>((grid_.RowHeights(r) - 4) * pass_.screenFactor);
-    height += t + t / 8 + 2 * pass_.gap + settings.RowSpacing;
+    if (r > row && !IsRowOnPage(r)) continue;
+    const int h = ScreenRowHeight(r);
+    height += 2 * pass_.gap + h + h / 8 + settings.RowSpacing;
   }
   return height;
+}
+
+int TGridPrint::PrintedRowsOf(int row, int rows) const {
+  int printed = 1;
+  for (int r = row + 1; r <= row + rows; ++r)
+    if (IsRowOnPage(r)) ++printed;
+  return printed;
 }
 
 AnsiString TGridPrint::PrintPageNumberText() const {
@@ -556,7 +568,9 @@ void TGridPrint::PlaceRows() {
     ++rowsOnPage;
     bool newPage = false;
     if (grid_.OnPrintNewPage) grid_.OnPrintNewPage(&grid_, row, newPage);
-    const bool full = row <= range.Bottom && y - GetPrintRowHeight(row) < pass_.bottom + pass_.footerHeight;
+    // Rows left out of the print take no room: the next printed row decides.
+    const int next = NextPrintRow(row);
+    const bool full = next <= range.Bottom && y - GetPrintRowHeight(next) < pass_.bottom + pass_.footerHeight;
     if (Drawing() && (full || row > range.Bottom || newPage)) {
       if (grid_.OnPrintPageDone)
         grid_.OnPrintPageDone(&grid_, pass_.canvas, row, y, pass_.pageCounter + 1, pass_.width, pass_.bottom);
@@ -575,6 +589,11 @@ void TGridPrint::PlaceRows() {
     }
   }
   if (lastBreakRow != row) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
+}
+
+int TGridPrint::NextPrintRow(int row) const {
+  while (row <= PrintRange.Bottom && !IsPrintRow(row)) ++row;
+  return row;
 }
 
 void TGridPrint::ShareColumnsWithGrid() {

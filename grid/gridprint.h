@@ -137,7 +137,13 @@ class TGridPrint {
   void MeasureColumnsAndRows();
   // Kept row heights hold for one scale only.
   void KeepRowHeightsForScale(double scale);
+  // The row's screen height in print units, less the gap.
+  int ScreenRowHeight(int row) const;
+  // Height on the page of row and the `rows` rows below it, each drawn as
+  // high as on the screen; the second counts them. Rows left out of the
+  // print take no room.
   int RowSpan(int row, int rows) const;
+  int PrintedRowsOf(int row, int rows) const;
   AnsiString PrintPageNumberText() const;
   void BandHeights();
   void PrintHeaderFooter();
@@ -146,6 +152,8 @@ class TGridPrint {
   void StartPrintPage(bool announce);
   int PlaceBandColumns(int bandStart);
   void PlaceRows();
+  // The first row from row on that is printed; past the range when none is.
+  int NextPrintRow(int row) const;
   // Draws the row's repeated fixed columns, then the band; the height taken.
   int PrintBandRow(int y, int row);
   void ExportRow(int row);
@@ -164,6 +172,9 @@ class TGridPrint {
   // page: the area's own opening cell, or, when a page break cut the area
   // from its opening cell, the area's first cell on this page.
   bool OpensAreaOnPage(int c, int row, int firstCol) const;
+  // Whether the row is drawn on the current page when it comes: the
+  // repeated fixed rows always are.
+  bool IsRowOnPage(int row) const;
   void PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens);
   // Canvas font at a point size times the scale: rounded, or cut down to a
   // whole point for mark-up, which is laid out in the font's points.

@@ -235,9 +235,11 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     // A merge ends at the shown column of its last stored one, or at the
     // one before it when that is hidden, as on the screen.
     const int spanEnd = span.X > 0 ? grid_.RemapColInv(rc + span.X + 1) - 1 : c;
+    // A column left out of the print takes no room, as in the positions.
     int width = 0;
-    for (int k = c; k <= std::min(spanEnd, lastIndex); ++k) width += PrintColWidths[k] + pass_.spacing;
-    int height = (std::max(span.Y, 0) + 1) * rowHeight;
+    for (int k = c; k <= std::min(spanEnd, lastIndex); ++k)
+      if (IsPrintCol(k)) width += PrintColWidths[k] + pass_.spacing;
+    int height = PrintedRowsOf(row, span.Y) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
     const TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
     const bool opens = OpensAreaOnPage(c, row, firstCol);
@@ -249,8 +251,9 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
 }
 
 // An area whose opening cell lies in the repeated fixed rows or columns is
-// printed from there; any other opening cell off the page would leave the
-// page's part of the area blank.
+// printed from there; any other opening cell off the page, or left out of
+// a print of selected rows or columns, would leave the page's part of the
+// area blank.
 bool TGridPrint::OpensAreaOnPage(int c, int row, int firstCol) const {
   const TPoint base = grid_.ShownBaseCell(c, row);
   if (base == TPoint{c, row}) return true;
@@ -258,7 +261,15 @@ bool TGridPrint::OpensAreaOnPage(int c, int row, int firstCol) const {
   if (pass_.repeatRows && base.Y < grid_.FixedRows() && row >= grid_.FixedRows()) return false;
   const int fromCol = base.X < firstCol ? firstCol : base.X;
   const int fromRow = base.Y < pass_.pageFirstRow && row >= pass_.pageFirstRow ? pass_.pageFirstRow : base.Y;
-  return c == fromCol && row == fromRow;
+  for (int k = fromCol; k < c; ++k)
+    if (IsPrintCol(k)) return false;
+  for (int r = fromRow; r < row; ++r)
+    if (IsRowOnPage(r)) return false;
+  return true;
+}
+
+bool TGridPrint::IsRowOnPage(int row) const {
+  return (pass_.repeatRows && row < grid_.FixedRows()) || IsPrintRow(row);
 }
 
 // The cell through the grid's cell painters, in device pixels.

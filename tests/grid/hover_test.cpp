@@ -631,6 +631,34 @@ TEST_F(CellHints, TheHintPipelineShowsTheCellHintAndAMoveToAnotherCellEndsIt) {
   EXPECT_EQ(grid.Hover().HintCell().X, -1);
 }
 
+// A merged cell hints as one cell, named by its base column wherever the
+// mouse is over it, behind a hidden column too; moving within it keeps
+// the hint shown.
+TEST_F(CellHints, AMergedCellHintsAsOneCellNamedByItsBase) {
+  grid.SetShowHint(true);
+  grid.Props().HintShowCells = true;
+  grid.MergeCells(3, 3, 3, 2);
+  grid.SetCells(3, 3, "merged");
+  grid.HideColumn(1);
+  std::vector<std::pair<int, int>> asked;
+  grid.OnGridHint = [&](TObject*, int row, int col, AnsiString&) { asked.push_back({col, row}); };
+  for (const auto& [col, row] : {std::pair{2, 3}, std::pair{3, 3}, std::pair{4, 4}}) {
+    SCOPED_TRACE(testing::Message() << "over " << col << "," << row);
+    asked.clear();
+    const TRect own = grid.GetCellRect(col, row);
+    AnsiString hint;
+    Ask({(own.Left + own.Right) / 2, (own.Top + own.Bottom) / 2}, hint);
+    EXPECT_EQ(hint, "merged");
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{2, 3}}));
+    EXPECT_EQ(grid.Hover().HintCell(), (TPoint{2, 3}));
+  }
+  const TRect first = grid.GetCellRect(2, 3), last = grid.GetCellRect(4, 4);
+  ASSERT_TRUE(ActivateHintOf(&grid, {first.Left + 5, first.Top + 5}));
+  Move(last.Right - 5, last.Bottom - 5);
+  EXPECT_NE(ShownHintWindow(), nullptr);
+  CancelHint();
+}
+
 TEST_F(CellHints, GridHintEventMaySuppressTheHint) {
   grid.SetShowHint(true);
   grid.Props().HintShowCells = true;

@@ -647,36 +647,65 @@ TEST_F(PanelsTest, HintsOfTheLastRowNameTheColumnUnderTheMouse) {
   }
 }
 
-// Scrolled sideways, behind a hidden column, the hint names the column the
-// panel draws under the mouse, not the one that would lie there unscrolled.
-TEST_F(PanelsTest, HintsOfAScrolledLastRowNameTheColumnDrawnUnderTheMouse) {
-  grid->SetColCount(16);
-  grid->HideColumn(2);
-  grid->SetLeftCol(5);
-  ASSERT_EQ(grid->LeftCol(), 5);
-  TFloatingFooter& footer = *grid->FloatingFooter();
-  footer.SetVisible(true);
-  grid->FooterPanel()->SetShowHint(true);
-  std::vector<std::pair<int, TRect>> drawn;
-  grid->OnFooterPaint = [&](TObject*, int col, TCanvas*, const TRect& r) { drawn.push_back({col, r}); };
-  harness::Grab(grid->FooterPanel());
-  ASSERT_FALSE(drawn.empty());
-  EXPECT_EQ(drawn.front().first, 5);
-  int asked = -1;
-  grid->OnGridHint = [&](TObject*, int, int col, AnsiString&) { asked = col; };
-  auto hintAt = [&](int x) {
-    asked = -1;
-    THintInfo info;
-    info.CursorPos = {x, 2};
-    grid->FooterPanel()->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
-    return asked;
+// The hint names the column of the last row's cell the panel draws under
+// the mouse: scrolled sideways behind a hidden column, laid out from the
+// right, and across a merged cell, which names its base column all along.
+TEST_F(PanelsTest, HintsOfTheLastRowNameTheCellDrawnUnderTheMouse) {
+  struct Case {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> arrange;
   };
-  for (const auto& [col, r] : drawn) {
-    EXPECT_EQ(hintAt(r.Left), col);
-    EXPECT_EQ(hintAt(r.Right - 1), col);
+  const auto mergeLast = [](TVudUvizidIzed& g) { g.MergeCells(1, g.RowCount() - 1, 2, 1); };
+  const Case cases[] = {
+      {"scrolled past a hidden column",
+       [](TVudUvizidIzed& g) {
+         g.SetColCount(16);
+         g.HideColumn(2);
+         g.SetLeftCol(5);
+       }},
+      {"right to left", [](TVudUvizidIzed& g) { g.SetBiDiMode(bdRightToLeft); }},
+      {"merged", mergeLast},
+      {"merged, right to left",
+       [&](TVudUvizidIzed& g) {
+         mergeLast(g);
+         g.SetBiDiMode(bdRightToLeft);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TVudUvizidIzed& g = *new TVudUvizidIzed(&form);
+    g.SetParent(&form);
+    g.SetBounds(0, 0, 560, 360);
+    g.SetColCount(4);
+    g.SetRowCount(8);
+    c.arrange(g);
+    g.FloatingFooter()->SetVisible(true);
+    TFooterPanel& panel = *g.FooterPanel();
+    panel.SetShowHint(true);
+    std::vector<std::pair<int, TRect>> drawn;
+    g.OnFooterPaint = [&](TObject*, int col, TCanvas*, const TRect& r) { drawn.push_back({col, r}); };
+    harness::Grab(&panel);
+    ASSERT_FALSE(drawn.empty());
+    int asked = -1;
+    g.OnGridHint = [&](TObject*, int, int col, AnsiString&) { asked = col; };
+    auto hintAt = [&](int x) {
+      asked = -1;
+      THintInfo info;
+      info.CursorPos = {x, 2};
+      panel.Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info));
+      return asked;
+    };
+    for (const auto& [col, r] : drawn) {
+      EXPECT_EQ(hintAt(r.Left), col);
+      EXPECT_EQ(hintAt(r.Right - 1), col);
+    }
+    // The fixed column at the leading edge; nothing past the last column.
+    const bool rtl = g.UseRightToLeftAlignment();
+    const int edge = panel.ClientWidth() - 1;
+    EXPECT_EQ(hintAt(rtl ? edge - 2 : 2), 0);
+    EXPECT_EQ(hintAt(rtl ? drawn.back().second.Left - 1 : drawn.back().second.Right), -1);
+    delete &g;
   }
-  EXPECT_EQ(hintAt(2), 0);
-  EXPECT_EQ(hintAt(drawn.back().second.Right), -1);
 }
 
 }  // namespace

@@ -100,6 +100,41 @@ TEST(Marking, RowAndGridRangesCoverTheShownColumnsAndPassAHiddenOne) {
   EXPECT_EQ(g.Stored(1), (std::vector<std::string>{"a<hi>b</hi>", "ab", "a<hi>b</hi>", "a<hi>b</hi>"}));
 }
 
+// A merged area holds one text, read and written through its base cell:
+// each range operation changes it once, however many of its cells the range
+// covers. Wrapped twice, "<hi><hi>ab</hi></hi>y" would show the y
+// highlighted too.
+TEST(Marking, AMergedAreaIsMarkedCheckedAndFilledOnce) {
+  Cells g;
+  g.Fill(4, 4, "");
+  g.grid.MergeCells(1, 1, 2, 2);
+  g.grid.SetCellEx(1, 1, "xaby");
+  g.grid.HilightInGrid(false, false, "ab");
+  EXPECT_EQ(g.grid.GetCellEx(1, 1), "x<hi>ab</hi>y");
+  g.grid.UnHilightInGrid(false);
+  g.grid.MarkInRow(true, false, 2, "y");
+  EXPECT_EQ(g.grid.GetCellEx(1, 1), "xab<e>y</e>");
+  g.grid.MarkInCol(false, false, 2, "x");
+  EXPECT_EQ(g.grid.GetCellEx(1, 1), "<e>x</e>ab<e>y</e>");
+
+  g.grid.SetCellEx(1, 1, "t");
+  struct Wrapping : TVudUvizidIzedCheck {
+    using TVudUvizidIzedCheck::TVudUvizidIzedCheck;
+    AnsiString MarkError(int, int, AnsiString s) override { return "<e>" + s + "</e>"; }
+  };
+  auto* checker = new Wrapping(&g.form);
+  checker->SetUseMarkError(true);
+  g.grid.SetCellChecker(checker);
+  EXPECT_FALSE(g.grid.CheckGrid(false));
+  EXPECT_EQ(g.grid.GetCellEx(1, 1), "<e>t</e>");
+  delete checker;
+
+  // The area shows the place of its base cell.
+  g.grid.LinearFill(false);
+  EXPECT_EQ(g.grid.GetCellEx(1, 1), "1:1");
+  EXPECT_EQ(g.grid.GetCellEx(3, 3), "3:3");
+}
+
 // Corrects the text of one cell and counts its calls.
 class OneCellChecker : public TVudUvizidIzedCheck {
  public:

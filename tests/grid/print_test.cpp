@@ -1123,6 +1123,95 @@ TEST_F(GridPrinting, AMergedCellCutByAPageBreakPrintsOnTheNextPageToo) {
   }
 }
 
+// Printing selected rows or columns, a merged cell whose first row or
+// column is left out prints its text once, from its first printed cell;
+// that part of it was left blank.
+TEST_F(GridPrinting, AMergedCellPrintsFromItsFirstSelectedRowOrColumn) {
+  struct Case {
+    const char* selected;
+    bool rows, disjunct;
+  };
+  for (const Case m : {Case{"rows of a disjunct selection", true, true}, Case{"rows of a range", true, false},
+                       Case{"columns of a disjunct selection", false, true}, Case{"columns of a range", false, false}}) {
+    SCOPED_TRACE(m.selected);
+    Fill(5, 5);
+    grid->MouseActions()->SetDisjunctRowSelect(m.rows && m.disjunct);
+    grid->MouseActions()->SetDisjunctColSelect(!m.rows && m.disjunct);
+    grid->MergeCells(1, 1, m.rows ? 1 : 3, m.rows ? 3 : 1);
+    for (int k : {2, 3}) m.rows ? grid->SetRowSelect(k, true) : grid->SetColSelect(k, true);
+    grid->SetSelection(m.rows ? TGridRect{1, 2, 4, 3} : TGridRect{2, 1, 3, 4});
+    PreviewPage page;
+    if (m.rows) grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+    else grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+    EXPECT_EQ(std::count(page.texts.begin(), page.texts.end(), "c1r1"), 1);
+    EXPECT_TRUE(page.Shows("c2r2"));
+    EXPECT_FALSE(page.Shows(m.rows ? "c2r1" : "c1r2"));
+    grid->SplitCells(1, 1);
+    for (int k : {2, 3}) m.rows ? grid->SetRowSelect(k, false) : grid->SetColSelect(k, false);
+  }
+}
+
+// A column left out of a print of selected columns takes no room: a
+// merged cell over it ends where its last printed column does.
+TEST_F(GridPrinting, AMergedCellEndsAtItsLastSelectedColumn) {
+  Fill(5, 3);
+  grid->MouseActions()->SetDisjunctColSelect(true);
+  for (int c : {1, 3}) grid->SetColSelect(c, true);
+  grid->MergeCells(1, 1, 3, 1);
+  grid->SetAlignments(1, 1, taRightJustify);
+  PreviewPage page;
+  TRect drawn;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+  };
+  grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+  const std::vector<int>& x = grid->Printing().PrintColPositions;
+  EXPECT_GT(drawn.Right, x[3]);
+  EXPECT_LT(drawn.Right, x[4]);
+}
+
+// A merged cell ends where its last printed row does: a row left out of
+// a print of selected rows takes no room, and rows as high as on the
+// screen add up as they are drawn.
+TEST_F(GridPrinting, AMergedCellEndsAtItsLastPrintedRow) {
+  Fill(4, 6);
+  grid->MouseActions()->SetDisjunctRowSelect(true);
+  for (int r : {1, 3}) grid->SetRowSelect(r, true);
+  grid->SetSelection({1, 1, 3, 3});
+  grid->MergeCells(1, 1, 1, 3);
+  for (bool selectedOnly : {false, true})
+    for (bool screenHeights : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "selected rows " << selectedOnly << ", screen heights " << screenHeights);
+      grid->PrintSettings()->NoAutoSizeRow = screenHeights;
+      PreviewPage page;
+      std::map<std::string, TRect> drawn;
+      page.canvas.OnCall = [&](const TCanvasCall& call) {
+        if (!call.text.empty()) drawn[call.text] = {call.args[0], call.args[1], call.args[2], call.args[3]};
+      };
+      if (selectedOnly) grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+      else grid->PrintPreview(&page.canvas, page.r);
+      ASSERT_TRUE(drawn.contains("c1r1") && drawn.contains("c2r3"));
+      EXPECT_EQ(drawn["c1r1"].Bottom, drawn["c2r3"].Bottom);
+    }
+}
+
+// Rows left out of a print of selected rows take no room: a page that
+// the last printed row fills is the last page, as when the same rows are
+// printed as a range.
+TEST_F(GridPrinting, RowsLeftOutOfTheSelectionStartNoPage) {
+  Fill(2, 60);
+  grid->SetFixedRows(0);
+  grid->SetFixedCols(0);
+  PreviewPage page;
+  for (int last = 1; last < 59; ++last) {
+    grid->SetSelection({0, 0, 1, last});
+    grid->PrintPreviewRect(&page.canvas, page.r, grid->Selection());
+    const int pages = grid->Printing().PrintPageCount;
+    grid->PrintPreviewSelectedRows(&page.canvas, page.r);
+    EXPECT_EQ(grid->Printing().PrintPageCount, pages) << "rows up to " << last;
+  }
+}
+
 // A merged cell's text spreads over its rows: none of them, the last one
 // no more than the others, takes the height of the whole text.
 TEST_F(GridPrinting, RowsOfAVerticallyMergedCellKeepTheHeightOfTheirOtherCells) {
