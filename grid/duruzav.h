@@ -1701,6 +1701,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
   TControl* ControlInCell(int col, int realRow) const;
+  // Room in a hidden row's kept texts for a stored column; false when the
+  // grid has no such column.
+  bool KeptCellPlace(TStringList& hidden, int col) const;
   // Puts each control of the list at the cell that holds it now.
   void CellControlsFollowCells();
   // Places a control of width x height over the cell rectangle (as CellRect
