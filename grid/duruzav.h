@@ -1701,6 +1701,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
   TControl* ControlInCell(int col, int realRow) const;
+  // Whether the control of the cell at a stored column and real row shows:
+  // neither its column nor its row is hidden and the cell is in view.
+  bool CellControlInView(int col, int realRow);
+  // Room in a hidden row's kept texts for a stored column; false when the
+  // grid has no such column.
+  bool KeptCellPlace(TStringList& hidden, int col) const;
   // Puts each control of the list at the cell that holds it now.
   void CellControlsFollowCells();
   // Places a control of width x height over the cell rectangle (as CellRect

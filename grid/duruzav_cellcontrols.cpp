@@ -28,8 +28,21 @@ void TVudUvizidIzed::SetCellControls(int col, int row, TControl* control) {
   cellControls_.AddControl(col, realRow, control);
   p->Control = control;
   control->SetParent(this);
+  // In a hidden column the control would cover the next shown column's
+  // cell; it shows when its column does (UnHideColumn places it).
+  if (IsHiddenColumn(col)) {
+    control->SetVisible(false);
+    return;
+  }
   const TRect r = CellRect(RemapColInv(col), row);
   PlaceOverCell(control, r, r.Width() - 1, r.Height() - 1);
+}
+
+bool TVudUvizidIzed::CellControlInView(int col, int realRow) {
+  if (realRow < 0 || IsHiddenColumn(col) || IsHiddenRow(realRow)) return false;
+  const int shownCol = RemapColInv(col), row = RemapRow(realRow);
+  return shownCol >= LeftCol() && shownCol <= LeftCol() + VisibleColCount() && row >= TopRow() &&
+         row <= TopRow() + VisibleRowCount();
 }
 
 // Controls are placed in the window's own coordinates, where a right-to-left
@@ -82,11 +95,9 @@ void TVudUvizidIzed::CellControlsUpdate() {
   std::vector<TControl*> inView;
   for (int i = 0; i < cellControls_.Count(); ++i) {
     const TControlItem* item = cellControls_.Items(i);
-    const int col = RemapColInv(item->X), row = item->Y >= 0 ? RemapRow(item->Y) : -1;
-    const bool shown = row >= 0 && !IsHiddenColumn(item->X) && !IsHiddenRow(item->Y) && col >= LeftCol() &&
-                       col <= LeftCol() + VisibleColCount() && row >= TopRow() && row <= TopRow() + VisibleRowCount();
+    const bool shown = CellControlInView(item->X, item->Y);
     if (shown) {
-      const TRect r = CellRect(col, row);
+      const TRect r = CellRect(RemapColInv(item->X), RemapRow(item->Y));
       PlaceOverCell(item->Control, r, r.Width(), r.Height());
       inView.push_back(item->Control);
     }

@@ -10,6 +10,15 @@ bool InRow(const TStringList& row, int col) { return col >= 0 && col < row.Count
 
 }  // namespace
 
+// A row hidden before columns were added keeps fewer texts than the grid
+// has columns; a write into one of those columns gets its place, so that
+// the row shows it when it comes back.
+bool TVudUvizidIzed::KeptCellPlace(TStringList& hidden, int col) const {
+  if (col < 0 || col >= StoredColCount()) return false;
+  while (hidden.Count() <= col) hidden.Add(AnsiString());
+  return true;
+}
+
 AnsiString TVudUvizidIzed::GetCellsEx(int col, int realRow) {
   if (const TStringList* hidden = HiddenRow(realRow)) return InRow(*hidden, col) ? hidden->Get(col) : AnsiString();
   return GetCellEx(col, RemapRow(realRow));
@@ -17,7 +26,7 @@ AnsiString TVudUvizidIzed::GetCellsEx(int col, int realRow) {
 
 void TVudUvizidIzed::SetCellsEx(int col, int realRow, const AnsiString& value) {
   if (TStringList* hidden = HiddenRow(realRow)) {
-    if (InRow(*hidden, col)) hidden->Put(col, value);
+    if (KeptCellPlace(*hidden, col)) hidden->Put(col, value);
     return;
   }
   const int row = RemapRow(realRow);
@@ -49,7 +58,8 @@ void TVudUvizidIzed::SetObjectsEx(int col, int realRow, TObject* object) {
     SetObjectEx(col, RemapRow(realRow), object);
     return;
   }
-  if (!InRow(*hidden, col)) return;
+  if (!object && !InRow(*hidden, col)) return;
+  if (!KeptCellPlace(*hidden, col)) return;
   auto* props = dynamic_cast<TCellProperties*>(hidden->GetObject(col));
   if (!props) {
     if (!object) return;

@@ -238,6 +238,11 @@ void TVudUvizidIzed::Zoom(int delta) {
     if (ColWidths(c) + delta > 0) SetColWidths(c, ColWidths(c) + delta);
   for (int r = 0; r < RowCount(); ++r)
     if (RowHeights(r) + delta > 0) SetRowHeights(r, RowHeights(r) + delta);
+  // Hidden columns and rows come back zoomed like the others.
+  for (int c = 0; c < std::min(TotalColCount(), kHideableCols); ++c)
+    if (IsHiddenColumn(c) && hiddenColWidths_[c] + delta > 0) hiddenColWidths_[c] += delta;
+  for (int k = 0; k < hiddenRows_.Count(); ++k)
+    if (hiddenRows_.Height(k) + delta > 0) hiddenRows_.SetHeight(k, hiddenRows_.Height(k) + delta);
   zooming_ = false;
   StretchAfterChange();
   CellControlsUpdate();

@@ -61,6 +61,7 @@ class THiddenRows {
   int Count() const { return static_cast<int>(idx_.size()); }
   int Idx(int index) const { return idx_[index]; }
   int Height(int index) const { return heights_[index]; }
+  void SetHeight(int index, int height) { heights_[index] = height; }
   // The texts and objects of the item at index, one for each column the grid
   // stored when the row was hidden. Making the list changes nothing kept.
   TStringList* Items(int index) const;

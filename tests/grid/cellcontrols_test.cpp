@@ -76,6 +76,18 @@ TEST_F(CellControls, HiddenWithItsColumnAndOutOfView) {
   EXPECT_FALSE(edit->Visible());
 }
 
+TEST_F(CellControls, PutIntoAHiddenColumnShowsWithItsColumn) {
+  grid.HideColumn(3);
+  auto* inHiddenColumn = new TEdit(nullptr);
+  grid.SetCellControls(3, 5, inHiddenColumn);
+  EXPECT_FALSE(inHiddenColumn->Visible());
+  EXPECT_EQ(grid.GetCellControls(3, 5), inHiddenColumn);
+
+  grid.UnHideColumnsAll();
+  EXPECT_TRUE(inHiddenColumn->Visible());
+  EXPECT_EQ(inHiddenColumn->BoundsRect(), WholeCell(3, 5));
+}
+
 // The control is kept with its cell's data: when the cell's row or column
 // goes elsewhere, the control goes there with it.
 TEST_F(CellControls, MovesWithItsCellWhenRowsAndColumnsMove) {

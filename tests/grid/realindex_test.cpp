@@ -56,6 +56,23 @@ TEST_F(RealIndexes, ObjectsOfHiddenRowsComeBackWithTheRow) {
   EXPECT_EQ(grid.GetObjectEx(1, 3), &b);
 }
 
+TEST_F(RealIndexes, ARowHiddenBeforeColumnsWereAddedKeepsWhatIsWrittenIntoThem) {
+  TObject a;
+  grid.HideRows(3, 3);
+  grid.SetColCount(7);
+  grid.SetCellsEx(6, 3, "new");
+  grid.SetObjectsEx(5, 3, &a);
+  grid.SetCellsEx(7, 3, "no such column");
+  EXPECT_EQ(grid.GetCellsEx(6, 3), "new");
+  EXPECT_EQ(grid.GetObjectsEx(5, 3), &a);
+  EXPECT_EQ(grid.GetCellsEx(7, 3), "");
+
+  grid.UnHideRowsAll();
+  EXPECT_EQ(grid.GetGridCell(6, 3), "new");
+  EXPECT_EQ(grid.GetObjectEx(5, 3), &a);
+  EXPECT_EQ(grid.GetGridCell(4, 3), "4:3");
+}
+
 TEST_F(RealIndexes, WritesOutsideTheGridAreDropped) {
   grid.SetCellsEx(1, 10, "x");
   grid.SetCellsEx(1, -1, "x");

@@ -191,4 +191,21 @@ TEST_F(TypedAccess, ZoomStaysWithinTenStepsAndKeepsSizesAboveZero) {
   EXPECT_EQ(grid.ColWidths(1), width + 10);
 }
 
+TEST_F(TypedAccess, HiddenColumnsAndRowsComeBackZoomedLikeTheOthers) {
+  grid.SetColWidths(2, 50);
+  grid.SetRowHeights(3, 20);
+  grid.HideColumn(2);
+  grid.HideRow(3);
+  grid.Zoom(5);
+  grid.UnHideColumnsAll();
+  grid.UnHideRowsAll();
+  EXPECT_EQ(grid.ColWidths(2), 55);
+  EXPECT_EQ(grid.RowHeights(3), 25);
+  grid.SetRowHeights(3, 3);
+  grid.HideRow(3);
+  grid.Zoom(-5);
+  grid.UnHideRowsAll();
+  EXPECT_EQ(grid.RowHeights(3), 3) << "3 - 5 is not above 0";
+}
+
 }  // namespace
