@@ -234,7 +234,10 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
     edit.UniCombo()->SetText(GetWideCells(RemapCol(Col()), Row()));
   } else {
     edit.Combo()->SetFlat(Props().Flat);
+    // The list fits this cell's items, or takes the combo's own width again
+    // after another cell's items sized it.
     if (navigation_.AutoComboDropSize) edit.Combo()->SizeDropDownWidth();
+    else edit.Combo()->SetDroppedWidth(edit.Combo()->DropWidth());
     if (!list) {
       combo->SetText(text);
     } else {

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -461,6 +462,26 @@ TEST_F(EditControlTest, DirectDropsOpenTheListAsTheEditorOpens) {
     harness::ProcessEvents();
     EXPECT_FALSE(combo ? Controls().Combo()->DroppedDown() : Controls().DatePicker()->DroppedDown()) << "closed";
   }
+}
+
+// AutoComboDropSize fits the list to the cell's items for that edit only:
+// the combo's own DropWidth is kept and comes back once it is off.
+TEST_F(EditControlTest, AutoSizedComboListsLeaveTheCombosDropWidthAsSet) {
+  grid->AddComboString("a");
+  TGridCombo* combo = Controls().Combo();
+  combo->SetDropWidth(300);
+  const QWidget* list = combo->ComboBox()->view();
+
+  grid->Navigation()->AutoComboDropSize = true;
+  Open(edComboEdit, "a");
+  EXPECT_LT(list->minimumWidth(), 300) << "sized to the short item";
+  EXPECT_EQ(combo->DropWidth(), 300);
+  grid->HideInplaceEdit();
+
+  grid->Navigation()->AutoComboDropSize = false;
+  Open(edComboEdit, "a");
+  EXPECT_EQ(list->minimumWidth(), 300);
+  grid->HideInplaceEdit();
 }
 
 TEST_F(EditControlTest, EnterWritesTheTypedComboTextBack) {
