@@ -345,8 +345,10 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
     ShowEditControl(col, row);
     return;
   }
+  // Also for the kinds that showed no control (the text editor's, a data
+  // check box): nothing is open on the cell any more.
+  edit.controlShown = false;
   if (control) {
-    edit.controlShown = false;
     const bool hadFocus = control->Focused();
     control->Hide();
     control->SetEnabled(false);

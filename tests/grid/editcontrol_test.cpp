@@ -328,6 +328,27 @@ TEST_F(EditControlTest, TheCellUnderAControlIsFramedInTheGridLineColour) {
   EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
 }
 
+// The frame is the open editor's: once an edit has ended, by any editor or
+// by a kind that shows none, the current cell is painted as before.
+TEST_F(EditControlTest, NoFrameStaysOnTheCurrentCellOnceItsEditEnds) {
+  grid->SetGridLineColor(clRed);
+  const TRect r = grid->CellRect(1, 1);
+  const struct {
+    TEditorType type;
+    const char* typed;
+  } cases[] = {{edSpinEdit, ""}, {edNormal, "a"}, {edNumeric, "1"}, {edDataCheckBox, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type);
+    Open(c.type, "5");
+    harness::TypeText(grid, c.typed);
+    harness::PressKey(grid, Qt::Key_Return);
+    harness::ProcessEvents();
+    ASSERT_FALSE(grid->EditorMode());
+    grid->Repaint();
+    EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
+  }
+}
+
 TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   Open(edUnitEditBtn, "12mm");
   TGridUnitEditBtn* unit = Controls().UnitEditBtn();
