@@ -93,6 +93,11 @@ void TFlatComboOf<TComboBase>::SetButtonWidth(int width) {
 template <class TComboBase>
 void TFlatComboOf<TComboBase>::SetDropWidth(int width) {
   dropWidth_ = width;
+  SetDroppedWidth(width);
+}
+
+template <class TComboBase>
+void TFlatComboOf<TComboBase>::SetDroppedWidth(int width) {
   if (width > 0) this->ComboBox()->view()->setMinimumWidth(width);
 }
 

@@ -32,6 +32,9 @@ class TFlatComboOf : public TComboBase {
   // The width of the drop-down list; 0 or less leaves it as it is.
   int DropWidth() const { return dropWidth_; }
   void SetDropWidth(int width);
+  // Gives the list a width for now without changing DropWidth (the grid
+  // sizes it to the items of the cell it opens on).
+  void SetDroppedWidth(int width);
   // The button is drawn by the theme (set by the owner).
   bool IsWinXP() const { return isWinXP_; }
   void SetIsWinXP(bool on);

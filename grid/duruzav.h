@@ -428,6 +428,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Whether the changes allow the move, by the footer and the events.
   bool FooterAllowsMove(int col, int row);
   bool EditControlOpen() const;
+  // The text editor or one of the editor controls is open on the current cell.
+  bool EditorOpen() const;
   bool ChangingAllowed(int col, int row);
   // Whether the cell being left lets the current cell go.
   bool LeftCellValid();

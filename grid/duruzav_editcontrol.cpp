@@ -234,7 +234,10 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
     edit.UniCombo()->SetText(GetWideCells(RemapCol(Col()), Row()));
   } else {
     edit.Combo()->SetFlat(Props().Flat);
+    // The list fits this cell's items, or takes the combo's own width again
+    // after another cell's items sized it.
     if (navigation_.AutoComboDropSize) edit.Combo()->SizeDropDownWidth();
+    else edit.Combo()->SetDroppedWidth(edit.Combo()->DropWidth());
     if (!list) {
       combo->SetText(text);
     } else {
@@ -342,8 +345,10 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
     ShowEditControl(col, row);
     return;
   }
+  // Also for the kinds that showed no control (the text editor's, a data
+  // check box): nothing is open on the cell any more.
+  edit.controlShown = false;
   if (control) {
-    edit.controlShown = false;
     const bool hadFocus = control->Focused();
     control->Hide();
     control->SetEnabled(false);

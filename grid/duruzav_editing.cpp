@@ -115,7 +115,7 @@ void TVudUvizidIzed::DoExit() {
 // typed into it is validated when it closes, not let through by a click.
 void TVudUvizidIzed::Click() {
   TBaseGrid::Click();
-  if (EditorMode() || (editControls_ && editControls_->controlShown)) return;
+  if (EditorOpen()) return;
   editState_.editPending = false;
   InitValidate(Col(), Row());
 }

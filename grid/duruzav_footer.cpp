@@ -202,6 +202,8 @@ void CopySearchFooter(TVudUvizidIzed& grid, TSearchPanel& panel) {
   panel.Font()->Assign(*footer.Font());
   for (TControl* child : std::initializer_list<TControl*>{panel.SearchEdit(), next, prev, highlight, close, matchCase})
     child->Font()->Assign(*footer.Font());
+  // The toggle's caption stays plain in any font style of the bar.
+  highlight->Font()->SetStyle(0);
 
   const bool themed = grid.Props().AutoThemeAdapt;
   for (TDurUzavButton* button : {next, prev, highlight}) {

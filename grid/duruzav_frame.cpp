@@ -22,7 +22,7 @@ void TVudUvizidIzed::Paint() {
   // mirrors it as a whole.
   SetGridOrientation(UseRightToLeftAlignment());
   TBaseGrid::Paint();
-  if (EditorMode() || (editControls_ && editControls_->controlShown)) {
+  if (EditorOpen()) {
     // An editor (the text editor or one of the controls) covers the cell
     // but not its lines: they are drawn again around it in the colour the
     // lines have.

@@ -33,6 +33,8 @@ bool TVudUvizidIzed::SelectCell(int col, int row) {
   return result;
 }
 
+bool TVudUvizidIzed::EditorOpen() const { return EditorMode() || EditControlOpen(); }
+
 bool TVudUvizidIzed::EditControlOpen() const {
   return editControls_ && editControls_->active && editControls_->active->Visible();
 }

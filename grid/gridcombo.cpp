@@ -53,7 +53,7 @@ void TGridComboOf<TBase>::SizeDropDownWidth() {
     if (scrolling && width - 25 < textWidth) width = textWidth + 25;
     if (!scrolling && width - 5 < textWidth) width = textWidth + 8;
   }
-  this->SetDropWidth(width);
+  this->SetDroppedWidth(width);
 }
 
 template <class TBase>

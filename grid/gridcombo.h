@@ -15,7 +15,7 @@ class TGridComboOf : public TGridEditorOf<TBase> {
  public:
   explicit TGridComboOf(TComponent* owner);
 
-  // Widens the drop-down list to its widest item.
+  // Widens the drop-down list to its widest item; DropWidth stays as set.
   void SizeDropDownWidth();
   // Completes the text typed up to the caret from the items, then from the
   // grid's LookupItems, while the grid's Lookup is on.

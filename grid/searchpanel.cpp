@@ -45,23 +45,15 @@ TSearchPanel::TSearchPanel(TComponent* owner)
   SetGlyph(close_, &TDurUzavButton::SetGlyphHot, "ZGCLOSEH");
   SetGlyph(close_, &TDurUzavButton::SetGlyphDown, "ZGCLOSED");
   close_->SetShowCaption(false);
-  close_->OnClick = [this](TObject*) {
-    if (OnExitClick) OnExitClick(this);
-  };
+  close_->OnClick = [this](TObject*) { ExitClick(); };
   edit_->SetParent(this);
   edit_->SetBounds(25, 6, 110, edit_->Height());
   edit_->OnChange = [this](TObject*) { EditChange(); };
-  forward_->OnClick = [this](TObject*) {
-    if (OnForwardClick) OnForwardClick(this);
-  };
-  backward_->OnClick = [this](TObject*) {
-    if (OnBackwardClick) OnBackwardClick(this);
-  };
+  forward_->OnClick = [this](TObject*) { ForwardClick(); };
+  backward_->OnClick = [this](TObject*) { BackwardClick(); };
   highlight_->SetStyle(tasCheck);
   highlight_->Font()->SetStyle(0);
-  highlight_->OnClick = [this](TObject*) {
-    if (OnHighlightClick) OnHighlightClick(this);
-  };
+  highlight_->OnClick = [this](TObject*) { HighlightClick(); };
   matchCase_->SetParent(this);
   matchCase_->SetLeft(425);
   matchCase_->SetTop(8);
@@ -70,6 +62,22 @@ TSearchPanel::TSearchPanel(TComponent* owner)
 void TSearchPanel::SetColorTo(TColor value) {
   colorTo_ = value;
   Invalidate();
+}
+
+void TSearchPanel::ForwardClick() {
+  if (OnForwardClick) OnForwardClick(this);
+}
+
+void TSearchPanel::BackwardClick() {
+  if (OnBackwardClick) OnBackwardClick(this);
+}
+
+void TSearchPanel::HighlightClick() {
+  if (OnHighlightClick) OnHighlightClick(this);
+}
+
+void TSearchPanel::ExitClick() {
+  if (OnExitClick) OnExitClick(this);
 }
 
 void TSearchPanel::EditChange() {

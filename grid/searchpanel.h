@@ -34,6 +34,11 @@ class TSearchPanel : public TPanel {
   void Paint() override;
 
  private:
+  // The buttons' clicks, each reported by its event.
+  void ForwardClick();
+  void BackwardClick();
+  void HighlightClick();
+  void ExitClick();
   // The three search buttons work while there is text to search for.
   void EditChange();
 

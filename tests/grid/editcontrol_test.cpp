@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -327,6 +328,27 @@ TEST_F(EditControlTest, TheCellUnderAControlIsFramedInTheGridLineColour) {
   EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
 }
 
+// The frame is the open editor's: once an edit has ended, by any editor or
+// by a kind that shows none, the current cell is painted as before.
+TEST_F(EditControlTest, NoFrameStaysOnTheCurrentCellOnceItsEditEnds) {
+  grid->SetGridLineColor(clRed);
+  const TRect r = grid->CellRect(1, 1);
+  const struct {
+    TEditorType type;
+    const char* typed;
+  } cases[] = {{edSpinEdit, ""}, {edNormal, "a"}, {edNumeric, "1"}, {edDataCheckBox, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type);
+    Open(c.type, "5");
+    harness::TypeText(grid, c.typed);
+    harness::PressKey(grid, Qt::Key_Return);
+    harness::ProcessEvents();
+    ASSERT_FALSE(grid->EditorMode());
+    grid->Repaint();
+    EXPECT_NE(harness::PixelAt(grid->BackingImage(), r.Left, (r.Top + r.Bottom) / 2), clRed);
+  }
+}
+
 TEST_F(EditControlTest, UnitCellSplitsIntoValueAndUnitAndJoinsThemBack) {
   Open(edUnitEditBtn, "12mm");
   TGridUnitEditBtn* unit = Controls().UnitEditBtn();
@@ -461,6 +483,26 @@ TEST_F(EditControlTest, DirectDropsOpenTheListAsTheEditorOpens) {
     harness::ProcessEvents();
     EXPECT_FALSE(combo ? Controls().Combo()->DroppedDown() : Controls().DatePicker()->DroppedDown()) << "closed";
   }
+}
+
+// AutoComboDropSize fits the list to the cell's items for that edit only:
+// the combo's own DropWidth is kept and comes back once it is off.
+TEST_F(EditControlTest, AutoSizedComboListsLeaveTheCombosDropWidthAsSet) {
+  grid->AddComboString("a");
+  TGridCombo* combo = Controls().Combo();
+  combo->SetDropWidth(300);
+  const QWidget* list = combo->ComboBox()->view();
+
+  grid->Navigation()->AutoComboDropSize = true;
+  Open(edComboEdit, "a");
+  EXPECT_LT(list->minimumWidth(), 300) << "sized to the short item";
+  EXPECT_EQ(combo->DropWidth(), 300);
+  grid->HideInplaceEdit();
+
+  grid->Navigation()->AutoComboDropSize = false;
+  Open(edComboEdit, "a");
+  EXPECT_EQ(list->minimumWidth(), 300);
+  grid->HideInplaceEdit();
 }
 
 TEST_F(EditControlTest, EnterWritesTheTypedComboTextBack) {

@@ -153,6 +153,7 @@ TEST_F(PanelsTest, SettingsChangesReachThePanel) {
   EXPECT_EQ(Search().ColorTo(), clNavy);
   footer.Font()->SetStyle(fsBold);
   EXPECT_EQ(Search().FindPrevButton()->Font()->Style(), fsBold);
+  EXPECT_EQ(Search().HighlightButton()->Font()->Style(), 0u) << "the highlight toggle stays plain";
 }
 
 TEST_F(PanelsTest, AssignCopiesTheSettingsButNotFontOrAutoSearch) {
