@@ -202,8 +202,7 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
 }
 
 // A buffered waiting read returns with its frame as soon as the frame is in,
-// whether it came before the read looked or while it waited: never at the end
-// of its time-out, which here is ten minutes.
+// not at the end of its time-out, which here is ten minutes.
 TEST_F(BenchTest, BufferedWaitingReadsReturnWithTheFrameWhenItComes) {
   OpenLikeTheDeviceNetMaster(0x407);
   ASSERT_EQ(VRK_CAN(library, CAN_AddFilter)(card, 0x3C5), 1);
@@ -227,10 +226,17 @@ TEST_F(BenchTest, BufferedWaitingReadsReturnWithTheFrameWhenItComes) {
     SCOPED_TRACE(r.read);
     got = CanMessage{};
     const std::uint32_t start = platform::GetTickCount();
-    auto sender = std::async(std::launch::async, [&] { return peer.Send(sim::CanFrame::Standard(r.id, {0x5A})); });
+    // Sent a second of process time after the read began, so that it comes
+    // while the read waits.
+    auto sender = std::async(std::launch::async, [&] {
+      platform::Sleep(1000);
+      return peer.Send(sim::CanFrame::Standard(r.id, {0x5A}));
+    });
     EXPECT_EQ(r.run(), 1);
     EXPECT_EQ(sender.get(), sim::SendResult::Queued);
-    EXPECT_LT(platform::GetTickCount() - start, kWaitMs / 2);
+    const std::uint32_t waited = platform::GetTickCount() - start;
+    EXPECT_GE(waited, 1000u);
+    EXPECT_LT(waited, kWaitMs / 2);
     EXPECT_EQ(got.Id, r.id);
     EXPECT_EQ(got.Data[0], 0x5A);
   }
