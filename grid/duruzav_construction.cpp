@@ -273,6 +273,9 @@ void TVudUvizidIzed::Assign(const TPersistent* source) {
 // ---- Size and scroll bars ----
 
 void TVudUvizidIzed::SetRowCount(int count) {
+  // The controls' rows are brought up to date while the rows a smaller
+  // count drops still hold their cells (SizeChanged takes them along).
+  if (count < RowCount()) CellControlsFollowCells();
   TBaseGrid::SetRowCount(count);
   SetDisplRowLimit(RowCount());
 }

@@ -86,13 +86,21 @@ void TVudUvizidIzed::UpdateAutoColSize(int col, int& width) {
 void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
   const bool active = Parent() && !(ComponentState() & csLoading);
   if (active) StretchAfterChange();
-  TBaseGrid::SizeChanged(oldColCount, oldRowCount);
-  // Rows hidden behind the shown rows a smaller RowCount drops close up
-  // behind the rows kept, as they do when those rows are removed.
+  // The shown rows a smaller RowCount drops, by display and real row, found
+  // before the cells go: out of memory, nothing has changed.
+  std::vector<int> dropped, droppedReal;
   if (RowCount() < oldRowCount) {
-    std::vector<int> dropped(oldRowCount - RowCount());
+    dropped.resize(static_cast<std::size_t>(oldRowCount - RowCount()));
     std::iota(dropped.begin(), dropped.end(), RowCount());
+    for (int d : dropped) droppedReal.push_back(RemapRowInv(d));
+  }
+  TBaseGrid::SizeChanged(oldColCount, oldRowCount);
+  // They leave as removed rows do: their marks and controls go with them,
+  // and the rows hidden behind them close up behind the rows kept.
+  if (!dropped.empty()) {
     UndoFollowsRemoval(dropped);
+    RowSelectRowsRemoved(dropped);
+    CellControlsRealRowsGone(droppedReal);
     hiddenRows_.RowsRemoved(RowCount(), oldRowCount - RowCount());
   }
   // A change in a column a smaller ColCount drops is gone with its cell,

@@ -79,8 +79,10 @@ void TBufferedFileWriter::Close() {
 
 TLoadUndo::TLoadUndo(TVudUvizidIzed& grid, bool replacesCells)
     : grid_(grid),
-      cells_(grid),
+      cells_(std::in_place, grid),
       hiddenRows_(grid.hiddenRows_.Indexes()),
+      rowMarks_(grid.rowSelect_),
+      cellControls_(grid.cellControls_),
       undoRedo_(grid.UndoRedo()),
       undoState_(undoRedo_ ? undoRedo_->State() : TDurUzavUndoRedo::TState{}),
       replacesCells_(replacesCells) {}
@@ -89,11 +91,20 @@ TLoadUndo::~TLoadUndo() {
   if (committed_) return;
   if (grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size())) grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
   if (undoRedo_ && grid_.UndoRedo() == undoRedo_) undoRedo_->RestoreState(undoState_);
+  cells_.reset();
+  grid_.rowSelect_.swap(rowMarks_);
+  grid_.cellControls_.Restore(cellControls_);
+  // Placing and showing the controls again is left to the next change
+  // when there is no memory for it now.
+  try {
+    grid_.CellControlsUpdate();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void TLoadUndo::Commit() {
   committed_ = true;
-  cells_.Commit();
+  cells_->Commit();
   if (!replacesCells_) return;
   if (grid_.UndoRedo()) grid_.UndoRedo()->Reset();
   // The rows hidden before were rows of the data the file replaced: kept,

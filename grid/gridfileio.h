@@ -13,6 +13,7 @@
 #include "framework/grids.h"
 #include "framework/sysutils.h"
 #include "grid/basegrid.h"
+#include "grid/vazeri.h"
 
 namespace platform {
 class FileReplacement;
@@ -105,7 +106,8 @@ void CheckGridGrowth(const TVudUvizidIzed& grid, long long cols, long long rows,
 // registered undo changes once it is kept: undoing one would write an old
 // text over the loaded data. It forgets the hidden rows too, which belong
 // to the data replaced: the grid then holds the file's rows alone. A failed
-// load gives the list and the hidden rows back as they were.
+// load gives the list and the hidden rows back as they were, and the row
+// marks and cell controls that rows a smaller row count dropped took along.
 class TLoadUndo {
  public:
   TLoadUndo(TVudUvizidIzed& grid, bool replacesCells);
@@ -116,9 +118,12 @@ class TLoadUndo {
 
  private:
   TVudUvizidIzed& grid_;
-  TStringGrid::TUndo cells_;
+  // Put back before the marks and controls, whose places are its cells.
+  std::optional<TStringGrid::TUndo> cells_;
   // The hidden rows' real indexes, which a smaller row count renumbers.
   std::vector<int> hiddenRows_;
+  std::vector<char> rowMarks_;
+  TControlList::TCopy cellControls_;
   TDurUzavUndoRedo* undoRedo_;
   TDurUzavUndoRedo::TState undoState_;
   bool replacesCells_;

@@ -28,13 +28,15 @@ int StreamNumber(std::string_view field, const AnsiString& line) {
 }
 
 // Reads the lines after the size line up to the end or up to a line that
-// is no grid line, which is given back.
+// is no grid line, which is given back. With ExportHiddenColumns the
+// stream's columns are the stored ones, as the writer wrote them.
 void ReadGridLines(TVudUvizidIzed& grid, gridtext::TLineReader& lines) {
   const int firstCol = grid.GetSaveStartCol(), firstRow = grid.GetSaveStartRow();
+  const bool stored = grid.ExportHiddenColumns;
   AnsiString line;
   while (lines.Next(line)) {
     if (gridtext::IsWidthLine(line)) {
-      if (!gridtext::ApplyWidthLine(grid, line, false)) InvalidNumber(line);
+      if (!gridtext::ApplyWidthLine(grid, line, stored)) InvalidNumber(line);
       continue;
     }
     const gridtext::CellFields f = gridtext::SplitCellLine(line);
@@ -43,23 +45,29 @@ void ReadGridLines(TVudUvizidIzed& grid, gridtext::TLineReader& lines) {
       return;
     }
     gridtext::StoreCell(grid, std::int64_t{StreamNumber(f.col, line)} + firstCol,
-                        std::int64_t{StreamNumber(f.row, line)} + firstRow, f, false);
+                        std::int64_t{StreamNumber(f.row, line)} + firstRow, f, stored);
   }
 }
 
 }  // namespace
 
+// The columns as shown, a hidden column left out, or with
+// ExportHiddenColumns every stored column at its own index.
 void TGridTextStream::Save(TStream& stream) {
-  gridtext::CheckSaveColumns(grid_.ColCount(), "stream");
-  WriteLine(stream, gridtext::SizeLine(grid_.GetSaveColCount(), grid_.GetSaveRowCount()));
-  for (int c = 0; c < grid_.ColCount(); ++c) WriteLine(stream, gridtext::WidthLine(c, grid_.ColWidths(c)));
-  const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
+  const bool stored = grid_.ExportHiddenColumns;
+  const int columns = stored ? grid_.TotalColCount() : grid_.ColCount();
+  gridtext::CheckSaveColumns(columns, "stream");
+  const int extra = grid_.SavedHiddenColumns();
+  WriteLine(stream, gridtext::SizeLine(grid_.GetSaveColCount() + extra, grid_.GetSaveRowCount()));
+  for (int c = 0; c < columns; ++c)
+    WriteLine(stream, gridtext::WidthLine(c, stored ? grid_.GetAllColWidths(c) : grid_.ColWidths(c)));
+  const int firstCol = grid_.GetSaveStartCol(), lastCol = grid_.GetSaveEndCol() + extra;
+  const int firstRow = grid_.GetSaveStartRow();
   grid_.ExportNotification(esExportStart, -1);
   for (int r = firstRow; r <= grid_.GetSaveEndRow(); ++r) {
     grid_.ExportNotification(esExportNewRow, r);
-    // The columns as shown: a hidden column stays out.
-    for (int c = firstCol; c <= grid_.GetSaveEndCol(); ++c) {
-      const AnsiString text = grid_.SaveCell(grid_.RemapCol(c), r);
+    for (int c = firstCol; c <= lastCol; ++c) {
+      const AnsiString text = grid_.SaveCell(stored ? c : grid_.RemapCol(c), r);
       if (!text.empty()) WriteLine(stream, gridtext::CellLine(c - firstCol, r - firstRow, text));
     }
   }
@@ -79,7 +87,10 @@ void TGridTextStream::Load(TStream& stream) try {
       if (!GridGrowthFits(grid_, size->cols, size->rows, bytes)) throw EDurUzavError(kStreamRefusal);
     }
     LoadOrUndo(grid_, [&] {
-      if (size) ResizeForLoad(grid_, size->cols, size->rows, kStreamRefusal);
+      if (size) {
+        const auto cols = static_cast<int>(ShownColumnsForFile(grid_, size->cols, grid_.ExportHiddenColumns));
+        ResizeForLoad(grid_, cols, size->rows, kStreamRefusal);
+      }
       ReadGridLines(grid_, lines);
     });
   } catch (...) {

@@ -8,7 +8,9 @@ class TVudUvizidIzed;
 class TGridTextStream {
  public:
   explicit TGridTextStream(TVudUvizidIzed& grid) : grid_(grid) {}
-  // Writes at the stream's position.
+  // Writes at the stream's position: the columns as shown, or with
+  // ExportHiddenColumns every stored column at its own index, as Load then
+  // reads them.
   void Save(TStream& stream);
   // Reads from the stream's position up to its end or the first line that
   // is neither a width nor a cell line, where the stream is left. Cells

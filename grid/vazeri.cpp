@@ -135,6 +135,22 @@ void TControlList::RemoveControl(int index) {
   items_.erase(items_.begin() + index);
 }
 
+TControlList::TCopy::TCopy(const TControlList& list) {
+  items_.reserve(list.items_.size());
+  try {
+    for (const TControlItem* item : list.items_) items_.push_back(new TControlItem(item->X, item->Y, item->Control));
+  } catch (...) {
+    for (TControlItem* item : items_) delete item;
+    throw;
+  }
+}
+
+TControlList::TCopy::~TCopy() {
+  for (TControlItem* item : items_) delete item;
+}
+
+void TControlList::Restore(TCopy& copy) noexcept { items_.swap(copy.items_); }
+
 // ---- TFilePicture ----
 
 void TFilePicture::SetFileName(const AnsiString& name) {

@@ -86,6 +86,22 @@ class TControlList {
   bool HasHandle(const QWidget* handle) const;
   void RemoveControl(int index);  // frees the item, not its control
 
+  // Copies of the items, made ahead so that putting them back needs no
+  // memory.
+  class TCopy {
+   public:
+    explicit TCopy(const TControlList& list);
+    ~TCopy();
+    TCopy(const TCopy&) = delete;
+    TCopy& operator=(const TCopy&) = delete;
+
+   private:
+    friend class TControlList;
+    std::vector<TControlItem*> items_;
+  };
+  // The copy's items take the place of the list's own, which are freed.
+  void Restore(TCopy& copy) noexcept;
+
  private:
   std::vector<TControlItem*> items_;
 };

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
@@ -197,6 +199,47 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+}
+
+// A buffered waiting read returns with its frame as soon as the frame is in,
+// not at the end of its time-out, which here is ten minutes.
+TEST_F(BenchTest, BufferedWaitingReadsReturnWithTheFrameWhenItComes) {
+  OpenLikeTheDeviceNetMaster(0x407);
+  ASSERT_EQ(VRK_CAN(library, CAN_AddFilter)(card, 0x3C5), 1);
+  ASSERT_EQ(VRK_CAN(library, CAN_AddFilter)(card, 0x123), 1);
+  ASSERT_TRUE(AdapterReaches([](const sim::Qx240AdapterState& state) { return state.filters.size() == 3; }));
+  constexpr std::uint32_t kWaitMs = 600000;
+  ScopedTimeScale fast(100);  // a read that sits out its time-out fails in 6 s
+  CanMessage got{};
+  const struct {
+    const char* read;
+    std::uint32_t id;
+    std::function<int()> run;
+  } reads[] = {
+      {"CAN_Read_Wait_Buffered", 0x123, [&] { return VRK_CAN(library, CAN_Read_Wait_Buffered)(card, &got, kWaitMs); }},
+      {"CAN_Read_ID_Wait_Buffered", 0x123,
+       [&] { return VRK_CAN(library, CAN_Read_ID_Wait_Buffered)(card, &got, 0x123, 0x7FF, kWaitMs); }},
+      {"CAN_Read_ID_Wait_Buffered_Queue", 0x3C5,
+       [&] { return VRK_CAN(library, CAN_Read_ID_Wait_Buffered_Queue)(card, &got, 0x3C5, 0x7FF, kWaitMs, 2); }},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.read);
+    got = CanMessage{};
+    const std::uint32_t start = platform::GetTickCount();
+    // Sent a second of process time after the read began, so that it comes
+    // while the read waits.
+    auto sender = std::async(std::launch::async, [&] {
+      platform::Sleep(1000);
+      return peer.Send(sim::CanFrame::Standard(r.id, {0x5A}));
+    });
+    EXPECT_EQ(r.run(), 1);
+    EXPECT_EQ(sender.get(), sim::SendResult::Queued);
+    const std::uint32_t waited = platform::GetTickCount() - start;
+    EXPECT_GE(waited, 1000u);
+    EXPECT_LT(waited, kWaitMs / 2);
+    EXPECT_EQ(got.Id, r.id);
+    EXPECT_EQ(got.Data[0], 0x5A);
+  }
 }
 
 // A waiting read learns of a vanished adapter at once rather than at the end

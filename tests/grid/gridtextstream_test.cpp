@@ -63,8 +63,33 @@ TEST_F(GridTextStream, HoldsTheShownColumns) {
   EXPECT_EQ(other.GetGridCell(1, 0), "c");
 }
 
-// The stream writes the shown columns whether or not the exports add the
-// hidden ones: a hidden fixed right column leaves the last data column in.
+// With ExportHiddenColumns it holds every stored column at its own index,
+// hidden ones too; read back beside the column still hidden, each column
+// gets its own cells and width again.
+TEST_F(GridTextStream, WithExportHiddenColumnsHoldsEveryStoredColumn) {
+  Size(3, 1);
+  grid.SetGridCell(0, 0, "a");
+  grid.SetGridCell(1, 0, "hidden");
+  grid.SetGridCell(2, 0, "c");
+  grid.SetColWidths(1, 30);
+  grid.HideColumn(1);
+  grid.ExportHiddenColumns = true;
+  TStringStream stream("");
+  grid.SaveToStream(stream);
+  EXPECT_EQ(stream.DataString(), "3,1\r\ncw 0,64\r\ncw 1,30\r\ncw 2,64\r\n0,0,a\r\n1,0,hidden\r\n2,0,c\r\n");
+
+  stream.SetPosition(0);
+  grid.Clear();
+  grid.SetAllColWidths(1, 10);
+  grid.LoadFromStream(stream);
+  EXPECT_EQ(grid.ColCount(), 2);
+  grid.UnHideColumnsAll();
+  EXPECT_EQ(grid.Rows(0), (std::vector<AnsiString>{"a", "hidden", "c"}));
+  EXPECT_EQ(grid.ColWidths(1), 30);
+}
+
+// A hidden fixed right column leaves the last data column in the stream,
+// whether it holds the shown columns or every stored one.
 TEST_F(GridTextStream, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
   FillBesideAHiddenFixedRightColumn(grid);
   for (const bool hiddenExported : {false, true}) {

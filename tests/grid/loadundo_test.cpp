@@ -207,6 +207,38 @@ TEST_F(UndoneLoad, AKeptLoadLeavesNothingKeptForTheRowsItForgets) {
   EXPECT_EQ(grid.GetGridCell(1, 1), "L12");
 }
 
+// A load that cuts the grid to fewer rows takes the marks and controls of
+// the rows it drops; failing after that, it gives them back with the rows.
+TEST_F(UndoneLoad, AFailedLoadGivesBackTheMarksAndControlsOfTheRowsItDropped) {
+  grid.SetParent(&form);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  grid.MouseActions()->RowSelectPersistent = true;
+  const std::string cutShort = Write("cut.txt", "3,2\r\n1,1,a");  // no line end after the last line
+  const std::pair<const char*, std::function<void()>> loads[] = {
+      {"grid text file", [&] { grid.LoadFromFile(cutShort); }},
+      {"text stream",
+       [&] {
+         TStringStream stream("3,2\r\ncw x,5\r\n");  // no number where the column goes
+         grid.LoadFromStream(stream);
+       }},
+  };
+  for (const auto& [name, load] : loads) {
+    SCOPED_TRACE(name);
+    auto* edit = new TEdit(nullptr);  // the grid frees it as its child
+    grid.SetCellControls(2, 4, edit);
+    grid.SetRowSelect(4, true);
+    EXPECT_THROW(load(), EDurUzavError);
+    EXPECT_EQ(grid.RowCount(), 5);
+    EXPECT_TRUE(grid.GetRowSelect(4));
+    ASSERT_EQ(grid.CellControls()->Count(), 1);
+    EXPECT_EQ(grid.CellControls()->Items(0)->Y, 4);
+    EXPECT_TRUE(edit->Visible());
+    EXPECT_EQ(edit->BoundsRect(), grid.CellRect(2, 4));
+    grid.SetCellControls(2, 4, nullptr);
+    grid.ClearRowSelect();
+  }
+}
+
 // Records added to the grid keep its rows: the change is still undone, also
 // in the footer row that moves below the records.
 TEST_F(UndoneLoad, InsertedRecordsKeepTheChangesInTheGridsRows) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "framework/standardcontrols.h"
 #include "modeltesting.h"
 
 namespace {
@@ -351,6 +352,45 @@ TEST_F(HiddenRows, ASmallerRowCountClosesUpTheRowsHiddenBehindTheRowsItDrops) {
     EXPECT_EQ(grid.HiddenRow(7)->Get(1), "9");
     way.showAll(grid);
     EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "7", "9"}));
+  }
+}
+
+// The rows a smaller RowCount drops take their marks and controls along, as
+// removed rows do; what the rows hidden behind them keep by real row closes
+// up with them. Grown again, the new rows hold neither.
+TEST_F(HiddenRows, ASmallerRowCountTakesTheMarksAndControlsOfTheRowsItDrops) {
+  grid.SetParent(&form);
+  grid.MouseActions()->SetDisjunctRowSelect(true);
+  for (const bool persistent : {false, true}) {
+    SCOPED_TRACE(persistent ? "marks by real row" : "marks by display row");
+    grid.UnHideRowsAll();
+    grid.SetRowCount(10);
+    NumberRows(1);
+    grid.MouseActions()->RowSelectPersistent = persistent;
+    grid.ClearRowSelect();
+    auto* dropped = new TEdit(nullptr);  // the grid frees both as its children
+    auto* behind = new TEdit(nullptr);
+    grid.SetCellControls(2, 8, dropped);
+    grid.SetCellControls(2, 7, behind);
+    grid.HideRow(7);
+    grid.SelectRows(2, 1);
+    grid.SelectRows(6, 1);
+    grid.SelectRows(7, 1);  // the row holding "8"
+    if (persistent) grid.SetRowSelect(7, true);  // the hidden row itself
+
+    grid.SetRowCount(6);  // drops the rows holding 6, 8 and 9
+    grid.UnHideRowsAll();
+    grid.SetRowCount(9);
+    Strings marked;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      if (grid.GetRowSelect(r)) marked.push_back(grid.GetGridCell(1, r));
+    EXPECT_EQ(marked, persistent ? (Strings{"2", "7"}) : (Strings{"2"}));
+    ASSERT_EQ(grid.CellControls()->Count(), 1);
+    EXPECT_EQ(grid.CellControls()->Items(0)->Control, behind);
+    EXPECT_EQ(grid.GetCellControls(2, 6), behind);
+    EXPECT_TRUE(behind->Visible());
+    EXPECT_FALSE(dropped->Visible());
+    grid.SetCellControls(2, 6, nullptr);
   }
 }
 
