@@ -164,9 +164,13 @@ TEST_F(BaseGridTest, CopiesFreeThePropertiesTheyReplaceOnceNoCellHoldsThem) {
   EXPECT_EQ(freed, 4);
 }
 
-// A copy writes the target row only, each column's text into its own cell,
-// also where a merge covers the target.
+// A copy writes the target row only, each column's stored text into its own
+// cell, also where a merge covers the target; what the display hooks make of
+// a text is never stored.
 TEST_F(BaseGridTest, CopiedRowTextsStayInTheTargetRowUnderAMerge) {
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& v) { v = "<" + v + ">"; };
+  grid->OnGetDisplWideText = [](TObject*, int, int, WideString&) {};
+  grid->SetDisplRowLimit(grid->RowCount());
   grid->MergeCells(1, 1, 1, 2);  // from the row above down over row 2
   grid->SetCellEx(1, 1, "above");
   grid->MergeCells(3, 2, 2, 1);  // across columns 3 and 4 of row 2
