@@ -1,8 +1,6 @@
 // The base grid: construction, cell text and cell objects.
 #include "grid/basegrid.h"
 
-#include <QString>
-
 #include "gridutil/zgutil.h"
 
 TBaseGrid::TBaseGrid(TComponent* owner) : TStringGrid(owner) {
@@ -56,8 +54,8 @@ AnsiString TBaseGrid::GetCellEx(int col, int row) {
   if (base.Y < DisplRowLimit()) {
     GetDisplText(base.X, base.Y, text);
     if (OnGetDisplWideText) {
-      const QString q = QString::fromStdString(text);
-      WideString wide(reinterpret_cast<const char16_t*>(q.utf16()), q.size());
+      // A Unicode cell is stored encoded: the hook is given its text.
+      WideString wide = DecodeWideStr(text);
       GetDisplWideText(base.X, base.Y, wide);
       text = EncodeWideStr(wide);
     }

@@ -9,6 +9,7 @@
 #include "framework/forms.h"
 #include "framework/testing/harness.h"
 #include "grid/basegrid.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 
@@ -194,6 +195,13 @@ TEST_F(BaseGridTest, DisplayHooksApplyBelowTheDisplayRowLimitOnly) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "raw");
   grid->SetDisplRowLimit(grid->RowCount());
   EXPECT_EQ(grid->GetCellEx(1, 1), "<raw>");
+
+  // The wide hook is handed a Unicode cell's own text, not its stored form.
+  grid->OnGetDisplText = nullptr;
+  grid->OnGetDisplWideText = [](TObject*, int, int, WideString& v) { v += u'!'; };
+  grid->SetCellEx(2, 1, EncodeWideStr(u"\u0416x"));
+  EXPECT_EQ(DecodeWideStr(grid->GetCellEx(2, 1)), u"\u0416x!");
+  EXPECT_EQ(DecodeWideStr(grid->GetCellEx(1, 1)), u"raw!");
 }
 
 TEST_F(BaseGridTest, ArrowKeysLeaveAMergedAreaToTheNextCell) {
