@@ -347,6 +347,30 @@ TEST_F(BaseGridTest, AMergedAreaIsDrawnOnceWhenOnlyACoveredCellIsRepainted) {
   EXPECT_EQ(merged->drawn, 1);
 }
 
+// The base grid's own drawing shows what the wide display hook gives, not
+// its stored encoding.
+TEST_F(BaseGridTest, TheCellDrawsTheTextTheWideHookGives) {
+  grid->SetGridCell(3, 3, "WWWW");
+  grid->SetGridCell(4, 3, "WWWW");
+  auto ink = [&](int col) {
+    grid->Repaint();
+    const TRect r = grid->CellRect(col, 3);
+    const TColor ground = harness::PixelAt(grid->BackingImage(), r.Left + 2, r.Top + 2);
+    int count = 0;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) count += harness::PixelAt(grid->BackingImage(), x, y) != ground;
+    return count;
+  };
+  const int plain = ink(3);
+  ASSERT_GT(plain, 0);
+  grid->OnGetDisplWideText = [](TObject*, int col, int, WideString& v) {
+    if (col == 4) v.clear();
+  };
+  grid->SetDisplRowLimit(grid->RowCount());
+  EXPECT_EQ(ink(3), plain);
+  EXPECT_EQ(ink(4), 0);
+}
+
 // A merge stored behind a hidden column is drawn where its columns show:
 // real columns 2..3 at display columns 1..2.
 class ShiftedContentsGrid : public ContentsGrid {
