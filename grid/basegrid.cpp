@@ -1,8 +1,6 @@
 // The base grid: construction, cell text and cell objects.
 #include "grid/basegrid.h"
 
-#include <QString>
-
 #include "gridutil/zgutil.h"
 
 TBaseGrid::TBaseGrid(TComponent* owner) : TStringGrid(owner) {
@@ -56,8 +54,8 @@ AnsiString TBaseGrid::GetCellEx(int col, int row) {
   if (base.Y < DisplRowLimit()) {
     GetDisplText(base.X, base.Y, text);
     if (OnGetDisplWideText) {
-      const QString q = QString::fromStdString(text);
-      WideString wide(reinterpret_cast<const char16_t*>(q.utf16()), q.size());
+      // A Unicode cell is stored encoded: the hook is given its text.
+      WideString wide = DecodeWideStr(text);
       GetDisplWideText(base.X, base.Y, wide);
       text = EncodeWideStr(wide);
     }
@@ -135,9 +133,12 @@ void TBaseGrid::CopyCols(int target, int source) {
 // A target cell that a merge covers keeps the text itself: written through
 // the merge, it would land in the area's base cell, which may lie in another
 // row or hold a column of this row copied before it.
+// The stored text is copied: what the display hooks make of it is for the
+// screen, and stored it would be changed again on its next way there.
 void TBaseGrid::CopyRows(int target, int source) {
   for (int c = 0; c < StoredColCount(); ++c) {
-    const AnsiString text = GetCellEx(c, source);
+    const TPoint base = BaseCell(c, source);
+    const AnsiString text = GetGridCell(base.X, base.Y);
     if (IsBaseCell(c, target)) SetCellEx(c, target, text);
     else SetGridCell(c, target, text);
     ShareObject(c, target, GetGridObject(c, source));

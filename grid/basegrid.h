@@ -308,6 +308,7 @@ class TBaseGrid : public TStringGrid {
   virtual int DisplRowIndex(int realRow) const { return realRow; }
   virtual int RealRowIndex(int row) const { return row; }
   virtual bool IsHiddenRow(int /*realRow*/) const { return false; }
+  virtual bool IsHiddenColumn(int /*realCol*/) const { return false; }
   // Writes a cell by stored column and real row, a hidden row's too.
   virtual void SetCellsEx(int col, int realRow, const AnsiString& value) { SetCellEx(col, realRow, value); }
   // The columns stored, hidden ones included; merges reach all of them.

@@ -2,6 +2,7 @@
 // grid's own lines, the current-row highlight.
 #include <algorithm>
 
+#include "framework/codec.h"
 #include "grid/basegrid.h"
 #include "gridutil/zgutil.h"
 
@@ -160,10 +161,12 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
 
 void TBaseGrid::SetGridOrientation(bool rightToLeft) { Canvas()->SetHorizontalMirror(rightToLeft ? ClientWidth() : 0); }
 
-// col is a shown column; the text is stored at its real column.
+// col is a shown column; the text is stored at its real column. A Unicode
+// text (as the wide display hook gives every text) is drawn decoded.
 void TBaseGrid::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState) {
   canvas->Brush()->SetStyle(bsClear);
-  canvas->DrawText(GetCellEx(RealColIndex(col), row), rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  const AnsiString text = WideToUtf8(DecodeWideStr(GetCellEx(RealColIndex(col), row)));
+  canvas->DrawText(text, rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   canvas->Brush()->SetStyle(bsSolid);
 }
 

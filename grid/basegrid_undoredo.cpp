@@ -52,7 +52,8 @@ void TDurUzavUndoRedo::ColumnsMoved(const std::function<int(int)>& newCol) {
 }
 
 // A cell whose row or column has been removed is gone: nothing is written.
-// A row hidden since keeps the text, and the current cell stays.
+// A row or column hidden since keeps the text, and the current cell stays:
+// a hidden cell cannot take it.
 void TDurUzavUndoRedo::Apply(const TUndoRedoItem& item, const AnsiString& text) {
   if (item.Row < 0 || item.Col < 0) return;
   if (grid_->IsHiddenRow(item.Row)) {
@@ -62,6 +63,7 @@ void TDurUzavUndoRedo::Apply(const TUndoRedoItem& item, const AnsiString& text) 
   const int row = grid_->DisplRowIndex(item.Row);
   if (row >= grid_->RowCount()) return;
   grid_->SetCellEx(item.Col, row, text);
+  if (grid_->IsHiddenColumn(item.Col)) return;
   grid_->SetCol(grid_->DisplColIndex(item.Col));
   grid_->SetRow(row);
   grid_->RepaintCell(grid_->Col(), row);

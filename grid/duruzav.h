@@ -842,7 +842,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void UnHideColumn(int realCol) { UnHideColumns(realCol, realCol); }
   void UnHideColumns(int fromReal, int toReal);
   void UnHideColumnsAll() { UnHideColumns(0, ColCount() + hiddenColCount_); }
-  bool IsHiddenColumn(int realCol) const { return realCol >= 0 && realCol < kHideableCols && !columnVisible_[realCol]; }
+  bool IsHiddenColumn(int realCol) const override {
+    return realCol >= 0 && realCol < kHideableCols && !columnVisible_[realCol];
+  }
   int NumHiddenColumns() const { return hiddenColCount_; }
   int TotalColCount() const override { return ColCount() + hiddenColCount_; }
   bool GetVisibleCol(int realCol) const { return !IsHiddenColumn(realCol); }

@@ -9,6 +9,7 @@
 #include "framework/forms.h"
 #include "framework/testing/harness.h"
 #include "grid/basegrid.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 
@@ -164,9 +165,13 @@ TEST_F(BaseGridTest, CopiesFreeThePropertiesTheyReplaceOnceNoCellHoldsThem) {
   EXPECT_EQ(freed, 4);
 }
 
-// A copy writes the target row only, each column's text into its own cell,
-// also where a merge covers the target.
+// A copy writes the target row only, each column's stored text into its own
+// cell, also where a merge covers the target; what the display hooks make of
+// a text is never stored.
 TEST_F(BaseGridTest, CopiedRowTextsStayInTheTargetRowUnderAMerge) {
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& v) { v = "<" + v + ">"; };
+  grid->OnGetDisplWideText = [](TObject*, int, int, WideString&) {};
+  grid->SetDisplRowLimit(grid->RowCount());
   grid->MergeCells(1, 1, 1, 2);  // from the row above down over row 2
   grid->SetCellEx(1, 1, "above");
   grid->MergeCells(3, 2, 2, 1);  // across columns 3 and 4 of row 2
@@ -190,6 +195,13 @@ TEST_F(BaseGridTest, DisplayHooksApplyBelowTheDisplayRowLimitOnly) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "raw");
   grid->SetDisplRowLimit(grid->RowCount());
   EXPECT_EQ(grid->GetCellEx(1, 1), "<raw>");
+
+  // The wide hook is handed a Unicode cell's own text, not its stored form.
+  grid->OnGetDisplText = nullptr;
+  grid->OnGetDisplWideText = [](TObject*, int, int, WideString& v) { v += u'!'; };
+  grid->SetCellEx(2, 1, EncodeWideStr(u"\u0416x"));
+  EXPECT_EQ(DecodeWideStr(grid->GetCellEx(2, 1)), u"\u0416x!");
+  EXPECT_EQ(DecodeWideStr(grid->GetCellEx(1, 1)), u"raw!");
 }
 
 TEST_F(BaseGridTest, ArrowKeysLeaveAMergedAreaToTheNextCell) {
@@ -333,6 +345,30 @@ TEST_F(BaseGridTest, AMergedAreaIsDrawnOnceWhenOnlyACoveredCellIsRepainted) {
   const TRect area = merged->CellRect(1, 1);
   EXPECT_EQ(merged->contents.at({1, 1}), (TRect{area.Left + 1, area.Top + 1, area.Right - 1, area.Bottom - 1}));
   EXPECT_EQ(merged->drawn, 1);
+}
+
+// The base grid's own drawing shows what the wide display hook gives, not
+// its stored encoding.
+TEST_F(BaseGridTest, TheCellDrawsTheTextTheWideHookGives) {
+  grid->SetGridCell(3, 3, "WWWW");
+  grid->SetGridCell(4, 3, "WWWW");
+  auto ink = [&](int col) {
+    grid->Repaint();
+    const TRect r = grid->CellRect(col, 3);
+    const TColor ground = harness::PixelAt(grid->BackingImage(), r.Left + 2, r.Top + 2);
+    int count = 0;
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+      for (int x = r.Left + 2; x < r.Right - 2; ++x) count += harness::PixelAt(grid->BackingImage(), x, y) != ground;
+    return count;
+  };
+  const int plain = ink(3);
+  ASSERT_GT(plain, 0);
+  grid->OnGetDisplWideText = [](TObject*, int col, int, WideString& v) {
+    if (col == 4) v.clear();
+  };
+  grid->SetDisplRowLimit(grid->RowCount());
+  EXPECT_EQ(ink(3), plain);
+  EXPECT_EQ(ink(4), 0);
 }
 
 // A merge stored behind a hidden column is drawn where its columns show:

@@ -147,6 +147,22 @@ TEST_F(UndoFollowsRows, AChangeInAHiddenRowStaysThereAndOneInARemovedRowIsGone) 
   EXPECT_EQ(Changed(), (Changes{{"7", "later"}}));
 }
 
+// A hidden cell cannot take the focus: undoing and redoing a change in a
+// hidden column writes it and leaves the current cell where it was.
+TEST_F(UndoFollowsRows, AChangeInAHiddenColumnIsWrittenWithoutMovingTheCurrentCell) {
+  grid.HideColumn(2);
+  grid.SetCol(1);
+  grid.SetRow(1);
+  undo.Undo();
+  EXPECT_EQ(Changed(), Changes{});
+  EXPECT_EQ(grid.Col(), 1);
+  EXPECT_EQ(grid.Row(), 1);
+  undo.Redo();
+  EXPECT_EQ(Changed(), (Changes{{"4", "new"}}));
+  EXPECT_EQ(grid.Col(), 1);
+  EXPECT_EQ(grid.Row(), 1);
+}
+
 // The record of the order before sorting follows rows swapped, inserted
 // and removed after the sort: the unsort restores the order the user had,
 // an inserted row staying behind the row above it.
