@@ -106,7 +106,6 @@ void TZurInplaceEdit::UpdateContents() {
 void TZurInplaceEdit::SetVisible(bool visible) {
   if (visible == Visible()) return;
   if (visible) {
-    cellTextAtStart_ = grid_->GetCurrentCell();
     UpdateContents();
     TInplaceEdit::SetVisible(true);
     grid_->EditStarted();
@@ -304,9 +303,9 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
       }
       return true;
     case VK_ESCAPE:
-      // A paste has written the cell already; the framework then cancels
-      // the editor itself.
-      if (grid_->GetCurrentCell() != cellTextAtStart_) grid_->SetCurrentCell(cellTextAtStart_);
+      // A paste has written the cell already: it gets back the text cached
+      // when editing began. The framework then cancels the editor itself.
+      if (grid_->GetCurrentCell() != grid_->EditControls().cachedText) grid_->RestoreCache();
       return false;
     case VK_HOME: case VK_END:
       if (!plain) return false;

@@ -99,9 +99,6 @@ class TZurInplaceEdit : public TInplaceEdit {
   int lengthLimit_ = 0;
   // Backspace and Delete turn completion off until another key is typed.
   bool lookupEnabled_ = true;
-  // The cell's own text (mark-up included) when the edit began: Escape
-  // puts it back.
-  AnsiString cellTextAtStart_;
   bool clickStarted_ = false;
   TPoint clickPoint_{};
 };

@@ -19,6 +19,15 @@ class ScannerTest : public DnetBench {
     cardInterface = benchtest::SstScannerCard();
   }
 
+  // The downloader's entry with a poll and a bit-strobe connection's sizes.
+  static DnetScanlistEntry PollAndStrobeEntry() {
+    DnetScanlistEntry io = DownloaderEntry();
+    io.SstPollSize1 = 8;
+    io.SstPollSize2 = 4;
+    io.SstStrobeInputSize = 2;
+    return io;
+  }
+
   benchtest::SstBusEndpoint sst{bus};
 };
 
@@ -94,10 +103,7 @@ TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
 // so a node starts again from none.
 TEST_F(ScannerTest, ReleaseAllLeavesNoConnectionBehind) {
   OpenCard();
-  DnetScanlistEntry io = DownloaderEntry();
-  io.SstPollSize1 = 8;
-  io.SstPollSize2 = 4;
-  io.SstStrobeInputSize = 2;
+  DnetScanlistEntry io = PollAndStrobeEntry();
   ASSERT_EQ(DNET(AddToScanlist)(card, kNode, 0x01 | 0x02 | 0x04, &io), 1);
   ASSERT_EQ(DNET(ReleaseAll)(card), 1);
   std::uint16_t produced = 0, consumed = 0;
@@ -113,10 +119,7 @@ TEST_F(ScannerTest, ReleaseAllLeavesNoConnectionBehind) {
 // they were added; when one goes, the other moves up to the first place.
 TEST_F(ScannerTest, EachIoConnectionTakesThePlaceTheScannerReadsItFrom) {
   OpenCard();
-  DnetScanlistEntry io = DownloaderEntry();
-  io.SstPollSize1 = 8;
-  io.SstPollSize2 = 4;
-  io.SstStrobeInputSize = 2;
+  DnetScanlistEntry io = PollAndStrobeEntry();
   io.SstCosCyclicInputSize = 3;
   struct Kind {
     std::uint8_t choice;
@@ -151,10 +154,7 @@ TEST_F(ScannerTest, EachIoConnectionTakesThePlaceTheScannerReadsItFrom) {
 TEST_F(ScannerTest, RoundsOfAddingAndRemovingEveryNodeReuseTheBuffers) {
   OpenCard();
   DnetScanlistEntry browse = DownloaderEntry();
-  DnetScanlistEntry io = browse;
-  io.SstPollSize1 = 8;
-  io.SstPollSize2 = 4;
-  io.SstStrobeInputSize = 2;
+  const DnetScanlistEntry io = PollAndStrobeEntry();
   constexpr std::uint8_t kIoChoice = 0x02 | 0x04;
   for (int round = 0; round < 12; ++round) {
     browse.ExplicitProducedSize = browse.ExplicitConsumedSize = round % 3 == 0 ? 64 : 48;
