@@ -274,12 +274,16 @@ void TGridPrint::KeepRowHeightsForScale(double scale) {
 void TGridPrint::FitToPage() {
   TPrintSettings& settings = *grid_.PrintSettings();
   const TGridRect& range = PrintRange;
+  // Only the printed columns take room on the page, their spacing too: with
+  // selected columns only, counting the spacing of the columns left out
+  // scaled the printed ones past the page's edge.
   int total = 0;
+  int spacingTotal = 0;
   for (int c = range.Left; c <= range.Right; ++c)
-    if (IsPrintCol(c)) total += PrintColWidths[c] + pass_.spacing;
-  const int spacingTotal = (range.Right - range.Left + 1) * pass_.spacing;
-  // With selected columns only, total counts the printed columns while the
-  // spacing counts all of them: a divisor of 0 or less gives no scale.
+    if (IsPrintCol(c)) {
+      total += PrintColWidths[c] + pass_.spacing;
+      spacingTotal += pass_.spacing;
+    }
   double scale = 1.0;
   if (total - spacingTotal > 0)
     scale = static_cast<double>(pass_.width - settings.RightSize - settings.LeftSize - spacingTotal) /

@@ -207,6 +207,23 @@ INSTANTIATE_TEST_SUITE_P(
                       // Narrow: 95 print units each, room for 226.
                       FitCase{fpShrink, 40, 95}, FitCase{fpGrow, 40, 226}, FitCase{fpAlways, 40, 226}));
 
+// Columns left out of a print of selected columns take no room, their
+// spacing neither: the printed ones fill the page between the margins.
+TEST_F(GridPrinting, FitToPageCountsThePrintedColumnsOnly) {
+  Fill(4, 3);
+  for (int screenWidth : {117, 40}) {  // 299 and 95 print units
+    SCOPED_TRACE(screenWidth);
+    FixColumns(screenWidth);
+    grid->PrintSettings()->FitToPage = fpAlways;
+    grid->SetSelection({1, 1, 2, 2});
+    PreviewPage page;
+    grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+    const std::vector<int>& widths = grid->Printing().PrintColWidths;
+    EXPECT_EQ(widths[1], 360);  // (800 - 2 x 40) / 2
+    EXPECT_EQ(widths[2], 360);
+  }
+}
+
 TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   Fill(3, 3);
   FixColumns(117);
@@ -397,10 +414,11 @@ TEST_P(EmptyPrintRange, PrintsNothingAndLeavesThePrinterFree) {
 INSTANTIATE_TEST_SUITE_P(Ranges, EmptyPrintRange,
                          ::testing::Values(EmptyRange{1, 0}, EmptyRange{0, 3}, EmptyRange{4, 2}, EmptyRange{6, 9}));
 
+// The one selected column fits the page: shrinking to fit leaves its scale.
 TEST_F(GridPrinting, SelectedColumnsOfADisjunctSelectionKeepTheScale) {
   Fill(4, 3);
   FixColumns(27);  // 61 print units
-  grid->PrintSettings()->FitToPage = fpAlways;
+  grid->PrintSettings()->FitToPage = fpShrink;
   grid->MouseActions()->SetDisjunctColSelect(true);
   grid->SetColSelect(1, true);
   grid->SetSelection({1, 1, 1, 2});
