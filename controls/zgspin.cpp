@@ -97,6 +97,14 @@ bool NumberCharacter(char sep) {
   return sep == fs.DecimalSeparator || sep == fs.ThousandSeparator || sep == '-' || sep == '+';
 }
 
+// Whether a date lies in the years a date text can be read back with.
+bool HasDateYear(TDateTime value) {
+  int year = 0, month = 0, day = 0;
+  DecodeDate(value, year, month, day);
+  TDateTime unused;
+  return TryEncodeDate(year, month, day, unused);
+}
+
 enum TDatePart { dpDay, dpMonth, dpYear };
 
 // The part of a date that the field with the given index (0 to 2) of its
@@ -302,10 +310,12 @@ bool TZurSpinEdit::StepDate(TDateTime date, int d, TDateTime& result) const {
     else if (part == dpDay) result = date.Val + d;
     else result = zgspin::IncMonth(date, d);
   } catch (const EConvertError&) {
-    // A year step onto 29 February of a year without one: the value stays.
+    // A year step onto 29 February of a year without one, or a month step
+    // past the years a date can have: the value stays.
     return false;
   }
-  return true;
+  // Nor does a day step leave those years: its text would read as no date.
+  return HasDateYear(result);
 }
 
 TZurSpinEdit::TTimeField TZurSpinEdit::TimeFieldAtCaret() const {

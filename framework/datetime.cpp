@@ -53,6 +53,10 @@ void Split(TDateTime value, long long& days, long long& ms) {
 }
 
 AnsiString TwoDigits(int v) { return (v < 10 ? "0" : "") + IntToStr(v); }
+AnsiString FourDigits(int v) {
+  const AnsiString digits = IntToStr(v);
+  return v >= 0 && digits.size() < 4 ? AnsiString(4 - digits.size(), '0') + digits : digits;
+}
 
 AnsiString Expand(std::string_view format, TDateTime value, int depth) {
   int year, month, day, hour, minute, second, ms;
@@ -92,7 +96,9 @@ AnsiString Expand(std::string_view format, TDateTime value, int depth) {
     switch (lower) {
       case 'y':
         n = count('y');
-        out += n <= 2 ? TwoDigits(year % 100) : IntToStr(year);
+        // Four digits at least, so that a year below 1000 is not read back
+        // as a two-digit year of the current century.
+        out += n <= 2 ? TwoDigits(year % 100) : FourDigits(year);
         break;
       case 'm': {
         n = count('m');

@@ -482,6 +482,11 @@ TEST_F(SpinEdit, DatesStepTheFieldUnderTheCaret) {
       {"year-first, day", "yyyy/mm/dd", "2024/03/15", 9, Qt::Key_Down, "2024/03/14"},
       {"month end", "dd/mm/yyyy", "31/01/2024", 4, Qt::Key_Up, "29/02/2024"},
       {"a year onto a missing 29 February", "dd/mm/yyyy", "29/02/2024", 8, Qt::Key_Up, "29/02/2024"},
+      {"a day before the first year", "dd/mm/yyyy", "01/01/0001", 1, Qt::Key_Down, "01/01/0001"},
+      {"a day after the last year", "dd/mm/yyyy", "31/12/9999", 1, Qt::Key_Up, "31/12/9999"},
+      {"a month after the last year", "dd/mm/yyyy", "15/12/9999", 4, Qt::Key_Up, "15/12/9999"},
+      {"into a year below 100", "dd/mm/yyyy", "01/01/0100", 1, Qt::Key_Down, "31/12/0099"},
+      {"on from a year below 100", "dd/mm/yyyy", "31/12/0099", 8, Qt::Key_Up, "31/12/0100"},
   };
   for (const StepCase& c : cases) {
     SCOPED_TRACE(c.name);

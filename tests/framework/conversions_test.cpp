@@ -94,6 +94,13 @@ TEST_F(Conversions, DatesAndTimes) {
   EXPECT_DOUBLE_EQ(StrToDate("4.7.2003").Val, date.Val);
   EXPECT_THROW(StrToDate("31.2.2003"), EConvertError);
   EXPECT_THROW(StrToDate("7/4/2003"), EConvertError);
+  // A four-letter year is written with four digits at least, so that early
+  // years read back as themselves and not as years of this century.
+  for (const int year : {1, 99, 100, 999, 1000, 9999}) {
+    const TDateTime early = EncodeDate(year, 12, 31);
+    EXPECT_EQ(FormatDateTime("yyyy", early).size(), 4u) << year;
+    EXPECT_DOUBLE_EQ(StrToDate(DateToStr(early)).Val, early.Val) << DateToStr(early);
+  }
   EXPECT_DOUBLE_EQ(StrToTime("13:05:09").Val, EncodeTime(13, 5, 9, 0).Val);
   EXPECT_DOUBLE_EQ(StrToTime("1:05 PM").Val, EncodeTime(13, 5, 0, 0).Val);
   EXPECT_THROW(StrToTime("25:00"), EConvertError);
