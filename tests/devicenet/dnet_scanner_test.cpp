@@ -189,6 +189,9 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   std::uint16_t length = sizeof productName;
   ASSERT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 7, &length, productName), 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(productName) + 1, productName[0]), "Flashwright Node");
+  // A reply buffer the caller does not give is not written to.
+  length = sizeof productName;
+  EXPECT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 7, &length, nullptr), 0);
 
   std::uint16_t produced = 0, consumed = 0;
   ASSERT_EQ(DNET(GetConnectionSize)(card, kNode, 1, &produced, &consumed), 1);
