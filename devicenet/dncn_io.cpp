@@ -13,7 +13,7 @@ namespace dncn {
 namespace {
 
 constexpr std::size_t kIoFragmentData = 7;
-constexpr std::uint8_t kIoMiddle = 0x40, kIoLast = 0x80;
+constexpr std::uint8_t kIoFirst = 0x00, kIoMiddle = 0x40, kIoLast = 0x80;
 constexpr int kHeartbeatFailures = 3;
 constexpr std::uint16_t kFallbackHeartbeatMs = 1000;
 
@@ -35,7 +35,7 @@ bool SendPollCommand(Card& card, Connection& c, int mac) {
       const std::size_t offset = n * kIoFragmentData;
       const std::size_t bytes = std::min(kIoFragmentData, c.output.size() - offset);
       std::uint8_t frame[8];
-      frame[0] = n == 0 ? 0x00 : static_cast<std::uint8_t>((n + 1 == count ? kIoLast : kIoMiddle) | (n & 0x3F));
+      frame[0] = n == 0 ? kIoFirst : static_cast<std::uint8_t>((n + 1 == count ? kIoLast : kIoMiddle) | (n & 0x3F));
       std::memcpy(frame + 1, c.output.data() + offset, bytes);
       if (!card.Write(id, std::span(frame, bytes + 1), true)) return false;
     }
@@ -204,9 +204,12 @@ void OnIoFrame(Card& card, int slot, const CanMessage& frame, std::int64_t stamp
     return;
   }
   const std::size_t count = IoFragmentCount(size);
-  const int n = c->ioFragmentsPending + 1;
+  // A first fragment always begins a new input: one still pending has lost
+  // the rest of its fragments on the way, and must not cost this one too.
+  const bool first = frame.Length >= 1 && frame.Data[0] == kIoFirst;
+  const int n = first ? 0 : c->ioFragmentsPending + 1;
   const std::uint8_t expected =
-      n == 0 ? 0x00 : static_cast<std::uint8_t>((static_cast<std::size_t>(n) + 1 == count ? kIoLast : kIoMiddle) | (n & 0x3F));
+      n == 0 ? kIoFirst : static_cast<std::uint8_t>((static_cast<std::size_t>(n) + 1 == count ? kIoLast : kIoMiddle) | (n & 0x3F));
   if (frame.Length < 2 || frame.Data[0] != expected) {
     c->ioFragmentsPending = -1;
     return;

@@ -265,6 +265,8 @@ int ExplicitOn(int32_t handle, int32_t mac, uint8_t service, uint16_t objectClas
                uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
   Card* card = nullptr;
   if (FindNode(handle, mac, &card) == nullptr || replyLength == nullptr) return 0;
+  // The caller's buffers must be there for the bytes it says they hold.
+  if ((request == nullptr && requestLength > 0) || (reply == nullptr && *replyLength > 0)) return 0;
   return Exchange(*card, mac, service, objectClass, instance, requestLength, request, replyLength, reply);
 }
 

@@ -74,6 +74,23 @@ TEST_F(IoTest, PollStrobeAndChangeOfStateCarryDataBothWays) {
   EXPECT_EQ(DNET(GetIOProduceData)(card, kNode, 5, 4, wrong.data()), 0);
 }
 
+// A change-of-state input that lost its last fragment on the way: the next
+// input's first fragment begins anew, and that input is taken whole.
+TEST_F(IoTest, AFirstFragmentBeginsANewInputAfterOneThatLostItsEnd) {
+  // From now on the node produces only when its inputs change.
+  ASSERT_EQ(DNET(SetAttribute_UINT)(card, kNode, 5, 4, 9, 0), 1);
+  sim::BusPeer path = bus.Attach("node's change-of-state path");
+  constexpr std::uint32_t kCosId = 0x340 + kNode;
+  const sim::CanFrame frames[] = {
+      sim::CanFrame::Standard(kCosId, {0x00, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}),  // its last one lost
+      sim::CanFrame::Standard(kCosId, {0x00, 0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6}),
+      sim::CanFrame::Standard(kCosId, {0x81, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB}),
+  };
+  for (const sim::CanFrame& frame : frames) ASSERT_EQ(path.Send(frame), sim::SendResult::Queued);
+  const Bytes whole = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0xBA, 0xBB};
+  EXPECT_TRUE(Eventually([&] { return Produced(4, whole); }));
+}
+
 TEST_F(IoTest, MissedPollResponsesTimeTheConnectionOutButKeepTheLastData) {
   const Bytes inputs = {9, 8, 7, 6};
   slave->SetInputData(inputs);

@@ -1,5 +1,6 @@
 // A card of the SST DeviceNet scanner through VRK_DNET: the calls the
 // scanner serves, the ones it answers with 0, and the scanlist it refuses.
+#include <array>
 #include <cstring>
 #include <thread>
 
@@ -85,6 +86,23 @@ TEST_F(ScannerTest, ARefusedOpenGivesTheScannerCardBack) {
   OpenCard();
   char name[32] = {};
   EXPECT_EQ(DNET(DLL_Name)(card, 1, name), 1);
+}
+
+// The front-end has ten card slots: with all of them open the next open
+// finds none and leaves no card number; a slot closed is the next one taken.
+TEST_F(ScannerTest, AnOpenWithAllTenSlotsInUseFindsNone) {
+  ScopedTimeScale realTime(1);
+  std::array<std::int32_t, 10> opened{};
+  for (std::int32_t& slot : opened) ASSERT_EQ(DNET(OpenInterface)(&slot, &cardInterface), 1);
+  for (std::int32_t i = 0; i < 10; ++i) EXPECT_EQ(opened[i], i);
+  std::int32_t none = 5;
+  EXPECT_EQ(DNET(OpenInterface)(&none, &cardInterface), 0);
+  EXPECT_EQ(none, -1);
+  ASSERT_EQ(DNET(CloseCard)(opened[4]), 1);
+  ASSERT_EQ(DNET(OpenInterface)(&none, &cardInterface), 1);
+  EXPECT_EQ(none, 4);
+  opened[4] = none;
+  for (std::int32_t slot : opened) EXPECT_EQ(DNET(CloseCard)(slot), 1);
 }
 
 TEST_F(ScannerTest, RefusesThreeIoConnectionsOrChangeOfStateWithCyclic) {
@@ -189,6 +207,9 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   std::uint16_t length = sizeof productName;
   ASSERT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 7, &length, productName), 1);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(productName) + 1, productName[0]), "Flashwright Node");
+  // A reply buffer the caller does not give is not written to.
+  length = sizeof productName;
+  EXPECT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 7, &length, nullptr), 0);
 
   std::uint16_t produced = 0, consumed = 0;
   ASSERT_EQ(DNET(GetConnectionSize)(card, kNode, 1, &produced, &consumed), 1);
