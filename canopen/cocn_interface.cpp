@@ -393,6 +393,9 @@ int CloseInterface(std::int32_t handle) {
   SetOnline(handle, 0);
   StopThreads(*iface);
   canclient::CloseCard(iface->CanHandle);
+  iface->Open = 0;
+  // Node id 0 is passed too and leaves its code, as every close does.
+  for (int node = 0; node <= kMaxNodeId; ++node) RemoveNode(handle, static_cast<std::uint8_t>(node));
   FreeRecord(*iface);
   return 1;
 }
@@ -501,7 +504,8 @@ int RemoveNode(std::int32_t handle, std::uint8_t node) {
       ++entry;
       continue;
     }
-    canclient::CAN_RemoveFilter(iface->CanHandle, entry->first);
+    // A closed card has no filters left to remove.
+    if (iface->Open != 0) canclient::CAN_RemoveFilter(iface->CanHandle, entry->first);
     entry = iface->ReceiveList.erase(entry);
   }
   iface->Nodes[node].reset();

@@ -125,9 +125,11 @@ bool ListUsbDevices(const platform::Guid& deviceClass, std::uint32_t* count,
     return Fail(platform::kErrorInvalidParameter);
   const std::uint32_t wanted = *count;
   *count = 0;
+  std::vector<std::string> paths;
+  if (!platform::FindUsbDevices(deviceClass, &paths)) return false;
   if (capacity > 0) buffer[0] = '\0';
   std::size_t used = 0;
-  for (const std::string& path : platform::EnumerateUsbDevices(deviceClass)) {
+  for (const std::string& path : paths) {
     if (*count == wanted) break;
     const std::string text = UsbInstanceText(path);
     if (used + text.size() + 1 > capacity) return Fail(platform::kErrorMoreData);

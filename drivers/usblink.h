@@ -74,7 +74,8 @@ std::string UsbInstanceText(const std::string& devicePath);
 // List_USB_Devices: the instance texts of at most *count present devices of
 // the class, one after another with their NULs, in a buffer of `capacity`
 // bytes. *count receives the number listed. Fails with kErrorMoreData when a
-// text does not fit (those before it are listed).
+// text does not fit (those before it are listed), and with *count 0 when the
+// devices cannot be looked through at all.
 bool ListUsbDevices(const platform::Guid& deviceClass, std::uint32_t* count,
                     std::uint32_t capacity, char* buffer);
 

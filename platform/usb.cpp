@@ -106,19 +106,31 @@ std::string UsbDevicePath(const Guid& interfaceClass, std::uint16_t vendorId,
   return "\\\\?\\usb#" + std::string(ids) + "#" + instance + "#" + GuidToString(interfaceClass);
 }
 
-std::vector<std::string> EnumerateUsbDevices(const Guid& interfaceClass) {
-  std::vector<std::string> paths;
+bool FindUsbDevices(const Guid& interfaceClass, std::vector<std::string>* paths) {
+  paths->clear();
   TrustedFolder folder;
-  if (!OpenUsbDirectory(folder)) return paths;
+  const std::uint32_t before = GetLastError();
+  if (!OpenUsbDirectory(folder)) {
+    if (GetLastError() != kErrorFileNotFound) return false;
+    // No folder yet: no device has ever been offered, so none is present.
+    SetLastError(before);
+    return true;
+  }
   const std::string suffix = "#" + GuidToString(interfaceClass);
   for (const std::string& name : folder.Names()) {
     if (!Lower(name).ends_with(suffix)) continue;
     const int fd = folder.Connect(name);
     if (fd < 0) continue;
     ::close(fd);
-    paths.push_back("\\\\?\\" + name);
+    paths->push_back("\\\\?\\" + name);
   }
-  std::sort(paths.begin(), paths.end());
+  std::sort(paths->begin(), paths->end());
+  return true;
+}
+
+std::vector<std::string> EnumerateUsbDevices(const Guid& interfaceClass) {
+  std::vector<std::string> paths;
+  FindUsbDevices(interfaceClass, &paths);
   return paths;
 }
 

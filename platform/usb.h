@@ -60,6 +60,10 @@ std::string UsbDevicePath(const Guid& interfaceClass, std::uint16_t vendorId,
 // stable order. A socket whose device no longer answers is not present, nor
 // is one of another user's, nor anything in an untrusted USB directory.
 std::vector<std::string> EnumerateUsbDevices(const Guid& interfaceClass);
+// As EnumerateUsbDevices, telling a USB directory that cannot be looked
+// through (false, with the last error of opening it) from one without
+// devices. A directory not made yet holds none.
+bool FindUsbDevices(const Guid& interfaceClass, std::vector<std::string>* paths);
 
 // Longest a request to a device may take before it counts as unanswered.
 inline constexpr std::uint32_t kUsbRequestTimeoutMs = 5000;

@@ -1331,7 +1331,8 @@ TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
     return existed;
   };
   EXPECT_TRUE(timerExists()) << "COP_Timer1Msec";
-  ASSERT_EQ(COPN(CloseCard)(card), 1);
+  // Closing removes node ids 0 to 127 on its way; id 0 leaves its code.
+  ASSERT_EQ(Attempt([&] { return COPN(CloseCard)(card); }), (Outcome{1, kCopnErrorNodeId}));
   card = kNoCard;
   for (const auto& [objectName, open] : named) EXPECT_EQ(open(objectName.c_str()), platform::kNullHandle) << objectName;
   EXPECT_FALSE(timerExists()) << "COP_Timer1Msec";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -577,6 +578,40 @@ TEST(Qx24xLibrary, ListsUsbDevicesWithinTheCallersBuffer) {
   EXPECT_EQ(api.OpenInterface(&handle, &record), 0);
   EXPECT_EQ(handle, 77);
   EXPECT_EQ(api.CloseCard(open), 1);
+}
+
+// A USB folder not made yet holds no device; one that may not be looked
+// through (here: others may write to it) fails the listing with no count.
+TEST(Qx24xLibrary, ListsNoUsbDevicesWhereItCannotLookForThem) {
+  benchtest::TempDir scratch("fw-usb-list");
+  ASSERT_TRUE(scratch.Created());
+  const std::string folder = scratch.File("usb");
+  benchtest::ScopedEnv usbFolder("FLASHWRIGHT_USB_DIR", folder);
+  const struct {
+    const char* what;
+    int mode;  // of the folder; 0: no folder
+    int result;
+    uint32_t error;
+  } cases[] = {
+      {"no folder yet", 0, 1, 0},
+      {"a folder others may write to", 0777, 0, platform::kErrorAccessDenied},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.mode != 0) {
+      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    }
+    char buffer[16] = "junk";
+    uint32_t count = 4;
+    platform::SetLastError(0);
+    EXPECT_EQ(Api().List_USB_Devices(&count, sizeof buffer, buffer), c.result);
+    EXPECT_EQ(platform::GetLastError(), c.error);
+    EXPECT_EQ(count, 0u);
+    if (c.result == 1) {
+      EXPECT_STREQ(buffer, "");
+    }
+  }
 }
 
 }  // namespace
