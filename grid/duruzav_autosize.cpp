@@ -9,6 +9,21 @@ namespace {
 
 bool IsDataCheckBox(TCellType kind) { return kind == ctDataCheckBox || kind == ctVirtCheckBox; }
 
+// The lines a row must hold when rows are sized by lines. A text merged over
+// rows counts its share of the area's rows, rounded up: counted whole, as
+// the row's line count has it, every row of the area took all of it.
+int LinesToSizeRowTo(TVudUvizidIzed& grid, int row) {
+  if (grid.ColCount() < 1 || !grid.Props().Multilinecells) return 1;
+  int lines = 1;
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    const int rc = grid.RemapCol(c);
+    const int areaRows = grid.CellSpan(rc, row).Y + 1;
+    const int whole = LinesInText(grid.GetCellEx(rc, row), true);
+    lines = std::max(lines, (whole + areaRows - 1) / areaRows);
+  }
+  return lines;
+}
+
 }  // namespace
 
 // The widest cell decides, measured in the zoomed font the cells are
@@ -80,7 +95,7 @@ void TVudUvizidIzed::AutoSizeRows(bool doFixedRows, int extra) {
   for (int r = doFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
     ExportNotification(esExportNewRow, r);
     if (!WordWrap()) {
-      SizeToLines(r, MaxLinesInRow(r), extra);
+      SizeToLines(r, LinesToSizeRowTo(*this, r), extra);
       continue;
     }
     AutoSizeRow(r);

@@ -2,6 +2,8 @@
 // and the selection as text.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "modeltesting.h"
 
 namespace {
@@ -125,6 +127,39 @@ TEST_F(AutoSizing, ColumnsAndRowsOfTheBodyAreSizedWithWhatIsToSpare) {
   grid.SetWordWrap(true);
   grid.AutoSizeRows(false, 0);
   EXPECT_EQ(grid.RowHeights(3), LineHeight() + 4 + 2 + 2);
+}
+
+// Sized by lines, a text merged over rows is shared out over the rows of
+// its area, each taking its part rounded up; a taller cell of its own still
+// decides a row.
+TEST_F(AutoSizing, ATextMergedOverRowsSharesItsLinesOutOverThem) {
+  struct Case {
+    const char* merged;
+    int rows;
+    const char* besideInSecondRow;
+    std::vector<int> lines;
+  };
+  const Case cases[] = {
+      {"1\r\n2\r\n3\r\n4", 2, "", {2, 2}},
+      {"1\r\n2\r\n3", 2, "", {2, 2}},
+      {"1\r\n2\r\n3", 2, "a\r\nb\r\nc", {2, 3}},
+      {"1\r\n2\r\n3\r\n4\r\n5", 3, "", {2, 2, 2}},
+      {"1\r\n2", 3, "", {1, 1, 1}},
+  };
+  grid.SetWordWrap(false);
+  grid.Props().Multilinecells = true;
+  const int th = LineHeight();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    grid.Clear();
+    grid.SplitCells(1, 1);
+    grid.SetGridCell(1, 1, c.merged);
+    grid.SetGridCell(2, 2, c.besideInSecondRow);
+    grid.MergeCells(1, 1, 1, c.rows);
+    grid.AutoSizeRows(false, 0);
+    for (int k = 0; k < c.rows; ++k)
+      EXPECT_EQ(grid.RowHeights(1 + k), (th + th / 8) * c.lines[k]) << "case " << i << ", row " << 1 + k;
+  }
 }
 
 TEST_F(AutoSizing, CellSizingNarrowsColumnsButOnlyGrowsRows) {
