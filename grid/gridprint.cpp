@@ -568,6 +568,9 @@ void TGridPrint::PlaceRows() {
     ++rowsOnPage;
     bool newPage = false;
     if (grid_.OnPrintNewPage) grid_.OnPrintNewPage(&grid_, row, newPage);
+    // A break asked for after the last row has no row to go before: it
+    // would leave a blank page.
+    newPage = newPage && row <= range.Bottom;
     // Rows left out of the print take no room: the next printed row decides.
     const int next = NextPrintRow(row);
     const bool full = next <= range.Bottom && y - GetPrintRowHeight(next) < pass_.bottom + pass_.footerHeight;

@@ -413,6 +413,28 @@ TEST_F(GridPrinting, SelectedColumnsOfADisjunctSelectionKeepTheScale) {
   EXPECT_EQ(text.find("c1r0"), std::string::npos);
 }
 
+// A handler asked after the last row too may want a break there; no row
+// follows, so no page does: neither a blank sheet nor one more in the
+// count, and a band that follows starts its own page only once.
+TEST_F(GridPrinting, ABreakAskedAfterTheLastRowStartsNoPage) {
+  struct Case {
+    int cols, pages;
+  };
+  for (const Case m : {Case{2, 3}, Case{3, 6}}) {
+    SCOPED_TRACE(testing::Message() << m.cols << " columns");
+    Fill(m.cols, 30);
+    FixColumns(400);  // two to a band on the paper
+    grid->OnPrintNewPage = [](TObject*, int row, bool& newPage) { newPage = row % 10 == 0; };
+    std::vector<int> announced;
+    grid->OnPrintPage = [&](TObject*, TCanvas*, int page, int, int) { announced.push_back(page); };
+    const std::string pdf = PrintToPdf();
+    EXPECT_EQ(grid->Printing().PrintPageCount, m.pages);
+    EXPECT_EQ(Pages(pdf), m.pages);
+    EXPECT_EQ(static_cast<int>(announced.size()), m.pages);
+    EXPECT_NE(PageText(pdf, m.pages).find("r29"), std::string::npos);
+  }
+}
+
 TEST_F(GridPrinting, CancelStopsAfterThePage) {
   Fill(2, 50);
   BreakEvery(10);
