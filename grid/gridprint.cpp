@@ -221,15 +221,31 @@ void TGridPrint::MeasurePageSize() {
 void TGridPrint::CalcPrintColWidths() {
   TPrintSettings& settings = *grid_.PrintSettings();
   const TGridRect& range = PrintRange;
-  for (int c = range.Left; c <= range.Right; ++c) PrintColWidths[c] = 0;
+  const int repeated = RepeatedColsLeftOfRange();
+  auto each = [&](const auto& set) {
+    for (int c = 0; c < repeated; ++c) set(c);
+    for (int c = range.Left; c <= range.Right; ++c) set(c);
+  };
+  each([&](int c) { PrintColWidths[c] = 0; });
   if (settings.NoAutoSize) {
-    for (int c = range.Left; c <= range.Right; ++c)
+    each([&](int c) {
       if (IsPrintCol(c))
         PrintColWidths[c] = static_cast<int>(std::lround((grid_.ColWidths(c) - 4) * pass_.screenFactor));
+    });
     return;
   }
   if (!measures_.columnsKnown) MeasureColumnsAndRows();
-  for (int c = range.Left; c <= range.Right; ++c) PrintColWidths[c] = measures_.colWidths[c];
+  each([&](int c) { PrintColWidths[c] = measures_.colWidths[c]; });
+}
+
+int TGridPrint::RepeatedColsLeftOfRange() const {
+  return grid_.PrintSettings()->RepeatFixedCols ? std::min(grid_.FixedCols(), PrintRange.Left) : 0;
+}
+
+void TGridPrint::ScaleRepeatedColsLeftOfRange() {
+  if (pass_.scale == 1.0) return;
+  for (int c = 0; c < RepeatedColsLeftOfRange(); ++c)
+    PrintColWidths[c] = static_cast<int>(PrintColWidths[c] * pass_.scale);
 }
 
 void TGridPrint::MeasureColumnsAndRows() {
@@ -242,7 +258,15 @@ void TGridPrint::MeasureColumnsAndRows() {
   // anyway; the application's say on a cell's size is asked at every
   // measuring, so with it nothing is kept.
   const bool rowsToo = !grid_.OnCustomCellSize && !settings.UseFixedWidth;
+  const int repeated = RepeatedColsLeftOfRange();
   auto measureRow = [&](int r) {
+    // The fixed columns left of the range print as wide as their cells,
+    // but have no say in the row's height, which the range's cells make.
+    for (int c = 0; c < repeated; ++c) {
+      const int rc = grid_.RemapCol(c);
+      if (grid_.IsXMergedCell(rc, r)) continue;
+      widths[c] = std::max(widths[c], settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X);
+    }
     TallestCell tallest;
     for (int c = range.Left; c <= range.Right; ++c) {
       const int rc = grid_.RemapCol(c);
@@ -635,6 +659,7 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   PrintColPositions.assign(columns + 1, 0);
   CalcPrintColWidths();
   if (settings.FitToPage != fpNever) FitToPage();
+  ScaleRepeatedColsLeftOfRange();
   KeepRowHeightsForScale(pass_.scale);
   if (grid_.OnPrintSetColumnWidth)
     for (int c = range.Left; c <= range.Right; ++c) grid_.OnPrintSetColumnWidth(&grid_, c, PrintColWidths[c]);

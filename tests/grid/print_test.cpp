@@ -1085,6 +1085,50 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
   EXPECT_EQ(noted.noted, (std::vector<N>{{esExportNewRow, 0}, {esExportNewRow, 1}, {esExportNewRow, 2}}));
 }
 
+// Printing a range right of the fixed column, the later bands repeat that
+// column as wide as it prints with the whole grid; it had no width at all,
+// so the band's first column covered its text.
+TEST_F(GridPrinting, FixedColumnsRepeatedBesideARangeKeepTheirWidth) {
+  struct Case {
+    const char* sizing;
+    bool screenWidths;
+    double scale;
+  };
+  for (const Case m : {Case{"screen widths", true, 1.0}, Case{"measured", false, 1.0},
+                       Case{"screen widths scaled", true, 0.5}}) {
+    SCOPED_TRACE(m.sizing);
+    Fill(6, 3);
+    grid->SetFixedCols(1);
+    grid->PrintSettings()->NoAutoSize = false;
+    if (m.screenWidths) {
+      FixColumns(400);
+    } else {
+      for (int r = 0; r < 3; ++r)
+        for (int c = 1; c < 6; ++c) grid->SetCellEx(c, r, grid->GetCellEx(c, r) + std::string(60, 'x'));
+    }
+    grid->PrintSettings()->RepeatFixedCols = true;
+    grid->PrintSettings()->FitToPage = m.scale == 1.0 ? fpNever : fpCustom;
+    grid->OnFitToPage = [&](TObject*, double& scale, bool&) { scale = m.scale; };
+    PreviewPage whole;
+    grid->PrintPreview(&whole.canvas, whole.r);
+    const int fixedWidth = grid->Printing().PrintColWidths[0];
+    ASSERT_GT(fixedWidth, 0);
+
+    PreviewPage page;
+    std::map<std::string, int> lefts;
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "DrawText") lefts[call.text.substr(0, 4)] = call.args[0];
+    };
+    grid->SetPreviewPage(2);
+    grid->PrintPreviewRect(&page.canvas, page.r, {2, 0, 5, 2});
+    grid->SetPreviewPage(1);
+    ASSERT_EQ(grid->Printing().PrintFirstCol, 4);
+    EXPECT_EQ(grid->Printing().PrintColWidths[0], fixedWidth);
+    ASSERT_TRUE(lefts.count("c0r1") && lefts.count("c4r1"));
+    EXPECT_GE(lefts["c4r1"] - lefts["c0r1"], fixedWidth);
+  }
+}
+
 // A merge over a hidden column prints over the columns it shows: its text
 // ends where the screen's cell does, clear of the next column, which
 // would cover it. Without its base column it prints from its first shown
