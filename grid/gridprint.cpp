@@ -571,7 +571,6 @@ void TGridPrint::PlaceRows() {
   int row = range.Top;
   int rowsOnPage = 0;
   int y = 0;
-  int lastBreakRow = -1;
   if (Drawing() && grid_.OnPrintPage) grid_.OnPrintPage(&grid_, pass_.canvas, pass_.pageCounter + 1, pass_.width, pass_.bottom);
   while (row <= range.Bottom && !pass_.cancel) {
     ExportRow(row);
@@ -604,10 +603,9 @@ void TGridPrint::PlaceRows() {
       if (grid_.OnPrintCancel) grid_.OnPrintCancel(&grid_, pass_.pageCounter + 1, pass_.cancel);
     }
     // A cancelled layout starts no further page (it would stay blank).
-    if (((full && row <= range.Bottom) || newPage) && !pass_.cancel) {
+    if ((full || newPage) && !pass_.cancel) {
       FinishPrintPage(PrintFirstCol, PrintLastCol, y);
       rowsOnPage = 0;
-      lastBreakRow = row;
       StartPrintPage(true);
       if (SkipPageCount && FromPage < pass_.pageCounter) row = range.Bottom + 1;
       ++pass_.pageCounter;
@@ -615,7 +613,8 @@ void TGridPrint::PlaceRows() {
       BandHeights();
     }
   }
-  if (lastBreakRow != row) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
+  // A page just begun has nothing on it to finish.
+  if (rowsOnPage > 0) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
 }
 
 int TGridPrint::NextPrintRow(int row) const {
