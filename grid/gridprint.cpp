@@ -221,15 +221,31 @@ void TGridPrint::MeasurePageSize() {
 void TGridPrint::CalcPrintColWidths() {
   TPrintSettings& settings = *grid_.PrintSettings();
   const TGridRect& range = PrintRange;
-  for (int c = range.Left; c <= range.Right; ++c) PrintColWidths[c] = 0;
+  const int repeated = RepeatedColsLeftOfRange();
+  auto each = [&](const auto& set) {
+    for (int c = 0; c < repeated; ++c) set(c);
+    for (int c = range.Left; c <= range.Right; ++c) set(c);
+  };
+  each([&](int c) { PrintColWidths[c] = 0; });
   if (settings.NoAutoSize) {
-    for (int c = range.Left; c <= range.Right; ++c)
+    each([&](int c) {
       if (IsPrintCol(c))
         PrintColWidths[c] = static_cast<int>(std::lround((grid_.ColWidths(c) - 4) * pass_.screenFactor));
+    });
     return;
   }
   if (!measures_.columnsKnown) MeasureColumnsAndRows();
-  for (int c = range.Left; c <= range.Right; ++c) PrintColWidths[c] = measures_.colWidths[c];
+  each([&](int c) { PrintColWidths[c] = measures_.colWidths[c]; });
+}
+
+int TGridPrint::RepeatedColsLeftOfRange() const {
+  return grid_.PrintSettings()->RepeatFixedCols ? std::min(grid_.FixedCols(), PrintRange.Left) : 0;
+}
+
+void TGridPrint::ScaleRepeatedColsLeftOfRange() {
+  if (pass_.scale == 1.0) return;
+  for (int c = 0; c < RepeatedColsLeftOfRange(); ++c)
+    PrintColWidths[c] = static_cast<int>(PrintColWidths[c] * pass_.scale);
 }
 
 void TGridPrint::MeasureColumnsAndRows() {
@@ -242,7 +258,15 @@ void TGridPrint::MeasureColumnsAndRows() {
   // anyway; the application's say on a cell's size is asked at every
   // measuring, so with it nothing is kept.
   const bool rowsToo = !grid_.OnCustomCellSize && !settings.UseFixedWidth;
+  const int repeated = RepeatedColsLeftOfRange();
   auto measureRow = [&](int r) {
+    // The fixed columns left of the range print as wide as their cells,
+    // but have no say in the row's height, which the range's cells make.
+    for (int c = 0; c < repeated; ++c) {
+      const int rc = grid_.RemapCol(c);
+      if (grid_.IsXMergedCell(rc, r)) continue;
+      widths[c] = std::max(widths[c], settings.UseFixedWidth ? settings.FixedWidth : MeasurePrintCell(rc, r).X);
+    }
     TallestCell tallest;
     for (int c = range.Left; c <= range.Right; ++c) {
       const int rc = grid_.RemapCol(c);
@@ -551,7 +575,6 @@ void TGridPrint::PlaceRows() {
   int row = range.Top;
   int rowsOnPage = 0;
   int y = 0;
-  int lastBreakRow = -1;
   if (Drawing() && grid_.OnPrintPage) grid_.OnPrintPage(&grid_, pass_.canvas, pass_.pageCounter + 1, pass_.width, pass_.bottom);
   while (row <= range.Bottom && !pass_.cancel) {
     ExportRow(row);
@@ -572,6 +595,9 @@ void TGridPrint::PlaceRows() {
     ++rowsOnPage;
     bool newPage = false;
     if (grid_.OnPrintNewPage) grid_.OnPrintNewPage(&grid_, row, newPage);
+    // A break asked for after the last row has no row to go before: it
+    // would leave a blank page.
+    newPage = newPage && row <= range.Bottom;
     // Rows left out of the print take no room: the next printed row decides.
     const int next = NextPrintRow(row);
     const bool full = next <= range.Bottom && y - GetPrintRowHeight(next) < pass_.bottom + pass_.footerHeight;
@@ -581,10 +607,9 @@ void TGridPrint::PlaceRows() {
       if (grid_.OnPrintCancel) grid_.OnPrintCancel(&grid_, pass_.pageCounter + 1, pass_.cancel);
     }
     // A cancelled layout starts no further page (it would stay blank).
-    if (((full && row <= range.Bottom) || newPage) && !pass_.cancel) {
+    if ((full || newPage) && !pass_.cancel) {
       FinishPrintPage(PrintFirstCol, PrintLastCol, y);
       rowsOnPage = 0;
-      lastBreakRow = row;
       StartPrintPage(true);
       if (SkipPageCount && FromPage < pass_.pageCounter) row = range.Bottom + 1;
       ++pass_.pageCounter;
@@ -592,7 +617,8 @@ void TGridPrint::PlaceRows() {
       BandHeights();
     }
   }
-  if (lastBreakRow != row) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
+  // A page just begun has nothing on it to finish.
+  if (rowsOnPage > 0) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
 }
 
 int TGridPrint::NextPrintRow(int row) const {
@@ -636,6 +662,7 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   PrintColPositions.assign(columns + 1, 0);
   CalcPrintColWidths();
   if (settings.FitToPage != fpNever) FitToPage();
+  ScaleRepeatedColsLeftOfRange();
   KeepRowHeightsForScale(pass_.scale);
   if (grid_.OnPrintSetColumnWidth)
     for (int c = range.Left; c <= range.Right; ++c) grid_.OnPrintSetColumnWidth(&grid_, c, PrintColWidths[c]);

@@ -129,6 +129,10 @@ class TGridPrint {
   void MeasurePageSize();
   void CalcPrintColWidths();
   void FitToPage();
+  // The fixed columns left of the range that later bands repeat: their
+  // widths are not the range's, and the fit's scale reaches them here.
+  int RepeatedColsLeftOfRange() const;
+  void ScaleRepeatedColsLeftOfRange();
   int GetPrintRowHeight(int row);
   // The height row's cells need at the pass's scale, before OnPrintSetRowHeight.
   int MeasureRowHeight(int row);

@@ -431,6 +431,28 @@ TEST_F(GridPrinting, SelectedColumnsOfADisjunctSelectionKeepTheScale) {
   EXPECT_EQ(text.find("c1r0"), std::string::npos);
 }
 
+// A handler asked after the last row too may want a break there; no row
+// follows, so no page does: neither a blank sheet nor one more in the
+// count, and a band that follows starts its own page only once.
+TEST_F(GridPrinting, ABreakAskedAfterTheLastRowStartsNoPage) {
+  struct Case {
+    int cols, pages;
+  };
+  for (const Case m : {Case{2, 3}, Case{3, 6}}) {
+    SCOPED_TRACE(testing::Message() << m.cols << " columns");
+    Fill(m.cols, 30);
+    FixColumns(400);  // two to a band on the paper
+    grid->OnPrintNewPage = [](TObject*, int row, bool& newPage) { newPage = row % 10 == 0; };
+    std::vector<int> announced;
+    grid->OnPrintPage = [&](TObject*, TCanvas*, int page, int, int) { announced.push_back(page); };
+    const std::string pdf = PrintToPdf();
+    EXPECT_EQ(grid->Printing().PrintPageCount, m.pages);
+    EXPECT_EQ(Pages(pdf), m.pages);
+    EXPECT_EQ(static_cast<int>(announced.size()), m.pages);
+    EXPECT_NE(PageText(pdf, m.pages).find("r29"), std::string::npos);
+  }
+}
+
 TEST_F(GridPrinting, CancelStopsAfterThePage) {
   Fill(2, 50);
   BreakEvery(10);
@@ -1079,6 +1101,50 @@ TEST_F(GridPrinting, PrintingAnnouncesItsRowsAndDrawingDoesNot) {
   EXPECT_EQ(noted.Printing().PrintPageCount, 1);
   // The rows of its one pass, no start or end.
   EXPECT_EQ(noted.noted, (std::vector<N>{{esExportNewRow, 0}, {esExportNewRow, 1}, {esExportNewRow, 2}}));
+}
+
+// Printing a range right of the fixed column, the later bands repeat that
+// column as wide as it prints with the whole grid; it had no width at all,
+// so the band's first column covered its text.
+TEST_F(GridPrinting, FixedColumnsRepeatedBesideARangeKeepTheirWidth) {
+  struct Case {
+    const char* sizing;
+    bool screenWidths;
+    double scale;
+  };
+  for (const Case m : {Case{"screen widths", true, 1.0}, Case{"measured", false, 1.0},
+                       Case{"screen widths scaled", true, 0.5}}) {
+    SCOPED_TRACE(m.sizing);
+    Fill(6, 3);
+    grid->SetFixedCols(1);
+    grid->PrintSettings()->NoAutoSize = false;
+    if (m.screenWidths) {
+      FixColumns(400);
+    } else {
+      for (int r = 0; r < 3; ++r)
+        for (int c = 1; c < 6; ++c) grid->SetCellEx(c, r, grid->GetCellEx(c, r) + std::string(60, 'x'));
+    }
+    grid->PrintSettings()->RepeatFixedCols = true;
+    grid->PrintSettings()->FitToPage = m.scale == 1.0 ? fpNever : fpCustom;
+    grid->OnFitToPage = [&](TObject*, double& scale, bool&) { scale = m.scale; };
+    PreviewPage whole;
+    grid->PrintPreview(&whole.canvas, whole.r);
+    const int fixedWidth = grid->Printing().PrintColWidths[0];
+    ASSERT_GT(fixedWidth, 0);
+
+    PreviewPage page;
+    std::map<std::string, int> lefts;
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "DrawText") lefts[call.text.substr(0, 4)] = call.args[0];
+    };
+    grid->SetPreviewPage(2);
+    grid->PrintPreviewRect(&page.canvas, page.r, {2, 0, 5, 2});
+    grid->SetPreviewPage(1);
+    ASSERT_EQ(grid->Printing().PrintFirstCol, 4);
+    EXPECT_EQ(grid->Printing().PrintColWidths[0], fixedWidth);
+    ASSERT_TRUE(lefts.count("c0r1") && lefts.count("c4r1"));
+    EXPECT_GE(lefts["c4r1"] - lefts["c0r1"], fixedWidth);
+  }
 }
 
 // A merge over a hidden column prints over the columns it shows: its text
