@@ -63,6 +63,11 @@ AnsiString TBaseGrid::GetCellEx(int col, int row) {
   return text;
 }
 
+AnsiString TBaseGrid::GetStoredCell(int col, int row) const {
+  const TPoint base = BaseCell(col, row);
+  return GetGridCell(base.X, base.Y);
+}
+
 void TBaseGrid::SetCellEx(int col, int row, const AnsiString& value) {
   const bool props = HasCellProperties(col, row);
   const TPoint base = props ? BaseCell(col, row) : TPoint{col, row};

@@ -219,6 +219,9 @@ class TBaseGrid : public TStringGrid {
   // The text shown by a cell: that of its base cell, through the display
   // hooks for rows below the display row limit.
   AnsiString GetCellEx(int col, int row);
+  // The text stored in the cell's base cell, past no display hook: what
+  // SetCellEx wrote.
+  AnsiString GetStoredCell(int col, int row) const;
   // Writes the base cell's text (a plain cell's own) and repaints the area.
   void SetCellEx(int col, int row, const AnsiString& value);
   AnsiString GetGridCell(int col, int row) const { return TStringGrid::Cells(col, row); }

@@ -129,6 +129,8 @@ class TGridCellGraphics {
   // Each cell graphic of the rows a filter or a folded node hides; change
   // may take it (true), and then frees it and empties the cell's slot.
   void ChangeHiddenRowGraphics(const std::function<bool(TCellGraphic&)>& change);
+  // The text a data or virtual check box reads its state from.
+  AnsiString CheckBoxText(TCellType kind, int col, int row);
 
   TVudUvizidIzed& grid_;
 };

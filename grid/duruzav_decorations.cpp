@@ -449,7 +449,9 @@ void TGridCellPainter::DrawRadioGroup(CellPaint& paint, const TRect& r, bool dis
   const TColor selectionText = grid_.settings_.SelectionTextColor;
   if ((paint.state & gdSelected) && grid_.settings_.ShowSelection && selectionText != clNone)
     canvas->Font()->SetColor(selectionText);
-  const AnsiString cellText = grid_.GetCellEx(paint.realCol, paint.row);
+  // A group without an index holds its choice as the stored item text,
+  // whatever the display hooks show for it.
+  const AnsiString cellText = grid_.GetStoredCell(paint.realCol, paint.row);
   const TColor background = canvas->Brush()->Color();
   TPen savedPen;
   savedPen.Assign(*canvas->Pen());

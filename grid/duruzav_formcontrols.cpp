@@ -80,7 +80,9 @@ void TVudUvizidIzed::ControlExit(TObject* sender) {
   control.editing = false;
   TWinControl* editor = combo ? static_cast<TWinControl*>(combo) : editorHooks_.ControlEdit();
   const AnsiString value = editor->Text();
-  AnsiString text = GetCellEx(ended.col, ended.row);
+  // The value goes into the mark-up as stored: the shown text may be
+  // another one, which must not take the stored text's place.
+  AnsiString text = GetStoredCell(ended.col, ended.row);
   SetControlValue(text, ended.id, value);
   SetCellEx(ended.col, ended.row, text);
   editor->Hide();
@@ -115,8 +117,8 @@ void TVudUvizidIzed::HandleRadioClick(int col, int row, int x, int y) {
     SetCellEx(base.X, base.Y, items->Strings(hit));
   else
     g->CellIndex = hit;
-  // Written back so that the change is announced and repainted.
-  SetCellEx(base.X, base.Y, GetCellEx(base.X, base.Y));
+  // Written back as stored so that the change is announced and repainted.
+  SetCellEx(base.X, base.Y, GetStoredCell(base.X, base.Y));
   if (OnRadioClick) OnRadioClick(this, displayCol, base.Y, hit);
 }
 

@@ -577,7 +577,7 @@ bool TGridCellGraphics::GetCheckBoxState(int col, int row, bool& state) {
       return true;
     case ctDataCheckBox:
     case ctVirtCheckBox:
-      state = grid_.GetCellEx(col, row) == grid_.GetCheckTrue(col, row);
+      state = CheckBoxText(g->CellType, col, row) == grid_.GetCheckTrue(col, row);
       return true;
     case ctRowCheckBox:
       state = grid_.GetRowSelect(grid_.DisjunctRow(row));
@@ -607,6 +607,13 @@ void TGridCellGraphics::SetCheckBoxState(int col, int row, bool state) {
   }
 }
 
+// A data check box holds its state as the stored "Y"/"N" (what the box
+// writes), whatever words the display hooks show for it; a virtual one has
+// no stored text and is answered by those hooks.
+AnsiString TGridCellGraphics::CheckBoxText(TCellType kind, int col, int row) {
+  return kind == ctVirtCheckBox ? grid_.GetCellEx(col, row) : grid_.GetStoredCell(col, row);
+}
+
 bool TGridCellGraphics::ToggleCheck(int col, int row, bool fromUser) {
   TCellGraphic* g = GetCellGraphic(col, row);
   if (!g || !IsCheckBoxKind(g->CellType)) return false;
@@ -619,7 +626,8 @@ bool TGridCellGraphics::ToggleCheck(int col, int row, bool fromUser) {
   else if (g->CellType == ctRowCheckBox) grid_.SetRowSelect(grid_.DisjunctRow(row), !grid_.GetRowSelect(grid_.DisjunctRow(row)));
   else {
     const AnsiString checkTrue = grid_.GetCheckTrue(col, row);
-    grid_.SetCellEx(col, row, grid_.GetCellEx(col, row) != checkTrue ? checkTrue : grid_.GetCheckFalse(col, row));
+    grid_.SetCellEx(col, row,
+                    CheckBoxText(g->CellType, col, row) != checkTrue ? checkTrue : grid_.GetCheckFalse(col, row));
   }
   grid_.RepaintCell(grid_.DisplColIndex(col), row);
   return true;
@@ -709,7 +717,7 @@ bool TGridCellGraphics::ToggleRadio(int col, int row, bool fromUser) {
     grid_.GetCellReadOnly(col, row, canEdit);
     if (!canEdit) return false;
   }
-  const int current = g->CellIndex >= 0 ? g->CellIndex : items->IndexOf(grid_.GetCellEx(col, row));
+  const int current = g->CellIndex >= 0 ? g->CellIndex : items->IndexOf(grid_.GetStoredCell(col, row));
   const int next = current + 1 >= items->Count() ? 0 : current + 1;
   if (g->CellIndex >= 0) g->CellIndex = next;
   grid_.SetCellEx(col, row, items->Strings(next));

@@ -211,6 +211,41 @@ TEST_F(CellGraphics, CheckBoxesOfEachKind) {
   EXPECT_FALSE(grid.HasCheckBox(1, 1));
 }
 
+// A data check box reads and writes the stored "Y"/"N" even when the
+// display hook shows other words; a virtual check box has only what the
+// hook answers.
+TEST(CellGraphicStore, DataBoundControlsReadTheStoredTextVirtualCheckBoxesTheShownText) {
+  TForm form(nullptr);
+  VirtualCheckGrid grid(&form);
+  grid.OnGetDisplText = [](TObject*, int col, int, AnsiString& value) {
+    if (col == 1) value = value == "Y" ? "Yes" : "No";
+    if (col == 2) value = "Y";
+  };
+  grid.SetCellEx(1, 1, "Y");
+  grid.AddCheckBox(1, 1, false, true);
+  bool state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(1, 1, state));
+  EXPECT_TRUE(state);
+  grid.ToggleCheckBox(1, 1);
+  EXPECT_EQ(grid.GetGridCell(1, 1), "N");
+  grid.ToggleCheckBox(1, 1);
+  EXPECT_EQ(grid.GetGridCell(1, 1), "Y");
+
+  state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(2, 1, state));
+  EXPECT_TRUE(state) << "the virtual box has no stored text";
+
+  // A radio group without an index steps on from its stored item too.
+  grid.SetCellEx(1, 2, "N");
+  TStringList items;
+  items.Add("Y");
+  items.Add("N");
+  items.Add("?");
+  grid.AddRadio(1, 2, 0, -1, &items);
+  grid.ToggleRadio(1, 2, false);
+  EXPECT_EQ(grid.GetGridCell(1, 2), "?");
+}
+
 TEST_F(CellGraphics, UserTogglesRespectReadOnlyUnlessAlwaysActive) {
   grid.SetOptions(grid.Options() | goEditing);
   grid.AddCheckBox(1, 1, false, false);

@@ -243,6 +243,28 @@ TEST_F(ControlStyles, UserRadioGlyphsAndBorlandDiamonds) {
   EXPECT_FALSE(Shows(1, 1, clLime));
 }
 
+// A data check box and a radio group without an index show the choice
+// stored in the cell, not the words a display hook shows for it.
+TEST_F(ControlStyles, DataBoundControlsShowTheStoredChoice) {
+  grid->ControlLook()->SetControlStyle(csGlyph);
+  grid->ControlLook()->SetCheckedGlyph(Solid(clLime));
+  grid->ControlLook()->SetUnCheckedGlyph(Solid(clAqua));
+  grid->ControlLook()->SetRadioOnGlyph(Solid(clLime));
+  grid->ControlLook()->SetRadioOffGlyph(Solid(clAqua));
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& value) { value = "shown " + value; };
+  grid->SetCellEx(1, 1, "Y");
+  grid->AddCheckBox(1, 1, false, true);
+  TStringList items;
+  items.Add("a");
+  items.Add("b");
+  grid->SetCellEx(1, 2, "b");
+  grid->AddRadio(1, 2, 0, -1, &items);
+  grid->Repaint();
+  EXPECT_TRUE(Shows(1, 1, clLime));
+  EXPECT_FALSE(Shows(1, 1, clAqua));
+  EXPECT_TRUE(Shows(1, 2, clLime)) << "the stored item is checked";
+}
+
 TEST_F(ControlStyles, ButtonsFlatOrGreyedAsTheLookSays) {
   grid->AddButton(1, 1, 80, 24, "Go", haLeft, vaTop);
   grid->Repaint();

@@ -69,6 +69,21 @@ TEST_F(FormControls, EditOpensOverItsControlAndWritesTheValueBackOnce) {
   EXPECT_EQ(done.size(), 1u);
 }
 
+// The value goes into the stored mark-up; what a display hook shows of
+// the cell stays the hook's.
+TEST_F(FormControls, TheValueGoesIntoTheStoredTextNotTheShownOne) {
+  grid->OnGetDisplText = [](TObject*, int col, int row, AnsiString& value) {
+    if (col == 1 && row == 1) value = "<B>" + value + "</B>";
+  };
+  const AnsiString cell = R"(<CONTROL TYPE="EDIT" ID="e" VALUE="x" WIDTH="80">)";
+  OpenFirst(cell);
+  ASSERT_TRUE(grid->ControlEditing());
+  harness::TypeText(Edit(), "y");
+  harness::PressKey(Edit(), Qt::Key_Return);
+  EXPECT_EQ(Value("e"), "xy");
+  EXPECT_EQ(grid->GetGridCell(1, 1).find("<B>"), AnsiString::npos) << grid->GetGridCell(1, 1);
+}
+
 TEST_F(FormControls, TabWalksTheEditableControlsOfTheCell) {
   OpenFirst(kTwoEdits);
   harness::TypeText(Edit(), "!");
@@ -196,6 +211,15 @@ TEST_F(RadioClicks, VerticalGroupOfTextStoresTheItemAsCellText) {
   grid->HandleRadioClick(1, 1, 3, line);  // between the lines
   EXPECT_EQ(grid->GetCellEx(1, 1), "three");
   EXPECT_EQ(clicks, (std::vector<std::vector<int>>{{1, 1, 1}}));
+}
+
+TEST_F(RadioClicks, AClickLeavesTheStoredTextAsItWas) {
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& value) { value += " shown"; };
+  grid->SetCellEx(1, 1, "kept");
+  AddGroup(true, 0);
+  grid->HandleRadioClick(1, 1, Width("one") + 1, 5);
+  EXPECT_EQ(Index(), 1);
+  EXPECT_EQ(grid->GetGridCell(1, 1), "kept");
 }
 
 }  // namespace
