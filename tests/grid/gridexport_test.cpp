@@ -62,13 +62,31 @@ TEST_F(AsciiExport, CentredTextOneLongerThanItsColumnDropsTheSeparator) {
   EXPECT_EQ(Report(), "abcd  \r\n  a   \r\n");
 }
 
+// A CR LF pair, a lone LF and a lone CR each end a cell's line; none of
+// them reaches the report, where it would break the row's line.
 TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
-  Size(2, 1);
-  grid.SetGridCell(0, 0, "a\r\nbb");
-  grid.SetGridCell(1, 0, "c\r\nd");
-  EXPECT_EQ(Report(), "a c \r\n");
-  grid.Props().Multilinecells = true;
-  EXPECT_EQ(Report(), "a  c \r\nbb d\r\n");
+  struct Case {
+    const char* second;
+    const char* third;
+    const char* single;
+    const char* multi;
+  };
+  const Case cases[] = {
+      {"c\r\nd", "e", "a c e \r\n", "a  c e \r\nbb d\r\n"},
+      {"c\nd", "e\rf", "a c e \r\n", "a  c e \r\nbb d f\r\n"},
+      {"c\n\rdd", "e\r\rf", "a c e \r\n", "a  c  e \r\nbb    \r\n   dd f\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.second) + " | " + c.third));
+    Size(3, 1);
+    grid.Props().Multilinecells = false;
+    grid.SetGridCell(0, 0, "a\r\nbb");
+    grid.SetGridCell(1, 0, c.second);
+    grid.SetGridCell(2, 0, c.third);
+    EXPECT_EQ(Report(), c.single);
+    grid.Props().Multilinecells = true;
+    EXPECT_EQ(Report(), c.multi);
+  }
 }
 
 TEST_F(AsciiExport, HiddenColumnsAreLeftOutUnlessExportedInTheirStoredPlaces) {
