@@ -85,8 +85,10 @@ void TGridXml::Save(const AnsiString& fileName, const AnsiString& listName, cons
     grid_.ExportNotification(esExportNewRow, row);
     file.Write("<" + recordName + ">\r\n");
     for (int c = firstCol; c <= grid_.GetSaveEndCol(); ++c) {
+      // A merged area goes in once, from the cell the grid draws it from:
+      // its base, or its first shown cell while the base column is hidden.
+      if (!grid_.IsShownBaseCell(c, row)) continue;
       const int col = grid_.RemapCol(c);
-      if (!grid_.IsBaseCell(col, row)) continue;
       const AnsiString text = grid_.SaveCell(col, row);
       if (text.empty()) continue;
       const int i = c - firstCol;

@@ -82,6 +82,26 @@ TEST_F(XmlFiles, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
   }
 }
 
+// A merged area gives one field, from the cell the grid draws it from: its
+// base, or its first shown cell when the base column is hidden.
+TEST_F(XmlFiles, AMergedAreaGivesOneFieldAlsoWhenItsBaseColumnIsHidden) {
+  for (const bool baseHidden : {false, true}) {
+    SCOPED_TRACE(baseHidden ? "base column hidden" : "all shown");
+    Fill({{"a", "merged", "covered", "z"}});
+    grid->MergeCells(1, 0, 2, 1);
+    if (baseHidden) grid->HideColumn(1);
+    grid->SaveToXML(File("merged.xml"), "L", "R");
+    const std::string bytes = Read(File("merged.xml"));
+    EXPECT_EQ(bytes.find("covered"), std::string::npos) << bytes;
+    TVudUvizidIzed fresh(&form);
+    fresh.ExportFixedCells = false;
+    fresh.LoadFromXML(File("merged.xml"), false);
+    EXPECT_EQ(fresh.GetCellEx(1, 1) + " " + fresh.GetCellEx(2, 1) + " " + fresh.GetCellEx(3, 1), "a merged z");
+    grid->UnHideColumnsAll();
+    grid->SplitCells(1, 0);
+  }
+}
+
 TEST_F(XmlFiles, WhatXmlCannotCarryIsReplacedAndTheFileStaysWellFormed) {
   const AnsiString replacement = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
