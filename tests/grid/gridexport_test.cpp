@@ -221,6 +221,36 @@ TEST_F(HtmlExport, AMergeOverAHiddenColumnSpansOnlyItsShownColumnsAndKeepsEveryR
   }
 }
 
+// Without the fixed cells, an area merged over the fixed border starts its
+// element at its first exported cell: every row keeps its width and the
+// area's text is in the table.
+TEST_F(HtmlExport, AnAreaMergedOverTheFixedBorderStartsAtItsFirstExportedCell) {
+  Size(4, 3);
+  grid.SetFixedCols(1);
+  grid.SetFixedRows(1);
+  grid.ExportFixedCells = false;
+  grid.SetGridCell(0, 1, "a");
+  grid.SetGridCell(2, 1, "b");
+  grid.SetGridCell(3, 1, "c");
+  grid.SetGridCell(2, 0, "top");
+  grid.SetGridCell(1, 2, "d");
+  grid.SetGridCell(3, 2, "e");
+  grid.MergeCells(0, 1, 2, 1);
+  grid.MergeCells(2, 0, 1, 3);
+  QTextDocument document;
+  document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
+  QTextTable* table = FirstTable(document);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rows(), 2);
+  EXPECT_EQ(table->columns(), 3);
+  std::string texts;
+  for (int r = 0; r < table->rows(); ++r)
+    for (int c = 0; c < table->columns(); ++c)
+      texts += table->cellAt(r, c).firstCursorPosition().block().text().toStdString() + " ";
+  EXPECT_EQ(texts, "a top c d top e ");
+  EXPECT_EQ(table->cellAt(0, 1).rowSpan(), 2);
+}
+
 TEST_F(HtmlExport, LinksAndClassesFollowTheSettings) {
   Fill();
   grid.Props().URLShow = true;
