@@ -1,5 +1,6 @@
 #include "grid/gridasciiexport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-
 // The text brought to the column's width as the cell aligns it.
 AnsiString Aligned(AnsiString text, int width, TAlignment align) {
   int length = CharCount(text);
@@ -27,16 +27,27 @@ AnsiString Aligned(AnsiString text, int width, TAlignment align) {
 
 AnsiString Spaces(int count) { return count > 0 ? AnsiString(count, ' ') : AnsiString(); }
 
-// The cell's first line, and its further lines when they are exported.
+// The cell's first line, and its further lines when they are exported. A
+// CR LF pair, a lone CR and a lone LF each end a line: a break left inside
+// a line would break the report's line with it.
 std::vector<AnsiString> CellLines(const AnsiString& text, bool multiline) {
   std::vector<AnsiString> lines;
   std::size_t from = 0;
   for (;;) {
-    const std::size_t pair = text.find(kLineBreak, from);
-    lines.push_back(text.substr(from, pair == AnsiString::npos ? AnsiString::npos : pair - from));
-    if (pair == AnsiString::npos || !multiline) return lines;
-    from = pair + kLineBreak.size();
+    const std::size_t end = text.find_first_of(kLineBreak, from);
+    lines.push_back(text.substr(from, end == AnsiString::npos ? AnsiString::npos : end - from));
+    if (end == AnsiString::npos || !multiline) return lines;
+    from = text.compare(end, kLineBreak.size(), kLineBreak) == 0 ? end + kLineBreak.size() : end + 1;
   }
+}
+
+// The length of the longest line the column's cells export.
+int ColumnWidth(TVudUvizidIzed& grid, int stored, bool multiline) {
+  int width = 0;
+  for (int r = 0; r < grid.RowCount(); ++r)
+    for (const AnsiString& line : CellLines(grid.SaveCell(stored, r), multiline))
+      width = std::max(width, CharCount(line));
+  return width;
 }
 
 // Ends the export whatever happened in it: the cursor back, the grid told.
@@ -65,7 +76,7 @@ void TGridAsciiExport::Save(const AnsiString& fileName, bool append) {
   std::vector<int> stored, widths;
   for (int c = 0; c < grid_.ColCount() + extra; ++c) {
     stored.push_back(grid_.ExportHiddenColumns ? c : grid_.RemapCol(c));
-    widths.push_back(grid_.MaxCharsInCol(stored.back()));
+    widths.push_back(ColumnWidth(grid_, stored.back(), multiline));
   }
   TBufferedFileWriter file(fileName, append, "Cannot create file ");
   TExportScope scope(grid_);

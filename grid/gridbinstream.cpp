@@ -268,6 +268,23 @@ void KeepMergeInside(TCellProperties& props, int col, int row, int cols, int row
   props.CellSpanX = props.CellSpanY = -1;
 }
 
+// A covered cell belongs to the area its base spans. One whose base spans
+// no area over it (a base column hidden when the stream was written, or
+// left out of the saved range) becomes a cell of its own, keeping its text
+// in sight; it would otherwise show the text of whatever cell its offsets
+// reach.
+void KeepCoveredInItsArea(const TBaseGrid& grid, TCellProperties& props, int col, int row) {
+  if (props.IsBaseCell) return;
+  const TPoint base = props.GetBaseCell(col, row);
+  const bool inGrid = base.X >= 0 && base.Y >= 0 && base.X < grid.TotalColCount() && base.Y < grid.RowCount();
+  if (inGrid && !(base == TPoint{col, row}) && grid.IsBaseCell(base.X, base.Y)) {
+    const TPoint span = grid.CellSpan(base.X, base.Y);
+    if (base.X + span.X >= col && base.Y + span.Y >= row) return;
+  }
+  props.IsBaseCell = true;
+  props.CellSpanX = props.CellSpanY = -1;
+}
+
 }  // namespace
 
 void TGridBinStream::Read(TStream& stream, Walk& walk) {
@@ -331,6 +348,7 @@ void TGridBinStream::Read(TStream& stream, Walk& walk) {
       target->OwnerCol = c;
       target->OwnerRow = r;
       KeepMergeInside(*target, shown, r, grid_.ColCount(), grid_.RowCount());
+      KeepCoveredInItsArea(grid_, *target, c, r);
     }
     if (!props.HasGraphic) continue;
     graphic.ReadRecord(reader);

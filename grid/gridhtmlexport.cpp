@@ -110,11 +110,13 @@ AnsiString TGridHtmlExport::CellElement(int col, int row, const AnsiString& text
   AnsiString element = "<td class=" + Quoted("c" + IntToStr(style));
   const int real = grid_.RemapCol(col);
   const TPoint span = grid_.CellSpan(real, row);
-  // A merged area is kept by stored column; the table has the shown ones.
-  const int first = grid_.BaseCell(real, row).X;
-  const int columns = span.X > 0 ? grid_.RemapColInv(first + span.X + 1) - grid_.RemapColInv(first) : 1;
+  // A merged area is kept by stored column; the table has the shown ones,
+  // from the cell the element stands in to the area's end.
+  const TPoint base = grid_.BaseCell(real, row);
+  const int columns = span.X > 0 ? grid_.RemapColInv(base.X + span.X + 1) - col : 1;
+  const int rows = base.Y + span.Y + 1 - row;
   if (columns > 1) element += " colspan=" + Quoted(IntToStr(columns));
-  if (span.Y > 0) element += " rowspan=" + Quoted(IntToStr(span.Y + 1));
+  if (rows > 1) element += " rowspan=" + Quoted(IntToStr(rows));
   if (!look.wordWrap) element += settings.XHTML ? " nowrap=\"nowrap\"" : " nowrap";
   if (width >= 0) element += " width=" + (settings.XHTML ? Quoted(IntToStr(width)) : IntToStr(width));
   return element + ">" + text + "</td>";
@@ -133,11 +135,16 @@ TGridHtmlExport::CellLook TGridHtmlExport::LookOf(int col, int row) {
   return look;
 }
 
+bool TGridHtmlExport::StartsElement(int col, int row, int firstCol, int firstRow) const {
+  const TPoint base = grid_.ShownBaseCell(col, row);
+  return TPoint{std::max(base.X, firstCol), std::max(base.Y, firstRow)} == TPoint{col, row};
+}
+
 void TGridHtmlExport::AddHeaderRow(std::vector<AnsiString>& lines) {
   const std::vector<int>& widths = grid_.HTMLSettings()->ColWidths();
   lines.push_back("<tr>");
   for (int c = 0; c < grid_.ColCount(); ++c) {
-    if (!grid_.IsShownBaseCell(c, 0)) continue;
+    if (!StartsElement(c, 0, 0, 0)) continue;
     const AnsiString saved = grid_.SaveCell(grid_.RemapCol(c), 0);
     AnsiString text = LinkWrapped(LineBreaks(grid_.HTMLSettings()->XHTML ? DocumentText(saved) : saved));
     if (text.empty()) text = EmptyCell();
@@ -148,11 +155,12 @@ void TGridHtmlExport::AddHeaderRow(std::vector<AnsiString>& lines) {
   lines.push_back("</tr>");
 }
 
-void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int firstCol, bool withWidths) {
+void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int firstCol, int firstRow,
+                                 bool withWidths) {
   THTMLSettings& settings = *grid_.HTMLSettings();
   lines.push_back("<tr>");
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
-    if (!grid_.IsShownBaseCell(c, row)) continue;
+    if (!StartsElement(c, row, firstCol, firstRow)) continue;
     AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
     if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
     text = LinkWrapped(LineBreaks(text));
@@ -178,9 +186,10 @@ AnsiString TGridHtmlExport::SaveToString() {
   const bool headerRow = grid_.FixedRows() > 0 && withFixed;
   if (headerRow) AddHeaderRow(lines);
   grid_.ExportNotification(esExportStart, -1);
-  for (int r = headerRow ? 1 : (withFixed ? 0 : grid_.FixedRows()); r < grid_.RowCount(); ++r) {
+  const int firstRow = withFixed ? 0 : grid_.FixedRows();
+  for (int r = headerRow ? 1 : firstRow; r < grid_.RowCount(); ++r) {
     grid_.ExportNotification(esExportNewRow, r);
-    AddBodyRow(lines, r, firstCol, !headerRow);
+    AddBodyRow(lines, r, firstCol, firstRow, !headerRow);
   }
   grid_.ExportNotification(esExportDone, -1);
   lines.push_back("</table>");

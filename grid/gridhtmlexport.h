@@ -39,7 +39,12 @@ class TGridHtmlExport {
   // The index of the declaration in the style list, added when new.
   int StyleIndex(const AnsiString& declaration);
   void AddHeaderRow(std::vector<AnsiString>& lines);
-  void AddBodyRow(std::vector<AnsiString>& lines, int row, int firstCol, bool withWidths);
+  // Whether a shown cell holds an element: a cell of its own, or the first
+  // cell of a merged area the table holds (its base, its first shown cell
+  // while the base column is hidden, or its first cell from firstCol and
+  // firstRow on when the base lies before them).
+  bool StartsElement(int col, int row, int firstCol, int firstRow) const;
+  void AddBodyRow(std::vector<AnsiString>& lines, int row, int firstCol, int firstRow, bool withWidths);
 
   TVudUvizidIzed& grid_;
   std::vector<AnsiString> styles_;

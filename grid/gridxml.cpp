@@ -80,13 +80,18 @@ void TGridXml::Save(const AnsiString& fileName, const AnsiString& listName, cons
   // Cells hold UTF-8, and so does the file.
   file.Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<" + listName + ">\r\n");
   grid_.ExportNotification(esExportStart, -1);
-  const int firstCol = grid_.GetSaveStartCol();
-  for (int row = grid_.GetSaveStartRow(); row <= grid_.GetSaveEndRow(); ++row) {
+  const int firstCol = grid_.GetSaveStartCol(), firstRow = grid_.GetSaveStartRow();
+  for (int row = firstRow; row <= grid_.GetSaveEndRow(); ++row) {
     grid_.ExportNotification(esExportNewRow, row);
     file.Write("<" + recordName + ">\r\n");
     for (int c = firstCol; c <= grid_.GetSaveEndCol(); ++c) {
+      // A merged area goes in once, from the first of its cells the file
+      // holds: the cell the grid draws it from (its base, or its first
+      // shown cell while the base column is hidden), or the first saved one
+      // when that lies outside the saved area.
+      const TPoint base = grid_.ShownBaseCell(c, row);
+      if (!(TPoint{std::max(base.X, firstCol), std::max(base.Y, firstRow)} == TPoint{c, row})) continue;
       const int col = grid_.RemapCol(c);
-      if (!grid_.IsBaseCell(col, row)) continue;
       const AnsiString text = grid_.SaveCell(col, row);
       if (text.empty()) continue;
       const int i = c - firstCol;

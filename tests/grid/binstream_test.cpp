@@ -239,6 +239,36 @@ TEST(BinStream, AHiddenColumnIsLeftOutAndTheShownColumnsAreSavedWhole) {
   EXPECT_TRUE(state);
 }
 
+// A merged area comes back whole; one whose base column was hidden when it
+// was saved comes back as the cells that were shown, its text in the first.
+TEST(BinStream, AMergedAreaComesBackAsItWasShown) {
+  for (const bool baseHidden : {false, true}) {
+    SCOPED_TRACE(baseHidden ? "base column hidden" : "all shown");
+    Grids g;
+    g.a.ExportFixedCells = true;
+    const char* texts[] = {"a", "merged", "covered", "z"};
+    for (int c = 0; c < 4; ++c) g.a.SetGridCell(c, 1, texts[c]);
+    g.a.MergeCells(1, 1, 2, 1);
+    if (baseHidden) g.a.HideColumn(1);
+    TMemoryStream stream;
+    g.a.SaveToBinStream(stream);
+    stream.SetPosition(0);
+    g.b.LoadFromBinStream(stream);
+    std::vector<std::string> row;
+    std::vector<bool> merged;
+    for (int c = 0; c < g.b.ColCount(); ++c) {
+      row.push_back(g.b.GetCellEx(c, 1));
+      merged.push_back(g.b.IsMergedCell(c, 1));
+    }
+    const std::vector<std::string> shown =
+        baseHidden ? std::vector<std::string>{"a", "merged", "z"} : std::vector<std::string>{"a", "merged", "merged", "z"};
+    EXPECT_EQ(row, shown);
+    const std::vector<bool> areas =
+        baseHidden ? std::vector<bool>{false, false, false} : std::vector<bool>{false, true, true, false};
+    EXPECT_EQ(merged, areas);
+  }
+}
+
 TEST(BinStream, ProgressEndsAtHundredFromAnyFirstRow) {
   Grids g;
   g.a.SetRowCount(12);

@@ -62,13 +62,31 @@ TEST_F(AsciiExport, CentredTextOneLongerThanItsColumnDropsTheSeparator) {
   EXPECT_EQ(Report(), "abcd  \r\n  a   \r\n");
 }
 
+// A CR LF pair, a lone LF and a lone CR each end a cell's line; none of
+// them reaches the report, where it would break the row's line.
 TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
-  Size(2, 1);
-  grid.SetGridCell(0, 0, "a\r\nbb");
-  grid.SetGridCell(1, 0, "c\r\nd");
-  EXPECT_EQ(Report(), "a c \r\n");
-  grid.Props().Multilinecells = true;
-  EXPECT_EQ(Report(), "a  c \r\nbb d\r\n");
+  struct Case {
+    const char* second;
+    const char* third;
+    const char* single;
+    const char* multi;
+  };
+  const Case cases[] = {
+      {"c\r\nd", "e", "a c e \r\n", "a  c e \r\nbb d\r\n"},
+      {"c\nd", "e\rf", "a c e \r\n", "a  c e \r\nbb d f\r\n"},
+      {"c\n\rdd", "e\r\rf", "a c e \r\n", "a  c  e \r\nbb    \r\n   dd f\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.second) + " | " + c.third));
+    Size(3, 1);
+    grid.Props().Multilinecells = false;
+    grid.SetGridCell(0, 0, "a\r\nbb");
+    grid.SetGridCell(1, 0, c.second);
+    grid.SetGridCell(2, 0, c.third);
+    EXPECT_EQ(Report(), c.single);
+    grid.Props().Multilinecells = true;
+    EXPECT_EQ(Report(), c.multi);
+  }
 }
 
 TEST_F(AsciiExport, HiddenColumnsAreLeftOutUnlessExportedInTheirStoredPlaces) {
@@ -201,6 +219,36 @@ TEST_F(HtmlExport, AMergeOverAHiddenColumnSpansOnlyItsShownColumnsAndKeepsEveryR
     grid.UnHideColumnsAll();
     grid.SplitCells(0, 0);
   }
+}
+
+// Without the fixed cells, an area merged over the fixed border starts its
+// element at its first exported cell: every row keeps its width and the
+// area's text is in the table.
+TEST_F(HtmlExport, AnAreaMergedOverTheFixedBorderStartsAtItsFirstExportedCell) {
+  Size(4, 3);
+  grid.SetFixedCols(1);
+  grid.SetFixedRows(1);
+  grid.ExportFixedCells = false;
+  grid.SetGridCell(0, 1, "a");
+  grid.SetGridCell(2, 1, "b");
+  grid.SetGridCell(3, 1, "c");
+  grid.SetGridCell(2, 0, "top");
+  grid.SetGridCell(1, 2, "d");
+  grid.SetGridCell(3, 2, "e");
+  grid.MergeCells(0, 1, 2, 1);
+  grid.MergeCells(2, 0, 1, 3);
+  QTextDocument document;
+  document.setHtml(QString::fromStdString(grid.SaveToHTMLString()));
+  QTextTable* table = FirstTable(document);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rows(), 2);
+  EXPECT_EQ(table->columns(), 3);
+  std::string texts;
+  for (int r = 0; r < table->rows(); ++r)
+    for (int c = 0; c < table->columns(); ++c)
+      texts += table->cellAt(r, c).firstCursorPosition().block().text().toStdString() + " ";
+  EXPECT_EQ(texts, "a top c d top e ");
+  EXPECT_EQ(table->cellAt(0, 1).rowSpan(), 2);
 }
 
 TEST_F(HtmlExport, LinksAndClassesFollowTheSettings) {

@@ -82,6 +82,42 @@ TEST_F(XmlFiles, AHiddenFixedRightColumnKeepsTheLastDataColumn) {
   }
 }
 
+// A merged area gives one field, from the first of its cells the file
+// holds: its base, its first shown cell when the base column is hidden, or
+// its first saved cell when the base lies in a fixed column left out.
+TEST_F(XmlFiles, AMergedAreaGivesOneFieldFromItsFirstSavedCell) {
+  const struct {
+    const char* name;
+    int mergeFrom, hidden;
+    bool fixedCells;
+    const char* lastRecord;
+  } cases[] = {
+      {"all shown", 1, -1, true, "a merged z"},
+      {"base column hidden", 1, 1, true, "a merged z"},
+      {"base in a fixed column left out", 0, -1, false, "a covered z"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Fill({{"h0", "h1", "h2", "h3"}, {"a", "merged", "covered", "z"}});
+    grid->SetFixedCols(1);
+    grid->SetFixedRows(1);
+    grid->ExportFixedCells = test.fixedCells;
+    grid->MergeCells(test.mergeFrom, 1, 2, 1);
+    if (test.hidden >= 0) grid->HideColumn(test.hidden);
+    grid->SaveToXML(File("merged.xml"), "L", "R");
+    TVudUvizidIzed fresh(&form);
+    fresh.ExportFixedCells = false;
+    fresh.LoadFromXML(File("merged.xml"), false);
+    AnsiString last;
+    for (int c = 1; c < fresh.ColCount(); ++c)
+      last += (c > 1 ? " " : "") + fresh.GetCellEx(c, fresh.RowCount() - 1);
+    while (!last.empty() && last.back() == ' ') last.pop_back();
+    EXPECT_EQ(last, test.lastRecord) << Read(File("merged.xml"));
+    grid->UnHideColumnsAll();
+    grid->SplitCells(test.mergeFrom, 1);
+  }
+}
+
 TEST_F(XmlFiles, WhatXmlCannotCarryIsReplacedAndTheFileStaysWellFormed) {
   const AnsiString replacement = "\xEF\xBF\xBD";  // U+FFFD
   struct Case {
