@@ -178,10 +178,11 @@ void TGridKeyboard::StaticEditKeys() {
   g_.RepaintCell(g_.Col(), row);
 }
 
-// Selects the rows from anchorRow to row over every column, the current
-// cell ending on row.
+// Selects the rows from anchorRow to row over every body column, the
+// current cell ending on row. A fixed right column cannot be focused, so
+// the rows reach up to the last data column.
 void TGridKeyboard::SelectRowsTo(int anchorRow, int row) {
-  const int lastCol = g_.ColCount() - 1;
+  const int lastCol = g_.LastNormalCol();
   g_.FocusCell(lastCol, anchorRow, true);
   g_.FocusCell(g_.FixedCols(), row, false);
 }

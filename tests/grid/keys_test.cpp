@@ -134,6 +134,35 @@ TEST_F(KeysTest, HomeAndEndByRowStopBeforeTheFooter) {
   EXPECT_EQ(grid->TopRow(), 1);
 }
 
+// Shift with Home or End by row selects the rows passed over, every body
+// column of them: a shown fixed right column cannot be selected, and the
+// selection stayed on the row reached.
+TEST_F(KeysTest, ShiftHomeAndEndByRowSelectTheRowsPassedOver) {
+  grid->Navigation()->HomeEndKey = heFirstLastRow;
+  const struct {
+    const char* name;
+    int fixedRight;
+    bool hideLast;
+    int lastBodyCol;
+  } cases[] = {
+      {"no fixed right column", 0, false, 4},
+      {"a fixed right column", 1, false, 3},
+      {"two fixed right columns, one hidden", 2, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->UnHideColumnsAll();
+    grid->SetFixedRightCols(c.fixedRight);
+    if (c.hideLast) grid->HideColumn(4);
+    Goto(2, 4);
+    Press(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 4, c.lastBodyCol, 7}));
+    Goto(2, 4);
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, c.lastBodyCol, 4}));
+  }
+}
+
 // Ctrl+End stops on the last row before the footer rows.
 TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
   const struct {
