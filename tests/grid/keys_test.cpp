@@ -226,6 +226,42 @@ TEST_F(KeysTest, ArrowsJumpOverFixedCells) {
   EXPECT_EQ(keysSeen, std::vector<unsigned short>{VK_RIGHT});
 }
 
+// A merged area is left from its far side, and a jump that ends inside an
+// area goes to its base cell; the arrows stuck on an area beside fixed cells.
+TEST_F(KeysTest, ArrowsJumpOverFixedCellsBesideAMergedArea) {
+  grid->Navigation()->SkipFixedCells = true;
+  grid->OnIsFixedCell = [](TObject*, int row, int col, bool& fixed) { fixed = col == 3 || row == 4; };
+  const struct {
+    const char* name;
+    int key;
+    TGridCoord from, to;
+  } cases[] = {
+      {"right from a wide area", Qt::Key_Right, {1, 2}, {4, 2}},
+      {"left into a wide area", Qt::Key_Left, {4, 2}, {1, 2}},
+      {"down from a tall area", Qt::Key_Down, {5, 2}, {5, 5}},
+      {"down into a wide area from its second column", Qt::Key_Down, {6, 3}, {5, 5}},
+      {"up into a tall area", Qt::Key_Up, {5, 5}, {5, 2}},
+  };
+  for (const bool hiddenInFront : {false, true}) {
+    SCOPED_TRACE(hiddenInFront ? "a column hidden in front" : "no column hidden in front");
+    // The areas are made on stored columns; the hidden one is in front of them.
+    const int hidden = hiddenInFront ? 1 : 0;
+    grid->UnHideColumnsAll();
+    grid->SplitAllCells();
+    grid->SetColCount(7 + hidden);
+    grid->MergeCells(1 + hidden, 2, 2, 1);
+    grid->MergeCells(5 + hidden, 2, 1, 2);
+    grid->MergeCells(5 + hidden, 5, 2, 1);
+    if (hiddenInFront) grid->HideColumn(1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      Goto(c.from.X, c.from.Y);
+      Press(c.key);
+      EXPECT_EQ(Current(), c.to);
+    }
+  }
+}
+
 TEST_F(KeysTest, LeftAndRightCloseAndOpenANodeWhoseCellIsMergedBehindAHiddenColumn) {
   grid->AddNode(1, 3);
   grid->MergeCells(2, 1, 2, 1);
