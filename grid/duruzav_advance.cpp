@@ -67,7 +67,10 @@ void TVudUvizidIzed::AdvanceEdit(int col, int row, bool force, bool edit, bool f
   const TPoint departure{col, row};
   for (int steps = ColCount() * RowCount(); steps > 0; --steps) {
     if (!StepAdvance(col, row, forward)) return;
-    if (IsEditable(RemapCol(col), row)) {
+    // A cell a merged area covers is passed over as the Tab walk passes it:
+    // the current cell put there went back to the area's base on the next
+    // Enter, so a column walked down never got past a merged area.
+    if (IsBaseCell(RemapCol(col), row) && IsEditable(RemapCol(col), row)) {
       AdvanceTo(departure, col, row, edit);
       return;
     }

@@ -178,10 +178,11 @@ void TGridKeyboard::StaticEditKeys() {
   g_.RepaintCell(g_.Col(), row);
 }
 
-// Selects the rows from anchorRow to row over every column, the current
-// cell ending on row.
+// Selects the rows from anchorRow to row over every body column, the
+// current cell ending on row. A fixed right column cannot be focused, so
+// the rows reach up to the last data column.
 void TGridKeyboard::SelectRowsTo(int anchorRow, int row) {
-  const int lastCol = g_.ColCount() - 1;
+  const int lastCol = g_.LastNormalCol();
   g_.FocusCell(lastCol, anchorRow, true);
   g_.FocusCell(g_.FixedCols(), row, false);
 }
@@ -246,7 +247,9 @@ void TGridKeyboard::NodeKeys() {
 }
 
 // The arrows jump over a run of fixed cells inside the body, and stay put
-// when only fixed cells follow.
+// when only fixed cells follow. A merged area is one cell: its neighbour is
+// the cell past its far side, and a jump ending inside another area goes to
+// that area's base cell.
 void TGridKeyboard::SkipFixedCells() {
   const bool horizontal = key_ == VK_LEFT || key_ == VK_RIGHT;
   if (!horizontal && key_ != VK_UP && key_ != VK_DOWN) return;
@@ -255,14 +258,19 @@ void TGridKeyboard::SkipFixedCells() {
   if (horizontal && g_.UseRightToLeftAlignment()) step = -step;
   const int first = horizontal ? g_.FixedCols() : g_.FixedRows();
   const int end = horizontal ? g_.LastNormalCol() + 1 : g_.RowCount() - Footers();
-  const int col = g_.Col(), row = g_.Row();
+  const TPoint base = g_.BaseCell(realCol_, g_.Row());
+  const TPoint span = g_.CellSpan(base.X, base.Y);
+  const int col = g_.RemapColInv(base.X), row = base.Y;
   auto fixedAt = [&](int i) { return horizontal ? g_.IsFixed(i, row) : g_.IsFixed(col, i); };
-  int i = (horizontal ? col : row) + step;
+  int i = step < 0 ? (horizontal ? col : row) - 1 : horizontal ? g_.RemapColInv(base.X + span.X + 1) : row + span.Y + 1;
   if (i < first || i >= end || !fixedAt(i)) return;
   while (i >= first && i < end && fixedAt(i)) i += step;
   if (i >= first && i < end) {
-    if (horizontal) g_.SetCol(i);
-    else g_.SetRowEx(i);
+    const TPoint landing = horizontal ? g_.BaseCell(g_.RemapCol(i), row) : g_.BaseCell(base.X, i);
+    const int landingCol = g_.RemapColInv(landing.X);
+    if (horizontal) g_.SetCol(landingCol);
+    if (landing.Y != g_.Row()) g_.SetRowEx(landing.Y);
+    if (!horizontal && landingCol != g_.Col()) g_.SetCol(landingCol);
   }
   FireKeyDown();
   m_.WParam = 0;

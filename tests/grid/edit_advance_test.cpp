@@ -117,6 +117,51 @@ TEST_F(AdvanceTest, MergedCellIsPassedAsAWhole) {
   EXPECT_EQ(Current(), (TGridCoord{4, 1}));
 }
 
+// The walk never stops on a cell a merged area covers, in any direction; a
+// column walked down with Enter went back to the area's base and never got
+// past it.
+TEST_F(AdvanceTest, TheWalkStopsOnlyOnTheBaseOfAMergedArea) {
+  const struct {
+    const char* name;
+    TAdvanceDirection direction;
+    bool forward;
+    TGridCoord from, to;  // a column of -1 is the last one
+  } cases[] = {
+      {"down past a tall area", adTopBottom, true, {1, 1}, {1, 3}},
+      {"up into a tall area", adTopBottom, false, {1, 3}, {1, 1}},
+      {"back into a wide area", adLeftRight, false, {5, 4}, {2, 4}},
+      {"on to a row that starts under a tall area", adLeftRight, true, {-1, 1}, {2, 2}},
+  };
+  for (const bool hiddenInFront : {false, true}) {
+    SCOPED_TRACE(hiddenInFront ? "a column hidden in front" : "no column hidden in front");
+    grid->UnHideColumnsAll();
+    grid->SplitAllCells();
+    grid->SetColCount(8);
+    grid->SetRowCount(6);
+    // The areas are made on stored columns; the hidden one is in front of them.
+    const int hidden = hiddenInFront ? 1 : 0;
+    grid->MergeCells(1 + hidden, 1, 1, 2);
+    grid->MergeCells(2 + hidden, 4, 3, 1);
+    if (hiddenInFront) grid->HideColumn(1);
+    const auto shown = [&](TGridCoord at) { return TGridCoord{at.X < 0 ? grid->ColCount() - 1 : at.X, at.Y}; };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      grid->Navigation()->AdvanceDirection = c.direction;
+      const TGridCoord from = shown(c.from);
+      grid->SetCol(from.X), grid->SetRow(from.Y);
+      grid->AdvanceEdit(from.X, from.Y, false, false, c.forward, false);
+      EXPECT_EQ(Current(), shown(c.to));
+    }
+  }
+  // Enter after Enter walks the column down past the tall area.
+  grid->Navigation()->AdvanceDirection = adTopBottom;
+  TZurInplaceEdit* editor = OpenEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  harness::PressKey(editor, Qt::Key_Return);
+  harness::PressKey(grid, Qt::Key_Return);
+  EXPECT_EQ(Current(), (TGridCoord{1, 3}));
+}
+
 TEST_F(AdvanceTest, NoEditableCellLeavesTheCurrentCell) {
   grid->SetCol(2), grid->SetRow(2);
   EditableColumns({});

@@ -134,6 +134,35 @@ TEST_F(KeysTest, HomeAndEndByRowStopBeforeTheFooter) {
   EXPECT_EQ(grid->TopRow(), 1);
 }
 
+// Shift with Home or End by row selects the rows passed over, every body
+// column of them: a shown fixed right column cannot be selected, and the
+// selection stayed on the row reached.
+TEST_F(KeysTest, ShiftHomeAndEndByRowSelectTheRowsPassedOver) {
+  grid->Navigation()->HomeEndKey = heFirstLastRow;
+  const struct {
+    const char* name;
+    int fixedRight;
+    bool hideLast;
+    int lastBodyCol;
+  } cases[] = {
+      {"no fixed right column", 0, false, 4},
+      {"a fixed right column", 1, false, 3},
+      {"two fixed right columns, one hidden", 2, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->UnHideColumnsAll();
+    grid->SetFixedRightCols(c.fixedRight);
+    if (c.hideLast) grid->HideColumn(4);
+    Goto(2, 4);
+    Press(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 4, c.lastBodyCol, 7}));
+    Goto(2, 4);
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, c.lastBodyCol, 4}));
+  }
+}
+
 // Ctrl+End stops on the last row before the footer rows.
 TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
   const struct {
@@ -195,6 +224,42 @@ TEST_F(KeysTest, ArrowsJumpOverFixedCells) {
   Press(Qt::Key_Right);
   EXPECT_EQ(Current(), (TGridCoord{1, 2}));
   EXPECT_EQ(keysSeen, std::vector<unsigned short>{VK_RIGHT});
+}
+
+// A merged area is left from its far side, and a jump that ends inside an
+// area goes to its base cell; the arrows stuck on an area beside fixed cells.
+TEST_F(KeysTest, ArrowsJumpOverFixedCellsBesideAMergedArea) {
+  grid->Navigation()->SkipFixedCells = true;
+  grid->OnIsFixedCell = [](TObject*, int row, int col, bool& fixed) { fixed = col == 3 || row == 4; };
+  const struct {
+    const char* name;
+    int key;
+    TGridCoord from, to;
+  } cases[] = {
+      {"right from a wide area", Qt::Key_Right, {1, 2}, {4, 2}},
+      {"left into a wide area", Qt::Key_Left, {4, 2}, {1, 2}},
+      {"down from a tall area", Qt::Key_Down, {5, 2}, {5, 5}},
+      {"down into a wide area from its second column", Qt::Key_Down, {6, 3}, {5, 5}},
+      {"up into a tall area", Qt::Key_Up, {5, 5}, {5, 2}},
+  };
+  for (const bool hiddenInFront : {false, true}) {
+    SCOPED_TRACE(hiddenInFront ? "a column hidden in front" : "no column hidden in front");
+    // The areas are made on stored columns; the hidden one is in front of them.
+    const int hidden = hiddenInFront ? 1 : 0;
+    grid->UnHideColumnsAll();
+    grid->SplitAllCells();
+    grid->SetColCount(7 + hidden);
+    grid->MergeCells(1 + hidden, 2, 2, 1);
+    grid->MergeCells(5 + hidden, 2, 1, 2);
+    grid->MergeCells(5 + hidden, 5, 2, 1);
+    if (hiddenInFront) grid->HideColumn(1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      Goto(c.from.X, c.from.Y);
+      Press(c.key);
+      EXPECT_EQ(Current(), c.to);
+    }
+  }
 }
 
 TEST_F(KeysTest, LeftAndRightCloseAndOpenANodeWhoseCellIsMergedBehindAHiddenColumn) {
