@@ -14,6 +14,7 @@
 #include "app/programpictures.h"
 #include "app/userprompt.h"
 #include "app/windowfit.h"
+#include "platform/registry.h"
 
 namespace {
 
@@ -218,9 +219,32 @@ void TForm_FW_Download_Main::FormShow(TObject*) {
   // The downloader lives from the first show until the program ends.
   if (!downloader_) downloader_ = CreateDownloader(mode_);
   if (downloader_) {
-    downloader_->ReadConfiguration(kFlashwrightRegistryKey);
+    ReadSettings();
     ShowInterfaceConfiguration();
   }
+}
+
+namespace {
+
+// Why the settings file cannot be used, or why a save into it failed.
+std::string SettingsFileCause() {
+  const std::string damage = platform::RegistryFileError();
+  if (!damage.empty()) return damage + "\r\nThe file is left as it is until that line is mended.";
+  return "They could not be written to " + platform::RegistryFilePath() + ".";
+}
+
+}  // namespace
+
+void TForm_FW_Download_Main::ReadSettings() {
+  if (downloader_->ReadConfiguration(kFlashwrightRegistryKey) != 0) return;
+  // A first start has no settings yet; only a damaged file is an error.
+  if (platform::RegistryFileError().empty()) return;
+  prompt::Tell("The interface settings cannot be read.\r\n" + SettingsFileCause(), "ERROR", prompt::kIconError);
+}
+
+void TForm_FW_Download_Main::SaveSettings() {
+  if (downloader_->SaveConfiguration(kFlashwrightRegistryKey) != 0) return;
+  prompt::Tell("The interface settings are not saved.\r\n" + SettingsFileCause(), "ERROR", prompt::kIconError);
 }
 
 void TForm_FW_Download_Main::ShowInterfaceLine(const AnsiString& label1, const AnsiString& value1,
@@ -482,7 +506,7 @@ void TForm_FW_Download_Main::Configuration1Click(TObject* Sender) {
 
 void TForm_FW_Download_Main::Configuration2Click(TObject*) {
   if (!downloader_ || downloader_->ConfigurationWindow() == 0) return;
-  downloader_->SaveConfiguration(kFlashwrightRegistryKey);
+  SaveSettings();
   ShowInterfaceConfiguration();
 }
 

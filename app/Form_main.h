@@ -121,6 +121,11 @@ class TForm_FW_Download_Main : public TForm {
   // going offline waits for the polling thread, which waits for that refresh.
   void QueueInterfaceLost();
   void HandleInterfaceLost();
+  // Reads the stored interface settings; a settings file that cannot be used
+  // is said, so that its settings do not look unset.
+  void ReadSettings();
+  // Stores the interface settings; a save that failed is said with its cause.
+  void SaveSettings();
 
   std::uint8_t mode_ = 0;
   std::unique_ptr<TFlashwright> downloader_;

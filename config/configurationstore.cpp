@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/lasterror.h"
 #include "platform/registry.h"
@@ -187,33 +188,33 @@ std::string AccessPointOf(const InterfaceConfiguration* cfg) {
   return std::string(cfg->AccessPoint, strnlen(cfg->AccessPoint, kAccessPointCapacity - 1));
 }
 
-void WriteNetworkKey(const StorePolicy& policy, const char* baseKey, const InterfaceConfiguration* cfg,
-                     const void* network) {
-  platform::Registry registry;
-  if (policy.networkKey == nullptr || !registry.OpenKey(std::string(baseKey) + policy.networkKey, true)) return;
+using Writes = std::vector<platform::Registry::Write>;
+
+void AddNetworkValues(const StorePolicy& policy, const char* baseKey, const InterfaceConfiguration* cfg,
+                      const void* network, Writes& writes) {
+  if (policy.networkKey == nullptr) return;
+  const std::string key = std::string(baseKey) + policy.networkKey;
   for (const NetworkValue& value : policy.networkValues) {
     const void* record = value.record == Record::kInterface ? static_cast<const void*>(cfg) : network;
     std::int32_t field = FieldAt(record, value.offset);
     if (value.form == Form::kFlag) field = field != 0 ? 1 : 0;
-    registry.WriteInteger(value.name, field);
+    writes.push_back({key, value.name, field, {}});
   }
-  registry.CloseKey();
 }
 
-// Removing a value that is not there is no failure.
-bool RemoveValue(platform::Registry& registry, const char* name) {
-  return registry.DeleteValue(name) || platform::GetLastError() == platform::kErrorFileNotFound;
-}
-
-bool WriteInterfaceInteger(const StorePolicy& policy, platform::Registry& registry, const char* name,
-                           std::int32_t field) {
-  if (field == 0 && policy.removesEmptyInterfaceValues) return RemoveValue(registry, name);
-  return registry.WriteInteger(name, field);
-}
-
-bool WriteAccessPoint(const StorePolicy& policy, platform::Registry& registry, const std::string& text) {
-  if (text.empty() && policy.removesEmptyInterfaceValues) return RemoveValue(registry, kAccessPointValue);
-  return registry.WriteString(kAccessPointValue, text);
+void AddInterfaceValues(const StorePolicy& policy, const char* baseKey, const InterfaceConfiguration* cfg,
+                        Writes& writes) {
+  const std::string key = InterfaceKeyPath(policy, baseKey, cfg->InterfaceType);
+  if (policy.writesTypeToInterfaceKey) writes.push_back({key, kInterfaceTypeValue, cfg->InterfaceType, {}});
+  for (const InterfaceValue& value : kInterfaceValues) {
+    if (value.boardField && !policy.keepsBoardFields) continue;
+    const std::int32_t field = FieldAt(cfg, value.offset);
+    const bool remove = field == 0 && policy.removesEmptyInterfaceValues;
+    writes.push_back({key, value.name, field, {}, remove});
+  }
+  const std::string accessPoint = AccessPointOf(cfg);
+  const bool remove = accessPoint.empty() && policy.removesEmptyInterfaceValues;
+  writes.push_back({key, kAccessPointValue, std::nullopt, accessPoint, remove});
 }
 
 }  // namespace
@@ -249,19 +250,13 @@ int SaveConfiguration(ConfigurationLibrary library, const char* baseKey, const I
                       const void* network) {
   const StorePolicy& policy = PolicyOf(library);
   if (!ArgumentsGiven(policy, baseKey, cfg, network)) return 0;
-  WriteNetworkKey(policy, baseKey, cfg, network);
-
-  platform::Registry registry;
-  if (!registry.OpenKey(InterfaceKeyPath(policy, baseKey, cfg->InterfaceType), true)) return 0;
-  // Every value must be stored for the save to count as done.
-  bool stored = !policy.writesTypeToInterfaceKey || registry.WriteInteger(kInterfaceTypeValue, cfg->InterfaceType);
-  for (const InterfaceValue& value : kInterfaceValues) {
-    if (value.boardField && !policy.keepsBoardFields) continue;
-    stored = WriteInterfaceInteger(policy, registry, value.name, FieldAt(cfg, value.offset)) && stored;
-  }
-  stored = WriteAccessPoint(policy, registry, AccessPointOf(cfg)) && stored;
-  registry.CloseKey();
-  return stored ? 1 : 0;
+  // Both keys in one save: a save that fails leaves the stored settings
+  // whole as they were, never a network key that names an interface whose
+  // values were not stored, nor half of a record.
+  Writes writes;
+  AddNetworkValues(policy, baseKey, cfg, network, writes);
+  AddInterfaceValues(policy, baseKey, cfg, writes);
+  return platform::Registry().WriteValues(writes) ? 1 : 0;
 }
 
 }  // namespace config

@@ -185,6 +185,17 @@ bool WriteValue(const std::string& current, std::string_view name, RegistryValue
   return ChangeOpenKey(current, [&](RegistryKey& key) { return SetValue(key, name, std::move(value)); });
 }
 
+// Takes the value of that name out of the key; unchanged when it is not there.
+Outcome RemoveValue(RegistryKey& key, std::string_view name) {
+  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+    if (EqualsIgnoringCase(it->name, name)) {
+      key.values.erase(it);
+      return Outcome::kChanged;
+    }
+  }
+  return Outcome::kUnchanged;
+}
+
 RegistryValue StoredValue(const Registry::Write& write) {
   RegistryValue stored;
   stored.isDword = write.dword.has_value();
@@ -310,8 +321,10 @@ bool Registry::WriteValues(const std::vector<Write>& writes) {
     Outcome outcome = Outcome::kUnchanged;
     for (std::size_t i = 0; i < writes.size(); ++i) {
       if (tree.Ensure(keys[i])) outcome = Outcome::kChanged;
-      if (SetValue(*tree.Find(keys[i]), writes[i].name, StoredValue(writes[i])) == Outcome::kChanged)
-        outcome = Outcome::kChanged;
+      RegistryKey& key = *tree.Find(keys[i]);
+      const Outcome written =
+          writes[i].remove ? RemoveValue(key, writes[i].name) : SetValue(key, writes[i].name, StoredValue(writes[i]));
+      if (written == Outcome::kChanged) outcome = Outcome::kChanged;
     }
     return outcome;
   });
@@ -319,13 +332,8 @@ bool Registry::WriteValues(const std::vector<Write>& writes) {
 
 bool Registry::DeleteValue(std::string_view name) {
   return ChangeOpenKey(current_, [&](RegistryKey& key) {
-    for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-      if (EqualsIgnoringCase(it->name, name)) {
-        key.values.erase(it);
-        return Outcome::kChanged;
-      }
-    }
-    return Missing();
+    const Outcome removed = RemoveValue(key, name);
+    return removed == Outcome::kChanged ? removed : Missing();
   });
 }
 

@@ -75,12 +75,14 @@ class Registry {
   bool WriteString(std::string_view name, std::string_view value);
   bool DeleteValue(std::string_view name);
 
-  // One value for WriteValues: a DWORD when dword is set, else text.
+  // One value for WriteValues: a DWORD when dword is set, else text; with
+  // remove, the value is taken out of its key instead (when it is there).
   struct Write {
     std::string key;  // a path as OpenKey takes it
     std::string name;
     std::optional<std::int32_t> dword;
     std::string text;
+    bool remove = false;
   };
   // Writes the values in order, each into its key (made when missing), with
   // one save: every path, name and value is checked first, and a refused one

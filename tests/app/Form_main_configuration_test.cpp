@@ -207,6 +207,40 @@ TEST_F(ConfigurationWindowTest, TestWhileOnlineSaysTheProgramHoldsThePort) {
   EXPECT_TRUE(NodeListed(5)) << "the program stays online";
 }
 
+// A settings file with a damaged line: the program says which line and why
+// when it reads its settings, and again when a change cannot be saved; the
+// file stays byte for byte as it was.
+TEST_F(ConfigurationWindowTest, ADamagedSettingsFileIsSaidAndLeftAsItIs) {
+  app.reset();
+  app = std::make_unique<windowtest::MainWindowDriver>(
+      TForm_FW_Download_Main::kDeviceNet,
+      std::string(SettingsStore::kBase) + "DeviceNet Configuration]\n\"MacId\"=dword:0000\n");
+  window = app->window.get();
+  const std::string damaged = StoredSettings();
+  const std::string cause = std::string(getenv("FLASHWRIGHT_REGISTRY")) +
+                            ":4: a dword needs exactly 8 hexadecimal digits\r\n"
+                            "The file is left as it is until that line is mended.";
+  EXPECT_EQ(windowtest::Texts(app->services()),
+            std::vector<std::string>{"The interface settings cannot be read.\r\n" + cause});
+
+  app->Rescript();
+  InConfigurationWindow([](TForm& network) {
+    using namespace dialogtest;
+    Choose(network, "ComboBox_DNETInterface", "VRK QX240");
+    OnNextWindow([](TForm& adapter) {
+      Click(adapter, "RadioButton_RS232");
+      Choose(adapter, "ComboBox_ComPort", "COM2");
+      Press(adapter, "Button_Ok");
+    });
+    Press(network, "Button_ConfigureHardware");
+    Press(network, "Button_Ok");
+  });
+  EXPECT_EQ(windowtest::Texts(app->services()),
+            std::vector<std::string>{"The interface settings are not saved.\r\n" + cause});
+  EXPECT_EQ(StoredSettings(), damaged);
+  EXPECT_EQ(window->StaticText_InterfaceConfig1->Caption(), "COM2") << "the window shows what is in use";
+}
+
 TEST(CanopenConfigurationWindow, VersionWindowListsTheStackOfTheOnlineInterface) {
   ScopedTimeScale fast{2};
   sim::CanBus bus;

@@ -428,6 +428,40 @@ TEST_F(ConfigurationStoreTest, AccessPointsNeverOverrunTheField) {
   EXPECT_EQ(registry.ReadString("Access Point"), std::string(255, 'q'));
 }
 
+// A save that cannot be stored whole (here the file would outgrow its size
+// limit with the new interface's key) stores nothing: the old settings read
+// back as they were, not a network key naming an interface without values.
+TEST_F(ConfigurationStoreTest, ASaveThatCannotBeStoredLeavesTheOldSettingsWhole) {
+  InterfaceConfiguration stored{};
+  stored.InterfaceType = CAN_INTERFACE_QX240;
+  stored.ComPort = 1;
+  stored.ComBaud = 57600;
+  CANConfiguration storedNet{};
+  storedNet.BaudRate = 500000;
+  ASSERT_EQ(CanCfg().Save(&stored, &storedNet), 1);
+  constexpr std::size_t kRoom = 40;
+  PutText("Padding", "Text", "");
+  PutText("Padding", "Text", std::string(platform::kMaxSettingsFileSize - kRoom - FileText().size(), 'x'));
+  ASSERT_EQ(FileText().size(), platform::kMaxSettingsFileSize - kRoom);
+  const std::string before = FileText();
+
+  InterfaceConfiguration kfd{};
+  kfd.InterfaceType = CAN_INTERFACE_AB_KFD;
+  kfd.ComPort = 3;
+  kfd.ComBaud = 19200;
+  CANConfiguration kfdNet{};
+  kfdNet.BaudRate = 250000;
+  EXPECT_EQ(CanCfg().Save(&kfd, &kfdNet), 0);
+  EXPECT_TRUE(FileText() == before) << "the file changed";
+
+  InterfaceConfiguration read{};
+  CANConfiguration readNet{};
+  ASSERT_EQ(CanCfg().Read(&read, &readNet), 1);
+  EXPECT_EQ(read.InterfaceType, CAN_INTERFACE_QX240);
+  EXPECT_EQ(read.ComPort, 1);
+  EXPECT_EQ(readNet.BaudRate, 500000);
+}
+
 TEST_F(ConfigurationStoreTest, BadArgumentsAndADamagedFileFailCleanly) {
   InterfaceConfiguration cfg{};
   CANConfiguration net{};
