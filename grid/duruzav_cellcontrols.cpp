@@ -120,9 +120,15 @@ void TVudUvizidIzed::CellControlsUpdate() {
 
 void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows) {
   if (cellControls_.Count() == 0) return;
-  CellControlsFollowCells();
   std::vector<int> removed;  // real rows, ascending
   for (int d : displayRows) removed.push_back(RemapRowInv(d));
+  // A removal may free the rows' cell properties first: a control placed in
+  // one of them that its cell no longer holds went with that cell.
+  for (int i = cellControls_.Count() - 1; i >= 0; --i)
+    if (const TControlItem* item = cellControls_.Items(i);
+        std::binary_search(removed.begin(), removed.end(), item->Y) && ControlInCell(item->X, item->Y) != item->Control)
+      DropItem(cellControls_, i, cellControlCount_);
+  CellControlsFollowCells();
   CellControlsRealRowsGone(removed);
 }
 

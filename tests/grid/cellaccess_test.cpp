@@ -90,7 +90,13 @@ TEST_F(CellAccess, ControlsArePlacedOverTheirCellAndCounted) {
 // control in a hidden row still has its cell.
 TEST_F(CellAccess, CellsLeavingTheGridLeaveTheCountOfCellsWithAControl) {
   const std::vector<std::pair<const char*, std::function<void()>>> leavings{
+      {"rows removed", [&] { grid->RemoveRows(2, 2); }},
       {"a smaller RowCount", [&] { grid->SetRowCountEx(2); }},
+      {"rows removed as a set",
+       [&] {
+         grid->SetSelection(TGridRect{1, 2, 1, 3});
+         grid->RemoveSelectedRows();
+       }},
       {"a column removed", [&] { grid->RemoveCols(2, 1); }},
   };
   for (const auto& [name, leave] : leavings) {
@@ -108,6 +114,8 @@ TEST_F(CellAccess, CellsLeavingTheGridLeaveTheCountOfCellsWithAControl) {
     leave();
     EXPECT_EQ(grid->CellControlCount(), 1);
     EXPECT_EQ(grid->CellControlCount(), grid->CellControls()->Count());
+    EXPECT_FALSE(first->Visible());
+    EXPECT_FALSE(second->Visible());
     grid->UnHideRowsAll();
     grid->SetCellControls(2, grid->RowCount() - 1, nullptr);
     grid->SetCellControls(3, grid->RowCount() - 1, nullptr);
