@@ -5,6 +5,18 @@
 
 #include "grid/duruzav.h"
 
+namespace {
+
+// A control whose cell left the grid: hidden for good, and its cell no
+// longer counts as one that holds a control.
+void DropItem(TControlList& controls, int index, int& cellsWithControl) {
+  controls.Items(index)->Control->Hide();
+  controls.RemoveControl(index);
+  cellsWithControl = std::max(cellsWithControl - 1, 0);
+}
+
+}  // namespace
+
 TControl* TVudUvizidIzed::GetCellControls(int col, int row) const {
   const TCellProperties* p = PropsAt(col, row);
   return p ? p->Control : nullptr;
@@ -108,9 +120,15 @@ void TVudUvizidIzed::CellControlsUpdate() {
 
 void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows) {
   if (cellControls_.Count() == 0) return;
-  CellControlsFollowCells();
   std::vector<int> removed;  // real rows, ascending
   for (int d : displayRows) removed.push_back(RemapRowInv(d));
+  // A removal may free the rows' cell properties first: a control placed in
+  // one of them that its cell no longer holds went with that cell.
+  for (int i = cellControls_.Count() - 1; i >= 0; --i)
+    if (const TControlItem* item = cellControls_.Items(i);
+        std::binary_search(removed.begin(), removed.end(), item->Y) && ControlInCell(item->X, item->Y) != item->Control)
+      DropItem(cellControls_, i, cellControlCount_);
+  CellControlsFollowCells();
   CellControlsRealRowsGone(removed);
 }
 
@@ -119,8 +137,7 @@ void TVudUvizidIzed::CellControlsRealRowsGone(const std::vector<int>& realRows) 
     TControlItem* item = cellControls_.Items(i);
     const auto below = std::lower_bound(realRows.begin(), realRows.end(), item->Y);
     if (below != realRows.end() && *below == item->Y) {
-      item->Control->Hide();
-      cellControls_.RemoveControl(i);
+      DropItem(cellControls_, i, cellControlCount_);
     } else {
       item->Y -= static_cast<int>(below - realRows.begin());
     }
@@ -135,8 +152,7 @@ void TVudUvizidIzed::CellControlsColumnsMoved(const std::function<int(int)>& mov
     if (const int col = movedTo(item->X); col >= 0) {
       item->X = col;
     } else {
-      item->Control->Hide();
-      cellControls_.RemoveControl(i);
+      DropItem(cellControls_, i, cellControlCount_);
     }
   }
   CellControlsUpdate();

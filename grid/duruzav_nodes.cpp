@@ -197,7 +197,7 @@ void TVudUvizidIzed::ExpandNode(int row) {
   if (rowSelect) SetOptions(Options() & ~TGridOptions{goRowSelect});
   // Cell controls are placed while the rows come back, which needs painting.
   std::optional<TGridUpdate> update;
-  if (cellControls_.Count() == 0) update.emplace(*this);
+  if (CellControlCount() == 0) update.emplace(*this);
   // The rows hidden between the node and the next shown row come back.
   const int last = e < RowCount() ? RemapRowInv(e) - 1 : TotalRowCount() - 1;
   try {

@@ -95,13 +95,14 @@ void TVudUvizidIzed::SizeChanged(int oldColCount, int oldRowCount) {
     for (int d : dropped) droppedReal.push_back(RemapRowInv(d));
   }
   TBaseGrid::SizeChanged(oldColCount, oldRowCount);
-  // They leave as removed rows do: their marks and controls go with them,
-  // and the rows hidden behind them close up behind the rows kept.
+  // They leave as removed rows do: their marks, controls and nodes go with
+  // them, and the rows hidden behind them close up behind the rows kept.
   if (!dropped.empty()) {
     UndoFollowsRemoval(dropped);
     RowSelectRowsRemoved(dropped);
     CellControlsRealRowsGone(droppedReal);
     hiddenRows_.RowsRemoved(RowCount(), oldRowCount - RowCount());
+    if (nodeCount_ > 0) RecountNodes();
   }
   // A change in a column a smaller ColCount drops is gone with its cell,
   // and stays gone when the grid grows a new column there.

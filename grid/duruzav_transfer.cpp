@@ -33,10 +33,18 @@ void TVudUvizidIzed::LoadFromBinFile(const AnsiString& fileName) {
   RecountNodes();
 }
 
+// A node folded away inside another node lies in the hidden rows, and
+// counts too.
 void TVudUvizidIzed::RecountNodes() {
   nodeCount_ = 0;
   for (int r = FixedRows(); r < RowCount(); ++r)
     if (GetCellType(0, r) == ctNode) ++nodeCount_;
+  for (int k = 0; k < hiddenRows_.Count(); ++k) {
+    const TStringList& cells = *hiddenRows_.Items(k);
+    const auto* props = cells.Count() > 0 ? dynamic_cast<const TCellProperties*>(cells.GetObject(0)) : nullptr;
+    const auto* graphic = props ? dynamic_cast<const TCellGraphic*>(props->GraphicObject) : nullptr;
+    if (hiddenRows_.Idx(k) >= FixedRows() && graphic && graphic->CellType == ctNode) ++nodeCount_;
+  }
   if (nodeCount_ > 0) RepaintCol(0);
 }
 

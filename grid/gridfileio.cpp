@@ -93,7 +93,11 @@ TLoadUndo::~TLoadUndo() {
   if (undoRedo_ && grid_.UndoRedo() == undoRedo_) undoRedo_->RestoreState(undoState_);
   cells_.reset();
   grid_.rowSelect_.swap(rowMarks_);
+  // The controls the load's dropped rows took along count again.
+  const int controlsKept = grid_.cellControls_.Count();
   grid_.cellControls_.Restore(cellControls_);
+  grid_.cellControlCount_ += grid_.cellControls_.Count() - controlsKept;
+  grid_.RecountNodes();
   // Placing and showing the controls again is left to the next change
   // when there is no memory for it now.
   try {

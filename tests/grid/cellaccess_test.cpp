@@ -86,6 +86,43 @@ TEST_F(CellAccess, ControlsArePlacedOverTheirCellAndCounted) {
   EXPECT_FALSE(grid->HasCellProperties(3, 3)) << "taking nothing out creates nothing";
 }
 
+// A cell that leaves the grid takes its control out of the count; a
+// control in a hidden row still has its cell.
+TEST_F(CellAccess, CellsLeavingTheGridLeaveTheCountOfCellsWithAControl) {
+  const std::vector<std::pair<const char*, std::function<void()>>> leavings{
+      {"rows removed", [&] { grid->RemoveRows(2, 2); }},
+      {"a smaller RowCount", [&] { grid->SetRowCountEx(2); }},
+      {"rows removed as a set",
+       [&] {
+         grid->SetSelection(TGridRect{1, 2, 1, 3});
+         grid->RemoveSelectedRows();
+       }},
+      {"a column removed", [&] { grid->RemoveCols(2, 1); }},
+  };
+  for (const auto& [name, leave] : leavings) {
+    SCOPED_TRACE(name);
+    grid->SetRowCount(6);
+    grid->SetColCount(5);
+    auto* first = new TEdit(&form);
+    auto* second = new TEdit(&form);
+    auto* hidden = new TEdit(&form);
+    grid->SetCellControls(2, 2, first);
+    grid->SetCellControls(2, 3, second);
+    grid->SetCellControls(3, 5, hidden);
+    grid->HideRow(5);
+    ASSERT_EQ(grid->CellControlCount(), 3);
+    leave();
+    EXPECT_EQ(grid->CellControlCount(), 1);
+    EXPECT_EQ(grid->CellControlCount(), grid->CellControls()->Count());
+    EXPECT_FALSE(first->Visible());
+    EXPECT_FALSE(second->Visible());
+    grid->UnHideRowsAll();
+    grid->SetCellControls(2, grid->RowCount() - 1, nullptr);
+    grid->SetCellControls(3, grid->RowCount() - 1, nullptr);
+    EXPECT_EQ(grid->CellControlCount(), 0);
+  }
+}
+
 TEST_F(CellAccess, PrintColumnsVersionLookupItemsAndReadOnly) {
   for (int col : {-1, 512}) {
     try {

@@ -227,9 +227,12 @@ TEST_F(UndoneLoad, AFailedLoadGivesBackTheMarksAndControlsOfTheRowsItDropped) {
     auto* edit = new TEdit(nullptr);  // the grid frees it as its child
     grid.SetCellControls(2, 4, edit);
     grid.SetRowSelect(4, true);
+    grid.AddNode(4, 1);
     EXPECT_THROW(load(), EDurUzavError);
     EXPECT_EQ(grid.RowCount(), 5);
     EXPECT_TRUE(grid.GetRowSelect(4));
+    EXPECT_EQ(grid.NodeCount(), 1);
+    grid.RemoveNode(4);
     ASSERT_EQ(grid.CellControls()->Count(), 1);
     EXPECT_EQ(grid.CellControls()->Items(0)->Y, 4);
     EXPECT_TRUE(edit->Visible());

@@ -91,6 +91,30 @@ TEST_F(Nodes, RowsLeavingAGridWithNodesMakeColumnOneCurrent) {
   EXPECT_EQ(grid.Col(), 1);
 }
 
+// Node rows a smaller RowCount drops are nodes no more; a node folded away
+// inside a kept one still counts. With no node left, rows leave without
+// moving the current cell.
+TEST_F(Nodes, NodeRowsASmallerRowCountDropsAreNoLongerCounted) {
+  GridOnForm nested;
+  TVudUvizidIzed& g = nested.grid;
+  NestedNodes(nested);
+  g.ContractNode(1);  // the node at row 3 folds away with it
+  g.SetRowCount(3);   // drops the rows holding 8 and 9
+  EXPECT_EQ(g.NodeCount(), 3);
+  g.SetRowCount(2);  // drops the node shown at row 2, real row 7
+  EXPECT_EQ(g.NodeCount(), 2);
+  g.ExpandAll();
+  EXPECT_EQ(nested.AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6"}));
+
+  grid.SetColCount(5);
+  grid.AddNode(7, 2);
+  grid.SetRowCount(7);
+  EXPECT_EQ(grid.NodeCount(), 0);
+  grid.SetCol(3);
+  grid.RemoveRows(5, 1);
+  EXPECT_EQ(grid.Col(), 3);
+}
+
 // The current cell leaves the node column when a node is added; with that
 // column hidden, the column shown first holds data and the cell stays.
 TEST_F(Nodes, AddingANodeMovesTheCurrentCellOffTheShownNodeColumnOnly) {
