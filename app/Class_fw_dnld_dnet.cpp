@@ -209,8 +209,12 @@ int TDNet_Downloader::SetDownloadMode(int, std::uint32_t password) {
   WaitForNodeState(false, &lastResult);
   ForgetNode(NodeNumber());
   if (AddSelectedToScanlist(kBrowseExplicitSize) == 0) return 0;
-  // A node that never comes back is not in download mode.
-  if (!WaitForNodeState(true, &lastResult)) return 0;
+  // A node that never comes back is not in download mode. Its failure says
+  // that the node did not answer; the calls before it left no code of a failure.
+  if (!WaitForNodeState(true, &lastResult)) {
+    platform::SetLastError(platform::kErrorTimeout);
+    return 0;
+  }
   return lastResult;
 }
 

@@ -141,8 +141,19 @@ int TQX24XS_Downloader::Reopen(int commandResult) {
   if (result != 0) {
     MarkModulePresent();
     reportedOnlineCount_.store(0);
+  } else {
+    // The module restarted, but nothing reaches it any more: left listed, it
+    // would stay so over a closed link, and every later failure would be
+    // laid to it.
+    ForgetLostModule();
   }
   return result;
+}
+
+void TQX24XS_Downloader::ForgetLostModule() {
+  onlineCount_.store(0);
+  present_[0].store(0);
+  NoteInterfaceLost();
 }
 
 int TQX24XS_Downloader::GetErrorString(std::int32_t a, std::int32_t) {
@@ -390,9 +401,7 @@ void TQX24XS_Downloader::DropVanishedModule() {
   if (entries_->USB_DeviceState == nullptr || entries_->USB_DeviceState(handle_, 0) != 0) return;
   Call(entries_->CloseCard, handle_);
   linkOpen_ = false;
-  onlineCount_.store(0);
-  present_[0].store(0);
-  NoteInterfaceLost();
+  ForgetLostModule();
 }
 
 int TQX24XS_Downloader::PollNodeChanges(int* changed) {

@@ -98,6 +98,9 @@ class TQX24XS_Downloader : public TFlashwright {
   void CloseLink();
   void MarkModulePresent();
   void DropVanishedModule();
+  // The module can no longer be reached: it leaves the table and the loss of
+  // the interface is made known.
+  void ForgetLostModule();
   // After a command that restarts the module: close, wait, open again.
   int Reopen(int commandResult);
   // False, with an invalid-parameter code, for a length the driver cannot

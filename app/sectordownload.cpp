@@ -180,10 +180,15 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
   const int entered = OnNode([this, &password] { return downloader_->SetDownloadMode(1, *password); });
   if (entered == 0) {
     if (TellLossFirst()) return 0;
-    const std::string refusedBy = downloader_->Mode() == kModeQx24x
-                                      ? std::string("The module")
-                                      : "Node " + std::to_string(downloader_->NodeNumber());
-    NotAccepted(refusedBy + " refused the " + PasswordName() + ": check it and type it again.");
+    const std::string target = downloader_->Mode() == kModeQx24x ? std::string("The module")
+                                                                  : "Node " + std::to_string(downloader_->NodeNumber());
+    // A node that went silent (also one that restarted and never came back)
+    // refused nothing: the password may well be right.
+    if (platform::GetLastError() == platform::kErrorTimeout) {
+      NotAccepted(target + " does not answer.");
+    } else {
+      NotAccepted(target + " refused the " + PasswordName() + ": check it and type it again.");
+    }
     return 0;
   }
   return entered;

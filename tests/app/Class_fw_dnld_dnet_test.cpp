@@ -258,9 +258,26 @@ TEST_F(DnetDownloaderTest, AWrongPasswordLeavesTheNodeInItsApplication) {
   TDNet_Downloader downloader;
   auto poller = OnlineAfterBrowse(downloader, 5);
   EXPECT_EQ(downloader.SetDownloadMode(1, kPassword + 1), 0);
+  EXPECT_NE(platform::GetLastError(), platform::kErrorTimeout) << "the node answered: a refusal, not silence";
   int inDownloadMode = -1;
   EXPECT_EQ(downloader.GetDownloadMode(&inDownloadMode), 1);
   EXPECT_EQ(inDownloadMode, 0);
+}
+
+// The node takes the password and restarts, but loses its power while it
+// starts up and is not back within the eleven checks: the entry fails as one
+// the node did not answer, not with a code left by the calls before it.
+TEST_F(DnetDownloaderTest, ANodeNotBackFromItsRestartFailsAsNotAnswering) {
+  sim::DeviceNetSlave& node = AddSlave(Slave(5));
+  TDNet_Downloader downloader;
+  auto poller = OnlineAfterBrowse(downloader, 5);
+  {
+    apptest::PowerCutOnRestart cut(node);
+    platform::SetLastError(platform::kErrorSuccess);
+    EXPECT_EQ(downloader.SetDownloadMode(1, kPassword), 0);
+    EXPECT_EQ(platform::GetLastError(), platform::kErrorTimeout);
+  }
+  EXPECT_EQ(node.Mode(), sim::FlashMode::BootLoader) << "the password was taken";
 }
 
 TEST_F(DnetDownloaderTest, ANodeDroppingOffMidDownloadFailsThePass) {

@@ -183,6 +183,37 @@ TEST_P(Qx24xDownloaderTest, AModuleLostMidDownloadFailsThePass) {
   EXPECT_EQ(*verdict.failedAt, TDownloadPasses::kRecordsPerReport * 8);
 }
 
+// The module restarts on a command but its link cannot be opened again (its
+// port or device is gone by then): the loss is made known, and the module
+// leaves the table, so the node polling reports it and nothing is laid to the
+// module's firmware. A later start finds the module again.
+TEST_P(Qx24xDownloaderTest, ARestartTheLinkCannotFollowIsALostInterface) {
+  int changed = 0;
+  const std::function<int()> restarts[] = {[&] { return downloader.ResetNode(); },
+                                           [&] { return downloader.ExecuteSector(1); },
+                                           [&] { return downloader.SetDownloadMode(1, kPassword); }};
+  for (const auto& restart : restarts) {
+    ASSERT_EQ(downloader.GoOnline(), 1);
+    ASSERT_EQ(downloader.PollNodeChanges(&changed), 1);
+    ASSERT_EQ(downloader.PresentWord(0), 1u);
+    {
+      const bool serialLink = GetParam() == Transport::kSerial;
+      benchtest::ScopedEnv gone(serialLink ? "FLASHWRIGHT_COM2" : "FLASHWRIGHT_USB_DIR",
+                                serialLink ? "/nonexistent/ttyS1" : "/nonexistent");
+      const std::uint32_t restartsBefore = module.State().restarts;
+      EXPECT_EQ(restart(), 0);
+      EXPECT_GT(module.State().restarts, restartsBefore);
+      EXPECT_FALSE(downloader.LinkOpen());
+      EXPECT_TRUE(downloader.InterfaceGone());
+      EXPECT_TRUE(downloader.TakeInterfaceLost());
+      ASSERT_EQ(downloader.PollNodeChanges(&changed), 1);
+      EXPECT_EQ(changed, 1);
+      EXPECT_EQ(downloader.PresentWord(0), 0u);
+    }
+    downloader.ForgetInterfaceLost();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, Qx24xDownloaderTest, testing::Values(Transport::kSerial, Transport::kUsb),
                          TransportName);
 

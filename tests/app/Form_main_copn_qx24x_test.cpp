@@ -202,6 +202,30 @@ TEST_P(Qx24xWindowTest, OnlyTheConfirmationCodeItselfIsAccepted) {
   app.window.reset();
 }
 
+// The module takes the right code and restarts into its upgrade mode, but its
+// link cannot be opened again: the lost interface is told, not a refused
+// code, and the module leaves the table.
+TEST_P(Qx24xWindowTest, AnUpgradeModeTheLinkCannotFollowIsToldAsALostInterface) {
+  MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(comPort));
+  app.GoOnline({0});
+  char password[16];
+  std::snprintf(password, sizeof password, "%X", sim::Qx24xModuleOptions{}.password);
+  app.InSectorWindow(1, [&](TForm_FW_Download& sectors) {
+    benchtest::ScopedEnv gone(comPort != 0 ? "FLASHWRIGHT_COM2" : "FLASHWRIGHT_USB_DIR",
+                              comPort != 0 ? "/nonexistent/ttyS1" : "/nonexistent");
+    sectors.Edit_Password->SetText(password);
+    app.services().Answer(IDYES);  // enter the upgrade mode
+    harness::Click(sectors.Button_Retrieve);
+  });
+  EXPECT_EQ(module.State().mode, sim::Qx24xModule::kBootLoaderMode);
+  const std::vector<std::string> texts = windowtest::Texts(app.services());
+  ASSERT_EQ(texts.size(), 2u) << app.AllTexts();
+  EXPECT_EQ(texts[1].rfind("Cannot Open Interface\r\nVRK QX24X on ", 0), 0u) << texts[1];
+  EXPECT_TRUE(PumpUntil([&] { return app.window->Button_NetworkStart->Enabled(); }, 5000));
+  EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
+  app.window.reset();
+}
+
 // The sector window names the module as the main table does, and shows each
 // sector's description record field by field, its bytes as characters of the
 // code page: the module's factory sectors and a sector written from a file

@@ -175,4 +175,26 @@ struct PowerCut : TDownloadObserver {
   Slave& slave;
 };
 
+// Cuts the node's power as soon as it leaves the network (a restart it was
+// told to make): it is not seen again.
+template <typename Slave>
+class PowerCutOnRestart {
+ public:
+  explicit PowerCutOnRestart(Slave& slave)
+      : cut_([this, &slave] {
+          while (!done_.load() && slave.NetworkState() == Slave::State::Online) platform::Sleep(1);
+          slave.PowerOff();
+        }) {}
+  ~PowerCutOnRestart() {
+    done_.store(true);
+    cut_.join();
+  }
+  PowerCutOnRestart(const PowerCutOnRestart&) = delete;
+  PowerCutOnRestart& operator=(const PowerCutOnRestart&) = delete;
+
+ private:
+  std::atomic<bool> done_{false};
+  std::thread cut_;
+};
+
 }  // namespace apptest

@@ -581,6 +581,19 @@ TEST_F(StandardUpdateTest, FailuresEndInTheirMessageNeverInSuccess) {
   EXPECT_EQ(node->Restarts(), restarts);
   EXPECT_EQ(node->Mode(), sim::FlashMode::Application);
 
+  // The node takes the password but is not back from its restart: it did
+  // not refuse the password.
+  prompts.Clear();
+  {
+    apptest::PowerCutOnRestart cut(*node);
+    EXPECT_FALSE(sequence.StandardUpdate("1234ABCD"));
+  }
+  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Password Not Accepted\r\nNode 5 does not answer."});
+  EXPECT_EQ(view.dialogs, 0);
+  node->PowerOn();
+  ASSERT_TRUE(node->WaitForState(sim::DeviceNetSlave::State::Online, std::chrono::seconds(10)));
+  ASSERT_TRUE(apptest::Eventually([&] { return downloader.PresentWord(5) != 0; }));
+
   // Cancelling the open dialog: no message at all.
   EXPECT_FALSE(sequence.StandardUpdate("1234ABCD"));
   EXPECT_EQ(prompts.Messages().size(), 1u);
