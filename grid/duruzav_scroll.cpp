@@ -398,4 +398,7 @@ void TVudUvizidIzed::WMHScroll(TMessage& message) {
   scroller_->BeforeScroll(false, message);
   TBaseGrid::WMHScroll(message);
   scroller_->AfterScroll();
+  // The footer panel's cells follow the columns: every horizontal request
+  // redraws it, also one that left LeftCol where it was.
+  FloatFooterUpdate();
 }

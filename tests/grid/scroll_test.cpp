@@ -275,6 +275,34 @@ TEST_F(Scrolling, WithoutTheFlatFunctionsTheStandardBarsStay) {
   HScroll(SB_THUMBPOSITION, 127);  // no rescaling without flat bars
 }
 
+// Every horizontal request redraws the footer, a thumb that moved no column
+// too; vertical requests leave it to the scroll itself.
+TEST(ScrollFooter, EveryHorizontalRequestUpdatesTheFooter) {
+  struct CountingGrid : TVudUvizidIzed {
+    using TVudUvizidIzed::TVudUvizidIzed;
+    void FloatFooterUpdate() override {
+      ++updates;
+      TVudUvizidIzed::FloatFooterUpdate();
+    }
+    int updates = 0;
+  };
+  TForm form{nullptr};
+  CountingGrid grid{&form};
+  grid.SetParent(&form);
+  grid.SetColCount(30);
+  grid.FloatingFooter()->SetVisible(true);
+  const struct {
+    unsigned message, code;
+    int updates;
+  } cases[] = {{WM_HSCROLL, SB_THUMBTRACK, 1}, {WM_HSCROLL, SB_ENDSCROLL, 1}, {WM_VSCROLL, SB_THUMBTRACK, 0}};
+  for (const auto& c : cases) {
+    grid.updates = 0;
+    grid.Perform(c.message, Request(c.code, 64));
+    EXPECT_EQ(grid.updates, c.updates) << c.message << " " << c.code;
+    EXPECT_EQ(grid.LeftCol(), 1);
+  }
+}
+
 // ---- Drag scrolling ----
 
 class DragScrolling : public Scrolling {
