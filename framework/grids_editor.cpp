@@ -210,6 +210,9 @@ void TCustomGrid::ShowEditor() {
   editorCell_ = current_;
   editorOriginal_ = GetEditText(Col(), Row());
   editor_->SetText(editorOriginal_);
+  // The editor opens with the cell's whole text selected; an editor that
+  // wants the caret elsewhere places it when it takes the focus.
+  editor_->SelectAll();
   UpdateEditorBounds();
   editor_->Show();
   if (editor_->CanFocus()) editor_->SetFocus();

@@ -65,6 +65,10 @@ bool TVudUvizidIzed::IsPassword(int col, int row) {
 }
 
 bool TVudUvizidIzed::CanEditShow() {
+  if (editState_.editorHeld) {
+    editState_.heldEditorAsked = true;
+    return false;
+  }
   bool show = TBaseGrid::CanEditShow();
   if (ComponentState() & csDesigning) return show;
   const TPoint base = BaseCell(RemapCol(Col()), Row());

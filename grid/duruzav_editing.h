@@ -41,6 +41,11 @@ struct TGridEditState {
   // The mouse press that starts an edit: the text editor puts its caret
   // under it.
   bool clickStarted = false;
+  // Set while a press is not to open an editor where it lands (a double
+  // click on a cell a merged area covers); an editor the press asked for
+  // is marked instead, to open on the area's base cell.
+  bool editorHeld = false;
+  bool heldEditorAsked = false;
   // Set while the text editor hides: the focus it hands to the grid comes
   // before its text is written back.
   bool textEditorHiding = false;

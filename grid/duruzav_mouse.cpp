@@ -154,21 +154,27 @@ void TGridMouse::DoubleClick(TShiftState shift, int x, int y) {
   // border.
   if (DoubleClickSizing(hit.X == -1 ? TGridCoord{grid_.ColCount() - 1, 0} : hit, x)) return;
   // The text editor that the double click opens puts its caret under the pointer.
-  grid_.editState_.clickStarted = true;
-  DefaultPress(mbLeft, shift, x, y);
-  if (!grid_.EditorMode()) grid_.editState_.clickStarted = false;
+  TGridEditState& edit = grid_.editState_;
+  edit.clickStarted = true;
   // The framework's press focuses the cell under the pointer; a merged
-  // area stays current at its base, where the first press put it.
-  if (hit.X >= grid_.FixedCols() && hit.Y >= grid_.FixedRows() && !(grid_.Options() & goRowSelect) &&
-      grid_.Col() == hit.X && grid_.Row() == hit.Y) {
-    const TPoint base = grid_.ShownBaseCell(hit.X, hit.Y);
-    if (base.X != hit.X || base.Y != hit.Y) {
-      // The editor the framework opened on the covered cell edits the base.
-      const bool editing = grid_.EditorMode();
-      grid_.FocusCell(base.X, base.Y, true);
-      if (editing) grid_.ShowInplaceEdit();
-    }
+  // area stays current at its base, where the first press put it, and the
+  // editor the press asks for opens there once, with the click's caret.
+  const bool body = hit.X >= grid_.FixedCols() && hit.Y >= grid_.FixedRows() && !(grid_.Options() & goRowSelect);
+  const TPoint areaBase = body ? grid_.ShownBaseCell(hit.X, hit.Y) : TPoint{hit.X, hit.Y};
+  const bool covered = areaBase.X != hit.X || areaBase.Y != hit.Y;
+  edit.editorHeld = covered;
+  edit.heldEditorAsked = false;
+  try {
+    DefaultPress(mbLeft, shift, x, y);
+  } catch (...) {
+    edit.editorHeld = false;
+    edit.clickStarted = false;
+    throw;
   }
+  edit.editorHeld = false;
+  if (covered && grid_.Col() == hit.X && grid_.Row() == hit.Y) grid_.FocusCell(areaBase.X, areaBase.Y, true);
+  if (edit.heldEditorAsked) grid_.ShowInplaceEdit();
+  if (!grid_.EditorMode()) edit.clickStarted = false;
   if (grid_.OnDblClickCell) grid_.OnDblClickCell(&grid_, hit.Y, hit.X);
   if (hit.X < 0 || hit.Y < 0) return;
   const TMouseActions& actions = *grid_.MouseActions();

@@ -431,7 +431,6 @@ void TGridMouse::CellPress(const Press& p, bool canEdit) {
     if (!(p.shift & ssCtrl)) grid_.mouseRangeSelecting_ = true;
     grid_.editState_.clickStarted = s_.caretPositioning;
     DefaultPress(mbLeft, p.shift, p.x, p.y);
-    if (!grid_.EditorMode()) grid_.editState_.clickStarted = false;
     alwaysEdit = keptAlwaysEdit;
   }
   if (grid_.GridState() == gsSelecting && onEdge && actions.NoAutoRangeScroll) grid_.CancelGridState();
@@ -463,4 +462,7 @@ void TGridMouse::CellPress(const Press& p, bool canEdit) {
     grid_.InitValidate(clicked.X, clicked.Y);
     grid_.ShowEditor();
   }
+  // An editor the press opened has taken the caret position; none is left
+  // waiting for one that opens later.
+  if (!grid_.EditorMode()) grid_.editState_.clickStarted = false;
 }

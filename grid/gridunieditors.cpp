@@ -33,8 +33,11 @@ void TGridUniEditorOf<TBase>::WndProc(TMessage& message) {
   }
   TGridEditorOf<TBase>::WndProc(message);
   // The focus has arrived once the entry that follows it is handled: the
-  // edit with a button selects its whole text there.
-  if (message.Msg == CM_ENTER && !this->grid_->Navigation()->EditSelectAll) CaretToEnd();
+  // edit with a button selects its whole text there, and so does the edit,
+  // as an edit that selects all on entry does; the memo keeps its caret.
+  if (message.Msg != CM_ENTER) return;
+  if (!this->grid_->Navigation()->EditSelectAll) CaretToEnd();
+  else if constexpr (!memo) this->SelectAll();
 }
 
 template <class TBase>

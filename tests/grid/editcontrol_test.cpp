@@ -122,6 +122,22 @@ TEST_F(EditControlTest, WithoutEditSelectAllTheUnicodeEditorsOpenWithTheCaretAtT
   }
 }
 
+// With EditSelectAll the Unicode edits open with their text selected, so
+// that typing replaces it.
+TEST_F(EditControlTest, WithEditSelectAllTheUnicodeEditsOpenWithTheTextSelected) {
+  for (const TEditorType type : {edUniEdit, edUniEditBtn}) {
+    SCOPED_TRACE(::testing::Message() << "type " << type);
+    Open(type, "abc");
+    auto* edit = dynamic_cast<TEdit*>(Controls().active);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->SelStart(), 0);
+    EXPECT_EQ(edit->SelLength(), 3);
+    harness::TypeText(edit, "d");
+    grid->HideInplaceEdit();
+    EXPECT_EQ(grid->GetWideCells(1, 1), WideString(u"d"));
+  }
+}
+
 // Code may leave the current cell inside a merged area, off its base cell.
 // An editor opened there by F2, Enter, typing or code edits the base cell
 // and writes back there only: the cells the area covers keep what they hold

@@ -247,6 +247,55 @@ TEST_F(MousePress, DoubleClickOpensTheEditorOfAnEditableCell) {
   }
 }
 
+// The text editor a double click opens has its caret under the pointer,
+// nothing selected, also when the pointer is on a cell a merged area covers
+// and the editor opens on the area's base (a column hidden in front); so
+// has the editor a single click opens with DirectEdit and CaretPositioning.
+TEST_F(MousePress, ClickThatOpensTheEditorPutsItsCaretUnderThePointer) {
+  grid.SetColCount(6);
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.MergeCells(3, 3, 2, 2);
+  const AnsiString text = "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz";
+  grid.SetCellEx(2, 1, text);
+  grid.SetCellEx(3, 3, text);
+  form.Show();
+  grid.SetFocus();
+  harness::ProcessEvents();
+  const struct {
+    const char* name;
+    Cell clicked;  // (row, shown column)
+    bool hideColumn1;
+    bool directEdit;  // a single click with DirectEdit and CaretPositioning
+  } cases[] = {
+      {"plain cell", {1, 2}, false, false},
+      {"direct edit", {1, 2}, false, true},
+      {"merged area off its base", {3, 4}, false, false},
+      {"merged behind a hidden column", {3, 3}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.hideColumn1) grid.HideColumn(1);
+    grid.MouseActions()->DirectEdit = c.directEdit;
+    grid.MouseActions()->CaretPositioning = c.directEdit;
+    grid.SetCol(grid.FixedCols());
+    grid.SetRow(grid.RowCount() - 1);
+    const TRect r = grid.CellRect(c.clicked.second, c.clicked.first);
+    const TPoint p{r.Left + 20, (r.Top + r.Bottom) / 2};
+    SetCursorPos(grid.ClientToScreen(p));
+    if (c.directEdit) Click(p.X, p.Y);
+    else DoubleClick(p.X, p.Y);
+    harness::ProcessEvents();
+    ASSERT_TRUE(grid.EditorMode());
+    TInplaceEdit* editor = grid.InplaceEditor();
+    const int underPointer = editor->CharFromPos(editor->ScreenToClient(grid.ClientToScreen(p)));
+    EXPECT_GT(underPointer, 0);
+    EXPECT_LT(underPointer, static_cast<int>(text.size()));
+    EXPECT_EQ(editor->SelStart(), underPointer);
+    EXPECT_EQ(editor->SelLength(), 0);
+    grid.HideInplaceEdit();
+  }
+}
+
 TEST_F(MousePress, NodeGlyphExpandsAndContractsUnlessRefused) {
   grid.SetRowCount(6);
   grid.AddNode(1, 3);

@@ -401,6 +401,31 @@ TEST_F(InplaceEditTest, TypingReportsEditChangeAndPasswordHidesText) {
   EXPECT_EQ(editor->LineEdit()->echoMode(), QLineEdit::Normal);
 }
 
+// The editor opens on the cell's whole text selected, so that typing
+// replaces it; without EditSelectAll the caret stands after the text and
+// typing adds to it. Alike in the one-line editor and the multi-line one.
+TEST_F(InplaceEditTest, EditSelectAllDecidesWhatTypingDoesToTheOpenedText) {
+  for (const bool multiLine : {true, false}) {
+    for (const bool selectAll : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (multiLine ? "multi-line" : "one line")
+                                        << (selectAll ? ", EditSelectAll" : ", caret at the end"));
+      grid->Navigation()->AllowCtrlEnter = multiLine;
+      grid->Navigation()->EditSelectAll = selectAll;
+      grid->SetCellEx(1, 1, "abc");
+      grid->SetCol(1), grid->SetRow(1);
+      harness::PressKey(grid, Qt::Key_F2);
+      harness::ProcessEvents();
+      ASSERT_TRUE(grid->EditorMode());
+      TInplaceEdit* editor = grid->InplaceEditor();
+      EXPECT_EQ(editor->SelStart(), selectAll ? 0 : 3);
+      EXPECT_EQ(editor->SelLength(), selectAll ? 3 : 0);
+      harness::TypeText(editor, "d");
+      grid->HideInplaceEdit();
+      EXPECT_EQ(grid->GetCellEx(1, 1), selectAll ? "d" : "abcd");
+    }
+  }
+}
+
 TEST_F(InplaceEditTest, ClickThatStartsEditingPlacesTheCaret) {
   TZurInplaceEdit* editor = Edit(edNormal, "abcdef", 0);
   const int y = editor->Height() / 2;
