@@ -400,6 +400,17 @@ TEST_F(TransEditTest, LeavingWritesTheValidatedTextIntoItsCell) {
   EXPECT_EQ(editingDone, 1);
 }
 
+// The header editor validates as the cell editor does: by the stored
+// column, which past a hidden column is not the shown one.
+TEST_F(TransEditTest, ValidationNamesTheStoredColumnPastAHiddenOne) {
+  grid->HideColumn(1);  // shown column 2 is stored column 3
+  int validated = -1;
+  grid->OnCellValidate = [&](TObject*, int col, int, AnsiString&, bool&) { validated = col; };
+  EXPECT_TRUE(edit->StopEdit());
+  EXPECT_EQ(validated, 3);
+  EXPECT_EQ(grid->GetCellEx(3, 2), "typed");
+}
+
 TEST_F(TransEditTest, RefusedTextKeepsTheEditorOpenOnItsCell) {
   grid->OnCellValidate = [](TObject*, int, int, AnsiString&, bool& valid) { valid = false; };
   grid->SetCol(1), grid->SetRow(1);
