@@ -332,6 +332,24 @@ TEST_F(EditLinkTest, EscapePutsBackTheTextTheCellHadAndLeaves) {
   EXPECT_EQ(link->edit->Text(), "abczz");
 }
 
+// Escape puts back the stored text, not the text the display hook shows
+// for it: the cell keeps what it held.
+TEST_F(EditLinkTest, EscapeWritesBackTheStoredTextNotItsDisplayForm) {
+  grid->OnGetEditorType = [](TObject*, int col, int, TEditorType& type) {
+    if (col == 1) type = edCustom;
+  };
+  grid->OnGetDisplText = [](TObject*, int col, int, AnsiString& value) {
+    if (col == 1) value += " kg";
+  };
+  grid->SetCol(1), grid->SetRow(1);
+  grid->ShowInplaceEdit();
+  ASSERT_TRUE(link->edit && link->edit->Visible());
+  harness::TypeText(link->edit, "zz");
+  unsigned short key = VK_ESCAPE;
+  link->EditKeyDown(link->edit, key, 0);
+  EXPECT_EQ(grid->GetGridCell(1, 1), "abc");
+}
+
 TEST_F(EditLinkTest, EnterAdvancesToTheNextCell) {
   grid->Navigation()->AdvanceOnEnter = true;
   grid->SetCol(1), grid->SetRow(1);
