@@ -429,6 +429,16 @@ TEST_F(TransEditTest, ValidationNamesTheStoredColumnPastAHiddenOne) {
   EXPECT_EQ(grid->GetCellEx(3, 2), "typed");
 }
 
+// The header editor starts from the stored text, as the cell editor does:
+// left unchanged, the header keeps what it held, not the display hook's form.
+TEST_F(EditLinkTest, AHeaderLeftAsItWasKeepsItsStoredText) {
+  grid->SetCellEx(1, 0, "Mass");
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& value) { value += " (kg)"; };
+  grid->StartFixedEdit(1, 0);
+  grid->StartFixedEdit(2, 0);  // ends the first edit
+  EXPECT_EQ(grid->GetGridCell(1, 0), "Mass");
+}
+
 TEST_F(TransEditTest, RefusedTextKeepsTheEditorOpenOnItsCell) {
   grid->OnCellValidate = [](TObject*, int, int, AnsiString&, bool& valid) { valid = false; };
   grid->SetCol(1), grid->SetRow(1);
