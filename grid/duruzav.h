@@ -880,8 +880,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void SetColumnOrder();
   void ResetColumnOrder();
   TIntList* ColumnOrder() { return &columnOrder_; }
+  // The text shown, through the display hooks, as a wide string.
   WideString GetWideCells(int col, int row);
   void SetWideCells(int col, int row, const WideString& value);
+  // The stored text of the cell's base as a wide string, without the
+  // display hooks: what the Unicode editors start from and put back.
+  WideString GetStoredWideCell(int realCol, int row);
   TRowUpdateEvent OnRowUpdate;
 
   // ---- Row and column model: sorting ----

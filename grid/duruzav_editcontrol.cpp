@@ -155,9 +155,9 @@ void TVudUvizidIzed::ShowEditControl(int col, int row) {
       FillRichEdit(*this, realCol, row, cell);
       control = edit.RichEdit();
       break;
-    case edUniEdit: edit.UniEdit()->SetText(GetWideCells(realCol, row)); control = edit.UniEdit(); break;
-    case edUniEditBtn: edit.UniEditBtn()->SetText(GetWideCells(realCol, row)); control = edit.UniEditBtn(); break;
-    case edUniMemo: edit.UniMemo()->SetText(GetWideCells(realCol, row)); control = edit.UniMemo(); break;
+    case edUniEdit: edit.UniEdit()->SetText(GetStoredWideCell(realCol, row)); control = edit.UniEdit(); break;
+    case edUniEditBtn: edit.UniEditBtn()->SetText(GetStoredWideCell(realCol, row)); control = edit.UniEditBtn(); break;
+    case edUniMemo: edit.UniMemo()->SetText(GetStoredWideCell(realCol, row)); control = edit.UniMemo(); break;
     default: return;
   }
   control->SetBounds(r.Left, r.Top, r.Width(), r.Height());
@@ -235,7 +235,7 @@ void TVudUvizidIzed::ShowComboControl(TEditorType type, const AnsiString& text, 
   edit.caretOnClick = editState_.clickStarted;
   bool firstItemChosen = false;
   if (wide) {
-    edit.UniCombo()->SetText(GetWideCells(RemapCol(Col()), Row()));
+    edit.UniCombo()->SetText(GetStoredWideCell(RemapCol(Col()), Row()));
   } else {
     edit.Combo()->SetFlat(Props().Flat);
     // The list fits this cell's items, or takes the combo's own width again

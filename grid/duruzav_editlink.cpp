@@ -35,7 +35,9 @@ TWinControl* TVudUvizidIzed::ShowEditLink(int col, int row, char startKey) {
   const TRect cell = CellRect(baseCol, base.Y);
   link->SetGrid(this);
   link->SetEditCell(baseCol, base.Y);
-  editorHooks_.linkStartText = GetCellEx(base.X, base.Y);
+  // The stored text: Escape writes it back, and the display hooks' form of
+  // it would change the cell.
+  editorHooks_.linkStartText = GetGridCell(base.X, base.Y);
   editorHooks_.popupFormLeft = false;
   if (link->EditStyle() == esPopup) {
     if (link->AutoPopupWidth()) link->SetPopupWidth(cell.Width());

@@ -377,6 +377,11 @@ void TVudUvizidIzed::ResetColumnOrder() {
 
 WideString TVudUvizidIzed::GetWideCells(int col, int row) { return DecodeWideStr(GetCellEx(col, row)); }
 
+WideString TVudUvizidIzed::GetStoredWideCell(int realCol, int row) {
+  const TPoint base = BaseCell(realCol, row);
+  return DecodeWideStr(GetGridCell(base.X, base.Y));
+}
+
 void TVudUvizidIzed::SetWideCells(int col, int row, const WideString& value) {
   SetGridCell(col, row, EncodeWideStr(value));
 }

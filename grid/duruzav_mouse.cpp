@@ -269,7 +269,9 @@ void TGridMouse::StartFixedEdit(int col, int row) {
   TRect r = grid_.CellRect(col, row);
   InflateRect(r, -1, -1);
   editor->SetBounds(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-  editor->SetText(grid_.GetCellEx(realCol, row));
+  // The stored text, as the cell editor starts from: the display hooks'
+  // form of it would be written back unasked.
+  editor->SetText(grid_.GetGridCell(base.X, base.Y));
   editor->SetCell(col, row);
   editor->SetVisible(true);
   if (editor->CanFocus()) editor->SetFocus();

@@ -11,7 +11,7 @@ void TVudUvizidIzed::InitValidate(int col, int row) {
   v.editingAtStart = Options() & goEditing;
   const int c = RemapCol(col);
   v.startText = GetGridCell(c, row);
-  v.startWideText = GetWideCells(c, row);
+  v.startWideText = GetStoredWideCell(c, row);
 }
 
 bool TVudUvizidIzed::ValidateCell(const AnsiString& newValue) {
@@ -90,7 +90,7 @@ bool TVudUvizidIzed::ValidateCellWide(const WideString& newValue) {
         const WideString kept = value != newValue ? value : v.startWideText;
         ReopenAfterInvalid([&] { SetWideCells(c, r, kept); });
       }
-      v.startWideText = GetWideCells(c, r);
+      v.startWideText = GetStoredWideCell(c, r);
     }
   } catch (...) {
     EndValidation();

@@ -157,7 +157,7 @@ template <class TBase>
 QString TGridComboOf<TBase>::ReloadFromCell() {
   TVudUvizidIzed* grid = this->grid_;
   if constexpr (kEditsWideText<TBase>) {
-    const WideString cell = grid->GetWideCells(grid->RemapCol(grid->Col()), grid->Row());
+    const WideString cell = grid->GetStoredWideCell(grid->RemapCol(grid->Col()), grid->Row());
     this->SetText(cell);
     return QString::fromStdU16String(cell);
   } else {

@@ -132,9 +132,11 @@ void TGridDragDrop::ClearMovedSource() {
   const TDraggedCells& dragged = *Dragged;
   const std::optional<TGridRect>& dropped = dragged.dropped;
   if (disjunct) {
-    // Selected rows that the drop wrote hold the moved text now.
+    // Selected rows that the drop wrote hold the moved text now. Their
+    // marks are found as the removal finds them (by stored row when they
+    // persist).
     if (dropped)
-      for (int row = dropped->Top; row <= dropped->Bottom; ++row) grid_.SetRowSelect(row, false);
+      for (int row = dropped->Top; row <= dropped->Bottom; ++row) grid_.SetRowSelect(grid_.DisjunctRow(row), false);
     if (removeRows) grid_.RemoveSelectedRows();
     else grid_.ClearSelection();
     return;

@@ -43,7 +43,7 @@ void TGridUniEditorOf<TBase>::WndProc(TMessage& message) {
 template <class TBase>
 void TGridUniEditorOf<TBase>::ReloadFromCell() {
   TVudUvizidIzed* grid = this->grid_;
-  this->SetText(grid->GetWideCells(grid->RemapCol(grid->Col()), grid->Row()));
+  this->SetText(grid->GetStoredWideCell(grid->RemapCol(grid->Col()), grid->Row()));
 }
 
 template <class TBase>

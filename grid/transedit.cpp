@@ -13,7 +13,9 @@ bool TGridTransEdit::StopEdit() {
   if (!grid_ || !Visible()) return true;
   AnsiString text = Text();
   bool valid = true;
-  if (grid_->OnCellValidate) grid_->OnCellValidate(grid_, col_, row_, text, valid);
+  // Named by its stored column, as the cell editor's validation names it.
+  const int realCol = grid_->RemapCol(col_);
+  if (grid_->OnCellValidate) grid_->OnCellValidate(grid_, realCol, row_, text, valid);
   if (!valid) {
     grid_->SetCol(col_);
     grid_->SetRow(row_);
@@ -21,7 +23,7 @@ bool TGridTransEdit::StopEdit() {
     return false;
   }
   if (grid_->OnEditingDone) grid_->OnEditingDone(grid_);
-  grid_->SetCellEx(grid_->RemapCol(col_), row_, text);
+  grid_->SetCellEx(realCol, row_, text);
   // Hidden last: the focus leaving it then finds nothing more to do.
   Hide();
   return true;

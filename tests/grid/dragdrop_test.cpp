@@ -637,6 +637,29 @@ TEST_F(GridRowMove, RowsDroppedOntoThemselvesKeepWhatWasDropped) {
   }
 }
 
+// Persistent row marks are kept by stored row: with a row hidden above the
+// dragged ones, the dragged row that took dropped text is the one unmarked,
+// so the move removes only the row it left.
+TEST_F(GridRowMove, RowsMovedOverThemselvesPastAHiddenRowKeepWhatWasDropped) {
+  a.SetRowCount(7);
+  a.SetOptions(a.Options() | goRowSelect);
+  a.DragDropSettings()->OleRemoveRows = true;
+  a.DragDropSettings()->SetOleDropTarget(true);
+  a.MouseActions()->SetDisjunctRowSelect(true);
+  a.MouseActions()->RowSelectPersistent = true;
+  for (int r = 1; r < 7; ++r) a.SetGridCell(1, r, "r" + std::to_string(r));
+  a.HideRow(1);
+  // Shown rows 2 and 3 hold r3 and r4; they are dragged onto shown row 1.
+  a.SelectRows(2, 2);
+  a.SetSelection(TGridRect{1, 2, 4, 3});
+  drags.DropOn(&a, Middle(a, 2, 1));
+  const TPoint press = Middle(a, 1, 2);
+  EXPECT_TRUE(StartOleDrag(a, press, {press.X, press.Y + 8}, 1, 2));
+  std::vector<std::string> column;
+  for (int r = 1; r < a.RowCount(); ++r) column.push_back(a.GetGridCell(1, r));
+  EXPECT_EQ(column, (std::vector<std::string>{"r3", "r4", "r5", "r6"}));
+}
+
 // Cells moved within their grid: the cells that took the dropped text keep
 // it, and rows the drop inserted above the dragged cells move them down
 // before they are cleared.

@@ -19,6 +19,7 @@
 #include "grid/gridcombo.h"
 #include "grid/gridunieditors.h"
 #include "grid/zurinplaceedit.h"
+#include "gridutil/zgutil.h"
 #include "tests/grid/editortesting.h"
 
 namespace {
@@ -90,6 +91,18 @@ TEST_F(EditControlTest, EachKindOpensItsControlFilledFromTheCell) {
     grid->HideInplaceEdit();
     EXPECT_FALSE(active->Visible());
     EXPECT_FALSE(active->Enabled());
+  }
+}
+
+// An editor opened and closed unchanged leaves the stored text as it was:
+// what the display hook shows for it is no edit.
+TEST_F(EditControlTest, AnEditLeftAsItWasKeepsTheStoredTextBehindADisplayHook) {
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& value) { value += " kg"; };
+  for (const TEditorType type : {edNormal, edEditBtn, edUniEdit, edUniEditBtn, edUniMemo, edUniComboEdit}) {
+    SCOPED_TRACE(::testing::Message() << "type " << type);
+    Open(type, "12");
+    grid->HideInplaceEdit();
+    EXPECT_EQ(DecodeWideStr(grid->GetGridCell(1, 1)), u"12");  // the Unicode editors store it wide
   }
 }
 

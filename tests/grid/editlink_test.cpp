@@ -332,6 +332,24 @@ TEST_F(EditLinkTest, EscapePutsBackTheTextTheCellHadAndLeaves) {
   EXPECT_EQ(link->edit->Text(), "abczz");
 }
 
+// Escape puts back the stored text, not the text the display hook shows
+// for it: the cell keeps what it held.
+TEST_F(EditLinkTest, EscapeWritesBackTheStoredTextNotItsDisplayForm) {
+  grid->OnGetEditorType = [](TObject*, int col, int, TEditorType& type) {
+    if (col == 1) type = edCustom;
+  };
+  grid->OnGetDisplText = [](TObject*, int col, int, AnsiString& value) {
+    if (col == 1) value += " kg";
+  };
+  grid->SetCol(1), grid->SetRow(1);
+  grid->ShowInplaceEdit();
+  ASSERT_TRUE(link->edit && link->edit->Visible());
+  harness::TypeText(link->edit, "zz");
+  unsigned short key = VK_ESCAPE;
+  link->EditKeyDown(link->edit, key, 0);
+  EXPECT_EQ(grid->GetGridCell(1, 1), "abc");
+}
+
 TEST_F(EditLinkTest, EnterAdvancesToTheNextCell) {
   grid->Navigation()->AdvanceOnEnter = true;
   grid->SetCol(1), grid->SetRow(1);
@@ -398,6 +416,27 @@ TEST_F(TransEditTest, LeavingWritesTheValidatedTextIntoItsCell) {
   EXPECT_EQ(grid->GetCellEx(2, 2), "typed!");
   EXPECT_FALSE(edit->Visible());
   EXPECT_EQ(editingDone, 1);
+}
+
+// The header editor validates as the cell editor does: by the stored
+// column, which past a hidden column is not the shown one.
+TEST_F(TransEditTest, ValidationNamesTheStoredColumnPastAHiddenOne) {
+  grid->HideColumn(1);  // shown column 2 is stored column 3
+  int validated = -1;
+  grid->OnCellValidate = [&](TObject*, int col, int, AnsiString&, bool&) { validated = col; };
+  EXPECT_TRUE(edit->StopEdit());
+  EXPECT_EQ(validated, 3);
+  EXPECT_EQ(grid->GetCellEx(3, 2), "typed");
+}
+
+// The header editor starts from the stored text, as the cell editor does:
+// left unchanged, the header keeps what it held, not the display hook's form.
+TEST_F(EditLinkTest, AHeaderLeftAsItWasKeepsItsStoredText) {
+  grid->SetCellEx(1, 0, "Mass");
+  grid->OnGetDisplText = [](TObject*, int, int, AnsiString& value) { value += " (kg)"; };
+  grid->StartFixedEdit(1, 0);
+  grid->StartFixedEdit(2, 0);  // ends the first edit
+  EXPECT_EQ(grid->GetGridCell(1, 0), "Mass");
 }
 
 TEST_F(TransEditTest, RefusedTextKeepsTheEditorOpenOnItsCell) {
