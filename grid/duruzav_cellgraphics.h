@@ -104,7 +104,8 @@ class TGridCellGraphics {
   bool SetRadioIdx(int col, int row, int index);
   TStringList* GetRadioStrings(int col, int row);
   bool IsRadio(int col, int row);
-  // Moves to the next item, wrapping after the last; true when it moved.
+  // Moves to the next item, wrapping after the last; answers false always
+  // (the new choice is read back with GetRadioIdx or from the cell text).
   bool ToggleRadio(int col, int row, bool fromUser);
   bool RemoveBitmap(int col, int row) { return RemoveCellGraphic(col, row, ctBitmap); }
   bool RemovePicture(int col, int row) { return RemoveCellGraphic(col, row, ctPicture); }

@@ -707,7 +707,8 @@ TStringList* TGridCellGraphics::GetRadioStrings(int col, int row) {
 bool TGridCellGraphics::IsRadio(int col, int row) { return grid_.BaseCellType(col, row) == ctRadio; }
 
 // A cell outside the grid, a group without items, a selection beyond the
-// items and a read-only cell change nothing.
+// items and a read-only cell change nothing. The result is always false:
+// callers read the new choice back (GetRadioIdx, or the cell text).
 bool TGridCellGraphics::ToggleRadio(int col, int row, bool fromUser) {
   TCellGraphic* g = GetCellGraphic(col, row);
   TStringList* items = g ? g->RadioStrings() : nullptr;
@@ -721,7 +722,7 @@ bool TGridCellGraphics::ToggleRadio(int col, int row, bool fromUser) {
   const int next = current + 1 >= items->Count() ? 0 : current + 1;
   if (g->CellIndex >= 0) g->CellIndex = next;
   grid_.SetCellEx(col, row, items->Strings(next));
-  return true;
+  return false;
 }
 
 // ---- Row queries ----

@@ -165,8 +165,8 @@ void TGridKeyboard::StaticEditKeys() {
     g_.GetCheckBoxState(realCol_, row, state);
     if (g_.OnCheckBoxClick) g_.OnCheckBoxClick(&g_, realCol_, row, state);
   }
-  if (key_ == VK_SPACE && (canEdit || look.RadioAlwaysActive) && g_.IsRadio(realCol_, row) &&
-      g_.ToggleRadio(realCol_, row, true)) {
+  if (key_ == VK_SPACE && (canEdit || look.RadioAlwaysActive) && g_.IsRadio(realCol_, row)) {
+    g_.ToggleRadio(realCol_, row, true);
     int index = -1;
     g_.GetRadioIdx(realCol_, row, index);
     // A radio group kept in the cell text has no index of its own.

@@ -307,7 +307,7 @@ TEST_F(CellGraphics, RadioGroupsStepAndWrap) {
   int index = -1;
   EXPECT_TRUE(grid.GetRadioIdx(1, 1, index));
   EXPECT_EQ(index, 2);
-  EXPECT_TRUE(grid.ToggleRadio(1, 1, false));
+  EXPECT_FALSE(grid.ToggleRadio(1, 1, false)) << "false even when it moved";
   grid.GetRadioIdx(1, 1, index);
   EXPECT_EQ(index, 0) << "the last of three wraps to the first";
   EXPECT_EQ(grid.GetCellEx(1, 1), "red");
@@ -326,7 +326,7 @@ TEST_F(CellGraphics, RadioGroupsStepAndWrap) {
   grid.GetRadioStrings(2, 1)->Add("a");
   grid.GetRadioStrings(2, 1)->Add("b");
   grid.SetCellEx(2, 1, "a");
-  EXPECT_TRUE(grid.ToggleRadio(2, 1, false));
+  EXPECT_FALSE(grid.ToggleRadio(2, 1, false));
   EXPECT_EQ(grid.GetCellEx(2, 1), "b");
   EXPECT_EQ(own->CellIndex, -1) << "a negative index follows the text";
 }
