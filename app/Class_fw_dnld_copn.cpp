@@ -55,6 +55,18 @@ int TCOPN_Downloader::SendCommand(const std::vector<std::uint8_t>& payload) {
                                payload.data());
 }
 
+// A failed SDO request leaves its transfer's code, even when its frame could
+// not go out because the interface vanished; the library's node query tells
+// the loss. The request's code stays for the caller.
+bool TCOPN_Downloader::LibraryLostInterface() {
+  const std::uint32_t requestCode = platform::GetLastError();
+  int online = 0;
+  const bool gone = binding_.GetNodeOnline(SelectedNode(), &online) == 0 &&
+                    platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  platform::SetLastError(requestCode);
+  return gone;
+}
+
 int TCOPN_Downloader::SelectSector(std::uint8_t sector) {
   return binding_.SDO_Download_UNSIGNED8(SelectedNode(), kSectorSelect, 0, sector);
 }

@@ -51,6 +51,7 @@ class TCOPN_Downloader : public TNetworkDownloader<TVRK_COPN_Interface, TVRK_COP
  private:
   int SelectSector(std::uint8_t sector);
   int SendCommand(const std::vector<std::uint8_t>& payload) override;
+  bool LibraryLostInterface() override;
   // Takes the interface offline and closes it after a failed GoOnline.
   void UndoGoOnline();
 };

@@ -85,6 +85,9 @@ class TNetworkDownloader : public TFlashwright {
 
   // Writes one payload to the selected node's firmware command channel.
   virtual int SendCommand(const std::vector<std::uint8_t>& payload) = 0;
+  // Whether the library already knows its interface vanished, for a library
+  // whose failed requests leave their own code rather than the loss's.
+  virtual bool LibraryLostInterface() { return false; }
 
   // With no interface configured nothing can be opened: that is said at
   // once, before any warning of what going online would do. True then.
@@ -113,7 +116,9 @@ class TNetworkDownloader : public TFlashwright {
   // known at once, so that the failure is laid to the interface even before
   // the node polling has found it.
   int NotingLoss(int result) {
-    if (result == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected) NoteInterfaceLost();
+    if (result == 0 &&
+        (platform::GetLastError() == platform::kErrorDeviceNotConnected || LibraryLostInterface()))
+      NoteInterfaceLost();
     return result;
   }
 

@@ -235,19 +235,32 @@ void LeaveReceive(Interface& iface, std::uint32_t identifier) {
   if (iface.ReceiveList.erase(identifier) != 0) canclient::CAN_RemoveFilter(iface.CanHandle, identifier);
 }
 
+namespace {
+
+// A write the CAN layer refuses because the interface vanished makes the loss
+// known at once: the receive pass may not have run since, and a caller whose
+// request just failed asks the nodes next.
+bool Write(Interface& iface, CanMessage& frame) {
+  if (canclient::CAN_Write_Buffered(iface.CanHandle, &frame) != 0) return true;
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) iface.InterfaceGone = true;
+  return false;
+}
+
+}  // namespace
+
 bool SendFrame(Interface& iface, std::uint32_t identifier, std::span<const std::uint8_t> data) {
   CanMessage frame{};
   frame.Id = identifier;
   frame.Length = static_cast<std::uint8_t>(data.size());
   std::copy(data.begin(), data.end(), frame.Data);
-  return canclient::CAN_Write_Buffered(iface.CanHandle, &frame) != 0;
+  return Write(iface, frame);
 }
 
 bool SendRemoteFrame(Interface& iface, std::uint32_t identifier) {
   CanMessage frame{};
   frame.Id = identifier;
   frame.Flags = kCanFlagRemote;
-  return canclient::CAN_Write_Buffered(iface.CanHandle, &frame) != 0;
+  return Write(iface, frame);
 }
 
 namespace {
