@@ -1,6 +1,7 @@
 // The advance after an edit and the Tab walk: both go to the next editable
 // cell in their direction, wrap at the grid's ends, may append a row or
 // column, and leave the current cell where it is when no cell qualifies.
+#include <span>
 #include <vector>
 
 #include "framework/standardcontrols.h"
@@ -16,6 +17,26 @@ class AdvanceTest : public EditGridTest {
     grid->OnCanEditCell = [cols](TObject*, int, int col, bool& canEdit) {
       canEdit = std::find(cols.begin(), cols.end(), col) != cols.end();
     };
+  }
+
+  struct Step {
+    const char* name;
+    TAdvanceDirection direction;
+    bool forward;
+    TGridCoord from, to;  // a negative column counts back from lastColumn
+  };
+  // One advance per step, from its cell; a negative column counts back from
+  // lastColumn (-1 is lastColumn itself).
+  void ExpectSteps(std::span<const Step> steps, int lastColumn) {
+    const auto shown = [&](TGridCoord at) { return TGridCoord{at.X < 0 ? lastColumn + 1 + at.X : at.X, at.Y}; };
+    for (const Step& c : steps) {
+      SCOPED_TRACE(c.name);
+      grid->Navigation()->AdvanceDirection = c.direction;
+      const TGridCoord from = shown(c.from);
+      grid->SetCol(from.X), grid->SetRow(from.Y);
+      grid->AdvanceEdit(from.X, from.Y, false, false, c.forward, false);
+      EXPECT_EQ(Current(), shown(c.to));
+    }
   }
 };
 
@@ -77,12 +98,7 @@ TEST_F(AdvanceTest, WalksByDirectionSkippingCellsThatCannotBeEdited) {
 // at a column the grid does not let the current cell onto. A hidden fixed
 // right column takes no shown place: the last shown column is a body one.
 TEST_F(AdvanceTest, EveryDirectionEndsAtTheSameLastBodyColumn) {
-  const struct {
-    const char* name;
-    TAdvanceDirection direction;
-    bool forward;
-    TGridCoord from, to;  // a negative column counts back from the last body column
-  } cases[] = {
+  const Step steps[] = {
       {"right from the row's end", adLeftRight, true, {-1, 1}, {1, 2}},
       {"right from the last cell wraps", adLeftRight, true, {-1, 3}, {1, 1}},
       {"back over the row start", adLeftRight, false, {1, 2}, {-1, 1}},
@@ -97,16 +113,7 @@ TEST_F(AdvanceTest, EveryDirectionEndsAtTheSameLastBodyColumn) {
     grid->SetFixedRightCols(1);
     grid->HideColumn(5);
     if (hiddenInFront) grid->HideColumn(1);
-    const int lastBody = grid->ColCount() - 1;
-    const auto shown = [&](TGridCoord at) { return TGridCoord{at.X < 0 ? lastBody + 1 + at.X : at.X, at.Y}; };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      grid->Navigation()->AdvanceDirection = c.direction;
-      const TGridCoord from = shown(c.from);
-      grid->SetCol(from.X), grid->SetRow(from.Y);
-      grid->AdvanceEdit(from.X, from.Y, false, false, c.forward, false);
-      EXPECT_EQ(Current(), shown(c.to));
-    }
+    ExpectSteps(steps, grid->ColCount() - 1);
   }
 }
 
@@ -121,12 +128,7 @@ TEST_F(AdvanceTest, MergedCellIsPassedAsAWhole) {
 // column walked down with Enter went back to the area's base and never got
 // past it.
 TEST_F(AdvanceTest, TheWalkStopsOnlyOnTheBaseOfAMergedArea) {
-  const struct {
-    const char* name;
-    TAdvanceDirection direction;
-    bool forward;
-    TGridCoord from, to;  // a column of -1 is the last one
-  } cases[] = {
+  const Step steps[] = {
       {"down past a tall area", adTopBottom, true, {1, 1}, {1, 3}},
       {"up into a tall area", adTopBottom, false, {1, 3}, {1, 1}},
       {"back into a wide area", adLeftRight, false, {5, 4}, {2, 4}},
@@ -143,15 +145,7 @@ TEST_F(AdvanceTest, TheWalkStopsOnlyOnTheBaseOfAMergedArea) {
     grid->MergeCells(1 + hidden, 1, 1, 2);
     grid->MergeCells(2 + hidden, 4, 3, 1);
     if (hiddenInFront) grid->HideColumn(1);
-    const auto shown = [&](TGridCoord at) { return TGridCoord{at.X < 0 ? grid->ColCount() - 1 : at.X, at.Y}; };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      grid->Navigation()->AdvanceDirection = c.direction;
-      const TGridCoord from = shown(c.from);
-      grid->SetCol(from.X), grid->SetRow(from.Y);
-      grid->AdvanceEdit(from.X, from.Y, false, false, c.forward, false);
-      EXPECT_EQ(Current(), shown(c.to));
-    }
+    ExpectSteps(steps, grid->ColCount() - 1);
   }
   // Enter after Enter walks the column down past the tall area.
   grid->Navigation()->AdvanceDirection = adTopBottom;
