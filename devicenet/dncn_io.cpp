@@ -19,6 +19,30 @@ constexpr std::uint16_t kFallbackHeartbeatMs = 1000;
 
 std::size_t IoFragmentCount(std::size_t size) { return (size + kIoFragmentData - 1) / kIoFragmentData; }
 
+// The fragment byte of fragment n of an input sent in count fragments.
+std::uint8_t IoFragmentByte(int n, std::size_t count) {
+  if (n == 0) return kIoFirst;
+  const std::uint8_t type = static_cast<std::size_t>(n) + 1 == count ? kIoLast : kIoMiddle;
+  return static_cast<std::uint8_t>(type | (n & 0x3F));
+}
+
+// The data bytes of a fragment frame (Length 1 to 8) that belong at offset of
+// an input of size bytes.
+std::size_t FragmentDataLength(const CanMessage& frame, std::size_t size, std::size_t offset) {
+  return std::min<std::size_t>(frame.Length - 1u, size - offset);
+}
+
+// Whether the frame is the middle fragment taken last once more, as the bus
+// carried it twice: the same fragment byte and the same data. It is taken as
+// already received; the input it belongs to goes on.
+bool IsRepeatOfLastTaken(const Connection& c, const CanMessage& frame, std::size_t count) {
+  const int last = c.ioFragmentsPending;
+  if (last < 1 || frame.Length < 2 || frame.Data[0] != IoFragmentByte(last, count)) return false;
+  const std::size_t offset = static_cast<std::size_t>(last) * kIoFragmentData;
+  const std::size_t length = FragmentDataLength(frame, c.input.size(), offset);
+  return length == frame.Length - 1u && std::equal(frame.Data + 1, frame.Data + 1 + length, c.reassembly.begin() + offset);
+}
+
 float MillisecondsBetween(std::int64_t from, std::int64_t to) {
   std::int64_t frequency = 1;
   platform::QueryPerformanceFrequency(&frequency);
@@ -35,7 +59,7 @@ bool SendPollCommand(Card& card, Connection& c, int mac) {
       const std::size_t offset = n * kIoFragmentData;
       const std::size_t bytes = std::min(kIoFragmentData, c.output.size() - offset);
       std::uint8_t frame[8];
-      frame[0] = n == 0 ? kIoFirst : static_cast<std::uint8_t>((n + 1 == count ? kIoLast : kIoMiddle) | (n & 0x3F));
+      frame[0] = IoFragmentByte(static_cast<int>(n), count);
       std::memcpy(frame + 1, c.output.data() + offset, bytes);
       if (!card.Write(id, std::span(frame, bytes + 1), true)) return false;
     }
@@ -198,7 +222,8 @@ void OnIoFrame(Card& card, int slot, const CanMessage& frame, std::int64_t stamp
   if (c == nullptr) return;
   std::lock_guard lock(c->mutex);
   const std::size_t size = c->input.size();
-  if (size == 0) return;
+  // A Length past the data field is no CAN frame: the frame is damaged.
+  if (size == 0 || frame.Length > sizeof frame.Data) return;
   if (size <= 8) {
     if (frame.Length == size) AcceptInput(*c, frame.Data, stamp, false);
     return;
@@ -207,15 +232,14 @@ void OnIoFrame(Card& card, int slot, const CanMessage& frame, std::int64_t stamp
   // A first fragment always begins a new input: one still pending has lost
   // the rest of its fragments on the way, and must not cost this one too.
   const bool first = frame.Length >= 1 && frame.Data[0] == kIoFirst;
+  if (!first && IsRepeatOfLastTaken(*c, frame, count)) return;
   const int n = first ? 0 : c->ioFragmentsPending + 1;
-  const std::uint8_t expected =
-      n == 0 ? kIoFirst : static_cast<std::uint8_t>((static_cast<std::size_t>(n) + 1 == count ? kIoLast : kIoMiddle) | (n & 0x3F));
-  if (frame.Length < 2 || frame.Data[0] != expected) {
+  if (frame.Length < 2 || frame.Data[0] != IoFragmentByte(n, count)) {
     c->ioFragmentsPending = -1;
     return;
   }
   const std::size_t offset = static_cast<std::size_t>(n) * kIoFragmentData;
-  std::memcpy(c->reassembly.data() + offset, frame.Data + 1, std::min<std::size_t>(frame.Length - 1u, size - offset));
+  std::memcpy(c->reassembly.data() + offset, frame.Data + 1, FragmentDataLength(frame, size, offset));
   if (n == 0) c->statistics.last = MillisecondsBetween(c->txStamp, stamp);
   if (static_cast<std::size_t>(n) + 1 == count) {
     c->ioFragmentsPending = -1;

@@ -142,6 +142,48 @@ TEST_F(IoTest, AnUnansweredPollIsRepeatedTheCycleAfterItsMiss) {
   }
 }
 
+// A fragmented input of 16 bytes (three fragments) taken frame by frame on a
+// card that is never started.
+TEST(IoReassembly, TakesAnInputOnlyFromItsOwnFragmentsInOrder) {
+  constexpr std::uint32_t kCosId = 0x340 + kNode;
+  const auto fragment = [](const Bytes& bytes) {
+    CanMessage frame{};
+    frame.Id = kCosId;
+    frame.Length = static_cast<std::uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), frame.Data);
+    return frame;
+  };
+  const Bytes first = {0x00, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6};
+  const Bytes middle = {0x41, 0xC7, 0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD};
+  const Bytes last = {0x82, 0xCE, 0xCF};
+  const Bytes whole = {0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7,
+                       0xC8, 0xC9, 0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF};
+  CanMessage overlong = fragment(middle);
+  overlong.Length = 12;  // a damaged frame: no CAN frame carries 11 bytes after its fragment byte
+  const struct {
+    const char* name;
+    std::vector<CanMessage> frames;
+    bool taken;
+  } cases[] = {
+      {"in order", {fragment(first), fragment(middle), fragment(last)}, true},
+      {"middle carried twice", {fragment(first), fragment(middle), fragment(middle), fragment(last)}, true},
+      {"middle's number repeated with other data",
+       {fragment(first), fragment(middle), fragment({0x41, 0, 0, 0, 0, 0, 0, 0}), fragment(last)}, false},
+      {"middle lost", {fragment(first), fragment(last)}, false},
+      {"middle claiming more than a CAN frame carries", {fragment(first), overlong, fragment(last)}, false},
+  };
+  for (const auto& c : cases) {
+    dncn::Card card{0, 0, -1};
+    ASSERT_TRUE(dncn::AddToScanlist(card, kNode, dncn::kChoiceCosCyclic, DnetScanlistEntry{}));
+    dncn::ConnectionPtr connection = card.CreateSlot(*card.NodeAt(kNode), kNode, dncn::kSlotCosCyclic);
+    connection->producedSize = 16;
+    connection->SizeBuffers();
+    for (const CanMessage& frame : c.frames) dncn::OnIoFrame(card, dncn::kSlotCosCyclic, frame, 0);
+    EXPECT_EQ(connection->receivedCount, c.taken ? 1 : 0) << c.name;
+    EXPECT_EQ(connection->input == whole, c.taken) << c.name;
+  }
+}
+
 TEST(ResponseStatistics, FoldsSamplesIntoMaximumMinimumAndTheAverageOfAHundred) {
   dncn::ResponseStatistics statistics;
   statistics.Fold(4.0f);
