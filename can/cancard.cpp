@@ -37,14 +37,16 @@ bool CanCard::CreateQueue(std::uint32_t code, std::uint32_t mask, std::int32_t* 
   return false;
 }
 
-void CanCard::QueueGeneric(const CanMessage& frame) {
+bool CanCard::QueueGeneric(const CanMessage& frame) {
+  if (frame.Length > kCanMaxDataLength) return false;
   std::lock_guard lock(rxMutex_);
   generic_.Append(frame);
   CountReceived();
+  return true;
 }
 
 bool CanCard::QueueMessage(const CanMessage& frame, std::uint32_t queue) {
-  if (queue >= kCanRxQueueCount) return false;
+  if (queue >= kCanRxQueueCount || frame.Length > kCanMaxDataLength) return false;
   std::lock_guard lock(rxMutex_);
   queues_[queue].frames.Append(frame);
   CountReceived();

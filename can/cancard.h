@@ -48,7 +48,9 @@ class CanCard {
   // Receive queues and the generic ring. A read that finds nothing once the
   // interface has vanished fails with kErrorDeviceNotConnected.
   bool CreateQueue(std::uint32_t code, std::uint32_t mask, std::int32_t* queue);
-  void QueueGeneric(const CanMessage& frame);
+  // A caller's frame whose Length passes 8 is refused: the masters that read
+  // the queues take every Length as the count of the frame's data bytes.
+  bool QueueGeneric(const CanMessage& frame);
   bool QueueMessage(const CanMessage& frame, std::uint32_t queue);
   bool ReadGeneric(CanMessage* frame);
   bool ReadGenericMatching(std::uint32_t code, std::uint32_t mask, CanMessage* frame);

@@ -254,10 +254,7 @@ int QueueMessage(std::int32_t card, const CanMessage* frame, std::uint32_t queue
 
 int QueueGenericMessage(std::int32_t card, const CanMessage* frame) {
   if (!AllGiven(frame)) return 0;
-  return WithCard(card, [&](CanCard& c) {
-    c.QueueGeneric(*frame);
-    return 1;
-  });
+  return WithCard(card, [&](CanCard& c) { return c.QueueGeneric(*frame); });
 }
 
 int CAN_Read_Buffered_Queue(std::int32_t card, CanMessage* frame, std::uint32_t queue) {

@@ -115,6 +115,13 @@ TEST_F(CardTest, ReadsWithAnIdentifierKeepTheQueueConsistent) {
   EXPECT_EQ(rest, (std::vector<std::uint32_t>{0x401, 0x402, 0x404}));
   EXPECT_FALSE(card.ReadQueue(32, &frame));
   EXPECT_FALSE(card.QueueMessage(Frame(1), 32));
+  // A caller's frame claiming more data than a CAN frame carries stays out.
+  CanMessage overlong = Frame(0x405);
+  overlong.Length = 9;
+  EXPECT_FALSE(card.QueueMessage(overlong, queue));
+  EXPECT_FALSE(card.QueueGeneric(overlong));
+  EXPECT_FALSE(card.ReadQueue(queue, &frame));
+  EXPECT_FALSE(card.ReadGeneric(&frame));
 }
 
 TEST_F(CardTest, BufferedModeReleasesHeldFramesHighPriorityFirst) {
