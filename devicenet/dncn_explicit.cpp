@@ -297,7 +297,9 @@ bool Transact(Card& card, Connection& c, std::uint8_t service, std::span<const s
 
 bool OnExplicitFrame(Card& card, Connection& c, const CanMessage& frame) {
   std::lock_guard lock(c.mutex);
-  if (frame.Id != c.rxId || frame.Length < 2) return false;
+  // A Length past the data field is no CAN frame: the frame is damaged, and
+  // its data would be read from beyond the field.
+  if (frame.Id != c.rxId || frame.Length < 2 || frame.Length > sizeof frame.Data) return false;
   switch (c.state) {
     case Exchange::kSending:
       return (frame.Data[0] & kFragmentBit) != 0 && OnAcknowledge(card, c, frame);

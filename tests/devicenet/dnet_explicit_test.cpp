@@ -3,6 +3,7 @@
 // values as the node's bytes give them.
 #include <bit>
 
+#include "devicenet/dncn.h"
 #include "devicenet/vrk_dncn.h"
 #include "tests/devicenet/dnetbench.h"
 
@@ -146,6 +147,56 @@ TEST_F(ExplicitTest, AResetCarriesAsManyBytesAsAnyExplicitRequest) {
   platform::SetLastError(0);
   EXPECT_EQ(reset(card, kNode, 1, 1, 255, data), 0);
   EXPECT_EQ(platform::GetLastError(), 0u) << "refused before anything is sent";
+}
+
+// Responses to a Get_Attribute_Single taken frame by frame on a card that is
+// never started, into a connection that holds 16 bytes of response.
+TEST(ExplicitReassembly, TakesOnlyWhatTheFramesCarryAndTheConnectionHolds) {
+  using Bytes = std::vector<std::uint8_t>;
+  constexpr std::uint8_t kFragment = 0x80 | kNode, kReply = 0x8E;
+  const auto frame = [](const Bytes& bytes, std::uint8_t length = 0) {
+    CanMessage f{};
+    f.Id = kResponseId;
+    f.Length = length != 0 ? length : static_cast<std::uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), f.Data);
+    return f;
+  };
+  const CanMessage first = frame({kFragment, 0x00, kReply, 1, 2, 3, 4, 5});
+  const CanMessage middle = frame({kFragment, 0x41, 6, 7, 8, 9, 10, 11});
+  // A damaged Length: no CAN frame carries 10 bytes after header and service.
+  const CanMessage overlongReply = frame({kNode, kReply, 1, 2, 3, 4, 5, 6}, 12);
+  const CanMessage overlongMiddle = frame({kFragment, 0x41, 6, 7, 8, 9, 10, 11}, 12);
+  const struct {
+    const char* name;
+    std::vector<CanMessage> frames;
+    dncn::Exchange state;
+    std::uint16_t received;
+    bool overflow;
+  } cases[] = {
+      {"one frame", {frame({kNode, kReply, 1, 2, 3})}, dncn::Exchange::kDone, 3, false},
+      {"one frame claiming more than a CAN frame carries", {overlongReply}, dncn::Exchange::kAwaiting, 0, false},
+      {"fragments in order", {first, middle, frame({kFragment, 0x82, 12, 13})}, dncn::Exchange::kDone, 13, false},
+      {"a middle claiming more than a CAN frame carries", {first, overlongMiddle}, dncn::Exchange::kReceiving, 5,
+       false},
+      {"more than the connection holds", {first, middle, frame({kFragment, 0x42, 12, 13, 14, 15, 16, 17})},
+       dncn::Exchange::kDone, 16, true},
+  };
+  for (const auto& c : cases) {
+    dncn::Card card{0, 0, -1};
+    DnetScanlistEntry entry{};
+    entry.ExplicitProducedSize = entry.ExplicitConsumedSize = 16;
+    ASSERT_TRUE(dncn::AddToScanlist(card, kNode, dncn::kChoiceExplicit, entry));
+    card.AssumeOnNetwork();
+    dncn::ConnectionPtr connection = card.NodeAt(kNode)->Slot(dncn::kSlotExplicit);
+    ASSERT_NE(connection, nullptr);
+    ASSERT_EQ(connection->input.size(), 16u);
+    connection->state = dncn::Exchange::kAwaiting;
+    connection->requestService = dncn::kServiceGetSingle;
+    for (const CanMessage& f : c.frames) dncn::OnExplicitFrame(card, *connection, f);
+    EXPECT_EQ(connection->state, c.state) << c.name;
+    EXPECT_EQ(connection->receivedLength, c.received) << c.name;
+    EXPECT_EQ(connection->overflow, c.overflow) << c.name;
+  }
 }
 
 }  // namespace
