@@ -103,6 +103,11 @@ class TQX24XS_Downloader : public TFlashwright {
   void ForgetLostModule();
   // After a command that restarts the module: close, wait, open again.
   int Reopen(int commandResult);
+  // Calls a driver entry point for the module with the card handle first; 0
+  // without calling when it is not bound. A call that fails because the
+  // module's device went away makes the loss known at once.
+  template <typename Fn, typename... Args>
+  int OnModule(Fn* entry, Args... args);
   // False, with an invalid-parameter code, for a length the driver cannot
   // carry or bytes missing for a length above 0.
   static bool CarriedByDriver(std::uint16_t length, const std::uint8_t* bytes);

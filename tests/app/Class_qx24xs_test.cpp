@@ -181,6 +181,10 @@ TEST_P(Qx24xDownloaderTest, AModuleLostMidDownloadFailsThePass) {
   const TDownloadVerdict verdict = passes.Verdict();
   ASSERT_TRUE(verdict.failedAt.has_value());
   EXPECT_EQ(*verdict.failedAt, TDownloadPasses::kRecordsPerReport * 8);
+  // A device gone is the interface lost, known as the write fails, before the
+  // node polling looks: the failure is laid to it, not to the module. A
+  // module that falls silent on its port has not taken the port with it.
+  EXPECT_EQ(downloader.InterfaceGone(), usb != nullptr);
 }
 
 // The module restarts on a command but its link cannot be opened again (its
