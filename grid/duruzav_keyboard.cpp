@@ -64,6 +64,7 @@ class TGridKeyboard {
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
+  void MoveCellProperties(int from, int to);
   bool ClipboardKeys();
   void InsertRowKey();
   void SelectAll();
@@ -276,6 +277,17 @@ void TGridKeyboard::SkipFixedCells() {
   m_.WParam = 0;
 }
 
+// The properties of the row from go to the row to, whose own go to from.
+void TGridKeyboard::MoveCellProperties(int from, int to) {
+  for (int c = 0; c < g_.TotalColCount(); ++c) {
+    TObject* const moving = g_.GetGridObject(c, from);
+    g_.SetGridObject(c, from, g_.GetGridObject(c, to));
+    g_.SetGridObject(c, to, moving);
+    if (auto* props = dynamic_cast<TCellProperties*>(moving)) props->OwnerRow = to;
+    if (auto* props = dynamic_cast<TCellProperties*>(g_.GetGridObject(c, from))) props->OwnerRow = from;
+  }
+}
+
 void TGridKeyboard::AppendOnArrowDown() {
   if (key_ != VK_DOWN || !Nav().AppendOnArrowDown || g_.Row() != LastBodyRow()) return;
   bool canAdd = true;
@@ -286,11 +298,13 @@ void TGridKeyboard::AppendOnArrowDown() {
     g_.DoAppendRow();
   } else {
     // The new row goes before the footer: the footer's texts move down a
-    // row, those of its hidden columns too.
+    // row, those of its hidden columns too, and so do its cell properties,
+    // which hold its calculations and its look.
     std::vector<AnsiString> footer;
     for (int c = 0; c < g_.TotalColCount(); ++c) footer.push_back(g_.GetGridCell(c, g_.RowCount() - 1));
     g_.DoAppendRow();
     const int newRow = g_.RowCount() - 2;
+    MoveCellProperties(newRow, g_.RowCount() - 1);
     for (int c = 0; c < g_.TotalColCount(); ++c) {
       g_.SetCellsEx(c, g_.RealRowIndex(newRow), "");
       g_.SetObjectsEx(c, g_.RealRowIndex(newRow), nullptr);
