@@ -286,6 +286,8 @@ void TGridKeyboard::MoveCellProperties(int from, int to) {
     if (auto* props = dynamic_cast<TCellProperties*>(moving)) props->OwnerRow = to;
     if (auto* props = dynamic_cast<TCellProperties*>(g_.GetGridObject(c, from))) props->OwnerRow = from;
   }
+  // A control in a cell goes with the cell's properties.
+  if (g_.CellControlCount() > 0) g_.CellControlsUpdate();
 }
 
 void TGridKeyboard::AppendOnArrowDown() {

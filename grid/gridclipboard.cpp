@@ -423,7 +423,10 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
     grid_.SetRowCountEx(static_cast<int>(wantedRows));
     // The footer row goes to the new end whole: its texts and the cell
     // properties that hold its calculations and its look.
-    if (footer) grid_.ExchangeRows(footerRow, grid_.RowCount() - 1);
+    if (footer) {
+      grid_.ExchangeRows(footerRow, grid_.RowCount() - 1);
+      if (grid_.CellControlCount() > 0) grid_.CellControlsUpdate();
+    }
   }
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
