@@ -64,7 +64,7 @@ class TGridKeyboard {
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
-  void MoveCellProperties(int from, int to);
+  void ExchangeCellProperties(int row1, int row2);
   bool ClipboardKeys();
   void InsertRowKey();
   void SelectAll();
@@ -277,14 +277,14 @@ void TGridKeyboard::SkipFixedCells() {
   m_.WParam = 0;
 }
 
-// The properties of the row from go to the row to, whose own go to from.
-void TGridKeyboard::MoveCellProperties(int from, int to) {
+// The two rows' cell properties change places, in every stored column.
+void TGridKeyboard::ExchangeCellProperties(int row1, int row2) {
   for (int c = 0; c < g_.TotalColCount(); ++c) {
-    TObject* const moving = g_.GetGridObject(c, from);
-    g_.SetGridObject(c, from, g_.GetGridObject(c, to));
-    g_.SetGridObject(c, to, moving);
-    if (auto* props = dynamic_cast<TCellProperties*>(moving)) props->OwnerRow = to;
-    if (auto* props = dynamic_cast<TCellProperties*>(g_.GetGridObject(c, from))) props->OwnerRow = from;
+    TObject* const first = g_.GetGridObject(c, row1);
+    g_.SetGridObject(c, row1, g_.GetGridObject(c, row2));
+    g_.SetGridObject(c, row2, first);
+    if (auto* props = dynamic_cast<TCellProperties*>(first)) props->OwnerRow = row2;
+    if (auto* props = dynamic_cast<TCellProperties*>(g_.GetGridObject(c, row1))) props->OwnerRow = row1;
   }
   // A control in a cell goes with the cell's properties.
   if (g_.CellControlCount() > 0) g_.CellControlsUpdate();
@@ -306,7 +306,7 @@ void TGridKeyboard::AppendOnArrowDown() {
     for (int c = 0; c < g_.TotalColCount(); ++c) footer.push_back(g_.GetGridCell(c, g_.RowCount() - 1));
     g_.DoAppendRow();
     const int newRow = g_.RowCount() - 2;
-    MoveCellProperties(newRow, g_.RowCount() - 1);
+    ExchangeCellProperties(newRow, g_.RowCount() - 1);
     for (int c = 0; c < g_.TotalColCount(); ++c) {
       g_.SetCellsEx(c, g_.RealRowIndex(newRow), "");
       g_.SetObjectsEx(c, g_.RealRowIndex(newRow), nullptr);
