@@ -64,6 +64,7 @@ class TGridKeyboard {
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
+  void ExchangeCellProperties(int row1, int row2);
   bool ClipboardKeys();
   void InsertRowKey();
   void SelectAll();
@@ -276,6 +277,19 @@ void TGridKeyboard::SkipFixedCells() {
   m_.WParam = 0;
 }
 
+// The two rows' cell properties change places, in every stored column.
+void TGridKeyboard::ExchangeCellProperties(int row1, int row2) {
+  for (int c = 0; c < g_.TotalColCount(); ++c) {
+    TObject* const first = g_.GetGridObject(c, row1);
+    g_.SetGridObject(c, row1, g_.GetGridObject(c, row2));
+    g_.SetGridObject(c, row2, first);
+    if (auto* props = dynamic_cast<TCellProperties*>(first)) props->OwnerRow = row2;
+    if (auto* props = dynamic_cast<TCellProperties*>(g_.GetGridObject(c, row1))) props->OwnerRow = row1;
+  }
+  // A control in a cell goes with the cell's properties.
+  if (g_.CellControlCount() > 0) g_.CellControlsUpdate();
+}
+
 void TGridKeyboard::AppendOnArrowDown() {
   if (key_ != VK_DOWN || !Nav().AppendOnArrowDown || g_.Row() != LastBodyRow()) return;
   bool canAdd = true;
@@ -286,11 +300,13 @@ void TGridKeyboard::AppendOnArrowDown() {
     g_.DoAppendRow();
   } else {
     // The new row goes before the footer: the footer's texts move down a
-    // row, those of its hidden columns too.
+    // row, those of its hidden columns too, and so do its cell properties,
+    // which hold its calculations and its look.
     std::vector<AnsiString> footer;
     for (int c = 0; c < g_.TotalColCount(); ++c) footer.push_back(g_.GetGridCell(c, g_.RowCount() - 1));
     g_.DoAppendRow();
     const int newRow = g_.RowCount() - 2;
+    ExchangeCellProperties(newRow, g_.RowCount() - 1);
     for (int c = 0; c < g_.TotalColCount(); ++c) {
       g_.SetCellsEx(c, g_.RealRowIndex(newRow), "");
       g_.SetObjectsEx(c, g_.RealRowIndex(newRow), nullptr);

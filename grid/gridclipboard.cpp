@@ -418,8 +418,16 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   if (nav.AllowClipboardColGrow && wantedCols > grid_.ColCount()) grid_.SetColCount(static_cast<int>(wantedCols));
   const int footer = grid_.FloatingFooter()->FixedLastRow() ? 1 : 0;
   const long long wantedRows = row + static_cast<long long>(lineCount) + footer;
-  if (nav.AllowClipboardRowGrow && lineCount > 1 && wantedRows > grid_.RowCount())
+  if (nav.AllowClipboardRowGrow && lineCount > 1 && wantedRows > grid_.RowCount()) {
+    const int footerRow = grid_.RowCount() - 1;
     grid_.SetRowCountEx(static_cast<int>(wantedRows));
+    // The footer row goes to the new end whole: its texts and the cell
+    // properties that hold its calculations and its look.
+    if (footer) {
+      grid_.ExchangeRows(footerRow, grid_.RowCount() - 1);
+      if (grid_.CellControlCount() > 0) grid_.CellControlsUpdate();
+    }
+  }
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;
   int r = row, c = col;

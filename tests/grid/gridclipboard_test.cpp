@@ -352,9 +352,16 @@ TEST_F(Clipboard, PasteGrowsRowsOnlyWhenAllowedAndKeepsTheFooterLast) {
     g.SetOptions(g.Options() | goEditing);
     g.Navigation()->AllowClipboardRowGrow = c.allowed;
     g.FloatingFooter()->SetVisible(c.footer);
+    // A footer row keeps its label and its calculation below the rows.
+    g.SetCellEx(0, 5, "Total");
+    g.FloatingFooter()->SetColumnCalc(2, acCOUNT);
     g.PasteText(1, c.row, c.clip);
     EXPECT_EQ(g.RowCount(), c.rows);
     EXPECT_EQ(Column(g, 1, 4, g.RowCount() - 1), c.column);
+    if (!c.footer) continue;
+    EXPECT_EQ(Column(g, 0, 5, g.RowCount() - 1).back(), "Total");
+    EXPECT_EQ(g.FloatingFooter()->GetColumnCalc(2), acCOUNT);
+    EXPECT_EQ(g.GetFloats(2, g.RowCount() - 1), g.RowCount() - 2);
   }
 }
 

@@ -315,6 +315,32 @@ TEST_F(KeysTest, DownBeforeAFloatingFooterAppendsAboveIt) {
   EXPECT_EQ(grid->Cells(1, 8), "total");
 }
 
+// The footer row's calculations, look and controls go down with it: the
+// footer goes on summing, over the appended row too, and the appended row is
+// a plain one.
+TEST_F(KeysTest, DownBeforeAFloatingFooterKeepsTheFootersCalculations) {
+  grid->Navigation()->AppendOnArrowDown = true;
+  grid->FloatingFooter()->SetVisible(true);
+  for (int r = 1; r < 7; ++r) grid->SetCells(2, r, "1");
+  grid->FloatingFooter()->SetColumnCalc(2, acSUM);
+  grid->SetColors(2, 7, clYellow);
+  TEdit control(&form);
+  grid->SetCellControls(1, 7, &control);
+  ASSERT_EQ(grid->Cells(2, 7), "6.00");
+  Goto(1, 6);
+  Press(Qt::Key_Down);
+  ASSERT_EQ(grid->RowCount(), 9);
+  EXPECT_EQ(grid->FloatingFooter()->GetColumnCalc(2), acSUM);
+  EXPECT_EQ(grid->GetColors(2, 8), clYellow);
+  EXPECT_EQ(grid->GetColors(2, 7), clNone);
+  EXPECT_EQ(grid->GetCellControls(1, 8), &control);
+  EXPECT_EQ(control.Top(), grid->CellRect(1, 8).Top);
+  grid->SetCellEx(2, 7, "4");
+  grid->CellsChanged({2, 7, 2, 7});
+  EXPECT_EQ(grid->Cells(2, 8), "10.00");
+  EXPECT_EQ(grid->Cells(2, 7), "4");
+}
+
 TEST_F(KeysTest, DownBeforeAFloatingFooterKeepsTheFooterTextsOfEveryColumn) {
   grid->Navigation()->AppendOnArrowDown = true;
   grid->FloatingFooter()->SetVisible(true);

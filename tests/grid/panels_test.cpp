@@ -888,11 +888,14 @@ TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
     grid->SearchFooter()->SetVisible(panel.search);
     harness::ProcessEvents();
     const int panelTop = grid->ClientHeight() - grid->SearchPanelHeight() - grid->FooterPanelHeight();
+    grid->Perform(WM_VSCROLL, SB_BOTTOM);
+    const int barTop = grid->TopRow();
     grid->SetTopRow(1);
     grid->SetRow(1);
     harness::PressKey(grid, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(grid->Row(), last);
     EXPECT_LE(grid->CellRect(1, last).Bottom, panelTop);
+    EXPECT_EQ(grid->TopRow(), barTop) << "the scroll bar's end";
     // End by row: the previews leave the last row a row of the body.
     grid->Navigation()->HomeEndKey = heFirstLastRow;
     grid->SetTopRow(1);
@@ -910,15 +913,16 @@ TEST_F(PanelsTest, KeysKeepTheCurrentRowAboveThePanels) {
       ASSERT_GT(cell.Bottom, 0) << "row " << row;
       ASSERT_LE(cell.Bottom, panelTop) << "row " << row;
     }
+    EXPECT_EQ(grid->TopRow(), barTop) << "the scroll bar's end";
   }
 }
 
 }  // namespace
 namespace {
 
-// End by row and Ctrl+End stop on the row before the footer row; the
+// End by row, Ctrl+End and Down stop on the row before the footer row; the
 // search bar below the footer must not cover it either.
-TEST_F(PanelsTest, EndKeysKeepTheRowBeforeTheFooterRowAboveThePanels) {
+TEST_F(PanelsTest, KeysKeepTheRowBeforeTheFooterRowAboveThePanels) {
   grid->SetRowCount(60);
   grid->FloatingFooter()->SetVisible(true);
   for (bool search : {false, true})
@@ -934,6 +938,14 @@ TEST_F(PanelsTest, EndKeysKeepTheRowBeforeTheFooterRowAboveThePanels) {
       grid->SetRow(1);
       harness::PressKey(grid, Qt::Key_End, byRow ? Qt::NoModifier : Qt::ControlModifier);
       EXPECT_EQ(grid->Row(), 58);
+      EXPECT_LE(grid->CellRect(1, 58).Bottom, panelTop);
+      // Down row by row stops there too, the row above the panels.
+      if (byRow) continue;
+      grid->SetTopRow(1);
+      grid->SetRow(1);
+      for (int i = 0; i < 60; ++i) harness::PressKey(grid, Qt::Key_Down);
+      EXPECT_EQ(grid->Row(), 58);
+      EXPECT_GT(grid->CellRect(1, 58).Bottom, 0);
       EXPECT_LE(grid->CellRect(1, 58).Bottom, panelTop);
     }
 }
