@@ -9,6 +9,7 @@
 #include "app/Class_qx24xs.h"
 #include "app/Form_FW_Download.h"
 #include "app/Form_about.h"
+#include "app/interfacecause.h"
 #include "bindings/Form_versioninformation_file.h"
 #include "app/Thread_nodesonline_file.h"
 #include "app/programpictures.h"
@@ -239,7 +240,7 @@ void TForm_FW_Download_Main::ReadSettings() {
   if (downloader_->ReadConfiguration(kFlashwrightRegistryKey) != 0) return;
   // A first start has no settings yet; only a damaged file is an error.
   if (platform::RegistryFileError().empty()) return;
-  prompt::Tell("The interface settings cannot be read.\r\n" + SettingsFileCause(), "ERROR", prompt::kIconError);
+  prompt::Tell(SettingsUnreadable(SettingsFileCause()), "ERROR", prompt::kIconError);
 }
 
 void TForm_FW_Download_Main::SaveSettings() {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/registry.h"
+
 namespace {
 
 std::string AccessPointOf(const InterfaceConfiguration& record) {
@@ -47,12 +49,21 @@ std::string InterfaceCause(const InterfaceConfiguration& record) {
   }
   if (!accessPoint.empty()) return kind + " card at access point \"" + accessPoint + "\": " + kCheckCard;
   if (record.Port != 0) return kind + " card at port " + std::to_string(record.Port) + ": " + kCheckCard;
+  // A damaged settings file leaves the interface unread rather than unset:
+  // the file is what to mend, and a choice made in the windows could not be
+  // stored in it.
+  const std::string damage = platform::RegistryFileError();
+  if (!damage.empty()) return SettingsUnreadable(damage);
   return "No interface is configured: choose one under Network, Configuration.";
 }
 
 bool InterfaceConfigured(const InterfaceConfiguration& record) {
   return record.ComPort != 0 || record.InterfaceType == CAN_INTERFACE_IXXAT_VCI || !AccessPointOf(record).empty() ||
          record.Port != 0;
+}
+
+std::string SettingsUnreadable(const std::string& cause) {
+  return "The interface settings cannot be read.\r\n" + cause;
 }
 
 std::string LibraryCause(const char* libraryName) {

@@ -6,7 +6,12 @@
 
 #include "records/interfaceconfiguration.h"
 
-// One line naming the interface and what to check.
+// What is said when the stored interface settings cannot be read: that, and
+// the cause on the lines below.
+std::string SettingsUnreadable(const std::string& cause);
+
+// One line naming the interface and what to check; for a record that names
+// no interface, why (the settings file, when it is damaged).
 std::string InterfaceCause(const InterfaceConfiguration& record);
 
 // The record names an interface to open: a port, a card, a board or an

@@ -223,6 +223,16 @@ TEST_F(ConfigurationWindowTest, ADamagedSettingsFileIsSaidAndLeftAsItIs) {
   EXPECT_EQ(windowtest::Texts(app->services()),
             std::vector<std::string>{"The interface settings cannot be read.\r\n" + cause});
 
+  // The interface is not unset but unread: the file is what to mend, not a
+  // choice in the windows, which could not be stored.
+  app->Rescript();
+  harness::Click(window->Button_NetworkStart);
+  EXPECT_EQ(windowtest::Texts(app->services()),
+            std::vector<std::string>{"Cannot Open Interface\r\nThe interface settings cannot be read.\r\n" +
+                                     std::string(getenv("FLASHWRIGHT_REGISTRY")) +
+                                     ":4: a dword needs exactly 8 hexadecimal digits"});
+  EXPECT_TRUE(window->Button_NetworkStart->Enabled());
+
   app->Rescript();
   InConfigurationWindow([](TForm& network) {
     using namespace dialogtest;
