@@ -7,6 +7,7 @@
 #include "app/interfacecause.h"
 #include "app/userprompt.h"
 #include "platform/clock.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 
 // The QX24X driver's entry points with their types, in lookup order. The
@@ -156,6 +157,16 @@ void TQX24XS_Downloader::ForgetLostModule() {
   NoteInterfaceLost();
 }
 
+int TQX24XS_Downloader::NotingLoss(int result) {
+  if (result == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected) NoteInterfaceLost();
+  return result;
+}
+
+template <typename Fn, typename... Args>
+int TQX24XS_Downloader::OnModule(Fn* entry, Args... args) {
+  return NotingLoss(Call(entry, handle_, args...));
+}
+
 int TQX24XS_Downloader::GetErrorString(std::int32_t a, std::int32_t) {
   char text[kNameCapacity] = {};
   return Call(entries_->GetErrorString, a, text);
@@ -165,11 +176,11 @@ int TQX24XS_Downloader::UnloadDriver() { return Call(entries_->UnloadDriver); }
 int TQX24XS_Downloader::LoadDriver() { return Call(entries_->LoadDriver); }
 
 int TQX24XS_Downloader::GetHardwareVersion(int* major, int* minor) {
-  return Call(entries_->Hardware_Version, handle_, major, minor);
+  return OnModule(entries_->Hardware_Version, major, minor);
 }
 
 int TQX24XS_Downloader::GetFirmwareVersion(int* major, int* minor) {
-  return Call(entries_->Firmware_Version, handle_, major, minor);
+  return OnModule(entries_->Firmware_Version, major, minor);
 }
 
 bool TQX24XS_Downloader::CarriedByDriver(std::uint16_t length, const std::uint8_t* bytes) {
@@ -210,7 +221,7 @@ int TQX24XS_Downloader::WriteMemory(std::uint8_t sector, std::uint32_t address, 
   std::array<std::uint8_t, 256> bytes{};
   std::copy_n(data, count, bytes.begin());
   return InDriverPieces(address, length, [&](std::uint32_t at, std::uint32_t offset, std::uint32_t piece) {
-    return Call(entries_->Download_Firmware, handle_, std::int32_t{sector}, at, piece, bytes.data() + offset);
+    return OnModule(entries_->Download_Firmware, std::int32_t{sector}, at, piece, bytes.data() + offset);
   });
 }
 
@@ -222,39 +233,39 @@ int TQX24XS_Downloader::ReadMemory(std::uint8_t sector, std::uint32_t address, s
     return 0;
   }
   return InDriverPieces(address, length, [&](std::uint32_t at, std::uint32_t offset, std::uint32_t piece) {
-    return WithFailureCode(
-        [&] { return entries_->Upload_Firmware(handle_, std::int32_t{sector}, at, piece, buffer + offset); });
+    return NotingLoss(WithFailureCode(
+        [&] { return entries_->Upload_Firmware(handle_, std::int32_t{sector}, at, piece, buffer + offset); }));
   });
 }
 
 int TQX24XS_Downloader::SetActiveSector(std::uint8_t sector) {
-  return Call(entries_->Set_Active_Sector, handle_, std::int32_t{sector});
+  return OnModule(entries_->Set_Active_Sector, std::int32_t{sector});
 }
 
 int TQX24XS_Downloader::GetActiveSector(std::uint8_t* sector) {
-  return Call(entries_->Get_Active_Sector, handle_, sector);
+  return OnModule(entries_->Get_Active_Sector, sector);
 }
 
 int TQX24XS_Downloader::SetBootSector(std::uint8_t sector) {
-  return Call(entries_->Set_Boot_Sector, handle_, std::int32_t{sector});
+  return OnModule(entries_->Set_Boot_Sector, std::int32_t{sector});
 }
 
-int TQX24XS_Downloader::GetBootSector(std::uint8_t* sector) { return Call(entries_->Get_Boot_Sector, handle_, sector); }
+int TQX24XS_Downloader::GetBootSector(std::uint8_t* sector) { return OnModule(entries_->Get_Boot_Sector, sector); }
 
 int TQX24XS_Downloader::EraseSector(std::uint8_t sector) {
-  const int result = Call(entries_->Erase_Sector, handle_, std::int32_t{sector});
+  const int result = OnModule(entries_->Erase_Sector, std::int32_t{sector});
   mirror_.Fill();
   return result;
 }
 
 int TQX24XS_Downloader::ExecuteSector(std::uint8_t sector) {
-  return Reopen(Call(entries_->Execute_Firmware, handle_, std::int32_t{sector}));
+  return Reopen(OnModule(entries_->Execute_Firmware, std::int32_t{sector}));
 }
 
 int TQX24XS_Downloader::GetSectorDescription(std::uint8_t sector, SectorDescription* description) {
   if (description == nullptr) return 0;
   const int result =
-      Call(entries_->Get_Sector_Description, handle_, std::int32_t{sector}, reinterpret_cast<char*>(description));
+      OnModule(entries_->Get_Sector_Description, std::int32_t{sector}, reinterpret_cast<char*>(description));
   TerminateField(description->Name);
   TerminateField(description->Description);
   TerminateField(description->BuildDate);
@@ -265,7 +276,7 @@ int TQX24XS_Downloader::GetSectorDescription(std::uint8_t sector, SectorDescript
 int TQX24XS_Downloader::GetModuleMode(int* mode) {
   if (mode == nullptr) return 0;
   std::uint8_t value = 0;
-  const int result = Call(entries_->Get_Mode, handle_, &value);
+  const int result = OnModule(entries_->Get_Mode, &value);
   if (result != 0) *mode = value;
   return result;
 }
@@ -277,7 +288,7 @@ int TQX24XS_Downloader::GetSectorCount(std::uint8_t* count) {
 }
 
 int TQX24XS_Downloader::GetSectorSize(std::uint8_t sector, std::uint32_t* size) {
-  return Call(entries_->Get_Sector_Size, handle_, std::int32_t{sector}, size);
+  return OnModule(entries_->Get_Sector_Size, std::int32_t{sector}, size);
 }
 
 int TQX24XS_Downloader::GetDownloadMode(int* inDownloadMode) {
@@ -290,7 +301,7 @@ int TQX24XS_Downloader::GetDownloadMode(int* inDownloadMode) {
 }
 
 int TQX24XS_Downloader::SetDownloadMode(int, std::uint32_t password) {
-  return Reopen(Call(entries_->FirmwareUpgradeMode, handle_, password));
+  return Reopen(OnModule(entries_->FirmwareUpgradeMode, password));
 }
 
 int TQX24XS_Downloader::WriteSectorChecksum(std::uint8_t sector) {
@@ -302,7 +313,7 @@ int TQX24XS_Downloader::WriteSectorChecksum(std::uint8_t sector) {
   const std::size_t start = hardwareMajor == 2 ? kVersion2MirrorStart : 0;
   const std::size_t bytes = std::min<std::size_t>(size, kMirrorBytes);
   const std::uint32_t sum = mirror_.WordSum(start, bytes / 2);
-  const int result = Call(entries_->Set_Sector_Checksum, handle_, std::int32_t{sector}, sum);
+  const int result = OnModule(entries_->Set_Sector_Checksum, std::int32_t{sector}, sum);
   mirror_.Fill();
   return result;
 }
@@ -311,19 +322,19 @@ std::string TQX24XS_Downloader::GetNodeText(int) { return "1"; }
 
 std::string TQX24XS_Downloader::GetSerialNumberText(int) {
   std::uint32_t value = 0;
-  if (Call(entries_->Get_Serial_Number, handle_, &value) == 0) return {};
+  if (OnModule(entries_->Get_Serial_Number, &value) == 0) return {};
   return Format("%lu", static_cast<unsigned long>(value));
 }
 
 std::string TQX24XS_Downloader::GetProductCodeText(int) {
   std::uint32_t value = 0;
-  if (Call(entries_->Get_Product_Code, handle_, &value) == 0) return {};
+  if (OnModule(entries_->Get_Product_Code, &value) == 0) return {};
   return Format("%lu", static_cast<unsigned long>(value));
 }
 
 std::string TQX24XS_Downloader::GetDeviceTypeText(int) {
   std::uint32_t value = 0;
-  if (Call(entries_->Get_Device_Type, handle_, &value) == 0) return {};
+  if (OnModule(entries_->Get_Device_Type, &value) == 0) return {};
   return Format("%lu", static_cast<unsigned long>(value));
 }
 
@@ -338,7 +349,7 @@ std::string TQX24XS_Downloader::GetVendorText(int) { return "VRK, LLC."; }
 
 std::string TQX24XS_Downloader::GetProductNameText(int) {
   char name[kNameCapacity] = {};
-  if (Call(entries_->Get_Product_Name, handle_, name) == 0) return {};
+  if (OnModule(entries_->Get_Product_Name, name) == 0) return {};
   return std::string(name, strnlen(name, sizeof name - 1));
 }
 
@@ -435,12 +446,13 @@ int TQX24XS_Downloader::ChecksumOk(std::uint8_t sector, std::uint32_t* ok) {
   if (ok == nullptr) return 0;
   if (entries_->Checksum_Ok == nullptr) return 0;
   std::int32_t value = 0;
-  const int result = WithFailureCode([&] { return entries_->Checksum_Ok(handle_, std::int32_t{sector}, &value); });
+  const int result =
+      NotingLoss(WithFailureCode([&] { return entries_->Checksum_Ok(handle_, std::int32_t{sector}, &value); }));
   if (result != 0) *ok = static_cast<std::uint32_t>(value);
   return result;
 }
 
-int TQX24XS_Downloader::ResetNode() { return Reopen(Call(entries_->Reset, handle_)); }
+int TQX24XS_Downloader::ResetNode() { return Reopen(OnModule(entries_->Reset)); }
 
 int TQX24XS_Downloader::GetInterfaceName(char* name) {
   if (name == nullptr) return 0;

@@ -106,6 +106,13 @@ class TQX24XS_Downloader : public TFlashwright {
   // False, with an invalid-parameter code, for a length the driver cannot
   // carry or bytes missing for a length above 0.
   static bool CarriedByDriver(std::uint16_t length, const std::uint8_t* bytes);
+  // Calls the driver on the module's link (the handle goes first). A call
+  // that failed because the module's device vanished makes the loss known at
+  // once, so that the failure is laid to the interface even before the node
+  // polling has found it.
+  template <typename Fn, typename... Args>
+  int OnModule(Fn* entry, Args... args);
+  int NotingLoss(int result);
   // Hands a piece to the driver in calls of at most kDriverTransferBytes.
   template <typename Transfer>
   int InDriverPieces(std::uint32_t address, std::uint16_t length, Transfer transfer);

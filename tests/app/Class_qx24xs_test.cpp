@@ -181,6 +181,9 @@ TEST_P(Qx24xDownloaderTest, AModuleLostMidDownloadFailsThePass) {
   const TDownloadVerdict verdict = passes.Verdict();
   ASSERT_TRUE(verdict.failedAt.has_value());
   EXPECT_EQ(*verdict.failedAt, TDownloadPasses::kRecordsPerReport * 8);
+  // The write that found the device gone makes the loss known at once, before
+  // the node polling looks; a module fallen silent on its port is no loss.
+  EXPECT_EQ(downloader.InterfaceGone(), GetParam() == Transport::kUsb);
 }
 
 // The module restarts on a command but its link cannot be opened again (its
