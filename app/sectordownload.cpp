@@ -346,11 +346,11 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
     };
   }
   int result = 0;
-  std::string invalid;
+  ChecksumAnswer answer = ChecksumAnswer::Failed;
   job.finish = [&, sector] {
     result = downloader_->WriteSectorChecksum(sector);
-    if (result != 0) invalid = ChecksumProblem(sector);
-    return result != 0 && invalid.empty() ? 1 : 0;
+    if (result != 0) answer = AskChecksum(sector);
+    return result != 0 && ChecksumProblem(sector, answer).empty() ? 1 : 0;
   };
   // Through a lost interface nothing can be erased.
   job.cleanup = [this, sector] { return downloader_->InterfaceGone() ? 0 : downloader_->EraseSector(sector); };
@@ -368,8 +368,15 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
                           {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause, "Warning",
                            verdict.failedAt, verdict.written});
   }
-  if (result == 0) return DownloadFailed(sector, verdict.cleared, {"Could Not Write Checksum", "", "Error"});
-  if (!invalid.empty()) return DownloadFailed(sector, verdict.cleared, {"Download Error", invalid, "Warning"});
+  // A checksum the node wrote or confirmed no answer to may be the lost interface's doing.
+  if (result == 0) {
+    return DownloadFailed(sector, verdict.cleared,
+                          {"Could Not Write Checksum", "", "Error", std::nullopt, true, /*unanswered=*/true});
+  }
+  if (const std::string invalid = ChecksumProblem(sector, answer); !invalid.empty()) {
+    return DownloadFailed(sector, verdict.cleared,
+                          {"Download Error", invalid, "Warning", std::nullopt, true, answer == ChecksumAnswer::Failed});
+  }
   RefreshSectorGrid();
   prompt::Tell("Download Successful", "Success");
   return result;
@@ -395,6 +402,8 @@ int TSectorDownload::DownloadFailed(std::uint8_t sector, bool cleared, const Fai
   if (lost && failure.failedAt) {
     cause = Format("The interface was lost at address 0x%06X.", static_cast<unsigned>(*failure.failedAt)) +
             CheckLine();
+  } else if (lost && failure.unanswered) {
+    cause = "The interface was lost." + CheckLine();
   }
   std::string message = WithCause(failure.title, cause);
   const std::string name = "\r\nSector " + std::to_string(sector);
@@ -458,8 +467,8 @@ void TSectorDownload::ReportStepFailed(const char* title, const char* caption) {
 // without that query leaves the last-error value alone; its checksum write
 // was then the node's check (a DeviceNet node refuses a sum that does not
 // match its flash, and the downloader compares the node's own sum then).
-std::string TSectorDownload::ChecksumProblem(std::uint8_t sector) {
-  switch (AskChecksum(sector)) {
+std::string TSectorDownload::ChecksumProblem(std::uint8_t sector, ChecksumAnswer answer) {
+  switch (answer) {
     case ChecksumAnswer::Valid:
     case ChecksumAnswer::NoQuery:
       return {};
@@ -480,7 +489,10 @@ TSectorDownload::ChecksumAnswer TSectorDownload::AskChecksum(std::uint8_t sector
 
 bool TSectorDownload::StandardUpdate(const std::string& passwordText) {
   if (EnterDownloadMode(passwordText) == 0) return false;
+  // An interface lost as the sectors are read ends the update before the
+  // user is asked to go on with it.
   RefreshSectorGrid();
+  if (TellLossFirst()) return false;
   if (!AskWarning("Are you sure you want to Download New Firmware?\r\n Continue?")) return false;
   // The file is held, as checked, from here to the end of its download.
   TIntelHexFile reader;
@@ -618,7 +630,13 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
     }
   }
   if (OnNode([this, sector] { return downloader_->ExecuteSector(sector); }) == 0) {
-    Report("Could Not Execute Sector!\r\n Possible Checksum Error", "Error");
+    // Through a lost interface the sector may well have started: its
+    // checksum is not what failed.
+    if (downloader_->InterfaceGone()) {
+      ReportStepFailed("Could Not Execute Sector!", "Error");
+    } else {
+      Report("Could Not Execute Sector!\r\n Possible Checksum Error", "Error");
+    }
     return false;
   }
   ClearSectorGrid();

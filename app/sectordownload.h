@@ -126,9 +126,9 @@ class TSectorDownload {
   // The node's word on the sector's checksum; NoQuery for a back-end that
   // offers no such query (it fails without a code).
   ChecksumAnswer AskChecksum(std::uint8_t sector);
-  // Empty when the node holds the sector's checksum valid, or cannot be asked;
-  // else what is wrong.
-  std::string ChecksumProblem(std::uint8_t sector);
+  // Empty when the node's answer holds the sector's checksum valid, or the
+  // node cannot be asked; else what is wrong.
+  static std::string ChecksumProblem(std::uint8_t sector, ChecksumAnswer answer);
   // The open dialog and the check of the chosen file into `reader`; false
   // when cancelled or when the file was refused (with its message shown).
   bool ChooseDownloadFile(std::uint8_t sector, TIntelHexFile& reader);
@@ -158,6 +158,9 @@ class TSectorDownload {
     std::optional<std::uint32_t> failedAt = std::nullopt;
     // The node confirmed some of the file's data.
     bool written = true;
+    // A step on the node (the checksum) got no answer: through a lost
+    // interface, the loss is why.
+    bool unanswered = false;
   };
   // Ends a download that did not bring the whole file into the sector under
   // a confirmed checksum (`cleared`: the sector holds nothing of it): the

@@ -395,6 +395,85 @@ TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
                                       "Cannot Execute Sector!\r\nThe interface was lost." + check}));
 }
 
+// The link goes at a step on the node other than a write: the step's failure
+// is laid to the loss, told first, and a loss found as the sectors are read
+// ends the update before the user is asked to go on.
+class ModuleLostAtAStep : public ModuleLostAtAWrite {
+ public:
+  enum Step { kSectorRead, kChecksumWrite, kChecksumQuery, kExecute };
+
+  explicit ModuleLostAtAStep(Step step) : step_(step) {
+    lostAtWrite = 1000;
+    boot = 1;
+    SetMode(kModeQx24x);
+  }
+  int GetSectorCount(std::uint8_t* count) override {
+    if (step_ == kSectorRead) Lose();
+    return gone ? 0 : ScriptedNode::GetSectorCount(count);
+  }
+  int WriteSectorChecksum(std::uint8_t) override {
+    checksumWritten = true;
+    if (step_ == kChecksumWrite) Lose();
+    return gone ? 0 : 1;
+  }
+  int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override {
+    if (step_ == kChecksumQuery && checksumWritten) Lose();
+    if (!gone) return ScriptedNode::ChecksumOk(sector, ok);
+    platform::SetLastError(platform::kErrorTimeout);
+    return 0;
+  }
+  int ExecuteSector(std::uint8_t) override {
+    if (step_ == kExecute) Lose();
+    return gone ? 0 : 1;
+  }
+  void ReportInterfaceLost() override { ++lossReports; }
+
+  bool checksumWritten = false;
+  int lossReports = 0;
+
+ private:
+  Step step_;
+};
+
+TEST(LostInterfaceMessages, ALossAtAStepOnTheNodeIsThatStepsCause) {
+  using Step = ModuleLostAtAStep::Step;
+  const std::string check = "\r\nVRK QX24X on COM2: check that it is connected to COM2.";
+  const std::string leftInSector = "\r\nSector 2 was erased before the download; it holds part of the file.";
+  struct Case {
+    Step step;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {Step::kSectorRead, {}},
+      {Step::kChecksumWrite, {"Could Not Write Checksum\r\nThe interface was lost." + check + leftInSector}},
+      {Step::kChecksumQuery, {"Download Error\r\nThe interface was lost." + check + leftInSector}},
+      {Step::kExecute, {"Could Not Execute Sector!\r\nThe interface was lost." + check}},
+  };
+  apptest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lost at step " << c.step);
+    ScriptedPrompt prompts;
+    SynchronousView view;
+    view.file = dir.File("image.hex");
+    apptest::WriteHexFile(view.file, apptest::Image(256), 32);
+    ModuleLostAtAStep module(c.step);
+    TSectorDownload sequence(view);
+    sequence.SetDownloader(&module);
+    if (c.step == Step::kExecute) {
+      sequence.RefreshSectorGrid();
+      EXPECT_FALSE(sequence.ExecuteSector(3));
+    } else {
+      EXPECT_FALSE(sequence.StandardUpdate("24F0C0DE"));
+    }
+    EXPECT_EQ(prompts.Messages(), c.messages);
+    EXPECT_EQ(module.lossReports, 1);
+    if (c.step == Step::kSectorRead) {
+      EXPECT_TRUE(prompts.Boxes().empty()) << "nothing more is asked through a lost interface";
+      EXPECT_EQ(view.dialogs, 0);
+    }
+  }
+}
+
 // A node that does not answer the download-mode query at first, as one just
 // restarted: it is asked again for a while, and only a node that never
 // answers ends the step, with its message.
