@@ -9,6 +9,7 @@
 #include "framework/graphics.h"
 #include "framework/services.h"
 #include "framework/thread.h"
+#include "framework/windowstyle.h"
 
 TApplication* Application = new TApplication();
 
@@ -26,10 +27,11 @@ void TApplication::Initialize() {
 void TApplication::Initialize(int& argc, char** argv) {
   if (!QApplication::instance()) ownQt_ = std::make_unique<QApplication>(argc, argv);
   IsWindowThread();
-  // Once per Qt application: the faces stay registered for its life.
+  // Once per Qt application: the faces and the style stay for its life.
   if (fontsFor_ != QApplication::instance()) {
     fontsFor_ = QApplication::instance();
     RegisterWindowFonts();
+    QApplication::setStyle(new TWindowStyle);
   }
   terminated_ = false;
 }

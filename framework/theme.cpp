@@ -1,6 +1,7 @@
 #include "framework/theme.h"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -112,7 +113,11 @@ bool DrawThemePart(TWinControl* window, const AnsiString& className, TCanvas& ca
 
 bool TQtThemeService::CurrentThemeName(TThemeName& name) {
   if (!active_ || !QApplication::style()) return false;
-  name = {QApplication::style()->name().toStdString(), "", ""};
+  // The program's own style only redraws a few pieces of the platform's:
+  // the theme is the platform style beneath it.
+  const QStyle* style = QApplication::style();
+  if (const auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
+  name = {style->name().toStdString(), "", ""};
   return true;
 }
 

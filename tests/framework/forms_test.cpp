@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTabWidget>
 #include <atomic>
 #include <chrono>
@@ -431,6 +432,34 @@ TEST(Forms, DisabledControlsDrawTheirTextAsDisabled) {
     ProcessEvents();
     EXPECT_EQ(DarkestLevel(control), enabled);
   }
+}
+
+// The pieces the window style draws itself rather than reading from image
+// files still show: a group box's frame under its title, the arrow of a menu
+// bar too narrow for its menus.
+TEST(Forms, GroupBoxFramesAndTheMenuBarsMoreArrowAreDrawn) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* group = new TGroupBox(&form);
+  group->SetParent(&form);
+  group->SetCaption("Interface");
+  group->SetBounds(10, 10, 200, 120);
+  form.Show();
+  ProcessEvents();
+  const QImage image = Grab(group);
+  const TColor ground = PixelAt(image, image.width() / 2, image.height() / 2);
+  const int middle = image.height() / 2;
+  EXPECT_TRUE(PixelAt(image, 0, middle) != ground || PixelAt(image, 1, middle) != ground) << "left edge of the frame";
+  EXPECT_EQ(PixelAt(image, image.width() / 2, 2), ground) << "no frame above the title's line";
+
+  TMainMenu menu(nullptr);
+  const QIcon more =
+      menu.MenuBar()->style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, menu.MenuBar());
+  const QImage arrow = more.pixmap(16, 16).toImage();
+  int drawn = 0;
+  for (int y = 0; y < arrow.height(); ++y)
+    for (int x = 0; x < arrow.width(); ++x) drawn += qAlpha(arrow.pixel(x, y)) > 0;
+  EXPECT_GT(drawn, 8);
 }
 
 TEST(Forms, ADeletedTabSheetTakesItsTabAlong) {
