@@ -188,15 +188,23 @@ int TDNet_Downloader::GetDownloadMode(int* inDownloadMode) {
   return result;
 }
 
-bool TDNet_Downloader::WaitForNodeState(bool online, int* lastResult) {
+TDNet_Downloader::NodeWait TDNet_Downloader::WaitForNodeState(bool online, int* lastResult) {
   for (int check = 0; check < kNodeStateChecks; ++check) {
     int state = 0;
-    *lastResult = binding_.NodeOnline(SelectedNode(), &state);
+    // Only the call's own code tells a vanished interface.
+    *lastResult =
+        WithFailureCode([&] { return binding_.NodeOnline(SelectedNode(), &state); }, kNodeStateUnread);
+    if (*lastResult == 0 && platform::GetLastError() == platform::kErrorDeviceNotConnected) {
+      // No node is seen through it again: waiting on would only hold the
+      // user under the hourglass before the loss is told.
+      NoteInterfaceLost();
+      return NodeWait::InterfaceLost;
+    }
     const bool seenOnline = *lastResult != 0 ? state != 0 : !online;
-    if (seenOnline == online) return true;
+    if (seenOnline == online) return NodeWait::Seen;
     platform::Sleep(kNodeStateCheckMs);
   }
-  return false;
+  return NodeWait::NotSeen;
 }
 
 int TDNet_Downloader::SetDownloadMode(int, std::uint32_t password) {
@@ -206,16 +214,21 @@ int TDNet_Downloader::SetDownloadMode(int, std::uint32_t password) {
   platform::Sleep(kAfterResetMs);
   if (binding_.RemoveFromScanlist(mac, kAllocateExplicit) == 0) return 0;
   int lastResult = 0;
-  WaitForNodeState(false, &lastResult);
+  if (WaitForNodeState(false, &lastResult) == NodeWait::InterfaceLost) return 0;
   ForgetNode(NodeNumber());
   if (AddSelectedToScanlist(kBrowseExplicitSize) == 0) return 0;
+  switch (WaitForNodeState(true, &lastResult)) {
+    case NodeWait::Seen:
+      return lastResult;
+    case NodeWait::InterfaceLost:
+      return 0;
+    case NodeWait::NotSeen:
+      break;
+  }
   // A node that never comes back is not in download mode. Its failure says
   // that the node did not answer; the calls before it left no code of a failure.
-  if (!WaitForNodeState(true, &lastResult)) {
-    platform::SetLastError(platform::kErrorTimeout);
-    return 0;
-  }
-  return lastResult;
+  platform::SetLastError(platform::kErrorTimeout);
+  return 0;
 }
 
 int TDNet_Downloader::WriteSectorChecksum(std::uint8_t sector) {

@@ -61,9 +61,11 @@ class TDNet_Downloader : public TNetworkDownloader<TVRK_DNET_Interface, TVRK_DNE
   int SendCommand(const std::vector<std::uint8_t>& payload) override;
   int ResetSelectedNode();
   int AddSelectedToScanlist(std::uint16_t explicitSize);
+  enum class NodeWait { Seen, NotSeen, InterfaceLost };
   // Checks NodeOnline up to 11 times, 1 s apart, until it reports `online`;
-  // a failing call counts as the opposite. Whether it was seen so.
-  bool WaitForNodeState(bool online, int* lastResult);
+  // a failing call counts as the opposite. A call failing because the
+  // interface vanished ends the wait, with the loss made known.
+  NodeWait WaitForNodeState(bool online, int* lastResult);
   // Closes what a failed GoOnline had opened, so that the next attempt works.
   void UndoGoOnline();
 

@@ -167,10 +167,15 @@ int TQX24XS_Downloader::OnModule(Fn* entry, Args... args) {
   const int result = entry(handle_, args...);
   const std::uint32_t code = platform::GetLastError();
   // Laid to the interface before the node polling finds the device gone, so
-  // that the failure of the step is not laid to the module.
-  if (result == 0 && code == platform::kErrorDeviceNotConnected && linkOpen_) NoteInterfaceLost();
+  // that the failure of the step is not laid to the module. A serial link
+  // fails a write to a vanished port with its own code: the driver is asked.
+  if (result == 0 && linkOpen_ && (code == platform::kErrorDeviceNotConnected || DeviceGone())) NoteInterfaceLost();
   if (code == platform::kErrorSuccess) platform::SetLastError(earlier);
   return result;
+}
+
+bool TQX24XS_Downloader::DeviceGone() {
+  return entries_->USB_DeviceState != nullptr && entries_->USB_DeviceState(handle_, 0) == 0;
 }
 
 int TQX24XS_Downloader::GetErrorString(std::int32_t a, std::int32_t) {
@@ -415,7 +420,7 @@ int TQX24XS_Downloader::GetInterfaceConfiguration(InterfaceConfiguration* record
 void TQX24XS_Downloader::DropVanishedModule() {
   std::unique_lock lock(linkMutex_, std::try_to_lock);
   if (!lock.owns_lock() || !linkOpen_ || present_[0].load() == 0) return;
-  if (entries_->USB_DeviceState == nullptr || entries_->USB_DeviceState(handle_, 0) != 0) return;
+  if (!DeviceGone()) return;
   Call(entries_->CloseCard, handle_);
   linkOpen_ = false;
   ForgetLostModule();

@@ -98,6 +98,9 @@ class TQX24XS_Downloader : public TFlashwright {
   void CloseLink();
   void MarkModulePresent();
   void DropVanishedModule();
+  // The driver finds the device of the open link gone (unplugged, its port
+  // vanished).
+  bool DeviceGone();
   // The module can no longer be reached: it leaves the table and the loss of
   // the interface is made known.
   void ForgetLostModule();

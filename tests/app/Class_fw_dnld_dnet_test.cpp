@@ -2,7 +2,9 @@
 // master stack, CAN layer and QX240 driver, to simulated slaves on the bench.
 #include "app/Class_fw_dnld_dnet.h"
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "app/Class_intelhexfile.h"
 #include "app/Thread_download_file.h"
@@ -278,6 +280,29 @@ TEST_F(DnetDownloaderTest, ANodeNotBackFromItsRestartFailsAsNotAnswering) {
     EXPECT_EQ(platform::GetLastError(), platform::kErrorTimeout);
   }
   EXPECT_EQ(node.Mode(), sim::FlashMode::BootLoader) << "the password was taken";
+}
+
+// The adapter is unplugged as the node restarts into its boot loader: the
+// wait for the node ends once the master finds the interface gone, with the
+// loss made known, rather than after eleven checks each way and laid to the
+// node as one that does not answer.
+TEST_F(DnetDownloaderTest, AnInterfaceLostWhileTheNodeRestartsEndsTheWaitAsALoss) {
+  sim::DeviceNetSlave& node = AddSlave(Slave(5));
+  TDNet_Downloader downloader;
+  auto poller = OnlineAfterBrowse(downloader, 5);
+  // Only the wait itself may find the loss.
+  poller.reset();
+  std::atomic<bool> done{false};
+  std::thread unplug([&] {
+    while (!done.load() && node.NetworkState() == sim::DeviceNetSlave::State::Online) platform::Sleep(1);
+    adapter.Stop();
+  });
+  platform::SetLastError(platform::kErrorSuccess);
+  EXPECT_EQ(downloader.SetDownloadMode(1, kPassword), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  EXPECT_TRUE(downloader.InterfaceGone());
+  done.store(true);
+  unplug.join();
 }
 
 TEST_F(DnetDownloaderTest, ANodeDroppingOffMidDownloadFailsThePass) {

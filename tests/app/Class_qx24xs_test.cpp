@@ -19,6 +19,8 @@
 #include "sim/qx24x/qx24xusbdevice.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/platform/scoped_time_scale.h"
+#include "tests/support/boundlibrary.h"
+#include "tests/support/eventually.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -185,6 +187,26 @@ TEST_P(Qx24xDownloaderTest, AModuleLostMidDownloadFailsThePass) {
   // node polling looks: the failure is laid to it, not to the module. A
   // module that falls silent on its port has not taken the port with it.
   EXPECT_EQ(downloader.InterfaceGone(), usb != nullptr);
+}
+
+// A module unplugged while online: the next call through its link that fails
+// makes the loss known, whatever code the failure carries (a serial link
+// fails a write to a vanished port with its own), before the node polling
+// finds the device gone.
+TEST_P(Qx24xDownloaderTest, ACallThroughAVanishedDeviceIsALostInterface) {
+  ASSERT_EQ(downloader.GoOnline(), 1);
+  benchtest::BoundLibrary driver(TQX24XS_Downloader::kLibraryName);
+  const auto deviceState = driver.Entry<int(std::int32_t, std::int32_t)>("USB_DeviceState");
+  ASSERT_NE(deviceState, nullptr);
+  std::int32_t slot = 0;
+  while (slot < 10 && deviceState(slot, 0) == 0) ++slot;
+  ASSERT_LT(slot, 10) << "no open link";
+  if (serial) serial->Stop();
+  if (usb) usb->Stop();
+  ASSERT_TRUE(benchtest::Eventually([&] { return deviceState(slot, 0) == 0; }));
+  EXPECT_FALSE(downloader.InterfaceGone());
+  EXPECT_EQ(downloader.EraseSector(kSector), 0);
+  EXPECT_TRUE(downloader.InterfaceGone());
 }
 
 // The module restarts on a command but its link cannot be opened again (its
