@@ -93,8 +93,9 @@ struct CopnNode {
   std::int32_t BootUpDetected = 0;
   std::uint8_t GuardMode = 0;  // bit 0 remote-frame guarding, bit 1 heartbeat
   std::uint16_t GuardTime = 0;
-  std::uint16_t GuardCountdown = 0;
-  std::uint16_t LifeCountdown = 0;
+  // Wider than the guard time: the life time is twice a 16-bit guard time.
+  std::uint32_t GuardCountdown = 0;
+  std::uint32_t LifeCountdown = 0;
   std::int32_t Waiting = 0;
   std::uint8_t NmtState = kStateUnknown;  // as received, with the guarding toggle bit
   std::shared_ptr<SdoChannel> Sdo;

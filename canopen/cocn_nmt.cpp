@@ -26,7 +26,7 @@ enum NmtCommand : std::uint8_t {
   kResetCommunication = 0x82,
 };
 
-std::uint16_t LifeTime(const CopnNode& node) { return static_cast<std::uint16_t>(2 * node.GuardTime); }
+std::uint32_t LifeTime(const CopnNode& node) { return 2u * node.GuardTime; }
 
 void TakeAsLost(CopnNode& node) {
   node.Alive = 0;

@@ -1038,6 +1038,33 @@ TEST_F(CanopenBench, GuardingLosesAndFindsNodesAgain) {
   EXPECT_EQ(Alive(2), 1) << "no supervision after StopGuarding";
 }
 
+// A node's life time is twice its guard time also where that no longer fits
+// 16 bits: a node whose heartbeat comes every 40 s is alive between two of
+// them, and found lost only once two have failed to come.
+TEST_F(CanopenBench, ALongHeartbeatTimeIsWatchedForTwiceItsLength) {
+  constexpr std::uint16_t kHeartbeatMs = 40000;
+  sim::CanopenSlave& slave = AddSlave(Slave(2));
+  GoOnline(2, 2);
+  ASSERT_EQ(COPN(NMT_StartGuarding)(card, 2, kCopnGuardHeartbeat, kHeartbeatMs), 1);
+  ASSERT_EQ(slave.HeartbeatTime(), kHeartbeatMs);
+  const ScopedTimeScale fast(100);
+  slave.SetFaults({});  // wakes the slave, which plans its next heartbeat at the new speed
+  const auto heartbeats = [&] { return FramesOn(0x702).size(); };
+  const std::size_t before = heartbeats();
+  ASSERT_TRUE(Eventually([&] { return heartbeats() > before; }));
+  platform::Sleep(kHeartbeatMs * 3 / 4);
+  EXPECT_EQ(Alive(2), 1) << "between two heartbeats";
+  EXPECT_EQ(State(2), 0x7F);
+
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  const std::uint64_t silentFrom = platform::NowMicroseconds();
+  ASSERT_TRUE(Eventually([&] { return Alive(2) == 0 && State(2) == 255; }));
+  EXPECT_GE(platform::NowMicroseconds() - silentFrom, std::uint64_t{kHeartbeatMs} * 1000)
+      << "not before the heartbeat that did not come was due";
+}
+
 // The SST CAN2A card sends no remote frames, so it cannot guard a node by
 // them: the node is asked by SDO in their place. One that answers stays
 // alive; one that falls silent is found lost, and found again when it
