@@ -200,6 +200,13 @@ bool EnterReceive(Interface& iface, std::uint32_t identifier, ReceiveEntry entry
 // Takes the identifier out of the receive list and drops its filter.
 void LeaveReceive(Interface& iface, std::uint32_t identifier);
 
+// The card's interface has vanished: marks it so, and ends every transfer
+// that waits for a node's answer, which can no longer come.
+void MarkInterfaceGone(Interface& iface);
+// Under the interface lock: ends the node's running SDO transfer, if any,
+// with the interface's loss.
+void EndTransferForLostInterface(SdoChannel& channel);
+
 // One frame through VRK_CAN's buffered write.
 bool SendFrame(Interface& iface, std::uint32_t identifier, std::span<const std::uint8_t> data);
 bool SendRemoteFrame(Interface& iface, std::uint32_t identifier);

@@ -94,7 +94,7 @@ void ReceivePass(Interface& iface) {
     if (canclient::CAN_Read_Buffered(iface.CanHandle, &frame) == 0) break;
     Dispatch(iface, frame);
   }
-  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) iface.InterfaceGone = true;
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) MarkInterfaceGone(iface);
 }
 
 // The 1 ms timer: brings the countdowns up to date when the next one runs
@@ -235,6 +235,14 @@ void LeaveReceive(Interface& iface, std::uint32_t identifier) {
   if (iface.ReceiveList.erase(identifier) != 0) canclient::CAN_RemoveFilter(iface.CanHandle, identifier);
 }
 
+void MarkInterfaceGone(Interface& iface) {
+  Lock lock(iface.Mutex);
+  iface.InterfaceGone = true;
+  for (const auto& node : iface.Nodes) {
+    if (node && node->Sdo) EndTransferForLostInterface(*node->Sdo);
+  }
+}
+
 namespace {
 
 // A write the CAN layer refuses because the interface vanished makes the loss
@@ -242,7 +250,7 @@ namespace {
 // request just failed asks the nodes next.
 bool Write(Interface& iface, CanMessage& frame) {
   if (canclient::CAN_Write_Buffered(iface.CanHandle, &frame) != 0) return true;
-  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) iface.InterfaceGone = true;
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) MarkInterfaceGone(iface);
   return false;
 }
 
