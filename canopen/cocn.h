@@ -93,8 +93,9 @@ struct CopnNode {
   std::int32_t BootUpDetected = 0;
   std::uint8_t GuardMode = 0;  // bit 0 remote-frame guarding, bit 1 heartbeat
   std::uint16_t GuardTime = 0;
-  std::uint16_t GuardCountdown = 0;
-  std::uint16_t LifeCountdown = 0;
+  // Wider than the guard time: the life time is twice a 16-bit guard time.
+  std::uint32_t GuardCountdown = 0;
+  std::uint32_t LifeCountdown = 0;
   std::int32_t Waiting = 0;
   std::uint8_t NmtState = kStateUnknown;  // as received, with the guarding toggle bit
   std::shared_ptr<SdoChannel> Sdo;
@@ -198,6 +199,13 @@ bool ValidNodeId(std::uint8_t node);
 bool EnterReceive(Interface& iface, std::uint32_t identifier, ReceiveEntry entry);
 // Takes the identifier out of the receive list and drops its filter.
 void LeaveReceive(Interface& iface, std::uint32_t identifier);
+
+// The card's interface has vanished: marks it so, and ends every transfer
+// that waits for a node's answer, which can no longer come.
+void MarkInterfaceGone(Interface& iface);
+// Under the interface lock: ends the node's running SDO transfer, if any,
+// with the interface's loss.
+void EndTransferForLostInterface(SdoChannel& channel);
 
 // One frame through VRK_CAN's buffered write.
 bool SendFrame(Interface& iface, std::uint32_t identifier, std::span<const std::uint8_t> data);

@@ -94,7 +94,7 @@ void ReceivePass(Interface& iface) {
     if (canclient::CAN_Read_Buffered(iface.CanHandle, &frame) == 0) break;
     Dispatch(iface, frame);
   }
-  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) iface.InterfaceGone = true;
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) MarkInterfaceGone(iface);
 }
 
 // The 1 ms timer: brings the countdowns up to date when the next one runs
@@ -235,6 +235,14 @@ void LeaveReceive(Interface& iface, std::uint32_t identifier) {
   if (iface.ReceiveList.erase(identifier) != 0) canclient::CAN_RemoveFilter(iface.CanHandle, identifier);
 }
 
+void MarkInterfaceGone(Interface& iface) {
+  Lock lock(iface.Mutex);
+  iface.InterfaceGone = true;
+  for (const auto& node : iface.Nodes) {
+    if (node && node->Sdo) EndTransferForLostInterface(*node->Sdo);
+  }
+}
+
 namespace {
 
 // A write the CAN layer refuses because the interface vanished makes the loss
@@ -242,7 +250,7 @@ namespace {
 // request just failed asks the nodes next.
 bool Write(Interface& iface, CanMessage& frame) {
   if (canclient::CAN_Write_Buffered(iface.CanHandle, &frame) != 0) return true;
-  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) iface.InterfaceGone = true;
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) MarkInterfaceGone(iface);
   return false;
 }
 
@@ -267,15 +275,15 @@ namespace {
 
 // The countdown the guard step waits on: the life time while an answer or a
 // heartbeat is awaited, else the guard time of remote-frame guarding.
-const std::uint16_t* WatchedCountdown(const CopnNode& node) {
+const std::uint32_t* WatchedCountdown(const CopnNode& node) {
   if (node.GuardMode == 0) return nullptr;
   if (node.Waiting != 0) return &node.LifeCountdown;
   if ((node.GuardMode & kCopnGuardRemoteFrames) != 0) return &node.GuardCountdown;
   return nullptr;
 }
 
-std::uint16_t CountDown(std::uint16_t value, std::uint32_t ms) {
-  return static_cast<std::uint16_t>(value > ms ? value - ms : 0);
+std::uint32_t CountDown(std::uint32_t value, std::uint32_t ms) {
+  return value > ms ? value - ms : 0;
 }
 
 // ms whole milliseconds of the millisecond tick at once.
@@ -284,7 +292,7 @@ void MillisecondTicks(Interface& iface, std::uint32_t ms) {
   bool ranOut = false;
   for (const auto& node : iface.Nodes) {
     if (!node || node->GuardMode == 0) continue;
-    const std::uint16_t* watched = WatchedCountdown(*node);
+    const std::uint32_t* watched = WatchedCountdown(*node);
     const bool running = watched != nullptr && *watched > 0;
     node->GuardCountdown = CountDown(node->GuardCountdown, ms);
     node->LifeCountdown = CountDown(node->LifeCountdown, ms);
@@ -308,7 +316,7 @@ void CatchUpClock(Interface& iface) {
 }
 
 void CountdownsChanged(Interface& iface, const CopnNode& node) {
-  if (const std::uint16_t* watched = WatchedCountdown(node)) {
+  if (const std::uint32_t* watched = WatchedCountdown(node)) {
     iface.TimerSchedule.Due(platform::WakeSchedule::NowMs() + *watched);
   }
 }
@@ -316,9 +324,9 @@ void CountdownsChanged(Interface& iface, const CopnNode& node) {
 CountdownWatch WatchCountdowns(Interface& iface) {
   Lock lock(iface.Mutex);
   CountdownWatch watch;
-  std::uint16_t soonest = 0;
+  std::uint32_t soonest = 0;
   for (const auto& node : iface.Nodes) {
-    const std::uint16_t* watched = node ? WatchedCountdown(*node) : nullptr;
+    const std::uint32_t* watched = node ? WatchedCountdown(*node) : nullptr;
     if (watched == nullptr) continue;
     if (*watched == 0) {
       watch.ranOut = true;

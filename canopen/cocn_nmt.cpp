@@ -26,7 +26,7 @@ enum NmtCommand : std::uint8_t {
   kResetCommunication = 0x82,
 };
 
-std::uint16_t LifeTime(const CopnNode& node) { return static_cast<std::uint16_t>(2 * node.GuardTime); }
+std::uint32_t LifeTime(const CopnNode& node) { return 2u * node.GuardTime; }
 
 void TakeAsLost(CopnNode& node) {
   node.Alive = 0;
@@ -75,6 +75,19 @@ std::shared_ptr<CopnNode> NodeFor(std::int32_t handle, std::uint8_t node, Interf
   return FindNode(*iface, node);
 }
 
+// Sends the guarding request. False only when the interface has vanished:
+// no answer can come then. A card that sends no remote frames is still
+// waited on, as any node that does not answer.
+bool AskForGuardAnswer(Interface& iface, std::uint8_t node) {
+  return SendRemoteFrame(iface, kErrorControlBase + node) || !iface.InterfaceGone;
+}
+
+// A guarding request without answer: the interface's loss, if that is why.
+int GuardUnanswered(const Interface& iface) {
+  platform::SetLastError(iface.InterfaceGone ? platform::kErrorDeviceNotConnected : kCopnErrorGuardTimeout);
+  return 0;
+}
+
 // Guards a node that has no record: its answer is listened for only while
 // the request waits for it.
 int GuardUnlistedNode(Interface& iface, std::uint8_t node, std::uint8_t* state) {
@@ -91,18 +104,15 @@ int GuardUnlistedNode(Interface& iface, std::uint8_t node, std::uint8_t* state) 
     probe = slot;
     platform::ResetEvent(probe->Event);
   }
-  SendRemoteFrame(iface, identifier);
-  const bool answered = platform::WaitForSingleObject(probe->Event, iface.SdoTimeout) == platform::kWaitObject0;
+  const bool answered = AskForGuardAnswer(iface, node) &&
+                        platform::WaitForSingleObject(probe->Event, iface.SdoTimeout) == platform::kWaitObject0;
   Lock lock(iface.Mutex);
   if (listening) {
     iface.GuardProbes.erase(node);
     // A node added meanwhile listens on the same entry.
     if (!iface.Nodes[node]) LeaveReceive(iface, identifier);
   }
-  if (!answered) {
-    platform::SetLastError(kCopnErrorGuardTimeout);
-    return 0;
-  }
+  if (!answered) return GuardUnanswered(iface);
   *state = probe->Answer;
   return 1;
 }
@@ -240,10 +250,9 @@ int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
   // The receive thread hands the answer over through the node's event, so
   // the answer cannot be taken by anyone else.
   platform::ResetEvent(record->GuardAnswerEvent);
-  SendRemoteFrame(*iface, kErrorControlBase + node);
-  if (platform::WaitForSingleObject(record->GuardAnswerEvent, iface->SdoTimeout) != platform::kWaitObject0) {
-    platform::SetLastError(kCopnErrorGuardTimeout);
-    return 0;
+  if (!AskForGuardAnswer(*iface, node) ||
+      platform::WaitForSingleObject(record->GuardAnswerEvent, iface->SdoTimeout) != platform::kWaitObject0) {
+    return GuardUnanswered(*iface);
   }
   Lock lock(iface->Mutex);
   *state = record->GuardAnswer;

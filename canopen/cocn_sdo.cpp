@@ -10,6 +10,7 @@
 
 #include "canopen/cocn.h"
 #include "platform/clock.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 
@@ -76,7 +77,10 @@ void RefuseTooLong(Interface& iface, SdoChannel& channel) {
 // Sends a follow-up request of the running transfer; a failed send ends it.
 void SendFollowUp(Interface& iface, SdoChannel& channel, const Frame& frame) {
   channel.LastCommand = frame[0];
-  if (!SendFrame(iface, channel.RequestCobId, frame)) Finish(channel, static_cast<std::int32_t>(kCopnErrorSend));
+  // A send that found the interface gone has ended the transfer with that.
+  if (!SendFrame(iface, channel.RequestCobId, frame) && !channel.Finished) {
+    Finish(channel, static_cast<std::int32_t>(kCopnErrorSend));
+  }
 }
 
 // The next download segment: the bytes that follow those already confirmed.
@@ -222,7 +226,7 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
     Lock lock(iface->Mutex);
     if (!StartSdoTransfer(*iface, *channel, transfer)) {
       ReleaseChannel(*channel);
-      platform::SetLastError(kCopnErrorSend);
+      platform::SetLastError(iface->InterfaceGone ? platform::kErrorDeviceNotConnected : kCopnErrorSend);
       return 0;
     }
   }
@@ -366,6 +370,12 @@ void OnSdoResponse(Interface& iface, SdoChannel& channel, const CanMessage& fram
   return initiate ? OnInitiateDownloadResponse(iface, channel, frame) : OnDownloadSegmentResponse(iface, channel, frame);
 }
 
+void EndTransferForLostInterface(SdoChannel& channel) {
+  if (channel.Direction != SdoDirection::kIdle && !channel.Finished) {
+    Finish(channel, static_cast<std::int32_t>(platform::kErrorDeviceNotConnected));
+  }
+}
+
 bool StartSdoTransfer(Interface& iface, SdoChannel& channel, const SdoTransfer& transfer) {
   platform::ResetEvent(channel.DoneEvent);
   channel.Index = transfer.index;
@@ -407,6 +417,9 @@ Presence AskPresence(std::int32_t handle, std::uint8_t node) {
     return Presence::kAnswered;
   }
   if (!asked) return Presence::kNotAsked;
+  // The request went out, but the interface vanished before an answer could
+  // come: that tells nothing of the node.
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) return Presence::kNotAsked;
   // An abort, or an answer for another object, came from the node.
   return platform::GetLastError() == kCopnErrorSend ? Presence::kSilent : Presence::kAnswered;
 }

@@ -21,7 +21,9 @@ struct EmcyRecord {
 static_assert(sizeof(EmcyRecord) == 8);
 static_assert(offsetof(EmcyRecord, Data) == 2);
 
-// Last-error codes of the CANopen master besides the SDO abort codes.
+// Last-error codes of the CANopen master besides the SDO abort codes. A
+// transfer or guarding request that ended because the interface vanished
+// leaves the platform's kErrorDeviceNotConnected instead.
 inline constexpr std::uint32_t kCopnErrorSend = static_cast<std::uint32_t>(-1);  // send failed, upload timed out
 inline constexpr std::uint32_t kCopnErrorIndex = static_cast<std::uint32_t>(-3);     // answer for another index
 inline constexpr std::uint32_t kCopnErrorSubIndex = static_cast<std::uint32_t>(-4);  // answer for another sub-index

@@ -883,6 +883,42 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
   EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](std::uint8_t b) { return b == 0xAA; }));
 }
 
+// The adapter is unplugged while a transfer waits for the node's answer: the
+// transfer ends with the interface's loss, not as a node that fell silent,
+// and so does every transfer after it.
+TEST_F(CanopenBench, ATransferEndsWithTheLossOfItsInterface) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  bus.Log().Clear();
+  std::future<Outcome> upload = std::async(std::launch::async, [&] {
+    std::uint32_t value = 0;
+    return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(card, 4, 0x1000, 0, &value); });
+  });
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x604).empty(); }));
+  adapter.Stop();
+  {
+    // Far past the transfer's budget: it ends by the loss or not at all.
+    const ScopedTimeScale slow(0.1);
+    EXPECT_EQ(upload.get(), (Outcome{0, platform::kErrorDeviceNotConnected}));
+  }
+  std::uint8_t state = 0;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } afterwards[] = {
+      {"segmented download", [&] { return Download(4, 0x2000, {1, 2, 3, 4, 5}).result; }},
+      {"NodeOnline", [&] { return COPN(NodeOnline)(card, 4); }},
+      {"NMT_NodeGuard", [&] { return COPN(NMT_NodeGuard)(card, 4, &state); }},
+      {"NMT_NodeGuard of a node without record", [&] { return COPN(NMT_NodeGuard)(card, 9, &state); }},
+  };
+  for (const auto& call : afterwards) {
+    EXPECT_EQ(Attempt(call.call), (Outcome{0, platform::kErrorDeviceNotConnected})) << call.what;
+  }
+}
+
 // Callers queue for a node's channel for 1000 ms all told: one woken by the
 // end of a transfer that finds another caller took the channel first waits
 // only for what is left of that, and then gives up without a last error.
@@ -1036,6 +1072,33 @@ TEST_F(CanopenBench, GuardingLosesAndFindsNodesAgain) {
   silence(heartbeat, true);
   platform::Sleep(1000);
   EXPECT_EQ(Alive(2), 1) << "no supervision after StopGuarding";
+}
+
+// A node's life time is twice its guard time also where that no longer fits
+// 16 bits: a node whose heartbeat comes every 40 s is alive between two of
+// them, and found lost only once two have failed to come.
+TEST_F(CanopenBench, ALongHeartbeatTimeIsWatchedForTwiceItsLength) {
+  constexpr std::uint16_t kHeartbeatMs = 40000;
+  sim::CanopenSlave& slave = AddSlave(Slave(2));
+  GoOnline(2, 2);
+  ASSERT_EQ(COPN(NMT_StartGuarding)(card, 2, kCopnGuardHeartbeat, kHeartbeatMs), 1);
+  ASSERT_EQ(slave.HeartbeatTime(), kHeartbeatMs);
+  const ScopedTimeScale fast(100);
+  slave.SetFaults({});  // wakes the slave, which plans its next heartbeat at the new speed
+  const auto heartbeats = [&] { return FramesOn(0x702).size(); };
+  const std::size_t before = heartbeats();
+  ASSERT_TRUE(Eventually([&] { return heartbeats() > before; }));
+  platform::Sleep(kHeartbeatMs * 3 / 4);
+  EXPECT_EQ(Alive(2), 1) << "between two heartbeats";
+  EXPECT_EQ(State(2), 0x7F);
+
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  const std::uint64_t silentFrom = platform::NowMicroseconds();
+  ASSERT_TRUE(Eventually([&] { return Alive(2) == 0 && State(2) == 255; }));
+  EXPECT_GE(platform::NowMicroseconds() - silentFrom, std::uint64_t{kHeartbeatMs} * 1000)
+      << "not before the heartbeat that did not come was due";
 }
 
 // The SST CAN2A card sends no remote frames, so it cannot guard a node by
