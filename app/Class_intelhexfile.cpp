@@ -1,5 +1,6 @@
 #include "app/Class_intelhexfile.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,7 +207,21 @@ std::uint64_t TIntelHexFile::MaxFileBytesFor(std::uint64_t targetBytes) {
     // Far past any target a 32-bit size can name: the product cannot wrap.
     const std::uint64_t target = std::min<std::uint64_t>(targetBytes, std::uint64_t{1} << 40);
     const std::uint64_t text = target * kCharactersPerByte + (target / 0x10000 + 2) * kHeaderLength * 2;
-    return std::max(kMaxFileBytes, (text + kMiB - 1) / kMiB * kMiB);
+    return std::max(kMaxFileBytes, std::min((text + kMiB - 1) / kMiB * kMiB, ProcessBudgetBytes()));
+}
+
+std::uint64_t TIntelHexFile::ProcessBudgetBytes() {
+    constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+    std::uint64_t room = UINT64_MAX;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) room = std::uint64_t(pages) * std::uint64_t(pageSize);
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit limit {};
+        if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            room = std::min<std::uint64_t>(room, limit.rlim_cur);
+    }
+    return std::max(kMaxFileBytes, room / 4 / kMiB * kMiB);
 }
 
 // Opens without waiting: a named pipe would otherwise hold the caller until

@@ -42,8 +42,13 @@ public:
     static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{32} << 20;
     // The largest file that can fill a target of `targetBytes` bytes: one
     // data byte per record, with a blank to spare after each and an address
-    // record every 64 KiB, in whole MiB; never below kMaxFileBytes.
+    // record every 64 KiB, in whole MiB; never below kMaxFileBytes, nor
+    // above ProcessBudgetBytes (a target's size may be told wrong).
     static std::uint64_t MaxFileBytesFor(std::uint64_t targetBytes);
+    // The most a file read whole may take of the process: a quarter of the
+    // physical memory and of the process's address-space and data limits,
+    // in whole MiB, never below kMaxFileBytes.
+    static std::uint64_t ProcessBudgetBytes();
 
     TIntelHexFile();
     ~TIntelHexFile();

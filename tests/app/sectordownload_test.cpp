@@ -3,6 +3,7 @@
 #include "app/sectordownload.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "app/Class_fw_dnld_copn.h"
 #include "app/Class_fw_dnld_dnet.h"
 #include "app/Class_intelhexfile.h"
+#include "app/Class_qx24xs.h"
 #include "platform/lasterror.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/app/apptestsupport.h"
@@ -289,6 +291,30 @@ TEST_F(SectorTableTest, AFileIsBoundedByWhatCanFillTheSector) {
   node.sectorSize = 0x2FFFF;
   EXPECT_EQ(tryFile(TIntelHexFile::kMaxFileBytes + 1),
             "Download Error\r\n" + path + ": the file is too large for a firmware file (more than 32 MiB).");
+  // A faulty node that reports a 4 GiB sector a 32-bit write could fill
+  // bounds the file by what the process may use, not by 64 GiB of text.
+  node.addressable = std::uint64_t{1} << 32;
+  node.sectorSize = 0xFFFFFFFF;
+  const std::uint64_t budget = TIntelHexFile::MaxFileBytesFor(node.addressable);
+  EXPECT_LE(budget, std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE)) / 4);
+  EXPECT_EQ(tryFile(budget + 1), "Download Error\r\n" + path + ": the file is too large for a firmware file (more than " +
+                                     std::to_string(budget >> 20) + " MiB).");
+}
+
+// A QX24X module's sector checksum is summed over what the downloader
+// mirrored: data past the mirror are refused before the sector is erased,
+// whatever size the module reports.
+TEST_F(SectorTableTest, AQx24xModuleTakesNoDataPastItsMirror) {
+  TQX24XS_Downloader module;
+  sequence.SetDownloader(&module);
+  apptest::TempDir dir;
+  const std::string path = dir.File("past.hex");
+  { std::ofstream(path) << ":020000040008F2\n:01000000FF00\n:00000001FF\n"; }
+  sequence.DownloadFile(1, path);
+  ASSERT_FALSE(prompts.Messages().empty());
+  EXPECT_EQ(prompts.Messages().back(), "Download Error\r\nLine 2 of " + path +
+                                           ": the data at 0x080000 lie past the last address a write can reach "
+                                           "(0x07FFFF).");
 }
 
 // A sector with a checksum error may still be made the boot sector: the
