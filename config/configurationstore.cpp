@@ -51,8 +51,7 @@ enum class Form { kInteger, kFlag };
 // that no library opens a bus or a port with it.
 using Range = bool (*)(std::int32_t);
 constexpr bool AnyValue(std::int32_t) { return true; }
-// 0: "User Defined", a rate set by the bit-timing registers.
-constexpr bool CanBitRate(std::int32_t value) { return value >= 0 && value <= 1000000; }
+constexpr bool CanBitRate(std::int32_t value) { return value > 0 && value <= 1000000; }
 constexpr bool DeviceNetBitRate(std::int32_t value) {
   return value == 125000 || value == 250000 || value == 500000;
 }

@@ -369,7 +369,6 @@ TEST_F(ConfigurationStoreTest, StoredValuesOutsideTheirRangeAreTakenAsAbsent) {
   Put("DeviceNet Configuration", "MacId", 63);
   Put("DeviceNet Configuration", "BaudRate", 500000);
   Put("CANopen Configuration", "NodeID", 127);
-  Put("CAN Configuration", "BaudRate", 0);
   Put(key, "ComPort", 4);
   Put(key, "ComBaud", 57600);
   ASSERT_EQ(DnetCfg().Read(&cfg, &dnet), 1);
@@ -379,8 +378,6 @@ TEST_F(ConfigurationStoreTest, StoredValuesOutsideTheirRangeAreTakenAsAbsent) {
   EXPECT_EQ(cfg.ComBaud, 57600);
   ASSERT_EQ(CopnCfg().Read(&cfg, &copn), 1);
   EXPECT_EQ(copn.NodeID, 127);
-  ASSERT_EQ(CanCfg().Read(&cfg, &can), 1);
-  EXPECT_EQ(can.BaudRate, 0) << "\"User Defined\"";
 }
 
 TEST_F(ConfigurationStoreTest, EachLibraryTouchesOnlyItsOwnInterfaceValues) {
