@@ -46,26 +46,6 @@ enum class Record { kInterface, kNetwork };
 // Flags are stored as 1 or 0 and read back as 1 when non-zero.
 enum class Form { kInteger, kFlag };
 
-// The values a field may take. The settings file can be edited by hand or
-// damaged: a stored value outside its field's range is taken as absent, so
-// that no library opens a bus or a port with it.
-using Range = bool (*)(std::int32_t);
-constexpr bool AnyValue(std::int32_t) { return true; }
-constexpr bool CanBitRate(std::int32_t value) { return value > 0 && value <= 1000000; }
-constexpr bool DeviceNetBitRate(std::int32_t value) {
-  return value == 125000 || value == 250000 || value == 500000;
-}
-constexpr bool MacId(std::int32_t value) { return value >= 0 && value <= 63; }
-constexpr bool NodeId(std::int32_t value) { return value >= 1 && value <= 127; }
-constexpr bool NotNegative(std::int32_t value) { return value >= 0; }
-constexpr bool IoPort(std::int32_t value) { return value >= 0 && value <= 0xFFFF; }
-constexpr bool InterruptLine(std::int32_t value) { return value >= 0 && value <= 15; }
-constexpr bool ComPort(std::int32_t value) { return value >= 0 && value <= 4; }
-// 0: the interface has no serial link.
-constexpr bool ComBaud(std::int32_t value) {
-  return value == 0 || value == 9600 || value == 19200 || value == 38400 || value == 57600;
-}
-
 struct NetworkValue {
   const char* name;
   Record record;
@@ -74,34 +54,31 @@ struct NetworkValue {
   // The value that an absent (or mistyped) registry value gives; none leaves
   // the field as the caller gave it.
   std::optional<std::int32_t> whenAbsent;
-  Range range = AnyValue;
 };
 
 constexpr std::size_t kTypeOffset = offsetof(InterfaceConfiguration, InterfaceType);
 
 constexpr NetworkValue kCanNetworkValues[] = {
     {"Interface Type", Record::kInterface, kTypeOffset, Form::kInteger, CAN_INTERFACE_QX240},
-    {"BaudRate", Record::kNetwork, offsetof(CANConfiguration, BaudRate), Form::kInteger, 125000, CanBitRate},
+    {"BaudRate", Record::kNetwork, offsetof(CANConfiguration, BaudRate), Form::kInteger, 125000},
     {"Standard", Record::kNetwork, offsetof(CANConfiguration, Standard), Form::kFlag, 0},
     {"Extended", Record::kNetwork, offsetof(CANConfiguration, Extended), Form::kFlag, 0},
 };
 
 constexpr NetworkValue kDeviceNetNetworkValues[] = {
     {"Interface Type", Record::kInterface, kTypeOffset, Form::kInteger, std::nullopt},
-    {"BaudRate", Record::kNetwork, offsetof(DeviceNetConfiguration, BaudRate), Form::kInteger, std::nullopt,
-     DeviceNetBitRate},
-    {"MacId", Record::kNetwork, offsetof(DeviceNetConfiguration, MacId), Form::kInteger, std::nullopt, MacId},
+    {"BaudRate", Record::kNetwork, offsetof(DeviceNetConfiguration, BaudRate), Form::kInteger, std::nullopt},
+    {"MacId", Record::kNetwork, offsetof(DeviceNetConfiguration, MacId), Form::kInteger, std::nullopt},
     {"ScanInterval", Record::kNetwork, offsetof(DeviceNetConfiguration, ScanInterval), Form::kInteger,
-     std::nullopt, NotNegative},
+     std::nullopt},
 };
 
 // The CANopen values are always written together; a key that lacks one of
 // them leaves that field as the caller gave it.
 constexpr NetworkValue kCANopenNetworkValues[] = {
     {"Interface Type", Record::kInterface, kTypeOffset, Form::kInteger, std::nullopt},
-    {"BaudRate", Record::kNetwork, offsetof(CANopenConfiguration, BaudRate), Form::kInteger, std::nullopt,
-     CanBitRate},
-    {"NodeID", Record::kNetwork, offsetof(CANopenConfiguration, NodeID), Form::kInteger, std::nullopt, NodeId},
+    {"BaudRate", Record::kNetwork, offsetof(CANopenConfiguration, BaudRate), Form::kInteger, std::nullopt},
+    {"NodeID", Record::kNetwork, offsetof(CANopenConfiguration, NodeID), Form::kInteger, std::nullopt},
 };
 
 // The integer values of an interface key, in the order they are written.
@@ -109,14 +86,13 @@ struct InterfaceValue {
   const char* name;
   std::size_t offset;
   bool boardField;  // kept only by the libraries that serve IXXAT boards
-  Range range = AnyValue;
 };
 
 constexpr InterfaceValue kInterfaceValues[] = {
-    {"Port", offsetof(InterfaceConfiguration, Port), false, IoPort},
-    {"IRQ", offsetof(InterfaceConfiguration, Irq), false, InterruptLine},
-    {"ComPort", offsetof(InterfaceConfiguration, ComPort), false, ComPort},
-    {"ComBaud", offsetof(InterfaceConfiguration, ComBaud), false, ComBaud},
+    {"Port", offsetof(InterfaceConfiguration, Port), false},
+    {"IRQ", offsetof(InterfaceConfiguration, Irq), false},
+    {"ComPort", offsetof(InterfaceConfiguration, ComPort), false},
+    {"ComBaud", offsetof(InterfaceConfiguration, ComBaud), false},
     {"SubType", offsetof(InterfaceConfiguration, SubType), true},
     {"Number", offsetof(InterfaceConfiguration, Number), true},
     {"Reserved0", offsetof(InterfaceConfiguration, Reserved0), true},
@@ -192,7 +168,6 @@ void ReadNetworkKey(const StorePolicy& policy, const char* baseKey, InterfaceCon
     void* record = value.record == Record::kInterface ? static_cast<void*>(cfg) : network;
     std::optional<std::int32_t> stored = registry.ReadInteger(value.name);
     if (stored && value.form == Form::kFlag) stored = *stored != 0 ? 1 : 0;
-    if (stored && !value.range(*stored)) stored.reset();
     if (!stored) stored = value.whenAbsent;
     if (stored) *FieldAt(record, value.offset) = *stored;
   }
@@ -264,8 +239,7 @@ int ReadConfiguration(ConfigurationLibrary library, const char* baseKey, Interfa
   if (!registry.OpenKey(InterfaceKeyPath(policy, baseKey, cfg->InterfaceType), false)) return 0;
   for (const InterfaceValue& value : kInterfaceValues) {
     if (value.boardField && !policy.keepsBoardFields) continue;
-    const std::optional<std::int32_t> stored = registry.ReadInteger(value.name);
-    *FieldAt(cfg, value.offset) = stored && value.range(*stored) ? *stored : 0;
+    *FieldAt(cfg, value.offset) = registry.ReadInteger(value.name).value_or(0);
   }
   CopyAccessPoint(registry.ReadString(kAccessPointValue).value_or(""), cfg);
   registry.CloseKey();

@@ -328,58 +328,6 @@ TEST_F(ConfigurationStoreTest, DeviceNetAndCANopenLeaveFieldsWhoseValuesAreMissi
   }
 }
 
-// A settings file edited by hand: each value outside its field's range is
-// taken as absent, never handed to a library that opens a bus or port.
-TEST_F(ConfigurationStoreTest, StoredValuesOutsideTheirRangeAreTakenAsAbsent) {
-  Put("CAN Configuration", "Interface Type", CAN_INTERFACE_AB_KFD);
-  Put("CAN Configuration", "BaudRate", -5);
-  Put("DeviceNet Configuration", "Interface Type", CAN_INTERFACE_AB_KFD);
-  Put("DeviceNet Configuration", "MacId", 64);
-  Put("DeviceNet Configuration", "BaudRate", 100000);
-  Put("DeviceNet Configuration", "ScanInterval", -1);
-  Put("CANopen Configuration", "Interface Type", CAN_INTERFACE_AB_KFD);
-  Put("CANopen Configuration", "NodeID", 0);
-  Put("CANopen Configuration", "BaudRate", 2000000);
-  const std::string key = "Interface Configuration\\AB 1770-KFD";
-  Put(key, "Port", 0x10000);
-  Put(key, "IRQ", 16);
-  Put(key, "ComPort", 5);
-  Put(key, "ComBaud", 115200);
-
-  auto cfg = Filled<InterfaceConfiguration>(0x11);
-  CANConfiguration can{};
-  ASSERT_EQ(CanCfg().Read(&cfg, &can), 1);
-  EXPECT_EQ(can.BaudRate, 125000) << "the default of an absent rate";
-  EXPECT_EQ(cfg.Port, 0);
-  EXPECT_EQ(cfg.Irq, 0);
-  EXPECT_EQ(cfg.ComPort, 0);
-  EXPECT_EQ(cfg.ComBaud, 0);
-
-  auto dnet = Filled<DeviceNetConfiguration>(0x22);
-  const auto dnetBefore = dnet;
-  ASSERT_EQ(DnetCfg().Read(&cfg, &dnet), 1);
-  EXPECT_TRUE(SameBytes(&dnet, &dnetBefore, sizeof dnet));
-
-  auto copn = Filled<CANopenConfiguration>(0x33);
-  const auto copnBefore = copn;
-  ASSERT_EQ(CopnCfg().Read(&cfg, &copn), 1);
-  EXPECT_TRUE(SameBytes(&copn, &copnBefore, sizeof copn));
-
-  // The ends of each range are kept.
-  Put("DeviceNet Configuration", "MacId", 63);
-  Put("DeviceNet Configuration", "BaudRate", 500000);
-  Put("CANopen Configuration", "NodeID", 127);
-  Put(key, "ComPort", 4);
-  Put(key, "ComBaud", 57600);
-  ASSERT_EQ(DnetCfg().Read(&cfg, &dnet), 1);
-  EXPECT_EQ(dnet.MacId, 63);
-  EXPECT_EQ(dnet.BaudRate, 500000);
-  EXPECT_EQ(cfg.ComPort, 4);
-  EXPECT_EQ(cfg.ComBaud, 57600);
-  ASSERT_EQ(CopnCfg().Read(&cfg, &copn), 1);
-  EXPECT_EQ(copn.NodeID, 127);
-}
-
 TEST_F(ConfigurationStoreTest, EachLibraryTouchesOnlyItsOwnInterfaceValues) {
   InterfaceConfiguration cfg{};
   cfg.InterfaceType = CAN_INTERFACE_QX240;
