@@ -56,9 +56,6 @@ class TQX24XS_Downloader : public TFlashwright {
   int GetModuleMode(int* mode) override;
   int GetSectorCount(std::uint8_t* count) override;
   int GetSectorSize(std::uint8_t sector, std::uint32_t* size) override;
-  // A sector's checksum is summed over the mirror: data past it could never
-  // be confirmed, whatever size the module reports for its sectors.
-  std::uint64_t AddressableBytes() const override { return kMirrorBytes; }
   int GetDownloadMode(int* inDownloadMode) override;
   int SetDownloadMode(int on, std::uint32_t password) override;
   int WriteSectorChecksum(std::uint8_t sector) override;

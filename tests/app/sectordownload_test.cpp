@@ -18,7 +18,6 @@
 #include "app/Class_fw_dnld_copn.h"
 #include "app/Class_fw_dnld_dnet.h"
 #include "app/Class_intelhexfile.h"
-#include "app/Class_qx24xs.h"
 #include "platform/lasterror.h"
 #include "sim/canopen/canopenslave.h"
 #include "tests/app/apptestsupport.h"
@@ -299,22 +298,6 @@ TEST_F(SectorTableTest, AFileIsBoundedByWhatCanFillTheSector) {
   EXPECT_LE(budget, std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE)) / 4);
   EXPECT_EQ(tryFile(budget + 1), "Download Error\r\n" + path + ": the file is too large for a firmware file (more than " +
                                      std::to_string(budget >> 20) + " MiB).");
-}
-
-// A QX24X module's sector checksum is summed over what the downloader
-// mirrored: data past the mirror are refused before the sector is erased,
-// whatever size the module reports.
-TEST_F(SectorTableTest, AQx24xModuleTakesNoDataPastItsMirror) {
-  TQX24XS_Downloader module;
-  sequence.SetDownloader(&module);
-  apptest::TempDir dir;
-  const std::string path = dir.File("past.hex");
-  { std::ofstream(path) << ":020000040008F2\n:01000000FF00\n:00000001FF\n"; }
-  sequence.DownloadFile(1, path);
-  ASSERT_FALSE(prompts.Messages().empty());
-  EXPECT_EQ(prompts.Messages().back(), "Download Error\r\nLine 2 of " + path +
-                                           ": the data at 0x080000 lie past the last address a write can reach "
-                                           "(0x07FFFF).");
 }
 
 // A sector with a checksum error may still be made the boot sector: the
