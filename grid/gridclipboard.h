@@ -11,6 +11,7 @@
 // What the grid remembers between copies and pastes is its
 // TGridTransferState; this class holds nothing of its own.
 #include <cstddef>
+#include <string_view>
 
 #include "framework/grids.h"
 #include "framework/strings.h"
@@ -70,6 +71,11 @@ class TGridClipboard {
   AnsiString CopiedText(const TGridRect& range, bool selectedOnly);
   AnsiString CopiedCell(int col, int row);
   int PasteCells(int col, int row, const std::string& bytes);
+  // Grows the grid for lineCount lines of at most `widest` fields and
+  // writes them; returns the fields visited.
+  int PasteLines(int col, int row, std::string_view text, std::size_t widest, std::size_t lineCount);
+  // "Cannot paste more cells than the grid can hold from the clipboard".
+  static AnsiString GrowthRefusal();
   // EDurUzavError, before anything is pasted, when lineCount lines of at
   // most `widest` fields pasted at (col, row) would grow the grid past what
   // memory holds. Each count is bounded by the text (a row per line, a
@@ -87,6 +93,8 @@ class TGridClipboard {
   void OfferAndWrite(int col, int row, AnsiString value, bool offer);
   // The text of the cell shown at display column col.
   AnsiString ShownCell(int col, int row);
+  // Pastes at the selection and fills it smartly from what was pasted.
+  void PasteAndFillSelection();
   void FillWithOne(const TGridRect& sel);
   void FillSeries(const TGridRect& sel, int count);
   void FillPattern(const TGridRect& sel, int count);
