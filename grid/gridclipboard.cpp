@@ -415,19 +415,43 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
   const std::size_t widest = shape.widest;
   CheckPasteGrowth(col, row, widest, lineCount);
   int count = 0;
-  // A paste that raises halfway (an event refusing, memory running out)
-  // leaves the grid as it was: grown rows and columns and the cells written
-  // go back.
-  try {
-    LoadOrUndo(grid_, [&] { count = PasteLines(col, row, text, widest, lineCount); }, false);
-  } catch (const std::bad_alloc&) {
-    throw EDurUzavError(GrowthRefusal());
-  }
+  PasteOrUndo([&] { count = PasteLines(col, row, text, widest, lineCount); });
   TGridRect block{col, row, col + static_cast<int>(widest) - 1, row + static_cast<int>(lineCount) - 1};
   const TGridTransferState& state = grid_.TransferState();
   grid_.PasteNotify(state.lastCopyOrigin, block, state.lastOperation);
   grid_.CellsChanged(TRect{grid_.RemapCol(block.Left), block.Top, grid_.RemapCol(block.Right), block.Bottom});
   return count;
+}
+
+// A paste that raises halfway (an event refusing, memory running out)
+// leaves the grid as it was: grown rows and columns and the cells written
+// go back with the grid's cells, the check boxes it set here before them,
+// while every graphic it noted is still alive.
+void TGridClipboard::PasteOrUndo(const std::function<void()>& paste) {
+  const std::size_t noted = boxesSet_.size();
+  try {
+    LoadOrUndo(grid_, [&] {
+      try {
+        paste();
+      } catch (...) {
+        for (std::size_t i = boxesSet_.size(); i > noted; --i)
+          boxesSet_[i - 1].first->CellBoolean = boxesSet_[i - 1].second;
+        boxesSet_.resize(noted);
+        grid_.Invalidate();
+        throw;
+      }
+    }, false);
+  } catch (const std::bad_alloc&) {
+    throw EDurUzavError(GrowthRefusal());
+  }
+}
+
+// A check box keeps its state in its graphic, which the grid's cells only
+// point to: a paste notes the state before it writes.
+void TGridClipboard::WritePasted(int col, int row, const AnsiString& value) {
+  TCellGraphic* graphic = grid_.GetCellGraphic(grid_.RemapCol(col), row);
+  if (graphic && graphic->CellType == ctCheckBox) boxesSet_.emplace_back(graphic, graphic->CellBoolean);
+  grid_.PasteInCell(col, row, value);
 }
 
 int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::size_t widest, std::size_t lineCount) {
@@ -486,7 +510,7 @@ void TGridClipboard::PasteField(int col, int row, std::string_view field) {
   } else if (grid_.OnClipboardBeforePasteCell) {
     grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
   }
-  if (allow) grid_.PasteInCell(col, row, value);
+  if (allow) WritePasted(col, row, value);
 }
 
 void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount) {
@@ -522,11 +546,7 @@ void TGridClipboard::PasteSelectionFromClipboard() {
   CorrectSelection();
   // The paste and the fill that follows it are kept together or not at
   // all: a fill that raises halfway takes the pasted cells back too.
-  try {
-    LoadOrUndo(grid_, [&] { PasteAndFillSelection(); }, false);
-  } catch (const std::bad_alloc&) {
-    throw EDurUzavError(GrowthRefusal());
-  }
+  PasteOrUndo([&] { PasteAndFillSelection(); });
   grid_.ImportNotification(isImportDone, -1);
   grid_.CellsLoaded();
 }
@@ -551,7 +571,7 @@ AnsiString TGridClipboard::ShownCell(int col, int row) { return grid_.GetCellEx(
 void TGridClipboard::OfferAndWrite(int col, int row, AnsiString value, bool offer) {
   bool allow = true;
   if (offer && grid_.OnClipboardBeforePasteCell) grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
-  if (allow) grid_.PasteInCell(col, row, value);
+  if (allow) WritePasted(col, row, value);
 }
 
 void TGridClipboard::FillWithOne(const TGridRect& sel) {

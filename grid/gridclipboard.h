@@ -11,13 +11,17 @@
 // What the grid remembers between copies and pastes is its
 // TGridTransferState; this class holds nothing of its own.
 #include <cstddef>
+#include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/grids.h"
 #include "framework/strings.h"
 
 class TVudUvizidIzed;
 struct TClipboardData;
+class TCellGraphic;
 
 class TGridClipboard {
  public:
@@ -74,6 +78,11 @@ class TGridClipboard {
   // Grows the grid for lineCount lines of at most `widest` fields and
   // writes them; returns the fields visited.
   int PasteLines(int col, int row, std::string_view text, std::size_t widest, std::size_t lineCount);
+  // Runs a paste that is undone when it raises (running out of memory
+  // raises the growth refusal).
+  void PasteOrUndo(const std::function<void()>& paste);
+  // PasteInCell, noting a check box's state first.
+  void WritePasted(int col, int row, const AnsiString& value);
   // "Cannot paste more cells than the grid can hold from the clipboard".
   static AnsiString GrowthRefusal();
   // EDurUzavError, before anything is pasted, when lineCount lines of at
@@ -101,4 +110,6 @@ class TGridClipboard {
   TGridRect SaveArea() const;
 
   TVudUvizidIzed& grid_;
+  // The check boxes this paste set, with the state each had before.
+  std::vector<std::pair<TCellGraphic*, bool>> boxesSet_;
 };

@@ -611,15 +611,15 @@ TEST_F(Clipboard, SmartFillRepeatsARowPatternByItsFieldCount) {
 
 // A paste that raises halfway, here from the application's paste event,
 // leaves the grid as it was: no grown rows or columns, no cell written,
-// the footer row where it stood; also when the text was pasted and the
-// smart fill after it failed.
+// the footer row where it stood, a check box as it was set; also when the
+// text was pasted and the smart fill after it failed.
 TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
   const struct {
     const char* name;
     const char* clip;
     TGridRect sel;
   } cases[] = {
-      {"growing text", "a\tb\tc\r\nd\te\tf\r\ng\th\ti", TGridRect{3, 4, 3, 4}},
+      {"growing text", "Y\tb\tc\r\nd\te\tf\r\ng\th\ti", TGridRect{3, 4, 3, 4}},
       {"smart fill of one value", "v", TGridRect{1, 1, 3, 3}},
   };
   for (const auto& c : cases) {
@@ -633,6 +633,7 @@ TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
     g.SetCellEx(0, 5, "Total");
     for (int col = 1; col < 5; ++col)
       for (int row = 1; row < 5; ++row) g.SetGridCell(col, row, "old");
+    g.AddCheckBox(3, 4, false, false);
     int offered = 0;
     g.OnClipboardBeforePasteCell = [&](TObject*, int, int, AnsiString&, bool&) {
       if (++offered == 4) throw Exception("refused");
@@ -644,6 +645,9 @@ TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
     EXPECT_EQ(g.RowCount(), 6);
     EXPECT_EQ(g.GetGridCell(0, 5), "Total");
     for (int col = 1; col < 5; ++col) EXPECT_EQ(Column(g, col, 1, 4), std::vector<std::string>(4, "old")) << col;
+    bool checked = true;
+    g.GetCheckBoxState(3, 4, checked);
+    EXPECT_FALSE(checked);
   }
 }
 
