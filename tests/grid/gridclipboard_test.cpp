@@ -611,8 +611,9 @@ TEST_F(Clipboard, SmartFillRepeatsARowPatternByItsFieldCount) {
 
 // A paste that raises halfway, here from the application's paste event,
 // leaves the grid as it was: no grown rows or columns, no cell written,
-// the footer row where it stood, a check box as it was set; also when the
-// text was pasted and the smart fill after it failed.
+// the footer row where it stood, a check box as it was set, the hidden
+// column in front as it was; also when the text was pasted and the smart
+// fill after it failed.
 TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
   const struct {
     const char* name;
@@ -633,7 +634,8 @@ TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
     g.SetCellEx(0, 5, "Total");
     for (int col = 1; col < 5; ++col)
       for (int row = 1; row < 5; ++row) g.SetGridCell(col, row, "old");
-    g.AddCheckBox(3, 4, false, false);
+    g.AddCheckBox(4, 4, false, false);
+    g.HideColumn(1);
     int offered = 0;
     g.OnClipboardBeforePasteCell = [&](TObject*, int, int, AnsiString&, bool&) {
       if (++offered == 4) throw Exception("refused");
@@ -641,12 +643,12 @@ TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
     services->clipboard = c.clip;
     Select(g, c.sel.Left, c.sel.Top, c.sel.Right, c.sel.Bottom);
     EXPECT_THROW(g.PasteSelectionFromClipboard(), Exception);
-    EXPECT_EQ(g.ColCount(), 5);
+    EXPECT_EQ(g.ColCount(), 4);
     EXPECT_EQ(g.RowCount(), 6);
     EXPECT_EQ(g.GetGridCell(0, 5), "Total");
     for (int col = 1; col < 5; ++col) EXPECT_EQ(Column(g, col, 1, 4), std::vector<std::string>(4, "old")) << col;
     bool checked = true;
-    g.GetCheckBoxState(3, 4, checked);
+    g.GetCheckBoxState(4, 4, checked);
     EXPECT_FALSE(checked);
   }
 }
