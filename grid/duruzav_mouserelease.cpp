@@ -256,8 +256,14 @@ void TGridMouse::EndSelectionResize() {
   if (!std::exchange(s_.selectionResizing, false)) return;
   const TGridRect current = grid_.Selection();
   if (grid_.OnSelectionResize) grid_.OnSelectionResize(&grid_, s_.selectionAtPress, current);
+  // Only this paste may write without editing, also when it raises.
   s_.pasteAnywhere = true;
-  grid_.PasteSelectionFromClipboard();
+  try {
+    grid_.PasteSelectionFromClipboard();
+  } catch (...) {
+    s_.pasteAnywhere = false;
+    throw;
+  }
   s_.pasteAnywhere = false;
   if (grid_.OnSelectionResized) grid_.OnSelectionResized(&grid_, s_.selectionAtPress, grid_.Selection());
 }

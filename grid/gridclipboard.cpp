@@ -173,6 +173,10 @@ AnsiString UnquoteField(std::string_view field) {
 
 AnsiString TGridClipboard::CellsFormat() { return NamedClipboardFormat(kCellsFormatName); }
 
+AnsiString TGridClipboard::GrowthRefusal() {
+  return "Cannot paste more cells than the grid can hold from the clipboard";
+}
+
 TGridRect TGridClipboard::SaveArea() const {
   return TGridRect{grid_.GetSaveStartCol(), grid_.GetSaveStartRow(), grid_.GetSaveEndCol(), grid_.GetSaveEndRow()};
 }
@@ -405,12 +409,53 @@ int TGridClipboard::PasteCells(int col, int row, const std::string& bytes) {
 }
 
 int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
-  const TNavigation& nav = *grid_.Navigation();
   if (col < 0 || row < 0 || !MayPasteText()) return 0;
   const TPastedShape shape = PastedShape(text);
   const std::size_t lineCount = shape.lines - (shape.emptyRest ? 1 : 0);
   const std::size_t widest = shape.widest;
   CheckPasteGrowth(col, row, widest, lineCount);
+  int count = 0;
+  PasteOrUndo([&] { count = PasteLines(col, row, text, widest, lineCount); });
+  TGridRect block{col, row, col + static_cast<int>(widest) - 1, row + static_cast<int>(lineCount) - 1};
+  const TGridTransferState& state = grid_.TransferState();
+  grid_.PasteNotify(state.lastCopyOrigin, block, state.lastOperation);
+  grid_.CellsChanged(TRect{grid_.RemapCol(block.Left), block.Top, grid_.RemapCol(block.Right), block.Bottom});
+  return count;
+}
+
+// A paste that raises halfway (an event refusing, memory running out)
+// leaves the grid as it was: grown rows and columns and the cells written
+// go back with the grid's cells, the check boxes it set here before them,
+// while every graphic it noted is still alive.
+void TGridClipboard::PasteOrUndo(const std::function<void()>& paste) {
+  const std::size_t noted = boxesSet_.size();
+  try {
+    LoadOrUndo(grid_, [&] {
+      try {
+        paste();
+      } catch (...) {
+        for (std::size_t i = boxesSet_.size(); i > noted; --i)
+          boxesSet_[i - 1].first->CellBoolean = boxesSet_[i - 1].second;
+        boxesSet_.resize(noted);
+        grid_.Invalidate();
+        throw;
+      }
+    }, false);
+  } catch (const std::bad_alloc&) {
+    throw EDurUzavError(GrowthRefusal());
+  }
+}
+
+// A check box keeps its state in its graphic, which the grid's cells only
+// point to: a paste notes the state before it writes.
+void TGridClipboard::WritePasted(int col, int row, const AnsiString& value) {
+  TCellGraphic* graphic = grid_.GetCellGraphic(grid_.RemapCol(col), row);
+  if (graphic && graphic->CellType == ctCheckBox) boxesSet_.emplace_back(graphic, graphic->CellBoolean);
+  grid_.PasteInCell(col, row, value);
+}
+
+int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::size_t widest, std::size_t lineCount) {
+  const TNavigation& nav = *grid_.Navigation();
   // The grid grows once for the widest line and the last one: growing it
   // cell by cell and line by line made a large paste cost the square of
   // its width. The rows stop above a footer row.
@@ -451,10 +496,6 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
         c = col;
         lineStart = true;
       });
-  TGridRect block{col, row, col + static_cast<int>(widest) - 1, row + static_cast<int>(lineCount) - 1};
-  const TGridTransferState& state = grid_.TransferState();
-  grid_.PasteNotify(state.lastCopyOrigin, block, state.lastOperation);
-  grid_.CellsChanged(TRect{grid_.RemapCol(block.Left), block.Top, grid_.RemapCol(block.Right), block.Bottom});
   return count;
 }
 
@@ -469,7 +510,7 @@ void TGridClipboard::PasteField(int col, int row, std::string_view field) {
   } else if (grid_.OnClipboardBeforePasteCell) {
     grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
   }
-  if (allow) grid_.PasteInCell(col, row, value);
+  if (allow) WritePasted(col, row, value);
 }
 
 void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount) {
@@ -479,8 +520,7 @@ void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std:
   const long long cols = nav.AllowClipboardColGrow ? std::max<long long>(grid_.ColCount(), wanted) : grid_.ColCount();
   const long long below = row + static_cast<long long>(lineCount) + footer;
   const long long rows = nav.AllowClipboardRowGrow ? std::max<long long>(grid_.RowCount(), below) : grid_.RowCount();
-  if (!GridCellsFit(grid_, cols, rows))
-    throw EDurUzavError(AnsiString("Cannot paste more cells than the grid can hold from the ") + kSource);
+  if (!GridCellsFit(grid_, cols, rows)) throw EDurUzavError(GrowthRefusal());
 }
 
 // The cell shown at (col, row): its check box, if it has one, takes the
@@ -504,6 +544,14 @@ void TGridClipboard::PasteSelectionFromClipboard() {
   grid_.ImportNotification(isImportStart, -1);
   grid_.TransferState().wholeGridPaste = false;
   CorrectSelection();
+  // The paste and the fill that follows it are kept together or not at
+  // all: a fill that raises halfway takes the pasted cells back too.
+  PasteOrUndo([&] { PasteAndFillSelection(); });
+  grid_.ImportNotification(isImportDone, -1);
+  grid_.CellsLoaded();
+}
+
+void TGridClipboard::PasteAndFillSelection() {
   TGridRect sel = grid_.Selection();
   const int count = PasteFunc((grid_.Options() & goRowSelect) ? grid_.FixedCols() : sel.Left, sel.Top);
   // A paste of a whole grid may have made the grid smaller than the
@@ -512,13 +560,10 @@ void TGridClipboard::PasteSelectionFromClipboard() {
   sel.Bottom = std::min(sel.Bottom, grid_.RowCount() - 1);
   const std::int64_t cells = static_cast<std::int64_t>(sel.Bottom - sel.Top + 1) * (sel.Right - sel.Left + 1);
   const bool inside = sel.Right >= sel.Left && sel.Bottom >= sel.Top;
-  if (grid_.Navigation()->AllowSmartClipboard && inside && count - 1 != cells) {
-    const bool line = sel.Left == sel.Right || sel.Top == sel.Bottom;
-    if (count == 1 && cells > 1) FillWithOne(sel);
-    else if (count >= 2 && line) FillSeries(sel, count);
-  }
-  grid_.ImportNotification(isImportDone, -1);
-  grid_.CellsLoaded();
+  if (!grid_.Navigation()->AllowSmartClipboard || !inside || count - 1 == cells) return;
+  const bool line = sel.Left == sel.Right || sel.Top == sel.Bottom;
+  if (count == 1 && cells > 1) FillWithOne(sel);
+  else if (count >= 2 && line) FillSeries(sel, count);
 }
 
 AnsiString TGridClipboard::ShownCell(int col, int row) { return grid_.GetCellEx(grid_.RemapCol(col), row); }
@@ -526,7 +571,7 @@ AnsiString TGridClipboard::ShownCell(int col, int row) { return grid_.GetCellEx(
 void TGridClipboard::OfferAndWrite(int col, int row, AnsiString value, bool offer) {
   bool allow = true;
   if (offer && grid_.OnClipboardBeforePasteCell) grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
-  if (allow) grid_.PasteInCell(col, row, value);
+  if (allow) WritePasted(col, row, value);
 }
 
 void TGridClipboard::FillWithOne(const TGridRect& sel) {

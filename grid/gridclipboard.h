@@ -11,12 +11,17 @@
 // What the grid remembers between copies and pastes is its
 // TGridTransferState; this class holds nothing of its own.
 #include <cstddef>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/grids.h"
 #include "framework/strings.h"
 
 class TVudUvizidIzed;
 struct TClipboardData;
+class TCellGraphic;
 
 class TGridClipboard {
  public:
@@ -70,6 +75,16 @@ class TGridClipboard {
   AnsiString CopiedText(const TGridRect& range, bool selectedOnly);
   AnsiString CopiedCell(int col, int row);
   int PasteCells(int col, int row, const std::string& bytes);
+  // Grows the grid for lineCount lines of at most `widest` fields and
+  // writes them; returns the fields visited.
+  int PasteLines(int col, int row, std::string_view text, std::size_t widest, std::size_t lineCount);
+  // Runs a paste that is undone when it raises (running out of memory
+  // raises the growth refusal).
+  void PasteOrUndo(const std::function<void()>& paste);
+  // PasteInCell, noting a check box's state first.
+  void WritePasted(int col, int row, const AnsiString& value);
+  // "Cannot paste more cells than the grid can hold from the clipboard".
+  static AnsiString GrowthRefusal();
   // EDurUzavError, before anything is pasted, when lineCount lines of at
   // most `widest` fields pasted at (col, row) would grow the grid past what
   // memory holds. Each count is bounded by the text (a row per line, a
@@ -87,10 +102,14 @@ class TGridClipboard {
   void OfferAndWrite(int col, int row, AnsiString value, bool offer);
   // The text of the cell shown at display column col.
   AnsiString ShownCell(int col, int row);
+  // Pastes at the selection and fills it smartly from what was pasted.
+  void PasteAndFillSelection();
   void FillWithOne(const TGridRect& sel);
   void FillSeries(const TGridRect& sel, int count);
   void FillPattern(const TGridRect& sel, int count);
   TGridRect SaveArea() const;
 
   TVudUvizidIzed& grid_;
+  // The check boxes this paste set, with the state each had before.
+  std::vector<std::pair<TCellGraphic*, bool>> boxesSet_;
 };

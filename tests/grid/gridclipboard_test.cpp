@@ -609,6 +609,50 @@ TEST_F(Clipboard, SmartFillRepeatsARowPatternByItsFieldCount) {
   EXPECT_EQ(row, (std::vector<std::string>{"a", "b", "a", "b"}));
 }
 
+// A paste that raises halfway, here from the application's paste event,
+// leaves the grid as it was: no grown rows or columns, no cell written,
+// the footer row where it stood, a check box as it was set, the hidden
+// column in front as it was; also when the text was pasted and the smart
+// fill after it failed.
+TEST_F(Clipboard, APasteThatFailsHalfwayLeavesTheGridAsItWas) {
+  const struct {
+    const char* name;
+    const char* clip;
+    TGridRect sel;
+  } cases[] = {
+      {"growing text", "Y\tb\tc\r\nd\te\tf\r\ng\th\ti", TGridRect{3, 4, 3, 4}},
+      {"smart fill of one value", "v", TGridRect{1, 1, 3, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NotedGrid g{&form};
+    g.SetColCount(5);
+    g.SetRowCount(6);
+    g.SetOptions(g.Options() | goEditing);
+    g.Navigation()->AllowSmartClipboard = true;
+    g.FloatingFooter()->SetVisible(true);
+    g.SetCellEx(0, 5, "Total");
+    for (int col = 1; col < 5; ++col)
+      for (int row = 1; row < 5; ++row) g.SetGridCell(col, row, "old");
+    g.AddCheckBox(4, 4, false, false);
+    g.HideColumn(1);
+    int offered = 0;
+    g.OnClipboardBeforePasteCell = [&](TObject*, int, int, AnsiString&, bool&) {
+      if (++offered == 4) throw Exception("refused");
+    };
+    services->clipboard = c.clip;
+    Select(g, c.sel.Left, c.sel.Top, c.sel.Right, c.sel.Bottom);
+    EXPECT_THROW(g.PasteSelectionFromClipboard(), Exception);
+    EXPECT_EQ(g.ColCount(), 4);
+    EXPECT_EQ(g.RowCount(), 6);
+    EXPECT_EQ(g.GetGridCell(0, 5), "Total");
+    for (int col = 1; col < 5; ++col) EXPECT_EQ(Column(g, col, 1, 4), std::vector<std::string>(4, "old")) << col;
+    bool checked = true;
+    g.GetCheckBoxState(4, 4, checked);
+    EXPECT_FALSE(checked);
+  }
+}
+
 TEST_F(Clipboard, WideFieldsGoThroughTheWideEventAlone) {
   int ansi = 0, wide = 0;
   b.OnClipboardBeforePasteCell = [&](TObject*, int, int, AnsiString&, bool&) { ++ansi; };

@@ -419,6 +419,24 @@ TEST_F(Gesture, ResizerCornerDraggedDownFillsTheNewArea) {
   EXPECT_EQ(grid.GetCellEx(2, 2), "typed") << "a paste of the program's own still needs editing";
 }
 
+// A fill that the application refuses by raising ends the gesture: the
+// grid's own pastes still need editing afterwards.
+TEST_F(Gesture, ResizerFillThatRaisesLeavesLaterPastesToEditing) {
+  grid.Props().SelectionRectangle = true;
+  grid.Props().SelectionResizer = true;
+  grid.Navigation()->AllowSmartClipboard = true;
+  grid.SetCellEx(1, 1, "x");
+  grid.SetSelection({1, 1, 1, 1});
+  grid.OnClipboardBeforePasteCell = [](TObject*, int, int, AnsiString&, bool&) { throw Exception("refused"); };
+  const TRect corner = grid.CellRect(1, 1);
+  EXPECT_THROW(Drag({corner.Right - 2, corner.Bottom - 2}, Middle(1, 3)), Exception);
+  EXPECT_EQ(grid.GetCellEx(1, 2), "");
+  grid.OnClipboardBeforePasteCell = nullptr;
+  grid.SetSelection({2, 2, 2, 2});
+  grid.PasteSelectionFromClipboard();
+  EXPECT_EQ(grid.GetCellEx(2, 2), "");
+}
+
 TEST_F(Gesture, DragFromAFixedCellSelectsWholeRowsOrColumns) {
   grid.MouseActions()->RowSelect = true;
   grid.MouseActions()->ColSelect = true;
