@@ -313,7 +313,7 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
       control = edit.EditBtn();
       break;
     case edCustom:
-      if (TEditLink* link = EditLink()) write(link->GetEditorValue());
+      if (TEditLink* link = EditLink()) write(editorHooks_.LinkValueToStore(link->GetEditorValue()));
       if (refused) break;
       HideEditLink();
       edit.controlShown = false;

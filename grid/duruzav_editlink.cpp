@@ -66,7 +66,8 @@ TWinControl* TVudUvizidIzed::ShowEditLink(int col, int row, char startKey) {
   link->SetProperties();
   // Asked by the stored column, as the editor kind was.
   if (OnGetEditorProp) OnGetEditorProp(this, base.X, base.Y, link);
-  link->SetEditorValue(GetEditText(baseCol, base.Y));
+  editorHooks_.linkShownText = GetEditText(baseCol, base.Y);
+  link->SetEditorValue(editorHooks_.linkShownText);
   link->SetFocus(true);
   TWinControl* editor = link->GetEditControl();
   if (startKey && editor) PostStartingKey(editor, startKey);

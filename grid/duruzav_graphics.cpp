@@ -30,9 +30,6 @@ TCellType TGridCellGraphics::GetCellType(int col, int row) {
 
 TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
   FreeCellGraphic(col, row);
-  // Behind a shared graphic (the row check box of column 0) the cell may
-  // still hold one of its own, which the new one replaces.
-  const std::unique_ptr<TObject> hidden(grid_.GetGraphicObjectEx(col, row));
   // The cell record must exist before it can hold the graphic.
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");
@@ -50,14 +47,13 @@ TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
 }
 
 // A shared graphic (the row check box, or a virtual check box a descendant
-// answers for many cells) is not the cell's to free.
+// answers for many cells) is not the cell's to free; the slot is emptied
+// all the same, and a graphic of the cell's own behind the shared one goes
+// with it.
 bool TGridCellGraphics::FreeCellGraphic(int col, int row) {
-  TCellGraphic* graphic = GetCellGraphic(col, row);
-  if (!graphic) return false;
-  if (graphic == grid_.GetGraphicObjectEx(col, row)) {
-    grid_.SetGraphicObjectEx(col, row, nullptr);
-    delete graphic;
-  }
+  if (!GetCellGraphic(col, row)) return false;
+  const std::unique_ptr<TObject> own(grid_.GetGraphicObjectEx(col, row));
+  if (own) grid_.SetGraphicObjectEx(col, row, nullptr);
   return true;
 }
 

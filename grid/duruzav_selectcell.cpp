@@ -101,9 +101,11 @@ void TVudUvizidIzed::SetEditingOption(bool on) {
   if (options != Options()) SetOptions(options);
 }
 
+// The text the cell holds, as GetCurrentCell gives it: the display hooks'
+// form of a wide text would count as a change and be stored.
 bool TVudUvizidIzed::LeftCellValid() {
   const int c = RemapCol(Col());
-  if (IsWideCell(c, Row())) return ValidateCellWide(GetWideCells(c, Row()));
+  if (IsWideCell(c, Row())) return ValidateCellWide(GetStoredWideCell(c, Row()));
   return ValidateCell(GetCurrentCell());
 }
 

@@ -146,9 +146,13 @@ TWinControl* TEditLink::GetParent() {
   return grid_;
 }
 
+// The editor's value as the cell is to take it: its edit text given back
+// unchanged leaves the cell's text (mark-up and all) as it was.
+AnsiString TEditLink::EditedCellValue() { return grid_->EditorHooks()->LinkValueToStore(GetEditorValue()); }
+
 void TEditLink::HideEditor() {
   if (!grid_) return;
-  SetCellValue(GetEditorValue());
+  SetCellValue(EditedCellValue());
   grid_->HideInplaceEdit();
   RestoreWinProc();
 }
@@ -169,6 +173,6 @@ void TEditLink::FormExit(TObject* sender) {
     EditExit(sender);
     grid_->EditorHooks()->popupFormLeft = true;
   } else {
-    SetCellValue(GetEditorValue());
+    SetCellValue(EditedCellValue());
   }
 }

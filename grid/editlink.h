@@ -89,6 +89,7 @@ class TEditLink : public TComponent {
   // Tab and arrows go on to the grid; the editor is switched off meanwhile.
   void PassKeyToGrid(unsigned short& key, TShiftState shift);
   bool KeyLeavesEditor(unsigned short key) const;
+  AnsiString EditedCellValue();
 
   TEditStyle editStyle_ = esInplace;
   int popupWidth_ = 0;

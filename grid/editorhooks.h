@@ -20,8 +20,15 @@ class TGridEditorHooks : public TComponent {
 
   TEditLink* Link() const { return link_; }
   void SetLink(TEditLink* link);
-  // The cell text when the link's editor opened (Esc puts it back).
+  // The cell text when the link's editor opened (Esc puts it back), and
+  // the edit text the editor was given for it.
   AnsiString linkStartText;
+  AnsiString linkShownText;
+  // What the link's value writes into the cell: the text the cell held when
+  // the editor gave back what it was given (mark-up stays).
+  AnsiString LinkValueToStore(const AnsiString& value) const {
+    return value == linkShownText ? linkStartText : value;
+  }
   // Set when the focus left a popup editor form.
   bool popupFormLeft = false;
   // Set while the link gives the focus back to the grid itself: the grid

@@ -123,8 +123,8 @@ TEST(CellGraphicStore, SharedGraphicsAreNeverFreedThroughACell) {
 }
 
 // A graphic of column 0's own, behind the row check box, is replaced (and
-// freed) by the next one.
-TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplaced) {
+// freed) by the next one, and freeing the cell's graphic empties its slot.
+TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplacedOrFreed) {
   struct Watched : TCellGraphic {
     explicit Watched(bool& freed) : freed_(freed) {}
     ~Watched() override { freed_ = true; }
@@ -132,12 +132,17 @@ TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplaced) {
   };
   TForm form(nullptr);
   TVudUvizidIzed grid(&form);
-  bool freed = false;
+  bool freed = false, freedToo = false;
   grid.SetGraphicObjectEx(0, 1, new Watched(freed));
+  grid.SetGraphicObjectEx(0, 2, new Watched(freedToo));
   grid.MouseActions()->SetHotmailRowSelect(true);
   grid.AddComment(0, 1, "note");
   EXPECT_TRUE(freed);
+  EXPECT_TRUE(grid.FreeCellGraphic(0, 2));
+  EXPECT_TRUE(freedToo);
+  EXPECT_EQ(grid.GetCellType(0, 2), ctRowCheckBox) << "the shared graphic lives on";
   grid.MouseActions()->SetHotmailRowSelect(false);
+  EXPECT_EQ(grid.GetCellGraphic(0, 2), nullptr) << "the slot is empty";
   AnsiString comment;
   EXPECT_TRUE(grid.IsComment(0, 1, comment));
 }

@@ -188,4 +188,19 @@ TEST_F(ValidateTest, WideValueIsValidatedAsWideText) {
   EXPECT_TRUE(calls.empty());
 }
 
+// Leaving a wide cell whose text editor was opened and left as it was:
+// what the display hook shows for it is no edit of it.
+TEST_F(ValidateTest, LeavingAWideCellUnchangedKeepsItsStoredTextBehindADisplayHook) {
+  int validations = 0;
+  grid->OnCellValidateWide = [&](TObject*, int, int, WideString&, bool&) { ++validations; };
+  grid->OnGetDisplWideText = [](TObject*, int, int, WideString& value) { value += u" kg"; };
+  grid->SetWideCells(1, 1, u"ab");
+  ASSERT_NE(OpenEditor(1, 1), nullptr);
+  const TRect target = grid->CellRect(2, 2);
+  harness::ClickAt(grid, target.Left + target.Width() / 2, target.Top + target.Height() / 2);
+  EXPECT_EQ(Current(), (TGridCoord{2, 2}));
+  EXPECT_EQ(grid->GetStoredWideCell(1, 1), u"ab");
+  EXPECT_EQ(validations, 0);
+}
+
 }  // namespace

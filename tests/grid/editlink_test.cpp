@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "framework/application.h"
@@ -348,6 +349,40 @@ TEST_F(EditLinkTest, EscapeWritesBackTheStoredTextNotItsDisplayForm) {
   unsigned short key = VK_ESCAPE;
   link->EditKeyDown(link->edit, key, 0);
   EXPECT_EQ(grid->GetGridCell(1, 1), "abc");
+}
+
+// The editor shows a mark-up cell's text without its tags: given back as
+// it was, the cell keeps its mark-up; changed, it takes the new text.
+TEST_F(EditLinkTest, AMarkupCellLeftAsItWasKeepsItsTags) {
+  grid->OnGetEditorType = [](TObject*, int col, int, TEditorType& type) {
+    if (col == 1) type = edCustom;
+  };
+  grid->SetCellEx(1, 1, "<b>abc</b>");
+  grid->SetCellEx(1, 2, "<i>def</i>");
+  const struct {
+    const char* how;
+    std::function<void()> leave;
+  } leavings[] = {
+      {"moving on", [&] { grid->SetCol(2); }},
+      {"the link's own exit", [&] { link->EditExit(link->edit); }},
+      {"Enter", [&] {
+         unsigned short key = VK_RETURN;
+         link->EditKeyDown(link->edit, key, 0);
+       }},
+  };
+  for (const auto& leaving : leavings) {
+    grid->SetCol(1), grid->SetRow(1);
+    grid->ShowInplaceEdit();
+    ASSERT_TRUE(link->edit && link->edit->Visible()) << leaving.how;
+    EXPECT_EQ(link->edit->Text(), "abc");
+    leaving.leave();
+    EXPECT_EQ(grid->GetGridCell(1, 1), "<b>abc</b>") << leaving.how;
+  }
+  grid->SetCol(1), grid->SetRow(2);
+  grid->ShowInplaceEdit();
+  harness::TypeText(link->edit, "g");
+  grid->SetCol(2);
+  EXPECT_EQ(grid->GetGridCell(1, 2), "defg");
 }
 
 TEST_F(EditLinkTest, EnterAdvancesToTheNextCell) {
