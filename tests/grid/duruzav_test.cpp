@@ -5,16 +5,23 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <type_traits>
 #include <vector>
 
 #include "framework/forms.h"
 #include "framework/testing/recordingtheme.h"
+#include "grid/controledit.h"
 #include "grid/duruzav.h"
+#include "grid/editlink.h"
+#include "grid/footerpanel.h"
+#include "grid/gridcellio.h"
 #include "grid/gridcombo.h"
+#include "grid/griddragdrop.h"
 #include "grid/grideditors.h"
 #include "grid/gridunieditors.h"
 #include "grid/searchpanel.h"
 #include "grid/vazeri_button.h"
+#include "grid/zurinplaceedit.h"
 #include "grid/zurrichedit.h"
 
 namespace {
@@ -134,6 +141,28 @@ TEST(GridDefaults, DescendantsOverrideTheGridsOperations) {
   base.QueryInsertRow(1, allowed);
   EXPECT_FALSE(allowed);
   EXPECT_EQ(base.GetPrintGraphicSize(1, 1, 64, 21, 1.0), (TPoint{7, 8}));
+}
+
+// Code written against the framework's classes takes the grid's classes
+// where it takes their framework bases.
+TEST(GridDefaults, GridClassesDeriveFromTheirFrameworkBases) {
+  static_assert(std::is_base_of_v<TStringGrid, TBaseGrid> && std::is_base_of_v<TBaseGrid, TVudUvizidIzed>);
+  static_assert(std::is_base_of_v<TPersistent, TCellProperties> && std::is_base_of_v<TComponent, TDurUzavUndoRedo>);
+  static_assert(std::is_base_of_v<TCollectionItem, TUndoRedoItem>);
+  static_assert(std::is_base_of_v<TCollection, TUndoRedoCollection>);
+  static_assert(std::is_base_of_v<Exception, EDurUzavError>);
+  static_assert(std::is_base_of_v<TMaskEdit, TControlEdit> && std::is_base_of_v<TZurComboBox, TControlCombo>);
+  static_assert(std::is_base_of_v<TZurComboBox, TGridCombo> && std::is_base_of_v<TZurUniComboBox, TGridUniCombo>);
+  static_assert(std::is_base_of_v<TZurSpinEdit, TGridSpin> && std::is_base_of_v<TDateTimePicker, TGridDatePicker>);
+  static_assert(std::is_base_of_v<TCheckBox, TGridCheckBox> && std::is_base_of_v<TButton, TGridButton>);
+  static_assert(std::is_base_of_v<TZurEditBtn, TGridEditBtn> && std::is_base_of_v<TZurUnitEditBtn, TGridUnitEditBtn>);
+  static_assert(std::is_base_of_v<TZurUniEdit, TGridUniEdit> && std::is_base_of_v<TZurUniEditBtn, TGridUniEditBtn>);
+  static_assert(std::is_base_of_v<TZurUniMemo, TGridUniMemo> && std::is_base_of_v<TInplaceEdit, TZurInplaceEdit>);
+  static_assert(std::is_base_of_v<TRichEdit, TZurRichEdit> && std::is_base_of_v<TCustomPanel, TFooterPanel>);
+  static_assert(std::is_base_of_v<TPanel, TSearchPanel> && std::is_base_of_v<TZurDropSource, TGridDropSource>);
+  static_assert(std::is_base_of_v<TCollectionItem, TFilterData> && std::is_base_of_v<TCollection, TFilter>);
+  static_assert(std::is_base_of_v<TComponent, TGridCellIO> && std::is_base_of_v<TComponent, TEditLink>);
+  SUCCEED();
 }
 
 // The editor controls are made when a cell first needs one, after the grid
