@@ -9,36 +9,36 @@
 #include "framework/application.h"
 #include "platform/clock.h"
 
-// ---- TPanel ----
+// ---- TCustomPanel ----
 
-TPanel::TPanel(TComponent* owner) : TCustomControl(owner) { SetBounds(0, 0, 185, 41); }
+TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) { SetBounds(0, 0, 185, 41); }
 
-void TPanel::SetText(const AnsiString& text) {
+void TCustomPanel::SetText(const AnsiString& text) {
   TCustomControl::SetText(text);
   Invalidate();
 }
 
-void TPanel::SetBevelOuter(TBevelCut bevel) {
+void TCustomPanel::SetBevelOuter(TBevelCut bevel) {
   bevelOuter_ = bevel;
   Invalidate();
 }
 
-void TPanel::SetBevelInner(TBevelCut bevel) {
+void TCustomPanel::SetBevelInner(TBevelCut bevel) {
   bevelInner_ = bevel;
   Invalidate();
 }
 
-void TPanel::SetBevelWidth(int width) {
+void TCustomPanel::SetBevelWidth(int width) {
   bevelWidth_ = std::max(width, 1);
   Invalidate();
 }
 
-void TPanel::SetAlignment(TAlignment alignment) {
+void TCustomPanel::SetAlignment(TAlignment alignment) {
   alignment_ = alignment;
   Invalidate();
 }
 
-void TPanel::Paint() {
+void TCustomPanel::Paint() {
   TCanvas* c = Canvas();
   TRect r = ClientRect();
   c->Brush()->SetColor(Color());

@@ -10,9 +10,9 @@
 class QTabWidget;
 class QTimer;
 
-class TPanel : public TCustomControl {
+class TCustomPanel : public TCustomControl {
  public:
-  explicit TPanel(TComponent* owner);
+  explicit TCustomPanel(TComponent* owner);
   void SetText(const AnsiString& text) override;
   TBevelCut BevelOuter() const { return bevelOuter_; }
   void SetBevelOuter(TBevelCut bevel);
@@ -32,6 +32,12 @@ class TPanel : public TCustomControl {
   TBevelCut bevelInner_ = bvNone;
   int bevelWidth_ = 1;
   TAlignment alignment_ = taCenter;
+};
+
+// The panel as placed on forms.
+class TPanel : public TCustomPanel {
+ public:
+  using TCustomPanel::TCustomPanel;
 };
 
 class TImage : public TGraphicControl {

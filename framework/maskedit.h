@@ -53,6 +53,12 @@ class TCustomMaskEdit : public TEdit {
   std::vector<bool> literals_;
 };
 
+// The mask edit as placed on forms.
+class TMaskEdit : public TCustomMaskEdit {
+ public:
+  using TCustomMaskEdit::TCustomMaskEdit;
+};
+
 // An edit mask in the framework's syntax as a Qt input mask; literals
 // receives, per shown place, whether it is a literal.
 std::string MaskToQtInputMask(std::string_view editMask, std::vector<bool>* literals = nullptr);

@@ -20,7 +20,7 @@ class TFormControlEditor : public TEditorBase {
   TVudUvizidIzed* grid_;
 };
 
-class TControlEdit : public TFormControlEditor<TCustomMaskEdit> {
+class TControlEdit : public TFormControlEditor<TMaskEdit> {
  public:
   // Borderless: the control's own frame in the cell stays around it.
   explicit TControlEdit(TVudUvizidIzed* grid);

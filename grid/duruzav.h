@@ -53,9 +53,9 @@ class TGridCellPainter;
 class TVudUvizidIzedCheck;
 class TVudUvizidIzed;
 
-// The most significant version word pair of a file's version resource
-// (major in bits 16 to 31, minor in bits 0 to 15); -1 for a file without
-// one, which every file here is.
+// The most significant version word pair of a program file's version
+// resource (major in bits 16 to 31, minor in bits 0 to 15); -1 for a file
+// without one or whose fixed file information lacks its signature.
 int GetFileVersion(const AnsiString& fileName);
 // The control lets the mouse through to what lies below it.
 void SetTransparentStyle(TWinControl* control);

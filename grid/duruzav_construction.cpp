@@ -83,8 +83,6 @@ TVudUvizidIzed::~TVudUvizidIzed() {
 
 // ---- Unit routines ----
 
-int GetFileVersion(const AnsiString&) { return -1; }
-
 void SetTransparentStyle(TWinControl* control) { control->Widget()->setAttribute(Qt::WA_TransparentForMouseEvents); }
 
 // ---- The owner form's resize ----

@@ -33,7 +33,7 @@ void FillOutlined(TCanvas* canvas, const TRect& r, TColor color) {
 
 }  // namespace
 
-TFooterPanel::TFooterPanel(TComponent* owner) : TPanel(owner), grid_(dynamic_cast<TVudUvizidIzed*>(owner)) {
+TFooterPanel::TFooterPanel(TComponent* owner) : TCustomPanel(owner), grid_(dynamic_cast<TVudUvizidIzed*>(owner)) {
   if (!grid_) throw EDurUzavError("A footer panel must be owned by its grid");
   SetBevelOuter(bvNone);
 }
@@ -222,11 +222,11 @@ void TFooterPanel::WndProc(TMessage& message) {
     case CM_MOUSELEAVE: lastHintCol_ = -1; break;
     default: break;
   }
-  TPanel::WndProc(message);
+  TCustomPanel::WndProc(message);
 }
 
 void TFooterPanel::MouseMove(TShiftState shift, int x, int y) {
-  TPanel::MouseMove(shift, x, y);
+  TCustomPanel::MouseMove(shift, x, y);
   const int col = ColumnAt(x);
   if (ShowHint() && lastHintCol_ != -1 && lastHintCol_ != col) {
     CancelHint();

@@ -10,7 +10,7 @@
 
 class TVudUvizidIzed;
 
-class TFooterPanel : public TPanel {
+class TFooterPanel : public TCustomPanel {
  public:
   // The owner must be the grid.
   explicit TFooterPanel(TComponent* owner);

@@ -5,17 +5,28 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/forms.h"
 #include "framework/testing/recordingtheme.h"
+#include "grid/controledit.h"
 #include "grid/duruzav.h"
+#include "grid/editlink.h"
+#include "grid/footerpanel.h"
+#include "grid/gridcellio.h"
 #include "grid/gridcombo.h"
+#include "grid/griddragdrop.h"
 #include "grid/grideditors.h"
 #include "grid/gridunieditors.h"
 #include "grid/searchpanel.h"
 #include "grid/vazeri_button.h"
+#include "grid/zurinplaceedit.h"
 #include "grid/zurrichedit.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -65,6 +76,73 @@ TEST(GridDefaults, WithoutVersionResourcesTheNewestCommonControlsAreAssumed) {
   TForm form(nullptr);
   TVudUvizidIzed grid(&form);
   EXPECT_TRUE(grid.CommonControls6());
+}
+
+// A program image with one resource section that holds a version resource
+// of file version 6.1.
+std::string ImageWithVersion(bool wide, std::uint32_t resourceType = 16) {
+  std::string image(0x400, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) image[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  put(0, 0x5A4D, 2);
+  put(0x3C, 0x40, 4);
+  put(0x40, 0x4550, 4);
+  put(0x46, 1, 2);                        // one section
+  const std::uint32_t optional = wide ? 0xF0 : 0xE0;
+  put(0x54, optional, 2);
+  put(0x58, wide ? 0x20B : 0x10B, 2);
+  const std::size_t directories = 0x58 + (wide ? 112 : 96);
+  put(directories - 4, 16, 4);
+  put(directories + 16, 0x1000, 4);       // resources at 0x1000
+  put(directories + 20, 0x100, 4);
+  const std::size_t section = 0x58 + optional;
+  put(section + 12, 0x1000, 4);
+  put(section + 16, 0x200, 4);
+  put(section + 20, 0x200, 4);            // stored at 0x200
+  const std::size_t root = 0x200;
+  put(root + 14, 1, 2);
+  put(root + 16, resourceType, 4);
+  put(root + 20, 0x80000000 | 24, 4);
+  put(root + 24 + 14, 1, 2);
+  put(root + 40, 1, 4);
+  put(root + 44, 0x80000000 | 48, 4);
+  put(root + 48 + 14, 1, 2);
+  put(root + 64, 0x409, 4);
+  put(root + 68, 72, 4);
+  put(root + 72, 0x1000 + 96, 4);         // the version data
+  put(root + 76, 92, 4);
+  put(root + 96, 92, 2);
+  put(root + 98, 52, 2);
+  const std::string key = "VS_VERSION_INFO";
+  for (std::size_t i = 0; i < key.size(); ++i) put(root + 102 + 2 * i, key[i], 2);
+  put(root + 136, 0xFEEF04BD, 4);
+  put(root + 144, 0x00060001, 4);
+  return image;
+}
+
+TEST(GridDefaults, FileVersionIsReadFromTheVersionResource) {
+  benchtest::TempDir dir("flashwright-version");
+  ASSERT_TRUE(dir.Created());
+  std::string badSignature = ImageWithVersion(false);
+  badSignature[0x200 + 136] = 0;
+  const struct {
+    const char* what;
+    std::string image;
+    int version;
+  } cases[] = {
+      {"32-bit image", ImageWithVersion(false), 0x00060001},
+      {"64-bit image", ImageWithVersion(true), 0x00060001},
+      {"fixed information without its signature", badSignature, -1},
+      {"resources without a version", ImageWithVersion(false, 3), -1},
+      {"image cut inside the version", ImageWithVersion(false).substr(0, 0x200 + 140), -1},
+      {"image cut inside the headers", ImageWithVersion(false).substr(0, 0x50), -1},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File("image.dll");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.image;
+    EXPECT_EQ(GetFileVersion(path), c.version) << c.what;
+  }
 }
 
 TEST(GridDefaults, ATransparentWindowLetsTheMouseThrough) {
@@ -134,6 +212,28 @@ TEST(GridDefaults, DescendantsOverrideTheGridsOperations) {
   base.QueryInsertRow(1, allowed);
   EXPECT_FALSE(allowed);
   EXPECT_EQ(base.GetPrintGraphicSize(1, 1, 64, 21, 1.0), (TPoint{7, 8}));
+}
+
+// Code written against the framework's classes takes the grid's classes
+// where it takes their framework bases.
+TEST(GridDefaults, GridClassesDeriveFromTheirFrameworkBases) {
+  static_assert(std::is_base_of_v<TStringGrid, TBaseGrid> && std::is_base_of_v<TBaseGrid, TVudUvizidIzed>);
+  static_assert(std::is_base_of_v<TPersistent, TCellProperties> && std::is_base_of_v<TComponent, TDurUzavUndoRedo>);
+  static_assert(std::is_base_of_v<TCollectionItem, TUndoRedoItem>);
+  static_assert(std::is_base_of_v<TCollection, TUndoRedoCollection>);
+  static_assert(std::is_base_of_v<Exception, EDurUzavError>);
+  static_assert(std::is_base_of_v<TMaskEdit, TControlEdit> && std::is_base_of_v<TZurComboBox, TControlCombo>);
+  static_assert(std::is_base_of_v<TZurComboBox, TGridCombo> && std::is_base_of_v<TZurUniComboBox, TGridUniCombo>);
+  static_assert(std::is_base_of_v<TZurSpinEdit, TGridSpin> && std::is_base_of_v<TDateTimePicker, TGridDatePicker>);
+  static_assert(std::is_base_of_v<TCheckBox, TGridCheckBox> && std::is_base_of_v<TButton, TGridButton>);
+  static_assert(std::is_base_of_v<TZurEditBtn, TGridEditBtn> && std::is_base_of_v<TZurUnitEditBtn, TGridUnitEditBtn>);
+  static_assert(std::is_base_of_v<TZurUniEdit, TGridUniEdit> && std::is_base_of_v<TZurUniEditBtn, TGridUniEditBtn>);
+  static_assert(std::is_base_of_v<TZurUniMemo, TGridUniMemo> && std::is_base_of_v<TInplaceEdit, TZurInplaceEdit>);
+  static_assert(std::is_base_of_v<TRichEdit, TZurRichEdit> && std::is_base_of_v<TCustomPanel, TFooterPanel>);
+  static_assert(std::is_base_of_v<TPanel, TSearchPanel> && std::is_base_of_v<TZurDropSource, TGridDropSource>);
+  static_assert(std::is_base_of_v<TCollectionItem, TFilterData> && std::is_base_of_v<TCollection, TFilter>);
+  static_assert(std::is_base_of_v<TComponent, TGridCellIO> && std::is_base_of_v<TComponent, TEditLink>);
+  SUCCEED();
 }
 
 // The editor controls are made when a cell first needs one, after the grid
