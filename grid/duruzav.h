@@ -1708,6 +1708,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void CellControlsRealRowsGone(const std::vector<int>& realRows);
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
+  // After the cells' properties in the stored columns and display rows of
+  // the rectangle were freed: the controls they held leave the list.
+  void CellControlsCleared(int col1, int row1, int col2, int row2);
   TControl* ControlInCell(int col, int realRow) const;
   // Whether the control of the cell at a stored column and real row shows:
   // neither its column nor its row is hidden and the cell is in view.
@@ -1762,6 +1765,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   std::shared_ptr<TGridPrint> print_;  // made when first asked for
   friend class TGridDragDrop;
   friend class TGridDropTarget;
+  friend class TGridClipboard;
   friend class TLoadUndo;
   std::unique_ptr<TGridDragDrop> oleDragDrop_;
   // The bar at the right edge of a modified row's column 0 cell.

@@ -241,6 +241,7 @@ void TVudUvizidIzed::ClearRect(int col1, int row1, int col2, int row2) {
     ClearPropRect(col1, row1, col2, row2);
   }
   if (ComponentState() & csDestroying) return;
+  if (!SortScratchClear) CellControlsCleared(col1, row1, col2, row2);
   for (int r = row1; r <= row2; ++r)
     for (int c = col1; c <= col2; ++c)
       if (!CellText(c, r).empty()) SetGridCell(c, r, AnsiString());
