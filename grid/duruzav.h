@@ -1711,6 +1711,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // After the cells' properties in the stored columns and display rows of
   // the rectangle were freed: the controls they held leave the list.
   void CellControlsCleared(int col1, int row1, int col2, int row2);
+  // Before a smaller RowCount drops the display rows from `first` on: the
+  // folded nodes among them open, so that their rows go with them.
+  void OpenFoldedNodesFrom(int first);
   TControl* ControlInCell(int col, int realRow) const;
   // Whether the control of the cell at a stored column and real row shows:
   // neither its column nor its row is hidden and the cell is in view.
@@ -1767,6 +1770,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   friend class TGridDropTarget;
   friend class TGridClipboard;
   friend class TLoadUndo;
+  bool loadRunning_ = false;  // set by TLoadUndo while a load may still be undone
   std::unique_ptr<TGridDragDrop> oleDragDrop_;
   // The bar at the right edge of a modified row's column 0 cell.
   void DrawModifiedMarker(const CellPaint& paint);
