@@ -1708,6 +1708,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void CellControlsRealRowsGone(const std::vector<int>& realRows);
   // Before rows are inserted at a display row: the controls behind move down.
   void CellControlsRowsInserted(int displayRow, int count);
+  // After the cells' properties in the stored columns and display rows of
+  // the rectangle were freed: the controls they held leave the list.
+  void CellControlsCleared(int col1, int row1, int col2, int row2);
+  // Before a smaller RowCount drops the display rows from `first` on: the
+  // folded nodes among them open, so that their rows go with them.
+  void OpenFoldedNodesFrom(int first);
   TControl* ControlInCell(int col, int realRow) const;
   // Whether the control of the cell at a stored column and real row shows:
   // neither its column nor its row is hidden and the cell is in view.
@@ -1762,7 +1768,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   std::shared_ptr<TGridPrint> print_;  // made when first asked for
   friend class TGridDragDrop;
   friend class TGridDropTarget;
+  friend class TGridClipboard;
   friend class TLoadUndo;
+  bool loadRunning_ = false;  // set by TLoadUndo while a load may still be undone
   std::unique_ptr<TGridDragDrop> oleDragDrop_;
   // The bar at the right edge of a modified row's column 0 cell.
   void DrawModifiedMarker(const CellPaint& paint);

@@ -132,6 +132,19 @@ void TVudUvizidIzed::CellControlsRowsRemoved(const std::vector<int>& displayRows
   CellControlsRealRowsGone(removed);
 }
 
+// A cleared cell loses its properties and, with them, its control, which
+// leaves as the control of a removed cell does. A control whose cell still
+// holds it (its properties shared with a cell outside) stays.
+void TVudUvizidIzed::CellControlsCleared(int col1, int row1, int col2, int row2) {
+  for (int i = cellControls_.Count() - 1; i >= 0; --i) {
+    const TControlItem* item = cellControls_.Items(i);
+    const int row = item->Y >= 0 ? ShownRow(item->Y) : -1;
+    if (item->X >= col1 && item->X <= col2 && row >= row1 && row <= row2 &&
+        ControlInCell(item->X, item->Y) != item->Control)
+      DropItem(cellControls_, i, cellControlCount_);
+  }
+}
+
 void TVudUvizidIzed::CellControlsRealRowsGone(const std::vector<int>& realRows) {
   for (int i = cellControls_.Count() - 1; i >= 0; --i) {
     TControlItem* item = cellControls_.Items(i);

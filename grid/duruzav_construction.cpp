@@ -3,6 +3,7 @@
 // and the columns merged by list.
 #include <QApplication>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -273,7 +274,12 @@ void TVudUvizidIzed::Assign(const TPersistent* source) {
 void TVudUvizidIzed::SetRowCount(int count) {
   // The controls' rows are brought up to date while the rows a smaller
   // count drops still hold their cells (SizeChanged takes them along).
-  if (count < RowCount()) CellControlsFollowCells();
+  if (count < RowCount()) {
+    // A load forgets every hidden row once it is kept, and gives them back
+    // as they were when it fails: it leaves folded nodes folded.
+    if (!loadRunning_) OpenFoldedNodesFrom(std::max(count, 0));
+    CellControlsFollowCells();
+  }
   TBaseGrid::SetRowCount(count);
   SetDisplRowLimit(RowCount());
 }

@@ -232,6 +232,22 @@ void TVudUvizidIzed::ContractNode(int row) {
   CalcFooter(-1);
 }
 
+// A node's rows come back right behind it, among the rows that are dropped
+// too; nested nodes it folded come back open. ExpandOne would fold kept
+// groups meanwhile.
+void TVudUvizidIzed::OpenFoldedNodesFrom(int first) {
+  if (NumHiddenRows() == 0) return;
+  const bool expandOne = std::exchange(CellNode()->ExpandOne, false);
+  try {
+    for (int d = std::max(first, FixedRows()); d < RowCount(); ++d)
+      if (GetNodeState(d)) ExpandNode(RemapRowInv(d));
+  } catch (...) {
+    CellNode()->ExpandOne = expandOne;
+    throw;
+  }
+  CellNode()->ExpandOne = expandOne;
+}
+
 void TVudUvizidIzed::ExpandAll() {
   UnHideRowList();
   for (int r = FixedRows(); r < RowCount(); ++r)

@@ -241,6 +241,7 @@ void TVudUvizidIzed::ClearRect(int col1, int row1, int col2, int row2) {
     ClearPropRect(col1, row1, col2, row2);
   }
   if (ComponentState() & csDestroying) return;
+  if (!SortScratchClear) CellControlsCleared(col1, row1, col2, row2);
   for (int r = row1; r <= row2; ++r)
     for (int c = col1; c <= col2; ++c)
       if (!CellText(c, r).empty()) SetGridCell(c, r, AnsiString());
@@ -296,8 +297,11 @@ void TVudUvizidIzed::ClearShownRect(const TGridRect& r) {
 // The text typed to find a row goes too: it was typed for the old cells.
 // The registered undo changes go with the texts they would put back: an
 // undo after the grid is filled anew would write over the new data.
+// A load that clears the grid leaves the nodes to go with the cleared
+// cells and the hidden rows it forgets once it is kept: opened here, the
+// folded rows could not be given back by a load that fails.
 void TVudUvizidIzed::Clear() {
-  if (HasNodes()) RemoveAllNodes();
+  if (HasNodes() && !loadRunning_) RemoveAllNodes();
   ClearRect(0, 0, TotalColCount() - 1, RowCount() - 1);
   editState_.searchText.clear();
   if (UndoRedo()) UndoRedo()->Reset();

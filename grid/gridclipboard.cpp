@@ -324,7 +324,10 @@ void TGridClipboard::CutSelectionToClipboard() {
         if (Editable(real, r) || nav.AllowClipboardAlways) grid_.SetCellEx(real, r, "");
       // The properties freed are those of the cells just cleared: by real
       // column, past hidden columns.
-      if (nav.AllowFmtClipboard) grid_.ClearPropRect(real, sel.Top, real, sel.Bottom);
+      if (nav.AllowFmtClipboard) {
+        grid_.ClearPropRect(real, sel.Top, real, sel.Bottom);
+        grid_.CellControlsCleared(real, sel.Top, real, sel.Bottom);
+      }
     }
   }
   grid_.TransferState().lastOperation = coCut;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "framework/streams.h"
 #include "platform/textfile.h"
@@ -85,9 +86,11 @@ TLoadUndo::TLoadUndo(TVudUvizidIzed& grid, bool replacesCells)
       cellControls_(grid.cellControls_),
       undoRedo_(grid.UndoRedo()),
       undoState_(undoRedo_ ? undoRedo_->State() : TDurUzavUndoRedo::TState{}),
-      replacesCells_(replacesCells) {}
+      replacesCells_(replacesCells),
+      outerLoadRunning_(std::exchange(grid.loadRunning_, true)) {}
 
 TLoadUndo::~TLoadUndo() {
+  grid_.loadRunning_ = outerLoadRunning_;
   if (committed_) return;
   if (grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size())) grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
   if (undoRedo_ && grid_.UndoRedo() == undoRedo_) undoRedo_->RestoreState(undoState_);

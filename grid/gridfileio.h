@@ -128,6 +128,7 @@ class TLoadUndo {
   TDurUzavUndoRedo::TState undoState_;
   bool replacesCells_;
   bool committed_ = false;
+  bool outerLoadRunning_;
 };
 
 template <class Load>

@@ -86,9 +86,9 @@ TEST_F(CellAccess, ControlsArePlacedOverTheirCellAndCounted) {
   EXPECT_FALSE(grid->HasCellProperties(3, 3)) << "taking nothing out creates nothing";
 }
 
-// A cell that leaves the grid takes its control out of the count; a
-// control in a hidden row still has its cell.
-TEST_F(CellAccess, CellsLeavingTheGridLeaveTheCountOfCellsWithAControl) {
+// A cell that leaves the grid, or is cleared, takes its control out of the
+// count and hides it; a control in a hidden row still has its cell.
+TEST_F(CellAccess, CellsLeavingTheGridOrClearedLeaveTheCountOfCellsWithAControl) {
   const std::vector<std::pair<const char*, std::function<void()>>> leavings{
       {"rows removed", [&] { grid->RemoveRows(2, 2); }},
       {"a smaller RowCount", [&] { grid->SetRowCountEx(2); }},
@@ -98,6 +98,14 @@ TEST_F(CellAccess, CellsLeavingTheGridLeaveTheCountOfCellsWithAControl) {
          grid->RemoveSelectedRows();
        }},
       {"a column removed", [&] { grid->RemoveCols(2, 1); }},
+      {"cells cleared", [&] { grid->ClearRows(2, 2); }},
+      {"the grid cleared", [&] { grid->Clear(); }},
+      {"cells cut with their formats",
+       [&] {
+         grid->Navigation()->AllowFmtClipboard = true;
+         grid->SetSelection(TGridRect{2, 2, 2, 3});
+         grid->CutSelectionToClipboard();
+       }},
   };
   for (const auto& [name, leave] : leavings) {
     SCOPED_TRACE(name);

@@ -242,6 +242,64 @@ TEST_F(UndoneLoad, AFailedLoadGivesBackTheMarksAndControlsOfTheRowsItDropped) {
   }
 }
 
+// A folded node that a failed load cut off, or cleared, stays folded over
+// its rows, whichever allocation failed: the grid text file cuts the grid
+// down to the node's row, the binary stream clears the grid it keeps.
+TEST_F(UndoneLoad, AFailedLoadGivesBackTheFoldedRowsOfTheNodesItDropped) {
+  const std::string cutShort = Write("cut.txt", "3,2\r\n1,1,a");  // no line end after the last line
+  {
+    TForm sourceForm(nullptr);
+    TVudUvizidIzed source(&sourceForm);
+    source.SetColCount(3);
+    source.SetRowCount(3);
+    source.SetGridCell(1, 1, "b");
+    source.SaveToBinFile(Path("small.bin"));
+  }
+  const std::string bin = Path("small.bin");
+  // A failure in the frame's repaint after the load is left to the next
+  // paint: only allocations as large as a row's cells fail.
+  constexpr std::size_t kCellsOfARow = 3 * sizeof(TStringGrid::Cell);
+  const struct {
+    const char* name;
+    std::function<void()> load;
+    int node;  // folded over the row below it
+  } loads[] = {
+      {"grid text file", [&] { grid.LoadFromFile(cutShort); }, 3},
+      {"binary stream", [&] { grid.LoadFromBinFile(bin); }, 1},
+  };
+  for (const auto& [name, load, node] : loads) {
+    int refusals = 0;
+    for (int point = 1;; ++point) {
+      SCOPED_TRACE(std::string(name) + ", allocation " + std::to_string(point));
+      grid.RemoveAllNodes();
+      SetUp();
+      grid.AddNode(node, 2);
+      grid.ContractNode(node);
+      const Texts before = State();
+      bool refused = false, fired = false;
+      {
+        allocationfailure::TArmed armed(point, kCellsOfARow);
+        try {
+          load();
+        } catch (const EDurUzavError&) {
+          refused = true;
+        }
+        fired = armed.Fired();
+      }
+      if (refused) {
+        ++refusals;
+        ASSERT_TRUE(State() == before);
+        ASSERT_EQ(grid.NumHiddenRows(), 1);
+        ASSERT_TRUE(grid.GetNodeState(node));
+        grid.ExpandNode(node);
+        ASSERT_EQ(grid.GetGridCell(1, node + 1), "1," + IntToStr(node + 1));
+      }
+      if (!fired) break;
+    }
+    EXPECT_GT(refusals, 0);
+  }
+}
+
 // Records added to the grid keep its rows: the change is still undone, also
 // in the footer row that moves below the records.
 TEST_F(UndoneLoad, InsertedRecordsKeepTheChangesInTheGridsRows) {

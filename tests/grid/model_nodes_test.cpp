@@ -115,6 +115,37 @@ TEST_F(Nodes, NodeRowsASmallerRowCountDropsAreNoLongerCounted) {
   EXPECT_EQ(grid.Col(), 3);
 }
 
+// A folded node that a smaller RowCount drops takes its folded rows along,
+// as a removed node row does: none stays hidden with no node left to show
+// it. A folded node that stays keeps its rows folded, and ExpandOne folds
+// no other group meanwhile.
+TEST_F(Nodes, ASmallerRowCountTakesTheRowsOfTheFoldedNodesItDrops) {
+  const struct {
+    const char* name;
+    std::vector<int> folded;  // real rows, folded in this order
+    bool expandOne;
+    int count;
+    Strings shown;
+    int hidden;
+  } cases[] = {
+      {"folded node dropped", {7}, false, 7, {"0", "1", "2", "3", "4", "5", "6"}, 0},
+      {"with ExpandOne", {7}, true, 7, {"0", "1", "2", "3", "4", "5", "6"}, 0},
+      {"a folded node inside it", {3, 1}, false, 1, {"0"}, 0},
+      {"folded node kept", {7}, false, 8, {"0", "1", "2", "3", "4", "5", "6", "7"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm nested;
+    TVudUvizidIzed& g = nested.grid;
+    NestedNodes(nested);
+    g.CellNode()->ExpandOne = c.expandOne;
+    for (int real : c.folded) g.ContractNode(real);
+    g.SetRowCount(c.count);
+    EXPECT_EQ(nested.AllTexts(1), c.shown);
+    EXPECT_EQ(g.NumHiddenRows(), c.hidden);
+  }
+}
+
 // The current cell leaves the node column when a node is added; with that
 // column hidden, the column shown first holds data and the cell stays.
 TEST_F(Nodes, AddingANodeMovesTheCurrentCellOffTheShownNodeColumnOnly) {
