@@ -50,25 +50,43 @@ void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
   PutObject(index, object);
 }
 
+namespace {
+
+// Runs change between BeginUpdate and EndUpdate; the update ends also when
+// change raises, so that the list goes on telling its listeners.
+template <class Change>
+void Batch(TStrings& list, Change&& change) {
+  list.BeginUpdate();
+  try {
+    change();
+  } catch (...) {
+    list.EndUpdate();
+    throw;
+  }
+  list.EndUpdate();
+}
+
+}  // namespace
+
 // The count is taken once: a list added to itself is doubled rather than
 // growing without end.
 void TStrings::AddStrings(const TStrings& other) {
-  BeginUpdate();
-  const int count = other.Count();
-  for (int i = 0; i < count; ++i) AddObject(other.Get(i), other.GetObject(i));
-  EndUpdate();
+  Batch(*this, [&] {
+    const int count = other.Count();
+    for (int i = 0; i < count; ++i) AddObject(other.Get(i), other.GetObject(i));
+  });
 }
 
 void TStrings::Assign(const TStrings& other) {
   if (&other == this) return;
-  BeginUpdate();
-  Clear();
-  nameValueSeparator_ = other.nameValueSeparator_;
-  delimiter_ = other.delimiter_;
-  quoteChar_ = other.quoteChar_;
-  strictDelimiter_ = other.strictDelimiter_;
-  AddStrings(other);
-  EndUpdate();
+  Batch(*this, [&] {
+    Clear();
+    nameValueSeparator_ = other.nameValueSeparator_;
+    delimiter_ = other.delimiter_;
+    quoteChar_ = other.quoteChar_;
+    strictDelimiter_ = other.strictDelimiter_;
+    AddStrings(other);
+  });
 }
 
 bool TStrings::Equals(const TStrings& other) const {
@@ -82,26 +100,26 @@ void TStrings::Exchange(int a, int b) {
   CheckIndex(a, Count());
   CheckIndex(b, Count());
   if (a == b) return;
-  BeginUpdate();
-  const AnsiString textA = Get(a);
-  TObject* objectA = GetObject(a);
-  Put(a, Get(b));
-  PutObject(a, GetObject(b));
-  Put(b, textA);
-  PutObject(b, objectA);
-  EndUpdate();
+  Batch(*this, [&] {
+    const AnsiString textA = Get(a);
+    TObject* objectA = GetObject(a);
+    Put(a, Get(b));
+    PutObject(a, GetObject(b));
+    Put(b, textA);
+    PutObject(b, objectA);
+  });
 }
 
 void TStrings::Move(int from, int to) {
   if (from == to) return;
   CheckIndex(from, Count());
   CheckIndex(to, Count());
-  BeginUpdate();
-  const AnsiString text = Get(from);
-  TObject* object = GetObject(from);
-  Delete(from);
-  InsertObject(to, text, object);
-  EndUpdate();
+  Batch(*this, [&] {
+    const AnsiString text = Get(from);
+    TObject* object = GetObject(from);
+    Delete(from);
+    InsertObject(to, text, object);
+  });
 }
 
 bool TStrings::SameString(const AnsiString& a, const AnsiString& b) const { return SameText(a, b); }
@@ -167,48 +185,48 @@ AnsiString TStrings::JoinDelimited(char delimiter, char quote) const {
 }
 
 void TStrings::SplitDelimited(std::string_view text, char delimiter, char quote, bool strict) {
-  BeginUpdate();
-  Clear();
-  size_t p = 0;
-  auto skipBlanks = [&] {
-    if (!strict)
-      while (p < text.size() && IsBlankOrControl(text[p])) ++p;
-  };
-  skipBlanks();
-  while (p < text.size()) {
-    AnsiString item;
-    if (text[p] == quote) {
-      // A quoted item: doubled quotes stand for one; text after the closing
-      // quote up to the next separator belongs to the item.
-      ++p;
-      while (p < text.size()) {
-        if (text[p] == quote) {
-          if (p + 1 < text.size() && text[p + 1] == quote) {
-            item += quote;
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      while (p < text.size() && text[p] != delimiter && (strict || !IsBlankOrControl(text[p])))
-        item += text[p++];
-    }
-    Add(item);
+  Batch(*this, [&] {
+    Clear();
+    size_t p = 0;
+    auto skipBlanks = [&] {
+      if (!strict)
+        while (p < text.size() && IsBlankOrControl(text[p])) ++p;
+    };
     skipBlanks();
-    if (p < text.size() && text[p] == delimiter) {
-      ++p;
-      if (p == text.size()) Add("");
+    while (p < text.size()) {
+      AnsiString item;
+      if (text[p] == quote) {
+        // A quoted item: doubled quotes stand for one; text after the closing
+        // quote up to the next separator belongs to the item.
+        ++p;
+        while (p < text.size()) {
+          if (text[p] == quote) {
+            if (p + 1 < text.size() && text[p + 1] == quote) {
+              item += quote;
+              p += 2;
+              continue;
+            }
+            ++p;
+            break;
+          }
+          item += text[p++];
+        }
+      } else {
+        while (p < text.size() && text[p] != delimiter && (strict || !IsBlankOrControl(text[p])))
+          item += text[p++];
+      }
+      Add(item);
       skipBlanks();
-    } else if (p < text.size() && strict) {
-      // Stray text after a closing quote: skip it up to the delimiter.
-      while (p < text.size() && text[p] != delimiter) ++p;
+      if (p < text.size() && text[p] == delimiter) {
+        ++p;
+        if (p == text.size()) Add("");
+        skipBlanks();
+      } else if (p < text.size() && strict) {
+        // Stray text after a closing quote: skip it up to the delimiter.
+        while (p < text.size() && text[p] != delimiter) ++p;
+      }
     }
-  }
-  EndUpdate();
+  });
 }
 
 AnsiString TStrings::DelimitedText() const { return JoinDelimited(delimiter_, quoteChar_); }
@@ -225,17 +243,17 @@ AnsiString TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-  BeginUpdate();
-  Clear();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    Add(AnsiString(text.substr(start, end - start)));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    start = end + 1;
-  }
-  EndUpdate();
+  Batch(*this, [&] {
+    Clear();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string_view::npos) end = text.size();
+      Add(AnsiString(text.substr(start, end - start)));
+      if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+      start = end + 1;
+    }
+  });
 }
 
 void TStrings::LoadFromStream(TStream& stream) {

@@ -761,7 +761,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TGrouping* Grouping() { return &grouping_; }
   TDragDropSettings* DragDropSettings() { return &dragDropSettings_; }
   TBalloonSettings* Balloon() { return &balloon_; }
-  void SetBalloon(const TBalloonSettings& value) { balloon_.Assign(&value); }
+  // Copies the settings (Assign tells no one); the balloon tool tip then
+  // follows the copied Enable, with the copied delays.
+  void SetBalloon(const TBalloonSettings& value);
   TShowModified* ShowModified() { return &showModified_; }
   void SetShowModified(const TShowModified& value) { showModified_.Assign(&value); }
   TDragScrollOptions* DragScrollOptions() { return &dragScrollOptions_; }

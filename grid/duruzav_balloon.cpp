@@ -98,6 +98,12 @@ void TGridHover::BalloonInit() {
 // Also once Enable is off: switching balloons off takes the tool tip away.
 void TGridHover::BalloonDone() { DestroyToolTip(); }
 
+void TVudUvizidIzed::SetBalloon(const TBalloonSettings& value) {
+  const bool wasEnabled = balloon_.Enable();
+  balloon_.Assign(&value);
+  if (wasEnabled || balloon_.Enable()) hover_.BalloonChange();
+}
+
 void TGridHover::BalloonChange() {
   if (grid_.ComponentState() & csLoading) return;
   if (grid_.Balloon()->Enable()) BalloonInit();

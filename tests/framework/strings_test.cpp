@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "framework/codec.h"
 #include "framework/streams.h"
@@ -89,6 +92,31 @@ TEST(StringList, NamesValuesObjectsAndText) {
   list.Add("2");
   list.EndUpdate();
   EXPECT_EQ(changes, 1);
+}
+
+// A batch that fails part way (here on a duplicate) still ends its update:
+// the list goes on telling its listeners about later changes.
+TEST(StringList, AFailedBatchLeavesTheListTellingItsChanges) {
+  TStringList twice;
+  twice.SetCommaText("a,b,a");
+  const std::vector<std::pair<const char*, std::function<void(TStringList&)>>> batches = {
+      {"comma text", [](TStringList& l) { l.SetCommaText("x,y,x"); }},
+      {"text", [](TStringList& l) { l.SetText("x\ny\nx"); }},
+      {"add strings", [&](TStringList& l) { l.AddStrings(twice); }},
+      {"assign", [&](TStringList& l) { l.Assign(twice); }},
+  };
+  for (const auto& [name, batch] : batches) {
+    TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(dupError);
+    int changes = 0;
+    list.OnChange = [&](TObject*) { ++changes; };
+    EXPECT_THROW(batch(list), EStringListError) << name;
+    EXPECT_EQ(list.UpdateCount(), 0) << name;
+    changes = 0;
+    list.Add("later");
+    EXPECT_EQ(changes, 1) << name;
+  }
 }
 
 TEST(Streams, MemoryAndFileStreams) {

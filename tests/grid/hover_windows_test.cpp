@@ -106,6 +106,25 @@ TEST_F(Balloons, DelaysOfMinusOneKeepTheSystemDefaults) {
   EXPECT_EQ(tip->DelayTime(TTDT_AUTOPOP), 3000);
 }
 
+// Settings copied in as a whole bring the tool tip with them, with the
+// copied delays, and take it away again.
+TEST_F(Balloons, CopiedSettingsMakeAndRemoveTheToolTip) {
+  TBalloonSettings on;
+  on.SetEnable(true);
+  on.InitialDelay = 40;
+  grid.SetBalloon(on);
+  EXPECT_EQ(ToolTipWindows(), 1);
+  ASSERT_NE(grid.Hover().ToolTip(), nullptr);
+  EXPECT_EQ(grid.Hover().ToolTip()->DelayTime(TTDT_INITIAL), 40);
+  on.InitialDelay = 70;
+  grid.SetBalloon(on);
+  EXPECT_EQ(ToolTipWindows(), 1);
+  EXPECT_EQ(grid.Hover().ToolTip()->DelayTime(TTDT_INITIAL), 70);
+  grid.SetBalloon(TBalloonSettings{});
+  EXPECT_EQ(ToolTipWindows(), 0);
+  EXPECT_EQ(grid.Hover().ToolTip(), nullptr);
+}
+
 TEST_F(Balloons, ShowsTheCellAfterTheDelayAndGoesWhenThePointerLeavesTheCell) {
   platform::SetTimeScale(1000);
   grid.SetCells(2, 3, "balloon text");
