@@ -17,6 +17,11 @@ constexpr std::uint8_t kReceiveList = 0x20;   // PDOs the master sends
 constexpr std::uint8_t kRequestedCyclically = 0x12;
 constexpr std::uint8_t kSentCyclically = 0x23;
 constexpr std::uint16_t kMaxPredefinedPdo = 3;
+// A node has at most 512 PDOs each way (communication objects 0x1400 and
+// 0x1800, mapping objects 0x1600 and 0x1A00, 0x200 apart). A higher number
+// would name another PDO's objects: an RPDO 0x400 would take TPDO 0's
+// parameters and send on the node's own identifier.
+constexpr std::uint16_t kMaxPdoNumber = 0x1FF;
 constexpr std::uint32_t kPdoReadWaitMs = 1000;
 // The identifier of a PDO whose node does not give one (the sub-index is
 // unreadable, or the node has no entries): no identifier the master uses.
@@ -189,7 +194,7 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
 
 int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint16_t periodMs) {
   Interface* iface = KnownInterface(handle);
-  if (iface == nullptr || !CheckNode(node) || !AcceptedKind(kind)) return 0;
+  if (iface == nullptr || !CheckNode(node) || !AcceptedKind(kind) || n > kMaxPdoNumber) return 0;
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record) return 0;
   {

@@ -1265,6 +1265,15 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
   EXPECT_TRUE(Eventually([&] { return FramesOn(0x305).size() >= 3; })) << "sent every period";
   EXPECT_EQ(COPN(COP_PDO_Write_Data)(card, 6, 0x23, 1, 4, analog), 0) << "no such node";
   EXPECT_EQ(COPN(AddPDO)(card, 5, 0x11, 0, 0), 0) << "kind not offered";
+
+  // Past the 512 PDOs of a direction the objects are another PDO's: RPDO
+  // 0x400 would be TPDO 0's, TPDO 0x200 TPDO 0's mapping. Nothing is asked.
+  bus.Log().Clear();
+  for (const auto& [kind, n] : {std::pair<std::uint8_t, std::uint16_t>{0x23, 0x400}, {0x10, 0x200}, {0x20, 0xFFFF}}) {
+    EXPECT_EQ(COPN(AddPDO)(card, 5, kind, n, 20), 0) << n;
+    EXPECT_EQ(COPN(COP_PDO_Get_Event)(card, 5, kind, n, nullptr), 0) << n;
+  }
+  EXPECT_TRUE(FramesOn(0x605).empty()) << bus.Log().Dump();
 }
 
 // A PDO is kept whatever the node says of its identifier, and never goes out
