@@ -181,10 +181,15 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
   if (len == nullptr || data == nullptr) return RefuseArguments(handle);
   Interface* iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node)) return 0;
+  // From PDO 7 on the predefined identifier is past 11 bits: it would go out
+  // as an extended frame, or, cut to 11 bits by the adapter, ask for another
+  // object's frame (PDO 7 of node 5, 0x885, would be its emergency's 0x085).
+  const std::uint32_t identifier = 0x180u + 0x100u * n + node;
+  if (identifier > kIdentifierMask) return 0;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
   if (!entry) return 0;
   platform::ResetEvent(entry->Event);
-  if (!SendRemoteFrame(*iface, 0x180u + 0x100u * n + node)) return 0;
+  if (!SendRemoteFrame(*iface, identifier)) return 0;
   if (platform::WaitForSingleObject(entry->Event, kPdoReadWaitMs) != platform::kWaitObject0) return 0;
   Lock lock(iface->Mutex);
   *len = entry->Length;

@@ -1274,6 +1274,15 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
     EXPECT_EQ(COPN(COP_PDO_Get_Event)(card, 5, kind, n, nullptr), 0) << n;
   }
   EXPECT_TRUE(FramesOn(0x605).empty()) << bus.Log().Dump();
+
+  // TPDO 7's predefined identifier, 0x885, is no 11-bit identifier: it is not asked for.
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1807, 1, 0x1A5), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x10, 7, 0), 1);
+  bus.Log().Clear();
+  EXPECT_EQ(COPN(PDO_Read)(card, 5, 7, &length, data), 0);
+  const auto frames = bus.Log().Frames();
+  EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const sim::CanFrame& frame) { return frame.remote; }))
+      << bus.Log().Dump();
 }
 
 // A PDO is kept whatever the node says of its identifier, and never goes out
