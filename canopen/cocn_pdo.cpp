@@ -17,6 +17,11 @@ constexpr std::uint8_t kReceiveList = 0x20;   // PDOs the master sends
 constexpr std::uint8_t kRequestedCyclically = 0x12;
 constexpr std::uint8_t kSentCyclically = 0x23;
 constexpr std::uint16_t kMaxPredefinedPdo = 3;
+// A node has at most 512 PDOs each way (communication objects 0x1400 and
+// 0x1800, mapping objects 0x1600 and 0x1A00, 0x200 apart). A higher number
+// would name another PDO's objects: an RPDO 0x400 would take TPDO 0's
+// parameters and send on the node's own identifier.
+constexpr std::uint16_t kMaxPdoNumber = 0x1FF;
 constexpr std::uint32_t kPdoReadWaitMs = 1000;
 // The identifier of a PDO whose node does not give one (the sub-index is
 // unreadable, or the node has no entries): no identifier the master uses.
@@ -176,10 +181,15 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
   if (len == nullptr || data == nullptr) return RefuseArguments(handle);
   Interface* iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node)) return 0;
+  // From PDO 7 on the predefined identifier is past 11 bits: it would go out
+  // as an extended frame, or, cut to 11 bits by the adapter, ask for another
+  // object's frame (PDO 7 of node 5, 0x885, would be its emergency's 0x085).
+  const std::uint32_t identifier = 0x180u + 0x100u * n + node;
+  if (identifier > kIdentifierMask) return 0;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
   if (!entry) return 0;
   platform::ResetEvent(entry->Event);
-  if (!SendRemoteFrame(*iface, 0x180u + 0x100u * n + node)) return 0;
+  if (!SendRemoteFrame(*iface, identifier)) return 0;
   if (platform::WaitForSingleObject(entry->Event, kPdoReadWaitMs) != platform::kWaitObject0) return 0;
   Lock lock(iface->Mutex);
   *len = entry->Length;
@@ -189,7 +199,7 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
 
 int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint16_t periodMs) {
   Interface* iface = KnownInterface(handle);
-  if (iface == nullptr || !CheckNode(node) || !AcceptedKind(kind)) return 0;
+  if (iface == nullptr || !CheckNode(node) || !AcceptedKind(kind) || n > kMaxPdoNumber) return 0;
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record) return 0;
   {

@@ -99,7 +99,7 @@ enum class NmtState : std::uint8_t {
 
 class CanopenSlave {
  public:
-  static constexpr std::size_t kPdoCount = 4;
+  static constexpr std::size_t kPdoCount = 8;  // the first four on the predefined identifiers
   static constexpr std::size_t kMaxMappedObjects = 64;
 
   // Attaches to the bus and powers on. Throws std::invalid_argument for a bad

@@ -64,8 +64,10 @@ void CanopenSlave::ResetPdos() {
   for (std::size_t k = 0; k < kPdoCount; ++k) {
     tpdos_[k] = Pdo{};
     rpdos_[k] = Pdo{};
-    tpdos_[k].cobId = static_cast<std::uint32_t>(0x180 + 0x100 * k + config_.node);
-    rpdos_[k].cobId = static_cast<std::uint32_t>(0x200 + 0x100 * k + config_.node);
+    // The PDOs past the predefined four start not valid, without an identifier.
+    const bool predefined = k < 4;
+    tpdos_[k].cobId = predefined ? static_cast<std::uint32_t>(0x180 + 0x100 * k + config_.node) : kPdoInvalid;
+    rpdos_[k].cobId = predefined ? static_cast<std::uint32_t>(0x200 + 0x100 * k + config_.node) : kPdoInvalid;
   }
   tpdos_[0].mappedCount = 2;
   tpdos_[0].mapping[0] = 0x60000108;

@@ -1265,6 +1265,24 @@ TEST_F(CanopenBench, PdosAreConfiguredFromTheNodeAndExchanged) {
   EXPECT_TRUE(Eventually([&] { return FramesOn(0x305).size() >= 3; })) << "sent every period";
   EXPECT_EQ(COPN(COP_PDO_Write_Data)(card, 6, 0x23, 1, 4, analog), 0) << "no such node";
   EXPECT_EQ(COPN(AddPDO)(card, 5, 0x11, 0, 0), 0) << "kind not offered";
+
+  // Past the 512 PDOs of a direction the objects are another PDO's: RPDO
+  // 0x400 would be TPDO 0's, TPDO 0x200 TPDO 0's mapping. Nothing is asked.
+  bus.Log().Clear();
+  for (const auto& [kind, n] : {std::pair<std::uint8_t, std::uint16_t>{0x23, 0x400}, {0x10, 0x200}, {0x20, 0xFFFF}}) {
+    EXPECT_EQ(COPN(AddPDO)(card, 5, kind, n, 20), 0) << n;
+    EXPECT_EQ(COPN(COP_PDO_Get_Event)(card, 5, kind, n, nullptr), 0) << n;
+  }
+  EXPECT_TRUE(FramesOn(0x605).empty()) << bus.Log().Dump();
+
+  // TPDO 7's predefined identifier, 0x885, is no 11-bit identifier: it is not asked for.
+  ASSERT_EQ(COPN(SDO_Download_UNSIGNED32)(card, 5, 0x1807, 1, 0x1A5), 1);
+  ASSERT_EQ(COPN(AddPDO)(card, 5, 0x10, 7, 0), 1);
+  bus.Log().Clear();
+  EXPECT_EQ(COPN(PDO_Read)(card, 5, 7, &length, data), 0);
+  const auto frames = bus.Log().Frames();
+  EXPECT_TRUE(std::none_of(frames.begin(), frames.end(), [](const sim::CanFrame& frame) { return frame.remote; }))
+      << bus.Log().Dump();
 }
 
 // A PDO is kept whatever the node says of its identifier, and never goes out
