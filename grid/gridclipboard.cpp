@@ -447,6 +447,9 @@ void TGridClipboard::PasteOrUndo(const std::function<void()>& paste) {
   } catch (const std::bad_alloc&) {
     throw EDurUzavError(GrowthRefusal());
   }
+  // Kept: a paste inside another leaves its notes for the outer one to give
+  // back; the outermost forgets them.
+  if (noted == 0) boxesSet_.clear();
 }
 
 // A check box keeps its state in its graphic, which the grid's cells only
