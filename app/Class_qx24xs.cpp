@@ -170,7 +170,8 @@ int TQX24XS_Downloader::OnModule(Fn* entry, Args... args) {
   // that the failure of the step is not laid to the module. A serial link
   // fails a write to a vanished port with its own code: the driver is asked.
   if (result == 0 && linkOpen_ && (code == platform::kErrorDeviceNotConnected || DeviceGone())) NoteInterfaceLost();
-  if (code == platform::kErrorSuccess) platform::SetLastError(earlier);
+  // The call's own code stays for its caller, whatever asking the driver left.
+  platform::SetLastError(code == platform::kErrorSuccess ? earlier : code);
   return result;
 }
 
