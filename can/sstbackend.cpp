@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "can/lazylibrary.h"
@@ -215,8 +216,12 @@ class SstBackend final : public CanBackend {
     return api.C2A_CloseCard(handle);
   }
 
-  // The card's messages have no room for flags: it sends data frames only.
-  bool Carries(const CanMessage& frame) const override { return frame.Flags == 0 && CanBackend::Carries(frame); }
+  // The card's messages have no room for flags, and a 16-bit identifier: it
+  // sends data frames only, and never a frame cut down to another identifier.
+  bool Carries(const CanMessage& frame) const override {
+    return frame.Flags == 0 && frame.Id <= std::numeric_limits<uint16_t>::max() &&
+           CanBackend::Carries(frame);
+  }
 
   int Transmit(int32_t handle, const CanMessage& frame) override {
     if (Find(handle) == nullptr || !Carries(frame)) return 0;

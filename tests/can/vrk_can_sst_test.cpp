@@ -120,7 +120,9 @@ TEST_F(SstCardTest, BitRatesGoOnlineWithTheLibrarysCodes) {
   }
 }
 
-TEST_F(SstCardTest, OnlyDataFramesOfAtMostEightBytesAreSent) {
+// The library's message holds a 16-bit identifier: a wider one would go out
+// cut down to another node's identifier.
+TEST_F(SstCardTest, OnlyDataFramesTheLibrarysMessageHoldsAreSent) {
   ASSERT_EQ(Open(), 1);
   CanMessage frame{};
   frame.Id = 0x5AB;
@@ -130,10 +132,13 @@ TEST_F(SstCardTest, OnlyDataFramesOfAtMostEightBytesAreSent) {
   remote.Flags = kCanFlagRemote;
   CanMessage tooLong = frame;
   tooLong.Length = 9;
+  CanMessage wideId = frame;
+  wideId.Id = 0x105AB;
   SstCanMessage sent{};
   const std::size_t before = script.Script_Sent(&sent);
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &remote), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &tooLong), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &wideId), 0);
   EXPECT_EQ(script.Script_Sent(&sent), before);
   ASSERT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &frame), 1);
   ASSERT_EQ(script.Script_Sent(&sent), before + 1);
@@ -153,6 +158,8 @@ TEST_F(SstCardTest, BufferedWritesRefuseWhatTheCardCannotSend) {
   CanMessage tooLong{};
   tooLong.Id = 0x706;
   tooLong.Length = 9;
+  CanMessage wideId{};
+  wideId.Id = 0x10605;
   CanMessage frame{};
   frame.Id = 0x605;
   frame.Length = 8;
@@ -161,6 +168,7 @@ TEST_F(SstCardTest, BufferedWritesRefuseWhatTheCardCannotSend) {
   EXPECT_EQ(VRK_CAN(can, CAN_Write_Buffered)(Card(), &remote), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Write_Buffered_HP)(Card(), &remote), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Write_Buffered)(Card(), &tooLong), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Write_Buffered)(Card(), &wideId), 0);
   ASSERT_EQ(VRK_CAN(can, CAN_Write_Buffered)(Card(), &frame), 1);
   ASSERT_TRUE(benchtest::Eventually([&] { return script.Script_Sent(&sent) == before + 1; }));
   EXPECT_EQ(sent.Id, 0x605);
