@@ -134,15 +134,26 @@ int QueryWidened(Fn entry, uint32_t* value, Args... args) {
   return result;
 }
 
+// The driver reaches the 1770-KFD over its DF1 link, whose messages carry a
+// 16-bit identifier, no remote request, and address the module itself with
+// identifier 0xFFFF.
+constexpr uint32_t kDf1ModuleId = 0xFFFF;
+
 class Qx240Backend final : public CanBackend {
  public:
-  explicit Qx240Backend(bool hasParameters) : hasParameters_(hasParameters) {}
+  // `overDf1`: the interface is the 1770-KFD, which has no parameters and
+  // sends only what its DF1 link carries.
+  explicit Qx240Backend(bool overDf1) : overDf1_(overDf1) {}
 
   int Open(int32_t interfaceType, const InterfaceSettings& settings, int32_t* handle) override {
     if (!EnsureQx240Loaded()) return 0;
     return Call(api.OpenCard, handle, interfaceType, &settings);
   }
   int Close(int32_t handle) override { return Call(api.CloseCard, handle); }
+  bool Carries(const CanMessage& frame) const override {
+    if (overDf1_ && ((frame.Flags & kCanFlagRemote) != 0 || frame.Id >= kDf1ModuleId)) return false;
+    return CanBackend::Carries(frame);
+  }
 
   int Transmit(int32_t handle, const CanMessage& frame) override {
     if (frame.Length > kCanMaxDataLength) return 0;
@@ -229,7 +240,7 @@ class Qx240Backend final : public CanBackend {
 
   int GetParameter(int32_t handle, uint16_t number, ParameterWidth width,
                    uint32_t* value) override {
-    if (!hasParameters_) return 0;
+    if (overDf1_) return 0;
     switch (width) {
       case ParameterWidth::kU8: return QueryWidened<uint8_t>(api.Parameter_Get_USIGN8, value, handle, number);
       case ParameterWidth::kU16: return QueryWidened<uint16_t>(api.Parameter_Get_USIGN16, value, handle, number);
@@ -239,7 +250,7 @@ class Qx240Backend final : public CanBackend {
   }
   int SetParameter(int32_t handle, uint16_t number, ParameterWidth width,
                    uint32_t value) override {
-    if (!hasParameters_) return 0;
+    if (overDf1_) return 0;
     switch (width) {
       case ParameterWidth::kU8:
         return Call(api.Parameter_Set_USIGN8, handle, number, static_cast<uint8_t>(value));
@@ -251,17 +262,17 @@ class Qx240Backend final : public CanBackend {
   }
   int GetParameterArray(int32_t handle, uint16_t number, uint8_t* length,
                         uint8_t* buffer) override {
-    if (!hasParameters_) return 0;
+    if (overDf1_) return 0;
     return Call(api.Parameter_Get_ARRAY, handle, number, length, buffer);
   }
   int SetParameterArray(int32_t handle, uint16_t number, uint32_t length,
                         const uint8_t* buffer) override {
-    if (!hasParameters_) return 0;
+    if (overDf1_) return 0;
     return Call(api.Parameter_Set_ARRAY, handle, number, length, buffer);
   }
 
  private:
-  bool hasParameters_;
+  bool overDf1_;
 };
 
 }  // namespace
@@ -276,11 +287,11 @@ int Qx240HardwareConfigurationWindow(InterfaceConfiguration* configuration) {
 
 // Never destroyed: cards still open at unload are closed through them.
 CanBackend& Qx240AdapterBackend() {
-  static auto* backend = new Qx240Backend(/*hasParameters=*/true);
+  static auto* backend = new Qx240Backend(/*overDf1=*/false);
   return *backend;
 }
 
 CanBackend& AbKfdBackend() {
-  static auto* backend = new Qx240Backend(/*hasParameters=*/false);
+  static auto* backend = new Qx240Backend(/*overDf1=*/true);
   return *backend;
 }

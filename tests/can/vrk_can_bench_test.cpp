@@ -15,6 +15,7 @@
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
+#include "tests/support/kfdbench.h"
 #include "tests/support/qx240bench.h"
 #include "vrkcanlibrary.h"
 
@@ -267,6 +268,42 @@ TEST_F(BenchTest, WaitingReadsEndAsSoonAsTheAdapterHasVanished) {
     EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   }
+}
+
+// The 1770-KFD, reached through the same driver library over its DF1 link.
+class KfdCardTest : public benchtest::CardBench<benchtest::NoSlave, benchtest::KfdBench> {
+ protected:
+  KfdCardTest() : CardBench("VRK_CAN.dll") {}
+
+  void SetUp() override {
+    CardBench::SetUp();
+    if (HasFatalFailure()) return;
+    OpenCard();
+  }
+
+  sim::BusPeer peer = bus.Attach("peer");
+};
+
+// A frame the DF1 link cannot carry (a remote request, an identifier past 16
+// bits or the module's own) is refused when written: queued, the link would
+// refuse it for ever and hold up every frame written after it.
+TEST_F(KfdCardTest, BufferedWritesRefuseWhatTheModulesLinkCannotCarry) {
+  ASSERT_EQ(VRK_CAN(library, CAN_SetBaud)(card, 125000), 1);
+  ASSERT_EQ(VRK_CAN(library, CAN_SetOnline)(card, 1), 1) << std::hex << platform::GetLastError();
+  ASSERT_EQ(VRK_CAN(library, SetBufferedMode)(card, 1), 1);
+  CanMessage remote = Message(0x705, {});
+  remote.Flags = kCanFlagRemote;
+  CanMessage wideId = Message(0x10605, {1});
+  CanMessage moduleId = Message(0xFFFF, {1});
+  for (CanMessage* refused : {&remote, &wideId, &moduleId}) {
+    EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, refused), 0) << std::hex << refused->Id;
+    EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, refused), 0) << std::hex << refused->Id;
+  }
+  CanMessage request = Message(0x605, {0x40, 0x00, 0x10, 0x00});
+  ASSERT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &request), 1);
+  sim::BusFrame got;
+  ASSERT_EQ(peer.Receive(got, 10s), sim::ReceiveStatus::Received);
+  EXPECT_EQ(got.frame, sim::CanFrame::Standard(0x605, {0x40, 0x00, 0x10, 0x00})) << sim::ToString(got.frame);
 }
 
 TEST_F(BenchTest, VersionsWalkDownTheStack) {
