@@ -134,6 +134,9 @@ int QueryWidened(Fn entry, uint32_t* value, Args... args) {
   return result;
 }
 
+// The driver's commands to a QX240 adapter travel as frames with identifier
+// 0xFFFFFFFF, which is therefore no CAN frame's.
+constexpr uint32_t kAdapterCommandId = 0xFFFFFFFF;
 // The driver reaches the 1770-KFD over its DF1 link, whose messages carry a
 // 16-bit identifier, no remote request, and address the module itself with
 // identifier 0xFFFF.
@@ -152,7 +155,7 @@ class Qx240Backend final : public CanBackend {
   int Close(int32_t handle) override { return Call(api.CloseCard, handle); }
   bool Carries(const CanMessage& frame) const override {
     if (overDf1_ && ((frame.Flags & kCanFlagRemote) != 0 || frame.Id >= kDf1ModuleId)) return false;
-    return CanBackend::Carries(frame);
+    return frame.Id != kAdapterCommandId && CanBackend::Carries(frame);
   }
 
   int Transmit(int32_t handle, const CanMessage& frame) override {

@@ -163,6 +163,22 @@ TEST_F(BenchTest, BufferedWritesReachThePeerHighPriorityFirst) {
   }
 }
 
+// A frame on the identifier of the driver's commands to the adapter is no CAN
+// frame: refused when written, it holds up none written after it.
+TEST_F(BenchTest, BufferedWritesRefuseTheAdaptersCommandIdentifier) {
+  ASSERT_EQ(VRK_CAN(library, CAN_SetBaud)(card, 125000), 1);
+  ASSERT_EQ(VRK_CAN(library, CAN_SetOnline)(card, 1), 1);
+  ASSERT_EQ(VRK_CAN(library, SetBufferedMode)(card, 1), 1);
+  CanMessage command = Message(0xFFFFFFFF, {0x8F});
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &command), 0);
+  EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, &command), 0);
+  CanMessage frame = Message(0x101, {1});
+  ASSERT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &frame), 1);
+  sim::BusFrame got;
+  ASSERT_EQ(peer.Receive(got, 10s), sim::ReceiveStatus::Received);
+  EXPECT_EQ(got.frame, sim::CanFrame::Standard(0x101, {1})) << sim::ToString(got.frame);
+}
+
 // A transmit ring holds 1023 frames: of 1024 held back, the first never
 // reaches the bus.
 TEST_F(BenchTest, TheFirstOf1024HeldFramesIsPushedOutOfTheTransmitRing) {
