@@ -11,6 +11,9 @@ using drivers::CanMessage;
 
 inline constexpr std::uint8_t kCanFlagRemote = drivers::kRemoteFrameFlag;
 inline constexpr std::uint8_t kCanMaxDataLength = drivers::kMaxDataLength;
+// The highest standard (11-bit) identifier: controllers run for standard
+// frames send none above it.
+inline constexpr std::uint32_t kCanMaxStandardId = 0x7FF;
 
 struct CanRingSlot {
   CanMessage Message;

@@ -25,7 +25,7 @@ constexpr int kBoardShift = 16;
 constexpr std::size_t kRingSize = 255;
 constexpr std::size_t kRecordCount = 10;
 constexpr uint32_t kMissingEntryError = 0xFFFFFFFF;
-constexpr uint32_t kStandardIdMask = 2047;
+constexpr uint32_t kStandardIdMask = kCanMaxStandardId;
 constexpr uint32_t kAllIdentifiers = 0xFFFFFFFF;
 constexpr uint8_t kReceivedRemoteFlags = 0x90;
 
@@ -234,9 +234,15 @@ class IxxatBackend final : public CanBackend {
     return 1;
   }
 
+  // The controller runs for standard frames (its acceptance mask is 11 bits
+  // wide): it sends no identifier above them.
+  bool Carries(const CanMessage& frame) const override {
+    return frame.Id <= kCanMaxStandardId && CanBackend::Carries(frame);
+  }
+
   int Transmit(int32_t handle, const CanMessage& frame) override {
     BoardRecord* record = Find(handle);
-    if (record == nullptr || frame.Length > kCanMaxDataLength) return 0;
+    if (record == nullptr || !Carries(frame)) return 0;
     const bool remote = (frame.Flags & kCanFlagRemote) != 0;
     if (remote ? api.VCI_RequestObj == nullptr : api.VCI_TransmitObj == nullptr) return 0;
     const int32_t sent = remote ? api.VCI_RequestObj(record->board, record->transmitQueue, frame.Id, 0)

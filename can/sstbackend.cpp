@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include <mutex>
 
 #include "can/lazylibrary.h"
@@ -216,11 +215,11 @@ class SstBackend final : public CanBackend {
     return api.C2A_CloseCard(handle);
   }
 
-  // The card's messages have no room for flags, and a 16-bit identifier: it
-  // sends data frames only, and never a frame cut down to another identifier.
+  // The card's messages have no room for flags, and it is a CAN 2.0A card:
+  // it sends data frames with standard identifiers only, and never one cut
+  // down to another identifier.
   bool Carries(const CanMessage& frame) const override {
-    return frame.Flags == 0 && frame.Id <= std::numeric_limits<uint16_t>::max() &&
-           CanBackend::Carries(frame);
+    return frame.Flags == 0 && frame.Id <= kCanMaxStandardId && CanBackend::Carries(frame);
   }
 
   int Transmit(int32_t handle, const CanMessage& frame) override {

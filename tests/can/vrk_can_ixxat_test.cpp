@@ -167,6 +167,29 @@ TEST_F(IxxatBoardTest, ARefusedFilterFailsWhileTheControllerRunsOn) {
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(card, &frame), 0);
 }
 
+// A frame the controller cannot send (an identifier past eleven bits) is
+// refused when written: queued, the library would refuse it for ever and
+// hold up every frame written after it.
+TEST_F(IxxatBoardTest, BufferedWritesRefuseWhatTheControllerCannotSend) {
+  const std::int32_t card = Open(0);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetOnline)(card, 1), 1);
+  ASSERT_EQ(VRK_CAN(can, SetBufferedMode)(card, 1), 1);
+  CanMessage extended{};
+  extended.Id = 0x800;
+  extended.Length = 1;
+  EXPECT_EQ(VRK_CAN(can, CAN_Write_Buffered)(card, &extended), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Write_Buffered_HP)(card, &extended), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(card, &extended), 0);
+  CanMessage out{};
+  out.Id = 0x321;
+  out.Length = 1;
+  out.Data[0] = 7;
+  ASSERT_EQ(VRK_CAN(can, CAN_Write_Buffered)(card, &out), 1);
+  sim::BusFrame sent;
+  ASSERT_EQ(peer.Receive(sent, 10s), sim::ReceiveStatus::Received);
+  EXPECT_EQ(sent.frame, sim::CanFrame::Standard(0x321, {7}));
+}
+
 // A board whose bus has gone (the bench ended) passes no frame any more: a
 // read or send that finds none says the interface is lost, which buffered
 // reads pass on to the master stacks.

@@ -120,9 +120,10 @@ TEST_F(SstCardTest, BitRatesGoOnlineWithTheLibrarysCodes) {
   }
 }
 
-// The library's message holds a 16-bit identifier: a wider one would go out
-// cut down to another node's identifier.
-TEST_F(SstCardTest, OnlyDataFramesTheLibrarysMessageHoldsAreSent) {
+// A CAN 2.0A card sends standard identifiers only; the library's message
+// field is 16 bits wide, so a wider one would also go out cut down to another
+// node's identifier.
+TEST_F(SstCardTest, OnlyDataFramesWithStandardIdentifiersAreSent) {
   ASSERT_EQ(Open(), 1);
   CanMessage frame{};
   frame.Id = 0x5AB;
@@ -132,12 +133,15 @@ TEST_F(SstCardTest, OnlyDataFramesTheLibrarysMessageHoldsAreSent) {
   remote.Flags = kCanFlagRemote;
   CanMessage tooLong = frame;
   tooLong.Length = 9;
+  CanMessage extendedId = frame;
+  extendedId.Id = 0x800;
   CanMessage wideId = frame;
   wideId.Id = 0x105AB;
   SstCanMessage sent{};
   const std::size_t before = script.Script_Sent(&sent);
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &remote), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &tooLong), 0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &extendedId), 0);
   EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &wideId), 0);
   EXPECT_EQ(script.Script_Sent(&sent), before);
   ASSERT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &frame), 1);
@@ -159,7 +163,7 @@ TEST_F(SstCardTest, BufferedWritesRefuseWhatTheCardCannotSend) {
   tooLong.Id = 0x706;
   tooLong.Length = 9;
   CanMessage wideId{};
-  wideId.Id = 0x10605;
+  wideId.Id = 0x800;
   CanMessage frame{};
   frame.Id = 0x605;
   frame.Length = 8;
