@@ -62,6 +62,14 @@ int OpenCanCard(std::int32_t* card, std::int32_t interfaceType, const InterfaceS
   std::int32_t handle = -1;
   const int result = backend->Open(interfaceType, settings, &handle);
   if (result == 0) return 0;
+  // Every later call names the card by this handle: one that an open card of
+  // another interface already has could not be told from that card. (One
+  // back-end never hands out a handle twice, and closing the handle there
+  // would close its first card.)
+  if (const CanCard* holder = FindCard(handle); holder != nullptr) {
+    if (&holder->Backend() != backend) backend->Close(handle);
+    return 0;
+  }
   if (!slot->Open(interfaceType, *backend, handle, settings)) {
     backend->Close(handle);
     return 0;

@@ -14,6 +14,7 @@
 #include "platform/lasterror.h"
 #include "platform/threadmessage.h"
 #include "tests/support/eventually.h"
+#include "tests/support/qx240bench.h"
 #include "tests/support/scratch.h"
 #include "vrkcanlibrary.h"
 
@@ -30,6 +31,7 @@ std::string TestLibraries(const char* variant) {
 struct ScriptedCan2a : BoundLibrary {
   ScriptedCan2a() : BoundLibrary((TestLibraries("scripted") + "/ssc2a32.so").c_str()) {}
   BOUND_EXPORT(Script_SetResult, void(const char*, int));
+  BOUND_EXPORT(Script_SetNextHandle, void(std::int32_t));
   BOUND_EXPORT(Script_SetBusStatus, void(std::uint32_t));
   BOUND_EXPORT(Script_LastOnlineCode, std::int32_t());
   BOUND_EXPORT(Script_Closes, int());
@@ -103,6 +105,32 @@ TEST_F(SstCardTest, AModuleHeaderThatCannotBeReadClosesTheCardAndFreesItsRecord)
   EXPECT_EQ(script.Script_Closes(), closes + 1);
   script.Script_SetResult("C2A_GetModuleHeader", 1);
   for (int i = 0; i < 10; ++i) ASSERT_EQ(Open(), 1) << "card " << i << ": every record is free";
+}
+
+// Every call names a card by its back-end's handle: a card whose handle an
+// open card of another interface already has could not be told from that
+// one (its close would close the other), so it is not opened.
+TEST_F(SstCardTest, ACardWhoseHandleAnotherInterfaceHoldsIsNotOpened) {
+  sim::CanBus bus;
+  sim::Qx240Adapter adapter;
+  ASSERT_TRUE(adapter.Start());
+  adapter.AttachToBus(bus);
+  ScopedEnv com1("FLASHWRIGHT_COM1", adapter.SlavePath());
+  const InterfaceConfiguration qx240 = benchtest::Qx240OnCom1();
+  std::int32_t qx240Card = -1;
+  ASSERT_EQ(VRK_CAN(can, OpenInterface)(&qx240Card, &qx240), 1) << std::hex << platform::GetLastError();
+  cards.push_back(qx240Card);
+
+  script.Script_SetNextHandle(qx240Card);
+  const int closes = script.Script_Closes();
+  EXPECT_EQ(Open(), 0);
+  EXPECT_EQ(script.Script_Closes(), closes + 1) << "the library's card is closed again";
+  ASSERT_EQ(Open(), 1) << "a handle of its own";
+  EXPECT_NE(Card(), qx240Card);
+  ASSERT_EQ(VRK_CAN(can, CAN_SetBaud)(qx240Card, 250000), 1);
+  std::uint32_t rate = 0;
+  ASSERT_EQ(VRK_CAN(can, CAN_GetBaud)(qx240Card, &rate), 1);
+  EXPECT_EQ(rate, 250000u) << "the QX240 card answers for its handle";
 }
 
 TEST_F(SstCardTest, BitRatesGoOnlineWithTheLibrarysCodes) {

@@ -51,6 +51,10 @@ EXPORT void Script_SetResult(const char* call, int result) {
   std::lock_guard lock(mutex);
   results[call] = result;
 }
+EXPORT void Script_SetNextHandle(int32_t handle) {
+  std::lock_guard lock(mutex);
+  nextHandle = handle;
+}
 EXPORT void Script_SetBusStatus(uint32_t status) {
   std::lock_guard lock(mutex);
   busStatus = status;
