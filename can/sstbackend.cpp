@@ -228,7 +228,7 @@ class SstBackend final : public CanBackend {
     message.Id = static_cast<uint16_t>(frame.Id);
     message.Length = frame.Length;
     std::copy_n(frame.Data, frame.Length, message.Data);
-    return api.C2A_Send(handle, &message) != 0 ? 1 : 0;
+    return api.C2A_Send(handle, &message) != 0 ? 1 : Refused(handle);
   }
 
   int Receive(int32_t handle, CanMessage* frame) override {
@@ -237,7 +237,7 @@ class SstBackend final : public CanBackend {
     // A length the data field cannot hold is not a frame: it is dropped, and
     // the frames behind it still come.
     do {
-      if (api.C2A_Receive(handle, &message) != 1) return NoFrame(handle);
+      if (api.C2A_Receive(handle, &message) != 1) return Refused(handle);
     } while (message.Length > kCanMaxDataLength);
     *frame = CanMessage{};
     frame->Id = message.Id;
@@ -314,9 +314,9 @@ class SstBackend final : public CanBackend {
   }
   static int Known(int32_t handle) { return Find(handle) != nullptr ? 1 : 0; }
 
-  // No frame waits. A card off its bus will get none any more: its
+  // No frame came or went. A card off its bus will pass none any more: its
   // interface is lost (the last error says so), which is no node dropping off.
-  static int NoFrame(int32_t handle) {
+  static int Refused(int32_t handle) {
     uint32_t status = 0;
     if (api.C2A_GetBusStatus(handle, &status) != 0 && (status & kSstBusOff) != 0) {
       platform::SetLastError(platform::kErrorDeviceNotConnected);

@@ -53,7 +53,7 @@ class SstCardTest : public ::testing::Test {
     ASSERT_TRUE(script.Loaded());
     // The script lives as long as the process: every test starts from a card
     // that answers.
-    for (const char* call : {"C2A_LoadDriver", "C2A_GetModuleHeader", "C2A_Version", "C2A_Driver"}) {
+    for (const char* call : {"C2A_LoadDriver", "C2A_GetModuleHeader", "C2A_Version", "C2A_Driver", "C2A_Send"}) {
       script.Script_SetResult(call, 1);
     }
   }
@@ -239,18 +239,29 @@ TEST_F(SstCardTest, AReceivedLengthAboveEightIsNeverAFrame) {
   EXPECT_EQ(frame.TimeStampHigh, 0x0002u);
 }
 
-// A card off its bus gets no frame any more: the read that finds none says
-// the interface is lost, which buffered reads pass on to the master stacks.
+// A card off its bus gets no frame any more and sends none: the read that
+// finds none, or the send it refuses, says the interface is lost, which
+// buffered reads pass on to the master stacks.
 TEST_F(SstCardTest, ACardOffItsBusIsAnInterfaceLost) {
   ASSERT_EQ(Open(), 1);
   ASSERT_EQ(VRK_CAN(can, SetBufferedMode)(Card(), 1), 1);
   CanMessage frame{};
+  CanMessage out{};
+  out.Id = 0x321;
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(Card(), &frame), 0);
   EXPECT_NE(platform::GetLastError(), platform::kErrorDeviceNotConnected) << "on its bus, no frame is only that";
+  script.Script_SetResult("C2A_Send", 0);
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &out), 0);
+  EXPECT_NE(platform::GetLastError(), platform::kErrorDeviceNotConnected) << "on its bus, a refusal is only that";
   script.Script_SetBusStatus(kSstBusOff);
   EXPECT_EQ(VRK_CAN(can, CAN_Receive)(Card(), &frame), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  platform::SetLastError(0);
+  EXPECT_EQ(VRK_CAN(can, CAN_Transmit)(Card(), &out), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  script.Script_SetResult("C2A_Send", 1);
   EXPECT_TRUE(benchtest::Eventually([&] {
     return VRK_CAN(can, CAN_Read_Buffered)(Card(), &frame) == 0 &&
            platform::GetLastError() == platform::kErrorDeviceNotConnected;

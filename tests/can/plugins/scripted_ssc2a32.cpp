@@ -123,6 +123,7 @@ EXPORT int C2A_Offline(int32_t) {
 }
 EXPORT int C2A_Send(int32_t, const SstCanMessage* message) {
   std::lock_guard lock(mutex);
+  if (Result("C2A_Send") == 0) return 0;
   sent.push_back(*message);
   return 1;
 }
