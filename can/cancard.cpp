@@ -121,7 +121,10 @@ void CanCard::WaitForFramesAfter(std::uint64_t seen, std::chrono::nanoseconds pr
 }
 
 bool CanCard::Write(CanMessage* frame, bool highPriority) {
-  if (!backend_->Carries(*frame)) return false;
+  if (!backend_->Carries(*frame)) {
+    platform::SetLastError(platform::kErrorInvalidParameter);
+    return false;
+  }
   // No frame queued for a vanished interface would ever go out.
   if (interfaceGone_) {
     platform::SetLastError(platform::kErrorDeviceNotConnected);

@@ -302,7 +302,8 @@ class KfdCardTest : public benchtest::CardBench<benchtest::NoSlave, benchtest::K
 
 // A frame the DF1 link cannot carry (a remote request, an identifier past 16
 // bits or the module's own) is refused when written: queued, the link would
-// refuse it for ever and hold up every frame written after it.
+// refuse it for ever and hold up every frame written after it. The refusal
+// names its cause, so no older code of the caller's is taken for one.
 TEST_F(KfdCardTest, BufferedWritesRefuseWhatTheModulesLinkCannotCarry) {
   ASSERT_EQ(VRK_CAN(library, CAN_SetBaud)(card, 125000), 1);
   ASSERT_EQ(VRK_CAN(library, CAN_SetOnline)(card, 1), 1) << std::hex << platform::GetLastError();
@@ -312,8 +313,13 @@ TEST_F(KfdCardTest, BufferedWritesRefuseWhatTheModulesLinkCannotCarry) {
   CanMessage wideId = Message(0x10605, {1});
   CanMessage moduleId = Message(0xFFFF, {1});
   for (CanMessage* refused : {&remote, &wideId, &moduleId}) {
-    EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, refused), 0) << std::hex << refused->Id;
-    EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered_HP)(card, refused), 0) << std::hex << refused->Id;
+    for (bool highPriority : {false, true}) {
+      platform::SetLastError(platform::kErrorDeviceNotConnected);
+      const int written = highPriority ? VRK_CAN(library, CAN_Write_Buffered_HP)(card, refused)
+                                       : VRK_CAN(library, CAN_Write_Buffered)(card, refused);
+      EXPECT_EQ(written, 0) << std::hex << refused->Id;
+      EXPECT_EQ(platform::GetLastError(), platform::kErrorInvalidParameter) << std::hex << refused->Id;
+    }
   }
   CanMessage request = Message(0x605, {0x40, 0x00, 0x10, 0x00});
   ASSERT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &request), 1);
