@@ -478,6 +478,9 @@ bool KfdLink::SetId(std::int32_t macId) {
 }
 
 bool KfdLink::AddFilter(std::uint32_t id) {
+  // The module's filter takes 16-bit identifiers: a wider one is not cut down
+  // to another.
+  if (id > 0xFFFF) return Fail(kErrorBadArgument);
   std::int32_t mac;
   {
     std::lock_guard lock(mutex_);
@@ -496,8 +499,11 @@ bool KfdLink::RemoveFilter(std::uint32_t id) {
     std::lock_guard lock(mutex_);
     mac = std::uint8_t(macId_);
   }
-  // Identifier 0xFFFF stands for all of them.
-  const std::uint16_t dropped = (id & 0xFFFF) == 0xFFFF ? 0 : std::uint16_t(id);
+  // Identifier 0xFFFF stands for all of them; another past 16 bits for none
+  // the module has.
+  const bool all = (id & 0xFFFF) == 0xFFFF;
+  if (!all && id > 0xFFFF) return Fail(kErrorBadArgument);
+  const std::uint16_t dropped = all ? 0 : std::uint16_t(id);
   const std::uint8_t drop[] = {mac, kServiceDrop, kFilterClass, std::uint8_t(dropped),
                                std::uint8_t(dropped >> 8)};
   return Command(drop, kCommandWaitMs);

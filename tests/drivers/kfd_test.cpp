@@ -183,6 +183,15 @@ TEST_F(KfdLinkTest, FiltersAskTheModuleExceptForWhatItPassesByItself) {
                                 {5, 0x08, 0xCB, 0, 0xC7, 3},
                                 {5, 0x09, 0xCB, 0, 0}}));
   EXPECT_TRUE(module.State().filters.empty());
+
+  // The module's filter holds 16-bit identifiers: a wider one is refused,
+  // not cut down to another, and nothing is asked.
+  EXPECT_EQ(Api().CAN_AddFilter(card, 0x103C5), 0);
+  EXPECT_EQ(platform::GetLastError(), 0x20000000u);
+  EXPECT_EQ(Api().CAN_RemoveFilter(card, 0x103C7), 0);
+  EXPECT_EQ(platform::GetLastError(), 0x20000000u);
+  EXPECT_EQ(module.State().commands.size(), commands.size());
+  EXPECT_TRUE(module.State().filters.empty());
 }
 
 TEST_F(KfdLinkTest, CarriesFramesBothWaysAndSignalsEachArrival) {
