@@ -447,7 +447,9 @@ class ModuleLostAtAStep : public ModuleLostAtAWrite {
 TEST(LostInterfaceMessages, ALossAtAStepOnTheNodeIsThatStepsCause) {
   using Step = ModuleLostAtAStep::Step;
   const std::string check = "\r\nVRK QX24X on COM2: check that it is connected to COM2.";
-  const std::string leftInSector = "\r\nSector 2 was erased before the download; it holds part of the file.";
+  // Every write passed before the checksum step.
+  const std::string leftInSector =
+      "\r\nSector 2 was erased before the download; it holds the file, but its checksum was not confirmed.";
   struct Case {
     Step step;
     std::vector<std::string> messages;
