@@ -237,7 +237,9 @@ int TSectorDownload::EraseUnderProgress(std::uint8_t sector) {
 
 int TSectorDownload::EraseWithRetry(std::uint8_t sector, int attempts) {
   int erased = downloader_->EraseSector(sector);
-  for (int attempt = 1; erased == 0 && attempt < attempts; ++attempt) {
+  // Through a lost interface a second erase cannot fare better: the loss is
+  // told at once.
+  for (int attempt = 1; erased == 0 && attempt < attempts && !downloader_->InterfaceGone(); ++attempt) {
     platform::Sleep(kEraseRetryDelayMs);
     erased = downloader_->EraseSector(sector);
   }
