@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 
 #include "framework/messaging.h"
@@ -75,6 +76,15 @@ AnsiString TZozEzedEdit::Version() const {
 void TZozEzedEdit::SetSpinType(TZurSpinType type) {
   spinType_ = type;
   RewriteValue();
+}
+
+AnsiString TZozEzedEdit::FloatText(double v) const {
+  if (Precision() >= 0) return TZurSpinEdit::FloatText(v);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4G", v);
+  AnsiString result = text;
+  std::replace(result.begin(), result.end(), '.', FormatSettings.DecimalSeparator);
+  return result;
 }
 
 void TZozEzedEdit::RewriteValue() {

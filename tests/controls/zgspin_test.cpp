@@ -286,6 +286,11 @@ TEST_F(SpinEdit, FloatValuesFollowPrecision) {
   EXPECT_EQ(edit_->Text(), "1.60");
   edit_->SetFloatValue(250);
   EXPECT_EQ(edit_->Text(), "100.00");
+  // Any Precision but 0 is the fixed format: a negative one has no decimals.
+  edit_->SetPrecision(-1);
+  EXPECT_EQ(edit_->Text(), "100");
+  edit_->SetFloatValue(12.5);
+  EXPECT_EQ(edit_->Text(), "13");
 }
 
 // The shown decimals are rounded as the value reads, half away from zero,
