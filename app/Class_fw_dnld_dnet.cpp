@@ -313,36 +313,34 @@ int TDNet_Downloader::GoOnline() {
     }
   }
   const char* failure = nullptr;
+  int scanning = 0;
   {
     prompt::BusyCursor busy;
-    prompt::RunLong([this, &failure] {
+    prompt::RunLong([this, &failure, &scanning] {
       if (binding_.SetMacID() == 0) {
         failure = "Cannot Set MacID";
       } else if (binding_.SetBaud() == 0) {
         failure = "Cannot Set Baud";
       } else if (binding_.SetOnline(1) == 0) {
         failure = "Cannot Go Online";
+      } else if ((scanning = binding_.StartScan()) == 0) {
+        // Online without a scan no node is ever found: said like the steps
+        // before it, not left to an empty node table.
+        failure = "Cannot Start Scan";
       }
-      return failure == nullptr ? 1 : 0;
+      if (failure != nullptr) {
+        UndoGoOnline();
+        return 0;
+      }
+      StartBrowse();
+      return 1;
     });
   }
   if (failure != nullptr) {
-    prompt::RunLong([this] {
-      UndoGoOnline();
-      return 1;
-    });
     prompt::Tell(failure, "ERROR");
     return 0;
   }
-  return prompt::RunLong([this] {
-    const int scanning = binding_.StartScan();
-    if (scanning == 0) {
-      UndoGoOnline();
-      return 0;
-    }
-    StartBrowse();
-    return scanning;
-  });
+  return scanning;
 }
 
 void TDNet_Downloader::ReportInterfaceLost() { prompt::Tell(OpenFailureText(binding_), "ERROR"); }

@@ -237,7 +237,9 @@ int TSectorDownload::EraseUnderProgress(std::uint8_t sector) {
 
 int TSectorDownload::EraseWithRetry(std::uint8_t sector, int attempts) {
   int erased = downloader_->EraseSector(sector);
-  for (int attempt = 1; erased == 0 && attempt < attempts; ++attempt) {
+  // Through a lost interface a second erase cannot fare better: the loss is
+  // told at once.
+  for (int attempt = 1; erased == 0 && attempt < attempts && !downloader_->InterfaceGone(); ++attempt) {
     platform::Sleep(kEraseRetryDelayMs);
     erased = downloader_->EraseSector(sector);
   }
@@ -334,6 +336,7 @@ int TSectorDownload::DownloadFile(std::uint8_t sector, const std::string& path) 
 // so that one progress window names each step from the first erase to the
 // checksum while the window thread stays free.
 int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader, const std::vector<int>& erases) {
+  using Confirmed = Failure::Confirmed;
   TDownloadJob job{&reader, sector, downloader_};
   bool erased = false;
   if (!erases.empty()) {
@@ -366,30 +369,35 @@ int TSectorDownload::RunFileDownload(std::uint8_t sector, TIntelHexFile& reader,
   if (!verdict.downloadPassed || !verdict.verifyPassed) {
     return DownloadFailed(sector, verdict.cleared,
                           {verdict.downloadPassed ? "Verify Error" : "Download Error", verdict.cause, "Warning",
-                           verdict.failedAt, verdict.written});
+                           verdict.failedAt, verdict.written ? Confirmed::Part : Confirmed::None});
   }
-  // A checksum the node wrote or confirmed no answer to may be the lost interface's doing.
+  // Every write of the file passed; only its checksum is not confirmed. A
+  // checksum the node wrote or confirmed no answer to may be the lost
+  // interface's doing.
   if (result == 0) {
     return DownloadFailed(sector, verdict.cleared,
-                          {"Could Not Write Checksum", "", "Error", std::nullopt, true, /*unanswered=*/true});
+                          {"Could Not Write Checksum", "", "Error", std::nullopt, Confirmed::Whole,
+                           /*unanswered=*/true});
   }
   if (const std::string invalid = ChecksumProblem(sector, answer); !invalid.empty()) {
     return DownloadFailed(sector, verdict.cleared,
-                          {"Download Error", invalid, "Warning", std::nullopt, true, answer == ChecksumAnswer::Failed});
+                          {"Download Error", invalid, "Warning", std::nullopt, Confirmed::Whole,
+                           answer == ChecksumAnswer::Failed});
   }
   RefreshSectorGrid();
   prompt::Tell("Download Successful", "Success");
   return result;
 }
 
-// The sector holds part of the file at most, under no checksum the node
-// confirmed; its description record may be among the bytes written, and a
-// DeviceNet node cannot be asked whether the sector's checksum is valid. The
-// download thread erased it again (`cleared`) so that nothing of it can pass
-// for firmware; when that failed, the window holds it for damaged until it
-// is erased, and the tables say so even when the node cannot be read. Through
-// a lost interface nothing can be erased: the loss is told first, and the
-// failure is laid to it, not to the node.
+// The sector holds part of the file at most, or all of it when only the
+// checksum step failed, under no checksum the node confirmed; its description
+// record may be among the bytes written, and a DeviceNet node cannot be asked
+// whether the sector's checksum is valid. The download thread erased it again
+// (`cleared`) so that nothing of it can pass for firmware; when that failed,
+// the window holds it for damaged until it is erased, and the tables say so
+// even when the node cannot be read. Through a lost interface nothing can be
+// erased: the loss is told first, and the failure is laid to it, not to the
+// node.
 int TSectorDownload::DownloadFailed(std::uint8_t sector, bool cleared, const Failure& failure) {
   const bool lost = downloader_->InterfaceGone();
   if (sector < kMaxSectors) unfinished_[sector] = !cleared;
@@ -410,8 +418,11 @@ int TSectorDownload::DownloadFailed(std::uint8_t sector, bool cleared, const Fai
   if (!cleared) {
     // Only what the node confirmed is known to be there; the piece that
     // failed may have reached the flash in part.
-    const char* holds = failure.written ? "it holds part of the file."
-                                        : "no write of the file was confirmed, but it may hold part of the first.";
+    const char* holds = "no write of the file was confirmed, but it may hold part of the first.";
+    if (failure.confirmed == Failure::Confirmed::Part) holds = "it holds part of the file.";
+    if (failure.confirmed == Failure::Confirmed::Whole) {
+      holds = "it holds the file, but its checksum was not confirmed.";
+    }
     message += name + (lost ? " was erased before the download; " : " could not be erased again: ") + holds;
   }
   // The node starts from its boot sector: with that one erased or damaged it

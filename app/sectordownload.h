@@ -156,8 +156,9 @@ class TSectorDownload {
     const char* caption;
     // The address of the node transfer that failed, when one did.
     std::optional<std::uint32_t> failedAt = std::nullopt;
-    // The node confirmed some of the file's data.
-    bool written = true;
+    // What of the file's data the node confirmed writing.
+    enum class Confirmed { None, Part, Whole };
+    Confirmed confirmed = Confirmed::Part;
     // A step on the node (the checksum) got no answer: through a lost
     // interface, the loss is why.
     bool unanswered = false;

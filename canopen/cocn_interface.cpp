@@ -36,7 +36,9 @@ constexpr std::uint8_t kGuardPacingGroup = 5;
 constexpr std::uint32_t kGuardRepeatMs = (kMaxNodeId / kGuardPacingGroup) * kGuardPacingMs + 1;
 
 std::array<Interface, kInterfaceCount> interfaces;
-std::mutex tableMutex;  // taking and freeing records
+// Taking and freeing records, and every look-up by handle: a call on one
+// interface runs while another thread opens or closes another.
+std::mutex tableMutex;
 
 // Performance-counter ticks per millisecond, read once.
 const double ticksPerMillisecond = [] {
@@ -177,6 +179,7 @@ void FreeRecord(Interface& iface) {
   }
   CloseIfOpen(iface.ReceiveEvent);
   iface.Open = iface.Online = 0;
+  std::lock_guard lock(tableMutex);
   iface.Type = 0;
   iface.Handle = iface.CanHandle = -1;
   iface.InUse = 0;
@@ -196,6 +199,7 @@ bool PrepareCard(Interface& iface) {
 
 Interface* KnownInterface(std::int32_t handle) {
   if (handle != -1) {  // also the handle of a record still opening
+    std::lock_guard lock(tableMutex);
     for (Interface& iface : interfaces) {
       if (iface.InUse != 0 && iface.Handle == handle) return &iface;
     }
@@ -379,11 +383,15 @@ int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
   if (iface == nullptr) return 0;
   std::int32_t card = -1;
   if (canclient::OpenInterface(&card, cfg) == 0) {
+    std::lock_guard lock(tableMutex);
     iface->InUse = 0;
     return 0;
   }
-  iface->Type = cfg->InterfaceType;
-  iface->Handle = iface->CanHandle = card;
+  {
+    std::lock_guard lock(tableMutex);
+    iface->Type = cfg->InterfaceType;
+    iface->Handle = iface->CanHandle = card;
+  }
   iface->InterfaceGone = false;
   if (!PrepareCard(*iface)) {
     // The card and the record go back, so a failed open leaves nothing taken.

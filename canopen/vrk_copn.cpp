@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +30,8 @@ struct CopnRecord {
 };
 static_assert(sizeof(CopnRecord) == 316);
 
+// Opens and closes on one thread meet forwarders on others (the program's
+// node polling): every read and write of the table holds the lock.
 std::array<CopnRecord, 10> records;
 std::mutex recordsMutex;
 
@@ -103,11 +106,21 @@ int BindMaster() {
   return loaded;
 }
 
-CopnRecord* FindRecord(std::int32_t handle) {
+// The record of an open interface; call with the lock held. A record still
+// reserved by an open under way has no handle yet and is not found.
+CopnRecord* FindRecordLocked(std::int32_t handle) {
+  if (handle == -1) return nullptr;
   for (CopnRecord& record : records) {
     if (record.InUse != 0 && record.Handle == handle) return &record;
   }
   return nullptr;
+}
+
+// The interface type of an open interface; none for an unknown handle.
+std::optional<std::int32_t> TypeOf(std::int32_t handle) {
+  std::lock_guard lock(recordsMutex);
+  const CopnRecord* record = FindRecordLocked(handle);
+  return record != nullptr ? std::optional(record->Type) : std::nullopt;
 }
 
 // The body of every forwarder: a known interface of a type VRK_COCN serves,
@@ -115,8 +128,8 @@ CopnRecord* FindRecord(std::int32_t handle) {
 template <typename... Args>
 int Forward(std::string_view name, int (*ownExport)(std::int32_t, Args...), std::int32_t handle,
             std::type_identity_t<Args>... args) {
-  const CopnRecord* record = FindRecord(handle);
-  if (record == nullptr || record->Type == COPN_INTERFACE_QX242) return 0;
+  const std::optional<std::int32_t> type = TypeOf(handle);
+  if (!type || *type == COPN_INTERFACE_QX242) return 0;
   auto entry = master.Entry(name, ownExport);
   return entry != nullptr ? entry(handle, args...) : 0;
 }
@@ -160,7 +173,9 @@ int OpenInterface(std::int32_t* iface, InterfaceConfiguration* cfg) {
                   ? master.Entry("OpenInterface", &::OpenInterface)
                   : nullptr;
   std::int32_t handle = -1;
-  if (open == nullptr || open(&handle, cfg) == 0) {
+  const bool opened = open != nullptr && open(&handle, cfg) != 0;
+  std::lock_guard lock(recordsMutex);
+  if (!opened) {
     record->InUse = 0;
     return 0;
   }
@@ -178,14 +193,25 @@ int OpenCard(std::int32_t* iface, std::int32_t type, InterfaceConfiguration* cfg
 }
 
 int CloseCard(std::int32_t iface) {
-  CopnRecord* record = FindRecord(iface);
-  if (record == nullptr) return 0;
+  CopnRecord* record = nullptr;
+  std::int32_t type = 0;
+  {
+    std::lock_guard lock(recordsMutex);
+    record = FindRecordLocked(iface);
+    if (record == nullptr) return 0;
+    type = record->Type;
+  }
+  // The master's close waits for its threads: the table stays free meanwhile.
   int result = 1;
-  if (record->Type != COPN_INTERFACE_QX242) {
+  if (type != COPN_INTERFACE_QX242) {
     auto close = master.Entry("CloseCard", &::CloseCard);
     result = close != nullptr ? close(iface) : 0;
   }
-  if (result != 0) *record = CopnRecord{};
+  if (result == 0) return 0;
+  // Freed only while it still holds this interface: a close of the same
+  // handle on another thread may have freed it, and an open taken it since.
+  std::lock_guard lock(recordsMutex);
+  if (record->InUse != 0 && record->Handle == iface) *record = CopnRecord{};
   return result;
 }
 

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "controls/editoroff.h"
@@ -65,16 +64,6 @@ TDateTime AddYears(TDateTime date, int n) {
   int year = 0, month = 0, day = 0;
   DecodeDate(date, year, month, day);
   return EncodeDate(year + n, month, day).Val + TimeOfDay(date);
-}
-
-AnsiString FormatFloatValue(double v, int precision) {
-  if (precision > 0) return FloatToStrF(v, precision);
-  if (precision == 0) return FloatToStr(v);
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4G", v);
-  AnsiString result = text;
-  std::replace(result.begin(), result.end(), '.', FormatSettings.DecimalSeparator);
-  return result;
 }
 
 }  // namespace zgspin
@@ -234,7 +223,13 @@ double TZurSpinEdit::GetFloatValue() const {
   return TryStrToFloat(Text(), v) && std::isfinite(v) ? v : minValue_;
 }
 
-void TZurSpinEdit::SetFloatValue(double v) { SetText(zgspin::FormatFloatValue(ClampFloat(v), precision_)); }
+void TZurSpinEdit::SetFloatValue(double v) { SetText(FloatText(ClampFloat(v))); }
+
+// Precision 0 is the general format; any other is the fixed one with that
+// many decimals, none for a negative Precision.
+AnsiString TZurSpinEdit::FloatText(double v) const {
+  return precision_ == 0 ? FloatToStr(v) : FloatToStrF(v, std::max(precision_, 0));
+}
 
 TDateTime TZurSpinEdit::GetDateValue() const {
   const AnsiString text = Text();

@@ -250,6 +250,8 @@ class TZurSpinEdit : public TCustomMaskEdit {
   int ClampInt(int v) const;
   double ClampFloat(double v) const;
   TDateTime ClampDate(TDateTime v) const;
+  // The text of a float value in the editor's Precision.
+  virtual AnsiString FloatText(double v) const;
   // Rewrites the value in the form of the current kind.
   virtual void RewriteValue();
   // Writes back the value clamped when the focus leaves.
@@ -330,9 +332,6 @@ bool MonthFirst();
 TDateTime IncMonth(TDateTime date, int n);
 // The date n years on; EConvertError when that day does not exist.
 TDateTime AddYears(TDateTime date, int n);
-// Float text: general format for precision 0, 4 significant digits for a
-// negative precision, else fixed with that many decimals.
-AnsiString FormatFloatValue(double v, int precision);
 // The time of day of a date-time.
 double TimeOfDay(TDateTime value);
 // An integer step that saturates at the ends of the 32-bit range.

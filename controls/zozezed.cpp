@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 
 #include "framework/messaging.h"
@@ -75,6 +76,15 @@ AnsiString TZozEzedEdit::Version() const {
 void TZozEzedEdit::SetSpinType(TZurSpinType type) {
   spinType_ = type;
   RewriteValue();
+}
+
+AnsiString TZozEzedEdit::FloatText(double v) const {
+  if (Precision() >= 0) return TZurSpinEdit::FloatText(v);
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4G", v);
+  AnsiString result = text;
+  std::replace(result.begin(), result.end(), '.', FormatSettings.DecimalSeparator);
+  return result;
 }
 
 void TZozEzedEdit::RewriteValue() {
@@ -148,9 +158,13 @@ void TZozEzedEdit::Loaded() {
   if (spinType_ == sptTime) SetText(TimeText(storedTimeValue_));
   if (spinType_ == sptHex) SetText("0x" + IntToHex(static_cast<std::uint32_t>(hexValue_), 0));
   SetSpinType(spinType_);
-  const bool flat = flat_;
-  flat_ = !flat;
-  SetFlat(flat);
+  // The flat look stored while loading takes effect now. Without it the
+  // stored BorderStyle stands: switching the flat look off here would put
+  // a border back on an editor stored without one.
+  if (flat_) {
+    flat_ = false;
+    SetFlat(true);
+  }
   SetBounds(Left(), Top(), Width(), Height());
   if (!Enabled() && label_ && !labelAlwaysEnabled_) label_->SetEnabled(false);
 }

@@ -124,6 +124,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   bool IntLimitsApply() const override { return MinValue() != 0 || MaxValue() != 0; }
   bool LimitsSuspended() const override { return Loading(); }
   bool SelectsAllAfterValueWrite() const override { return !EditorEnabled() && AutoSelect(); }
+  // A negative Precision shows 4 significant digits.
+  AnsiString FloatText(double v) const override;
   void RewriteValue() override;
   void CheckValueOnExit() override;
   void SetTextRect() override;

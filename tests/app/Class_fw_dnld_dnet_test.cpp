@@ -10,6 +10,7 @@
 #include "app/Thread_download_file.h"
 #include "bindings/versioninformation.h"
 #include "platform/lasterror.h"
+#include "platform/module.h"
 #include "tests/app/apptestsupport.h"
 #include "tests/devicenet/dnetbench.h"
 
@@ -370,6 +371,21 @@ TEST_F(DnetDownloaderTest, AFailedGoOnlineIsUndoneSoTheNextAttemptWorks) {
   ASSERT_EQ(downloader.GoOnline(), 1);
   NodePoller poller(downloader);
   EXPECT_TRUE(Eventually([&] { return downloader.PresentWord(5) != 0; }));
+}
+
+// An interface that goes online but will not start its scan would find no
+// node: going online says so, and lets go of the interface, so that the next
+// attempt gets as far again.
+TEST_F(DnetDownloaderTest, AScanThatWillNotStartIsSaidAndUndone) {
+  benchtest::ScopedEnv libraries("FLASHWRIGHT_LIBRARY_PATH",
+                                 platform::ProgramDirectory() + "/test-libraries/qx241-unscanning");
+  TDNet_Downloader downloader;
+  Configure(downloader);
+  downloader.Binding().Interface().InterfaceType = DNET_INTERFACE_QX241;
+  EXPECT_EQ(downloader.GoOnline(), 0);
+  EXPECT_EQ(downloader.GoOnline(), 0);
+  EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{"Cannot Start Scan", "Cannot Start Scan"}));
+  EXPECT_EQ(prompts.BusyDepth(), 0);
 }
 
 TEST_F(DnetDownloaderTest, WithoutTheLibraryEverythingFailsAndNothingBreaks) {

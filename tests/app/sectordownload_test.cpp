@@ -409,7 +409,7 @@ TEST(LostInterfaceMessages, SayWhatIsKnownOfTheSectorAndNameThePort) {
 // ends the update before the user is asked to go on.
 class ModuleLostAtAStep : public ModuleLostAtAWrite {
  public:
-  enum Step { kSectorRead, kChecksumWrite, kChecksumQuery, kExecute };
+  enum Step { kSectorRead, kErase, kChecksumWrite, kChecksumQuery, kExecute };
 
   explicit ModuleLostAtAStep(Step step) : step_(step) {
     lostAtWrite = 1000;
@@ -419,6 +419,11 @@ class ModuleLostAtAStep : public ModuleLostAtAWrite {
   int GetSectorCount(std::uint8_t* count) override {
     if (step_ == kSectorRead) Lose();
     return gone ? 0 : ScriptedNode::GetSectorCount(count);
+  }
+  int EraseSector(std::uint8_t sector) override {
+    ++erases;
+    if (step_ == kErase) Lose();
+    return ModuleLostAtAWrite::EraseSector(sector);
   }
   int WriteSectorChecksum(std::uint8_t) override {
     checksumWritten = true;
@@ -438,6 +443,7 @@ class ModuleLostAtAStep : public ModuleLostAtAWrite {
   void ReportInterfaceLost() override { ++lossReports; }
 
   bool checksumWritten = false;
+  int erases = 0;
   int lossReports = 0;
 
  private:
@@ -447,13 +453,16 @@ class ModuleLostAtAStep : public ModuleLostAtAWrite {
 TEST(LostInterfaceMessages, ALossAtAStepOnTheNodeIsThatStepsCause) {
   using Step = ModuleLostAtAStep::Step;
   const std::string check = "\r\nVRK QX24X on COM2: check that it is connected to COM2.";
-  const std::string leftInSector = "\r\nSector 2 was erased before the download; it holds part of the file.";
+  // Every write passed before the checksum step.
+  const std::string leftInSector =
+      "\r\nSector 2 was erased before the download; it holds the file, but its checksum was not confirmed.";
   struct Case {
     Step step;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
       {Step::kSectorRead, {}},
+      {Step::kErase, {"Could Not Erase Sector!\r\nThe interface was lost." + check}},
       {Step::kChecksumWrite, {"Could Not Write Checksum\r\nThe interface was lost." + check + leftInSector}},
       {Step::kChecksumQuery, {"Download Error\r\nThe interface was lost." + check + leftInSector}},
       {Step::kExecute, {"Could Not Execute Sector!\r\nThe interface was lost." + check}},
@@ -476,6 +485,9 @@ TEST(LostInterfaceMessages, ALossAtAStepOnTheNodeIsThatStepsCause) {
     }
     EXPECT_EQ(prompts.Messages(), c.messages);
     EXPECT_EQ(module.lossReports, 1);
+    if (c.step == Step::kErase) {
+      EXPECT_EQ(module.erases, 1) << "no second erase through a lost interface";
+    }
     if (c.step == Step::kSectorRead) {
       EXPECT_TRUE(prompts.Boxes().empty()) << "nothing more is asked through a lost interface";
       EXPECT_EQ(view.dialogs, 0);

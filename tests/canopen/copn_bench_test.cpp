@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <set>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -1417,6 +1419,33 @@ TEST_F(CanopenBench, TheMastersKernelObjectsGoByTheirNames) {
   card = kNoCard;
   for (const auto& [objectName, open] : named) EXPECT_EQ(open(objectName.c_str()), platform::kNullHandle) << objectName;
   EXPECT_FALSE(timerExists()) << "COP_Timer1Msec";
+}
+
+// The program's node polling asks on its interface while another thread
+// opens and closes a second one: the calls find their own interface every
+// time, and the second is opened and closed every time.
+TEST_F(CanopenBench, CallsOnOneInterfaceMeetOpensAndClosesOfAnother) {
+  ASSERT_TRUE(sst.Start());
+  InterfaceConfiguration sstCard = benchtest::SstCan2aCard();
+  std::int32_t other = kNoCard;
+  ASSERT_EQ(COPN(OpenInterface)(&other, &sstCard), 1);  // ahead of the polled one in the table
+  OpenCard();
+  std::atomic<bool> done{false};
+  std::atomic<int> refused{0};
+  std::thread poller([&] {
+    while (!done.load()) {
+      std::int32_t online = -1;
+      if (COPN(GetOnline)(card, &online) != 1) ++refused;
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(COPN(CloseCard)(other), 1) << round;
+    EXPECT_EQ(COPN(OpenInterface)(&other, &sstCard), 1) << round;
+  }
+  done.store(true);
+  poller.join();
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_EQ(COPN(CloseCard)(other), 1);
 }
 
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {

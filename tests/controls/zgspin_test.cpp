@@ -128,14 +128,21 @@ TEST_F(SpinButtonMouse, HoldingRepeatsAfter400msThenEvery100ms) {
   EXPECT_FALSE(WaitUntil([&] { return ups_ > held; }, std::chrono::milliseconds(100)));
 }
 
-TEST_F(SpinButtonMouse, LosingTheCaptureStopsTheRepeat) {
+TEST_F(SpinButtonMouse, LeavingThePressedArrowOrLosingTheCaptureStopsTheRepeat) {
   ScopedTimeScale fast(20);
-  Press(spin_->DownButton());
+  TZidOvadoSpeedButton* down = spin_->DownButton();
+  Press(down);
   ASSERT_TRUE(WaitUntil([&] { return downs_ >= 1; }));
-  ReleaseCapture();
-  const int held = downs_;
+  // Dragged off the arrow the button is up: no repeat, until it is back.
+  spintesting::SendMouse(down, QEvent::MouseMove, Qt::LeftButton, 50, 50);
+  int held = downs_;
   EXPECT_FALSE(WaitUntil([&] { return downs_ > held; }, std::chrono::milliseconds(100)));
-  Release(spin_->DownButton());
+  spintesting::SendMouse(down, QEvent::MouseMove, Qt::LeftButton, 5, 5);
+  EXPECT_TRUE(WaitUntil([&] { return downs_ > held; }));
+  ReleaseCapture();
+  held = downs_;
+  EXPECT_FALSE(WaitUntil([&] { return downs_ > held; }, std::chrono::milliseconds(100)));
+  Release(down);
 }
 
 TEST_F(SpinButtonMouse, AFailingRepeatStopsAndGoesToTheApplication) {
@@ -286,6 +293,11 @@ TEST_F(SpinEdit, FloatValuesFollowPrecision) {
   EXPECT_EQ(edit_->Text(), "1.60");
   edit_->SetFloatValue(250);
   EXPECT_EQ(edit_->Text(), "100.00");
+  // Any Precision but 0 is the fixed format: a negative one has no decimals.
+  edit_->SetPrecision(-1);
+  EXPECT_EQ(edit_->Text(), "100");
+  edit_->SetFloatValue(12.5);
+  EXPECT_EQ(edit_->Text(), "13");
 }
 
 // The shown decimals are rounded as the value reads, half away from zero,

@@ -367,6 +367,19 @@ TEST_F(ExtendedSpinEdit, LoadingWritesTheStoredValuesWhenItEnds) {
   loaded->SetTimeValue(EncodeTime(7, 45, 30, 0));
   loaded->FinishLoading();
   EXPECT_EQ(loaded->Text(), "7:45");
+
+  // The stored look: the flat one takes effect, and without it the stored
+  // border stays as it was.
+  for (const bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "flat" : "not flat");
+    auto* look = new TZozEzedEdit(&form_);
+    look->BeginLoading();
+    look->SetBorderStyle(flat ? bsSingle : bsNone);
+    look->SetFlat(flat);
+    look->FinishLoading();
+    EXPECT_EQ(look->BorderStyle(), bsNone);
+    EXPECT_EQ(look->LineEdit()->textMargins(), flat ? QMargins(2, 4, 15 + 4, 4) : QMargins(2, 2, 15 + 2 + 2, 0));
+  }
 }
 
 TEST_F(ExtendedSpinEdit, VersionIsFixed) {
