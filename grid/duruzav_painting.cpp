@@ -127,7 +127,12 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
   }
   bool isPassword = false;
   grid_.GetCellPassword(paint.realCol, paint.row, isPassword);
-  if (isPassword) StringToPassword(text, grid_.passwordChar_);
+  // The mask is plain text whatever the cell holds: rich text would be
+  // painted from the cell itself, its content in clear.
+  if (isPassword) {
+    StringToPassword(text, grid_.passwordChar_);
+    kind = ttText;
+  }
   paint.filterGlyph = !paint.OnPaper() && paint.row == 0 && grid_.GetFilter(paint.realCol);
   if (paint.filterGlyph)
     DrawBitmapResourceTransp(canvas, grid_.FixedColor(), Bounds(paint.r.Right - kFilterGlyphWidth, paint.r.Top, 0, 0),
