@@ -567,7 +567,9 @@ TEST_F(CellDrawing, APasswordCellShowsOnlyItsPasswordCharacters) {
     const TRect r = grid->CellRect(col, row);
     return grid->BackingImage().copy(r.Left, r.Top, r.Width(), r.Height());
   };
-  const std::vector<AnsiString> texts = {"secret", "{\\rtf1 secret}", "<b>secret</b>", EncodeWideStr(u"secret")};
+  grid->SetURLShow(true);
+  const std::vector<AnsiString> texts = {"secret", "{\\rtf1 secret}", "<b>secret</b>", EncodeWideStr(u"secret"),
+                                         "http://secret"};
   for (const AnsiString& text : texts) {
     SCOPED_TRACE(text);
     grid->SetCellEx(1, 2, text);
