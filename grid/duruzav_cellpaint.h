@@ -42,6 +42,8 @@ struct TVudUvizidIzed::CellPaint {
   bool sortIndicator = false;
   // The column filter's glyph shows at the right of this header cell.
   bool filterGlyph = false;
+  // A password cell: only its mask shows, as plain text and no link.
+  bool masked = false;
   // On paper: the page's pixels per screen pixel; 0 on the screen.
   double paperResolution = 0.0;
   // Paper shows the cells' content: no selection, no background picture

@@ -1,6 +1,8 @@
 // Row and cell access of the program's windows and the editing text.
+#include "framework/codec.h"
 #include "grid/duruzav.h"
 #include "grid/zurinplaceedit.h"
+#include "gridutil/zgutil.h"
 
 void TVudUvizidIzed::RepaintRow(int row) {
   if (row >= FixedRows() && (row < TopRow() || row > TopRow() + VisibleRowCount())) return;
@@ -33,15 +35,30 @@ void TVudUvizidIzed::SetCurrentCell(const AnsiString& value) {
   SetCellEx(base.X, base.Y, value);
 }
 
+namespace {
+
+bool IsWideText(const AnsiString& text) { return text.starts_with("|\\"); }
+
+}  // namespace
+
+// A wide cell is edited as the characters it holds: its stored form is no
+// text an editor can hold, and an editor closed unchanged gave back a
+// different one.
 AnsiString TVudUvizidIzed::GetEditText(int col, int row) {
   const int realCol = RemapCol(col);
   if (auto* editor = dynamic_cast<TZurInplaceEdit*>(InplaceEditor()))
     editor->SetVAlign(GetCellAlignment(realCol, row).HAlign == taRightJustify);
   const TPoint base = BaseCell(realCol, row);
-  const AnsiString text = GetGridCell(base.X, base.Y);
+  AnsiString text = GetGridCell(base.X, base.Y);
+  if (IsWideText(text)) text = WideToUtf8(DecodeWideStr(text));
   // The editor shows what the cell reads, not its mark-up, unless the
   // application edits the tags themselves.
   return settings_.EditWithTags ? text : StripCellMarkup(text);
 }
 
-void TVudUvizidIzed::SetEditText(int col, int row, const AnsiString& value) { SetCellEx(RemapCol(col), row, value); }
+// What is typed into a wide cell stays a wide text.
+void TVudUvizidIzed::SetEditText(int col, int row, const AnsiString& value) {
+  const int realCol = RemapCol(col);
+  const TPoint base = BaseCell(realCol, row);
+  SetCellEx(realCol, row, IsWideText(GetGridCell(base.X, base.Y)) ? EncodeWideStr(Utf8ToWide(value)) : value);
+}

@@ -382,6 +382,8 @@ WideString TVudUvizidIzed::GetStoredWideCell(int realCol, int row) {
   return DecodeWideStr(GetGridCell(base.X, base.Y));
 }
 
+// Written as a plain text is: into the base cell of a merged area, where
+// GetWideCells reads it back, and repainted where the cell shows.
 void TVudUvizidIzed::SetWideCells(int col, int row, const WideString& value) {
-  SetGridCell(col, row, EncodeWideStr(value));
+  SetCellEx(col, row, EncodeWideStr(value));
 }

@@ -44,6 +44,13 @@ int FixedBorderNear(int pos, int fixedCount, const std::function<int(int)>& size
   return found;
 }
 
+// The password characters a masked cell paints in place of its text.
+AnsiString PasswordMask(TVudUvizidIzed& grid, int realCol, int row) {
+  AnsiString mask = grid.GetFormattedCell(realCol, row);
+  StringToPassword(mask, grid.PasswordChar());
+  return mask;
+}
+
 }  // namespace
 
 TGridHover::TGridHover(TVudUvizidIzed& grid) : grid_(grid), gridProc_(grid.WindowProc) {
@@ -529,7 +536,9 @@ void TGridHover::ShowHintProc(AnsiString& hintStr, bool&, THintInfo& hintInfo) {
   const int realCol = g.RemapCol(col);
   const AnsiString text = g.GetCellEx(realCol, row);
   const TTextType kind = TextType(text, g.Props().EnableHTML);
-  if (kind == ttHTML && g.Props().AnchorHint) {
+  // A password cell shows only its mask, so its hint offers nothing more.
+  const bool masked = g.IsPassword(realCol, row);
+  if (kind == ttHTML && g.Props().AnchorHint && !masked) {
     AnsiString title;
     AnsiString anchor = AnchorAt(col, row, hintInfo.CursorPos.X, hintInfo.CursorPos.Y, &title);
     if (!anchor.empty()) {
@@ -549,7 +558,8 @@ void TGridHover::ShowHintProc(AnsiString& hintStr, bool&, THintInfo& hintInfo) {
   }
   if (fullText) {
     pos.Y = r.Top;
-    if (kind == ttUnicode) hintStr = WideToUtf8(DecodeWideStr(text));
+    if (masked) hintStr = PasswordMask(g, realCol, row);
+    else if (kind == ttUnicode) hintStr = WideToUtf8(DecodeWideStr(text));
     else if (g.Props().HTMLHint) hintStr = text;
     else hintStr = g.GetStrippedCell(realCol, row);
   }

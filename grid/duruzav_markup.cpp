@@ -58,7 +58,9 @@ AnsiString TVudUvizidIzed::GetCtrlVal(int col, int row, const AnsiString& contro
   return value;
 }
 
+// The value goes into the stored mark-up: what a display hook shows of the
+// cell must not take the stored text's place.
 void TVudUvizidIzed::SetCtrlVal(int col, int row, const AnsiString& controlName, const AnsiString& value) {
-  AnsiString text = GetCellEx(col, row);
+  AnsiString text = GetStoredCell(col, row);
   if (SetControlValue(text, controlName, value)) SetCellEx(col, row, text);
 }

@@ -272,6 +272,8 @@ void TGridMouse::DisjunctPress(const Press& p) {
 // edit opens).
 bool TGridMouse::AnchorPress(const Press& p) {
   const TVudUvizidIzed::Settings& settings = grid_.Props();
+  // A password cell paints its mask as plain text: nothing in it is a link.
+  if (grid_.IsPassword(p.realCol, p.row)) return false;
   AnsiString text = grid_.GetCellEx(p.realCol, p.row);
   const bool markup = TextType(text, settings.EnableHTML) == ttHTML;
   if (!settings.URLShow && !markup) return false;

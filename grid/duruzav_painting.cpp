@@ -125,9 +125,13 @@ void TGridCellPainter::DrawCellText(CellPaint& paint) {
     text = grid_.CalcCell(paint.realCol, paint.row);
     kind = TextType(text, grid_.settings_.EnableHTML);
   }
-  bool isPassword = false;
-  grid_.GetCellPassword(paint.realCol, paint.row, isPassword);
-  if (isPassword) StringToPassword(text, grid_.passwordChar_);
+  grid_.GetCellPassword(paint.realCol, paint.row, paint.masked);
+  // The mask is plain text whatever the cell holds: rich text would be
+  // painted from the cell itself, its content in clear.
+  if (paint.masked) {
+    StringToPassword(text, grid_.passwordChar_);
+    kind = ttText;
+  }
   paint.filterGlyph = !paint.OnPaper() && paint.row == 0 && grid_.GetFilter(paint.realCol);
   if (paint.filterGlyph)
     DrawBitmapResourceTransp(canvas, grid_.FixedColor(), Bounds(paint.r.Right - kFilterGlyphWidth, paint.r.Top, 0, 0),
@@ -271,7 +275,7 @@ int TGridCellPainter::PlainSortIndicatorX(const CellPaint& paint, const AnsiStri
 
 void TGridCellPainter::DrawPlainText(CellPaint& paint, AnsiString text, TRect& r) {
   TCanvas* canvas = paint.canvas;
-  const bool url = grid_.settings_.URLShow && IsURL(grid_.GetCellEx(paint.realCol, paint.row));
+  const bool url = !paint.masked && grid_.settings_.URLShow && IsURL(grid_.GetCellEx(paint.realCol, paint.row));
   const TFontStyles savedStyle = canvas->Font()->Style();
   if (url) {
     if (!grid_.settings_.URLFull) StripURLProtocol(text);

@@ -4,6 +4,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "framework/codec.h"
 #include "framework/resources.h"
 #include "framework/standardcontrols.h"
 #include "gridscreen.h"
@@ -42,6 +43,27 @@ TEST_F(CellAccess, EditCellWritesTheCurrentOrItsBaseCell) {
   grid->SetEditCell("merged");
   EXPECT_EQ(grid->GetCellEx(1, 3), "merged");
   EXPECT_EQ(grid->GetCurrentCell(), "merged");
+}
+
+// The text editor opened on a wide cell shows its characters; closed
+// unchanged it leaves the cell as it was, and what is typed stays wide.
+TEST_F(CellAccess, TheTextEditorKeepsAWideCellWide) {
+  grid->SetOptions(grid->Options() | goEditing);
+  form.Show();
+  grid->SetWideCells(2, 2, u"\u03b1\u00e9");
+  const AnsiString stored = grid->GetGridCell(2, 2);
+  grid->SetCol(2), grid->SetRow(2);
+  grid->ShowEditor();
+  ASSERT_TRUE(grid->EditorMode());
+  EXPECT_EQ(grid->InplaceEditor()->Text(), WideToUtf8(u"\u03b1\u00e9"));
+  grid->HideEditor();
+  EXPECT_EQ(grid->GetGridCell(2, 2), stored);
+
+  grid->ShowEditor();
+  grid->InplaceEditor()->SetText(WideToUtf8(u"\u03b2"));
+  grid->HideEditor();
+  EXPECT_TRUE(grid->IsWideCell(2, 2));
+  EXPECT_EQ(grid->GetWideCells(2, 2), WideString(u"\u03b2"));
 }
 
 TEST_F(CellAccess, RichTextGoesThroughARichEditBothWays) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gridscreen.h"
+#include "gridutil/zgutil.h"
 
 namespace {
 
@@ -555,6 +556,27 @@ TEST_F(CellDrawing, DrawCellEventsGetTheCellRectangle) {
   EXPECT_EQ(drawn.Left, custom.Left + 1);
   EXPECT_EQ(drawn.Top, custom.Top + 1);
   EXPECT_EQ(drawn.Right, custom.Right - grid->GridLineWidth());
+}
+
+// A password cell shows as many password characters as its text has,
+// whatever kind of text it holds, never the text itself.
+TEST_F(CellDrawing, APasswordCellShowsOnlyItsPasswordCharacters) {
+  grid->SetColWidths(1, 200);
+  grid->OnIsPasswordCell = [](TObject*, int row, int, bool& password) { password = row == 2; };
+  auto image = [&](int col, int row) {
+    const TRect r = grid->CellRect(col, row);
+    return grid->BackingImage().copy(r.Left, r.Top, r.Width(), r.Height());
+  };
+  grid->SetURLShow(true);
+  const std::vector<AnsiString> texts = {"secret", "{\\rtf1 secret}", "<b>secret</b>", EncodeWideStr(u"secret"),
+                                         "http://secret"};
+  for (const AnsiString& text : texts) {
+    SCOPED_TRACE(text);
+    grid->SetCellEx(1, 2, text);
+    grid->SetCellEx(1, 3, AnsiString(text.size(), grid->PasswordChar()));
+    grid->Repaint();
+    EXPECT_TRUE(image(1, 2) == image(1, 3));
+  }
 }
 
 TEST_F(CellDrawing, MultilineCellsAreAMatterOfTheirOwnGrid) {

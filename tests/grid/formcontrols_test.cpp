@@ -82,6 +82,10 @@ TEST_F(FormControls, TheValueGoesIntoTheStoredTextNotTheShownOne) {
   harness::PressKey(Edit(), Qt::Key_Return);
   EXPECT_EQ(Value("e"), "xy");
   EXPECT_EQ(grid->GetGridCell(1, 1).find("<B>"), AnsiString::npos) << grid->GetGridCell(1, 1);
+
+  grid->SetCtrlVal(1, 1, "e", "z");  // the accessor likewise
+  EXPECT_EQ(Value("e"), "z");
+  EXPECT_EQ(grid->GetGridCell(1, 1).find("<B>"), AnsiString::npos) << grid->GetGridCell(1, 1);
 }
 
 TEST_F(FormControls, TabWalksTheEditableControlsOfTheCell) {

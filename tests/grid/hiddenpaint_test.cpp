@@ -102,6 +102,15 @@ TEST_F(HiddenColumnPainting, APlainCellWrittenBehindAHiddenColumnRepaintsWhereIt
   EXPECT_GT(InkIn(2, 2), 0);
 }
 
+TEST_F(HiddenColumnPainting, AWideTextWrittenBehindAHiddenColumnRepaintsWhereItShows) {
+  grid->HideColumn(1);
+  grid->Repaint();
+  ASSERT_EQ(InkIn(2, 2), 0);
+  grid->SetWideCells(3, 2, u"\u00e9t\u00e9 WWWW");
+  grid->Update();
+  EXPECT_GT(InkIn(2, 2), 0);
+}
+
 // A cell's properties move with its row; a colour set on them later
 // repaints the row where it is now.
 TEST_F(HiddenColumnPainting, AColourSetOnPropertiesRepaintsTheCellWhereItsRowMoved) {

@@ -587,6 +587,36 @@ TEST_F(CellHints, AnchorHintOffersTheAnchorToTheEvent) {
   EXPECT_EQ(hint, "hint for target");
 }
 
+// A masked cell shows password characters only; its hint must not give
+// away the text or a link in it.
+TEST_F(CellHints, APasswordCellHintsOnlyItsMask) {
+  grid.Props().AnchorHint = true;
+  grid.SetColWidths(1, 300);
+  grid.OnIsPasswordCell = [](TObject*, int row, int, bool& password) { password = row == 2; };
+  const AnsiString link = "<a href=\"target\">go</a>";
+  const TRect r = grid.CellRect(1, 2);
+  const TPoint onTheLink{r.Left + 1 + grid.XYOffset.X + 3, r.Top + 1 + grid.XYOffset.Y + 4};
+  const struct {
+    AnsiString text;
+    bool showCells, htmlHint;
+    AnsiString hint;
+  } cases[] = {
+      {"secret", true, false, "******"},
+      {link, true, false, AnsiString(link.size(), '*')},
+      {link, true, true, AnsiString(link.size(), '*')},
+      {link, false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + (c.htmlHint ? " html" : ""));
+    grid.SetCells(1, 2, c.text);
+    grid.Props().HintShowCells = c.showCells;
+    grid.Props().HTMLHint = c.htmlHint;
+    AnsiString hint;
+    Ask(onTheLink, hint);
+    EXPECT_EQ(hint, c.hint);
+  }
+}
+
 // With a column hidden, the shown column's own cells decide, not the
 // hidden cells at the same index.
 TEST_F(CellHints, AShownColumnAnswersForItsOwnCellsWhileAColumnBeforeItIsHidden) {

@@ -672,6 +672,12 @@ TEST(WideCells, ATextWrittenWideReadsBackUnchanged) {
   g.grid.SetWideCells(1, 1, text);
   EXPECT_EQ(g.grid.GetWideCells(1, 1), text);
   EXPECT_TRUE(g.grid.IsWideCell(1, 1));
+
+  // Any cell of a merged area names the area, as for plain text.
+  g.grid.MergeCells(2, 1, 2, 2);
+  g.grid.SetWideCells(3, 2, text);
+  EXPECT_EQ(g.grid.GetWideCells(3, 2), text);
+  EXPECT_EQ(g.grid.GetWideCells(2, 1), text);
 }
 
 }  // namespace

@@ -477,6 +477,25 @@ TEST_F(MousePress, UrlCellOpensWithTheLeftButtonAndIsEditedWithTheRight) {
   EXPECT_TRUE(grid.EditorMode());
 }
 
+// A masked cell paints password characters as plain text, so a press on it
+// follows nothing.
+TEST_F(MousePress, APasswordCellFollowsNoLink) {
+  grid.Props().URLShow = true;
+  grid.SetColWidths(2, 200);
+  grid.OnIsPasswordCell = [](TObject*, int, int, bool& password) { password = true; };
+  int anchorClicks = 0;
+  grid.OnAnchorClick = [&](TObject*, int, int, const AnsiString&, bool&) { ++anchorClicks; };
+  const TRect r = grid.CellRect(2, 2);
+  for (const AnsiString& text : {AnsiString("http://example.org"),
+                                 AnsiString("<a href=\"http://example.org\">linklinklinklink</a>")}) {
+    SCOPED_TRACE(text);
+    grid.SetCellEx(2, 2, text);
+    Click(r.Left + 12, (r.Top + r.Bottom) / 2);
+  }
+  EXPECT_TRUE(services->openedUrls.empty());
+  EXPECT_EQ(anchorClicks, 0);
+}
+
 TEST_F(MousePress, FixedCellEditorOpensOnADoubleClickWhenTheCellMayBeEdited) {
   grid.MouseActions()->FixedRowsEdit = fceDblClick;
   grid.SetCellEx(2, 0, "Title");
