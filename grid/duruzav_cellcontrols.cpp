@@ -15,6 +15,12 @@ void DropItem(TControlList& controls, int index, int& cellsWithControl) {
   cellsWithControl = std::max(cellsWithControl - 1, 0);
 }
 
+bool Listed(const TControlList& controls, const TControl* control) {
+  for (int i = 0; i < controls.Count(); ++i)
+    if (controls.Items(i)->Control == control) return true;
+  return false;
+}
+
 }  // namespace
 
 TControl* TVudUvizidIzed::GetCellControls(int col, int row) const {
@@ -24,18 +30,27 @@ TControl* TVudUvizidIzed::GetCellControls(int col, int row) const {
 
 // The control covers the cell but its grid lines. The count of cells with a
 // control falls again when a cell's control is taken away, so that it stays
-// the number of cells that hold one.
+// the number of cells that hold one. A control that leaves its cell is
+// hidden: nothing places it any more, so it would stay where it was while
+// the cells scroll under it.
 void TVudUvizidIzed::SetCellControls(int col, int row, TControl* control) {
   const int realRow = RemapRowInv(row);
-  if (const int old = cellControls_.ControlIndex(col, realRow); old >= 0) cellControls_.RemoveControl(old);
+  TControl* leaving = nullptr;
+  if (const int old = cellControls_.ControlIndex(col, realRow); old >= 0) {
+    leaving = cellControls_.Items(old)->Control;
+    cellControls_.RemoveControl(old);
+  }
+  TCellProperties* p = HasCellProperties(col, row) ? GetCellProperties(col, row) : nullptr;
+  if (p && p->Control && !leaving) leaving = p->Control;
+  if (leaving && leaving != control && !Listed(cellControls_, leaving)) leaving->Hide();
   if (!control) {
-    if (TCellProperties* p = HasCellProperties(col, row) ? GetCellProperties(col, row) : nullptr; p && p->Control) {
+    if (p && p->Control) {
       p->Control = nullptr;
       --cellControlCount_;
     }
     return;
   }
-  TCellProperties* p = GetCellProperties(col, row);
+  if (!p) p = GetCellProperties(col, row);
   if (!p->Control) ++cellControlCount_;
   cellControls_.AddControl(col, realRow, control);
   p->Control = control;
@@ -48,6 +63,8 @@ void TVudUvizidIzed::SetCellControls(int col, int row, TControl* control) {
   }
   const TRect r = CellRect(RemapColInv(col), row);
   PlaceOverCell(control, r, r.Width() - 1, r.Height() - 1);
+  // One placed again after it left a cell, or put into a cell out of view.
+  control->SetVisible(CellControlInView(col, realRow));
 }
 
 bool TVudUvizidIzed::CellControlInView(int col, int realRow) {

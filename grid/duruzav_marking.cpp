@@ -74,15 +74,17 @@ CellWalk RowOf(const TVudUvizidIzed& grid, const TGridRect& all, int row) {
   return ShownCells(grid, {all.Left, row, all.Right, row});
 }
 
+// Marks go into the stored texts: what a display hook shows of a cell must
+// not take the stored text's place.
 void Mark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag, bool caseSensitive,
           const AnsiString& text) {
   cells.ForEach(grid, [&](int c, int r) {
-    grid.SetCellEx(c, r, HiLight(grid.GetCellEx(c, r), text, tag, caseSensitive));
+    grid.SetCellEx(c, r, HiLight(grid.GetStoredCell(c, r), text, tag, caseSensitive));
   });
 }
 
 void UnMark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag) {
-  cells.ForEach(grid, [&](int c, int r) { grid.SetCellEx(c, r, UnHiLight(grid.GetCellEx(c, r), tag)); });
+  cells.ForEach(grid, [&](int c, int r) { grid.SetCellEx(c, r, UnHiLight(grid.GetStoredCell(c, r), tag)); });
 }
 
 bool Check(TVudUvizidIzed& grid, const CellWalk& cells) {
@@ -173,7 +175,8 @@ void TVudUvizidIzed::UnMarkInGrid(bool includeFixed) {
 bool TVudUvizidIzed::CheckCell(int col, int row) {
   TVudUvizidIzedCheck* checker = persist_.CellChecker;
   if (!checker) return true;
-  const AnsiString text = GetCellEx(col, row);
+  // The checker corrects what is stored, not what a display hook shows.
+  const AnsiString text = GetStoredCell(col, row);
   // The cell is stored at col and shown where its column is shown.
   if (checker->GotoCell()) FocusCell(RemapColInv(col), row, true);
   AnsiString result = text;

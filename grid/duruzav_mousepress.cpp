@@ -302,6 +302,8 @@ bool TGridMouse::AnchorPress(const Press& p) {
       s_.controlButtonDown = true;
       grid_.RepaintCell(p.col, p.row);
     } else if (hit.controlType == "CHECK") {
+      // Toggled in the stored mark-up, not in what a display hook shows.
+      text = grid_.GetStoredCell(p.realCol, p.row);
       SetControlValue(text, hit.controlID, Upper(hit.controlValue) == "TRUE" ? "FALSE" : "TRUE");
       grid_.SetCellEx(p.realCol, p.row, text);
     }

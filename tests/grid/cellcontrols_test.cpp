@@ -88,6 +88,32 @@ TEST_F(CellControls, PutIntoAHiddenColumnShowsWithItsColumn) {
   EXPECT_EQ(inHiddenColumn->BoundsRect(), WholeCell(3, 5));
 }
 
+// A control that leaves its cell is no longer placed, so it must not stay
+// shown over cells that scroll under it; one placed again shows in its cell.
+TEST_F(CellControls, ALeavingControlIsHiddenAndOnePlacedAgainShows) {
+  auto* other = new TEdit(nullptr);
+  grid.SetCellControls(2, 4, other);
+  EXPECT_FALSE(edit->Visible()) << "replaced";
+  EXPECT_TRUE(other->Visible());
+  grid.SetRowCount(200);
+  grid.SetTopRow(100);
+  grid.CellControlsUpdate();
+  EXPECT_FALSE(other->Visible());
+  grid.SetCellControls(2, 4, nullptr);
+
+  grid.SetCellControls(2, 101, other);
+  EXPECT_TRUE(other->Visible()) << "placed anew in view";
+  EXPECT_EQ(other->BoundsRect(), CellBox(2, 101));
+  grid.SetCellControls(2, 101, nullptr);
+  EXPECT_FALSE(other->Visible()) << "taken out";
+
+  // A control still in another cell stays.
+  grid.SetCellControls(3, 101, edit);
+  grid.SetCellControls(3, 102, edit);
+  grid.SetCellControls(3, 101, nullptr);
+  EXPECT_TRUE(edit->Visible());
+}
+
 // The control is kept with its cell's data: when the cell's row or column
 // goes elsewhere, the control goes there with it.
 TEST_F(CellControls, MovesWithItsCellWhenRowsAndColumnsMove) {

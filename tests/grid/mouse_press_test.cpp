@@ -15,6 +15,7 @@
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
 #include "grid/transedit.h"
+#include "markup/zghtmle.h"
 #include "mousetesting.h"
 
 namespace {
@@ -616,6 +617,20 @@ TEST_F(MousePress, CheckControlOfTheMarkupToggles) {
   Click(box.X, box.Y);
   EXPECT_EQ(grid.GetCtrlVal(2, 2, "c"), "TRUE");
   EXPECT_TRUE(services->openedUrls.empty()) << "the control's anchor text is no address";
+}
+
+// The toggle rewrites the stored mark-up; what a display hook adds to the
+// shown text must not become the cell's data.
+TEST_F(MousePress, CheckControlTogglesTheStoredTextNotTheShownOne) {
+  grid.SetCellEx(2, 2, R"(<CONTROL TYPE="CHECK" ID="c" VALUE="TRUE" WIDTH="16"> ok)");
+  grid.OnGetDisplText = [](TObject*, int, int, AnsiString& v) { v += " <B>shown</B>"; };
+  const TRect r = grid.CellRect(2, 2);
+  Click(r.Left + 1 + grid.XYOffset.X + 8, r.Top + 1 + grid.XYOffset.Y + 8);
+  const AnsiString after = grid.GetStoredCell(2, 2);
+  AnsiString value;
+  EXPECT_TRUE(GetControlValue(after, "c", value));
+  EXPECT_EQ(value, "FALSE");
+  EXPECT_EQ(after.find("shown"), AnsiString::npos) << after;
 }
 
 // The application is asked about the control's cell by its data column, as

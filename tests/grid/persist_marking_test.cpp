@@ -2,6 +2,8 @@
 // cells as dates and times.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controls/zgcheck.h"
 #include "framework/datetime.h"
 #include "framework/forms.h"
@@ -198,6 +200,35 @@ TEST(CellChecks, ChecksCoverTheShownColumnsAndGoToTheShownCell) {
   checker->SetGotoCell(true);
   g.grid.CheckCell(3, 1);
   EXPECT_EQ(g.grid.Col(), 2);
+  delete checker;
+}
+
+// Marks and checks rewrite the stored text: what a display hook adds to the
+// shown text must not become the cell's data.
+TEST(CellChecks, MarksAndChecksRewriteTheStoredTextNotTheShownOne) {
+  Cells g;
+  g.Fill(2, 2, "");
+  g.grid.OnGetDisplText = [](TObject*, int, int, AnsiString& v) { v += " [shown]"; };
+  auto* checker = new OneCellChecker(&g.form);
+  checker->SetUseMarkError(true);
+  g.grid.SetCellChecker(checker);
+  const struct {
+    const char* what;
+    AnsiString before;
+    std::function<void()> apply;
+    AnsiString after;
+  } cases[] = {
+      {"highlight", "xab", [&] { g.grid.HilightInCell(false, 1, 1, "ab"); }, "x<hi>ab</hi>"},
+      {"mark in grid", "xab", [&] { g.grid.MarkInGrid(true, false, "ab"); }, "x<e>ab</e>"},
+      {"unmark", "x<e>ab</e>", [&] { g.grid.UnMarkInCell(1, 1); }, "xab"},
+      {"check", "xab", [&] { g.grid.CheckCell(1, 1); }, "<e>xab</e>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.grid.SetCellEx(1, 1, c.before);
+    c.apply();
+    EXPECT_EQ(g.grid.GetStoredCell(1, 1), c.after);
+  }
   delete checker;
 }
 
