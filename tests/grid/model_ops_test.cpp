@@ -390,7 +390,7 @@ class Filtering : public ::testing::Test, public GridOnForm {
   }
   TFilterData* Condition(int col, const char* pattern, TFilterOperation op = foSHORT) {
     TFilterData* f = grid.Filter()->Add();
-    f->Column = static_cast<short>(col);
+    f->Column = col;
     f->Condition = pattern;
     f->Operation = op;
     return f;
@@ -447,6 +447,22 @@ TEST_F(Filtering, SwitchingOffShowsEveryHiddenRowAndReapplyingCopesWithHiddenRow
   EXPECT_EQ(Texts(1), (Strings{"banana"}));
   grid.SetFilterActive(false);
   EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
+}
+
+// Past 32767 a column is found again by its whole number, and its cells
+// are the ones tested.
+TEST_F(Filtering, AConditionOnAColumnPast16BitsIsFoundAgainAndTested) {
+  constexpr int kWide = 40000;
+  grid.SetColCount(kWide + 1);
+  int r = 1;
+  for (const char* t : {"x", "keep", "y", "keep"}) grid.SetGridCell(kWide, r++, t);
+  TFilterData* condition = grid.Filter()->GetColFilter(kWide);
+  EXPECT_EQ(grid.Filter()->GetColFilter(kWide), condition);
+  EXPECT_EQ(grid.Filter()->Count(), 1);
+  EXPECT_EQ(condition->Column, kWide);
+  condition->Condition = "keep";
+  grid.SetFilterActive(true);
+  EXPECT_EQ(Texts(1), (Strings{"banana", "cherry"}));
 }
 
 // Switching off shows the rows of folded nodes too: the nodes are open
