@@ -556,11 +556,24 @@ TEST_F(Calculations, ARangePastTheShownRowsReadsHiddenRowsToo) {
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 15);
 }
 
+// Rows 2 and 3 are merged. A hidden covered row stays out of the sum,
+// whatever the row shown after it holds. A hidden base counts by its own
+// mark; while it is hidden, the shown row of its area stands alone and
+// counts with its own text.
 TEST_F(Calculations, AHiddenRowCountsByItsOwnMergeNotByTheRowShownAfterIt) {
-  Column(1, {"1", "2", "4", "8"});
-  grid.MergeCells(1, 2, 1, 2);  // row 3 lies under row 2
-  grid.HideRow(2);
-  EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 11);
+  const struct {
+    int hidden;
+    double sum;
+  } cases[] = {{3, 1 + 2 + 8}, {2, 1 + 2 + 4 + 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hidden);
+    Column(1, {"1", "2", "4", "8"});
+    grid.MergeCells(1, 2, 1, 2);
+    grid.HideRow(c.hidden);
+    EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), c.sum);
+    grid.UnHideRowList();
+    grid.SplitCells(1, 2);
+  }
 }
 
 // A minimum or maximum over real rows starts from the first shown row of
