@@ -1529,6 +1529,13 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Hides the display rows flagged (one flag per display row) in one pass;
   // the last row stays when every row is flagged.
   void HideFlaggedRows(std::vector<char>& leaving);
+  // Areas merged over rows keep to their shown rows: before display rows
+  // leave (one flag per display row) and after rows came back (display rows,
+  // ascending). A failed hide gives its rows back through MergesReturning.
+  void MergesLeaving(const std::vector<char>& leaving);
+  void MergesReturning(const std::vector<int>& returned);
+  int RealAreaEnd(int baseCol, int baseReal, int lastReal) const;
+  void GatherArea(TPoint base, bool baseReturned, const std::function<bool(int)>& isReturned);
   // Drops the store's items of these real rows, when it holds them, for a
   // hide that failed with the rows still shown.
   void ForgetHiddenRows(const std::vector<int>& realRows);

@@ -49,14 +49,22 @@ void TVudUvizidIzed::HideRows(int fromReal, int toReal) {
   // The shown rows of the range are consecutive display rows.
   const int display = RemapRow(shown.front());
   const int rowCount = RowCount();
+  std::vector<int> leavingRows(shown.size());
+  std::iota(leavingRows.begin(), leavingRows.end(), display);
+  std::vector<char> leaving(display + shown.size(), 0);
+  std::fill(leaving.begin() + display, leaving.end(), 1);
   try {
+    MergesLeaving(leaving);
     for (int i = 0; i < static_cast<int>(shown.size()); ++i)
       ReadRow(display + i, *hiddenRows_.Insert(shown[i], RowHeights(display + i)));
     IRemoveRows(display, static_cast<int>(shown.size()), false);
   } catch (...) {
     // Rows still shown must not be kept hidden as well: each would come
     // back a second time.
-    if (RowCount() == rowCount) ForgetHiddenRows(shown);
+    if (RowCount() == rowCount) {
+      ForgetHiddenRows(shown);
+      MergesReturning(leavingRows);
+    }
     throw;
   }
 }
@@ -110,21 +118,30 @@ void TVudUvizidIzed::HideFlaggedRows(std::vector<char>& leaving) {
   for (int d = 0; d < RowCount(); ++d)
     if (leaving[d]) block.rows.push_back(RemapRowInv(d));
   const int row = Row(), top = TopRow();
+  std::vector<int> leavingRows;
+  leavingRows.reserve(count);
+  for (int d = 0; d < RowCount(); ++d)
+    if (leaving[d]) leavingRows.push_back(d);
   // The grid closes up in one pass. The first rows hidden stay parked in
   // the grid's own columns; rows hidden behind them move out, into the room
   // the last rows shown again left.
   block.parked = hiddenRows_.Count() == 0;
-  if (block.parked) ParkRows(leaving, block.heights, block.places);
-  else TakeRows(leaving, block.cells, block.heights);
+  MergesLeaving(leaving);
+  try {
+    if (block.parked) ParkRows(leaving, block.heights, block.places);
+    else TakeRows(leaving, block.cells, block.heights);
+  } catch (...) {
+    MergesReturning(leavingRows);
+    throw;
+  }
   try {
     hiddenRows_.Merge(block);
   } catch (...) {
     // Out of memory for the store: the rows go back to the display rows
     // they left.
-    for (int d = 0, i = 0; d < static_cast<int>(leaving.size()); ++d)
-      if (leaving[d]) block.rows[i++] = d;
-    if (block.parked) UnparkRows(block.rows, block.heights);
-    else PutRowsBack(block.rows, block.cells, block.heights);
+    if (block.parked) UnparkRows(leavingRows, block.heights);
+    else PutRowsBack(leavingRows, block.cells, block.heights);
+    MergesReturning(leavingRows);
     throw;
   }
   RestoreCurrentRow(row, top);
@@ -144,6 +161,8 @@ void TVudUvizidIzed::UnHideRows(int fromReal, int toReal) {
   if (!IsHiddenRow(fromReal)) return;
   const int first = hiddenRows_.CountBelow(fromReal);
   const int last = hiddenRows_.CountBelow(toReal + 1);
+  std::vector<int> returned;
+  returned.reserve(last - first);
   // Once shown, each row's display index is its real index less the
   // hidden rows that stay before it.
   for (int k = first; k < last;) {
@@ -154,10 +173,12 @@ void TVudUvizidIzed::UnHideRows(int fromReal, int toReal) {
     for (int i = 0; i < run; ++i) {
       WriteRow(display + i, *hiddenRows_.Items(k + i));
       SetRowHeights(display + i, hiddenRows_.Height(k + i));
+      returned.push_back(display + i);
     }
     k += run;
   }
   hiddenRows_.Erase(first, last);
+  MergesReturning(returned);
   if (last > first) {
     CellsChanged(TRect{0, RemapRow(fromReal), ColCount() - 1, RemapRow(std::min(toReal, TotalRowCount() - 1))});
   }
@@ -178,6 +199,7 @@ void TVudUvizidIzed::UnHideRowList() {
   THiddenRows::Block block = hiddenRows_.TakeAll();
   if (block.parked) UnparkRows(block.rows, block.heights);
   else PutRowsBack(block.rows, block.cells, block.heights);
+  MergesReturning(block.rows);
   hiddenRows_.KeepRoom(std::move(block));
   CellControlsUpdate();
 }

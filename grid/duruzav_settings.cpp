@@ -279,7 +279,7 @@ TFilterData* TFilter::GetColFilter(int col) {
   for (int i = 0; i < Count(); ++i)
     if (GetItem(i)->Column == col) return GetItem(i);
   TFilterData* added = Add();
-  added->Column = static_cast<short>(col);
+  added->Column = col;
   return added;
 }
 

@@ -610,7 +610,8 @@ class TDragScrollOptions : public TPersistent {
 class TFilterData : public TCollectionItem {
  public:
   void Assign(const TPersistent* source);
-  short Column = 0;
+  // Any stored column: the grid may have more columns than 16 bits count.
+  int Column = 0;
   AnsiString Condition;
   bool CaseSensitive = true;
   TFilterCells Data = fcVirtual;

@@ -2,6 +2,7 @@
 // the hidden selection, the save range and the column order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -183,6 +184,81 @@ TEST_F(HiddenRows, MovedAndSortedRowsTakeTheRowsHiddenBehindThemAlong) {
     Strings texts;
     for (int r = 0; r < g.RowCount(); ++r) texts.push_back(g.GetGridCell(1, r));
     EXPECT_EQ(texts, c.shown);
+  }
+}
+
+// An area merged over rows 2 .. 4 (columns 1 and 2) keeps to its shown rows
+// while some of them are hidden: it is drawn over them alone, its covered
+// cells name its base, and a write through one lands in the base. With its
+// base hidden its shown rows stand alone. Shown again, the area is whole.
+TEST(HiddenRowsInAMergedArea, TheAreaKeepsToItsShownRowsAndComesBackWhole) {
+  using Step = std::function<void(TVudUvizidIzed&)>;
+  const auto hide = [](int real) -> Step { return [real](TVudUvizidIzed& g) { g.HideRow(real); }; };
+  const auto show = [](int real) -> Step { return [real](TVudUvizidIzed& g) { g.UnHideRow(real); }; };
+  const auto hideList = [](std::initializer_list<int> rows) -> Step {
+    return [rows](TVudUvizidIzed& g) { g.HideRowList(Ints(rows)); };
+  };
+  const Step showList = [](TVudUvizidIzed& g) { g.UnHideRowList(); };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a middle row", {hide(3), show(3)}},
+      {"the base row", {hide(2), show(2)}},
+      {"the last row", {hide(4), show(4)}},
+      {"two rows in one pass", {hideList({3, 4}), showList}},
+      {"base and last row in one pass", {hideList({2, 4}), showList}},
+      {"the whole area", {[](TVudUvizidIzed& g) { g.HideRows(2, 4); }, [](TVudUvizidIzed& g) { g.UnHideRows(2, 4); }}},
+      {"a folded node over it", {[](TVudUvizidIzed& g) { g.AddNode(1, 4), g.ContractNode(1); },
+                                 [](TVudUvizidIzed& g) { g.ExpandNode(1); }}},
+      {"a middle row, then the base, shown in that order", {hide(3), hide(2), show(3), show(2)}},
+      {"the last row, then the base, shown in that order", {hide(4), hide(2), show(4), show(2)}},
+      {"the base, then a middle row, shown in that order", {hide(2), hide(3), show(2), show(3)}},
+      {"two rows one by one, shown in that order", {hide(3), hide(4), show(3), show(4)}},
+      {"one pass, then one more row, all shown", {hideList({3}), hide(4), showList}},
+      {"a row, then one pass, all shown", {hide(3), hideList({4}), showList}},
+      {"base and last row, shown run by run", {hideList({2}), hide(4), [](TVudUvizidIzed& g) { g.UnHideRowsAll(); }}},
+  };
+  const std::vector<int> area{2, 3, 4};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm g;
+    g.grid.SetColCount(4);
+    g.grid.SetRowCount(8);
+    g.NumberRows(1);
+    g.grid.MergeCells(1, 2, 2, 3);
+    g.grid.SetGridCell(1, 2, "area");
+    for (const Step& step : c.steps) {
+      step(g.grid);
+      SCOPED_TRACE("hidden rows: " + std::to_string(g.grid.NumHiddenRows()));
+      const bool baseShown = !g.grid.IsHiddenRow(2);
+      int shownOfArea = 0;
+      for (int d = 0; d < g.grid.RowCount(); ++d) {
+        const int real = g.grid.RemapRowInv(d);
+        const bool inArea = std::count(area.begin(), area.end(), real) > 0;
+        shownOfArea += inArea;
+        const TPoint base = g.grid.BaseCell(2, d);
+        if (inArea && baseShown) {
+          EXPECT_EQ(base.X, 1) << "real row " << real;
+          EXPECT_EQ(g.grid.RemapRowInv(base.Y), 2) << "real row " << real;
+        } else {
+          EXPECT_EQ(base, (TPoint{2, d})) << "real row " << real;
+          EXPECT_FALSE(g.grid.IsMergedCell(2, d)) << "real row " << real;
+        }
+      }
+      if (!baseShown) continue;
+      const int baseRow = g.grid.RemapRow(2);
+      EXPECT_EQ(g.grid.CellSpan(1, baseRow), (TPoint{1, shownOfArea - 1}));
+      g.grid.SetCellEx(2, baseRow + shownOfArea - 1, "written");
+      EXPECT_EQ(g.grid.GetGridCell(1, baseRow), "written");
+      EXPECT_EQ(g.grid.GetGridCell(1, 1), "1");
+      g.grid.SetGridCell(1, baseRow, "area");
+    }
+    EXPECT_EQ(g.grid.NumHiddenRows(), 0);
+    EXPECT_EQ(g.grid.CellSpan(1, 2), (TPoint{1, 2}));
+    EXPECT_EQ(g.grid.BaseCell(2, 4), (TPoint{1, 2}));
+    EXPECT_FALSE(g.grid.IsMergedCell(1, 5));
+    EXPECT_FALSE(g.grid.IsMergedCell(1, 1));
   }
 }
 

@@ -390,7 +390,7 @@ class Filtering : public ::testing::Test, public GridOnForm {
   }
   TFilterData* Condition(int col, const char* pattern, TFilterOperation op = foSHORT) {
     TFilterData* f = grid.Filter()->Add();
-    f->Column = static_cast<short>(col);
+    f->Column = col;
     f->Condition = pattern;
     f->Operation = op;
     return f;
@@ -447,6 +447,22 @@ TEST_F(Filtering, SwitchingOffShowsEveryHiddenRowAndReapplyingCopesWithHiddenRow
   EXPECT_EQ(Texts(1), (Strings{"banana"}));
   grid.SetFilterActive(false);
   EXPECT_EQ(Texts(1), (Strings{"apple", "banana", "avocado", "cherry"}));
+}
+
+// Past 32767 a column is found again by its whole number, and its cells
+// are the ones tested.
+TEST_F(Filtering, AConditionOnAColumnPast16BitsIsFoundAgainAndTested) {
+  constexpr int kWide = 40000;
+  grid.SetColCount(kWide + 1);
+  int r = 1;
+  for (const char* t : {"x", "keep", "y", "keep"}) grid.SetGridCell(kWide, r++, t);
+  TFilterData* condition = grid.Filter()->GetColFilter(kWide);
+  EXPECT_EQ(grid.Filter()->GetColFilter(kWide), condition);
+  EXPECT_EQ(grid.Filter()->Count(), 1);
+  EXPECT_EQ(condition->Column, kWide);
+  condition->Condition = "keep";
+  grid.SetFilterActive(true);
+  EXPECT_EQ(Texts(1), (Strings{"banana", "cherry"}));
 }
 
 // Switching off shows the rows of folded nodes too: the nodes are open
@@ -540,11 +556,24 @@ TEST_F(Calculations, ARangePastTheShownRowsReadsHiddenRowsToo) {
   EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 15);
 }
 
+// Rows 2 and 3 are merged. A hidden covered row stays out of the sum,
+// whatever the row shown after it holds. A hidden base counts by its own
+// mark; while it is hidden, the shown row of its area stands alone and
+// counts with its own text.
 TEST_F(Calculations, AHiddenRowCountsByItsOwnMergeNotByTheRowShownAfterIt) {
-  Column(1, {"1", "2", "4", "8"});
-  grid.MergeCells(1, 2, 1, 2);  // row 3 lies under row 2
-  grid.HideRow(2);
-  EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), 11);
+  const struct {
+    int hidden;
+    double sum;
+  } cases[] = {{3, 1 + 2 + 8}, {2, 1 + 2 + 4 + 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hidden);
+    Column(1, {"1", "2", "4", "8"});
+    grid.MergeCells(1, 2, 1, 2);
+    grid.HideRow(c.hidden);
+    EXPECT_DOUBLE_EQ(grid.ColumnSum(1, 1, grid.TotalRowCount()), c.sum);
+    grid.UnHideRowList();
+    grid.SplitCells(1, 2);
+  }
 }
 
 // A minimum or maximum over real rows starts from the first shown row of
