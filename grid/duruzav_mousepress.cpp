@@ -337,7 +337,8 @@ void TGridMouse::FixedSelectPress(const Press& p) {
   const TMouseActions& actions = *grid_.MouseActions();
   if (!(grid_.Options() & goRangeSelect)) return;
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
-  const int lastCol = grid_.ColCount() - 1, lastRow = grid_.RowCount() - 1;
+  // The footer rows and fixed right columns cannot be selected.
+  const int lastCol = grid_.LastNormalCol(), lastRow = grid_.LastNormalRow();
   if (p.col < fixedCols && p.row < fixedRows && actions.AllSelect && s_.hoverZone == THoverZone::SelectAll) {
     SelectFromFixed({fixedCols, fixedRows, lastCol, lastRow}, p.col, p.row, true);
   } else if (p.col < fixedCols && p.row >= fixedRows && actions.RowSelect && s_.hoverZone == THoverZone::RowSelect) {

@@ -448,6 +448,31 @@ TEST_F(Gesture, DragFromAFixedCellSelectsWholeRowsOrColumns) {
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 3, 5})) << "the release ends the drag";
 }
 
+// A footer row and a fixed right column cannot be selected: whole rows and
+// columns picked from the headers end before them, and a drag onto them
+// reaches the last body row or column instead of falling back to one cell.
+TEST_F(Gesture, RowsAndColumnsPickedFromTheHeadersEndBeforeFootersAndFixedRightColumns) {
+  TMouseActions& actions = *grid.MouseActions();
+  actions.RowSelect = actions.ColSelect = actions.AllSelect = true;
+  grid.SetFixedRightCols(1);
+  grid.FloatingFooter()->SetVisible(true);  // row 5 is the footer
+  struct Case {
+    const char* what;
+    TPoint from, to;
+    TGridRect selected;
+  } cases[] = {
+      {"corner", Middle(0, 0), Middle(0, 0), {1, 1, 3, 4}},
+      {"one column", Middle(2, 0), Middle(2, 0), {2, 1, 2, 4}},
+      {"one row", Middle(0, 3), Middle(0, 3), {1, 3, 3, 3}},
+      {"columns onto the fixed right one", Middle(2, 0), Middle(4, 0), {2, 1, 3, 4}},
+      {"rows onto the footer", Middle(0, 2), Middle(0, 5), {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    Drag(c.from, c.to);
+    EXPECT_EQ(grid.Selection(), c.selected) << c.what;
+  }
+}
+
 TEST_F(Gesture, FixedColumnSizedByTheDrawnLine) {
   grid.MouseActions()->SizeFixedCol = true;
   std::vector<int> ended;

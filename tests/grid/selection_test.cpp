@@ -164,6 +164,13 @@ TEST_F(SelectionModel, SelectRowsAndSelectToRowSelect) {
   grid.MouseActions()->SetDisjunctRowSelect(false);
   grid.SelectRows(2, 3);
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 4, 4}));
+  // Whole rows and columns end before the cells that cannot be selected.
+  grid.SetFixedRightCols(1);
+  grid.SetFixedFooters(1);
+  grid.SelectRows(2, 3);
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 3, 4}));
+  grid.SelectCols(2, 3);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 1, 3, grid.RowCount() - 2}));
 }
 
 // With persistent flags a row's mark is kept by its real row, so it stays
