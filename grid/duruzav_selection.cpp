@@ -86,7 +86,7 @@ void TVudUvizidIzed::ClearRowSelect() {
 
 void TVudUvizidIzed::SelectRows(int row, int count) {
   if (!mouseActions_.DisjunctRowSelect()) {
-    SelectInBody(TGridRect{FixedCols(), row, ColCount() - 1, row + count - 1});
+    SelectInBody(TGridRect{FixedColsVis(), row, ColCount() - 1, row + count - 1});
     return;
   }
   for (int r = std::max(row, 0); r < row + count && r < RowCount(); ++r) SetRowSelect(DisjunctRow(r), true);

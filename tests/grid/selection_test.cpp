@@ -171,6 +171,12 @@ TEST_F(SelectionModel, SelectRowsAndSelectToRowSelect) {
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 3, 4}));
   grid.SelectCols(2, 3);
   EXPECT_EQ(grid.Selection(), (TGridRect{2, 1, 3, grid.RowCount() - 2}));
+  // Without fixed columns the node column takes no selection: rows start
+  // beside it.
+  grid.SetFixedCols(0);
+  grid.AddNode(1, 2);
+  grid.SelectRows(3, 2);
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 3, 3, 4}));
 }
 
 // With persistent flags a row's mark is kept by its real row, so it stays
