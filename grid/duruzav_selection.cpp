@@ -225,7 +225,7 @@ int TVudUvizidIzed::GetSelectedCellsCount() {
 }
 
 void TVudUvizidIzed::ClearSelectedCells() {
-  SetSelection(TGridRect{FixedCols(), FixedRows(), FixedCols(), FixedRows()});
+  SetSelection(TGridRect{FixedColsVis(), FixedRows(), FixedColsVis(), FixedRows()});
   selectedCells_.Clear();
   Invalidate();
 }

@@ -267,6 +267,15 @@ TEST_F(SelectionModel, SelectedCellsOfTheRectangle) {
   grid.ClearSelectedCells();
   EXPECT_EQ(grid.GetSelectedCellsCount(), 0);
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
+
+  // Without fixed columns the node column takes no selection: the range
+  // shrinks to the first cell beside it, and no mark comes back from it.
+  grid.SetFixedCols(0);
+  grid.AddNode(1, 2);
+  grid.SetSelection(TGridRect{1, 2, 2, 3});
+  grid.ClearSelectedCells();
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
+  EXPECT_EQ(grid.GetSelectedCellsCount(), 0);
 }
 
 TEST_F(SelectionModel, SelectRangeMakesItsEndCurrent) {
