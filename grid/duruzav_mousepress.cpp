@@ -385,7 +385,7 @@ bool TGridMouse::CheckBoxPress(const Press& p, bool canEdit) {
   if (p.realCol == 0 && grid_.MouseActions()->HotmailRowSelect()) {
     s_.rowCheckBoxPressed = true;
     if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) {
-      grid_.SetSelection({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
+      grid_.SelectInBody({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
     } else if (p.row == grid_.Row()) {
       grid_.HideSelection();
       grid_.selectionHidden_ = false;

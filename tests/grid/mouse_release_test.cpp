@@ -512,6 +512,20 @@ TEST_F(DisjunctRowRelease, TheCurrentRowsCheckBoxTakesItsRowOut) {
   EXPECT_TRUE(grid.GetRowSelect(4)) << "a press on a cell selects its row as ever";
 }
 
+// Where the box leaves the current cell alone, the row it checks stays
+// selected up to the last body column; a fixed right column cannot be
+// selected, and reaching into it fell back to the box's cell alone.
+TEST_F(DisjunctRowRelease, TheRowCheckBoxSelectsTheBodyOfItsRow) {
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.Navigation()->AlwaysEdit = true;
+  grid.SetOptions(grid.Options() | goRangeSelect);
+  grid.SetFixedRightCols(1);
+  const TPoint box = Middle(0, 3);
+  Press(box.X, box.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{0, 3, 3, 3}));
+  Release(box.X, box.Y);
+}
+
 // Only the node column itself keeps a release on a node row from selecting
 // it; with that column hidden the first shown column is data.
 TEST_F(DisjunctRowRelease, ReleaseOnTheNodeColumnSelectsNoRow) {
