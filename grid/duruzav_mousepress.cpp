@@ -337,15 +337,18 @@ void TGridMouse::FixedSelectPress(const Press& p) {
   const TMouseActions& actions = *grid_.MouseActions();
   if (!(grid_.Options() & goRangeSelect)) return;
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
-  // The footer rows and fixed right columns cannot be selected.
+  // The footer rows and fixed right columns cannot be selected: the ranges
+  // end before them, and their own headers select nothing.
   const int lastCol = grid_.LastNormalCol(), lastRow = grid_.LastNormalRow();
   if (p.col < fixedCols && p.row < fixedRows && actions.AllSelect && s_.hoverZone == THoverZone::SelectAll) {
     SelectFromFixed({fixedCols, fixedRows, lastCol, lastRow}, p.col, p.row, true);
-  } else if (p.col < fixedCols && p.row >= fixedRows && actions.RowSelect && s_.hoverZone == THoverZone::RowSelect) {
+  } else if (p.col < fixedCols && p.row >= fixedRows && p.row <= lastRow && actions.RowSelect &&
+             s_.hoverZone == THoverZone::RowSelect) {
     const int top = (p.shift & ssShift) ? grid_.Selection().Top : p.row;
     SelectFromFixed({fixedCols, top, lastCol, p.row}, p.col, p.row, false);
     s_.rowSelectAnchor = p.row;
-  } else if (p.col >= fixedCols && p.row < fixedRows && actions.ColSelect && s_.hoverZone == THoverZone::ColSelect) {
+  } else if (p.col >= fixedCols && p.col <= lastCol && p.row < fixedRows && actions.ColSelect &&
+             s_.hoverZone == THoverZone::ColSelect) {
     SelectFromFixed({p.col, fixedRows, p.col, lastRow}, p.col, p.row, false);
     s_.colSelectAnchor = p.col;
   }

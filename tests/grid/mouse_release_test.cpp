@@ -466,6 +466,9 @@ TEST_F(Gesture, RowsAndColumnsPickedFromTheHeadersEndBeforeFootersAndFixedRightC
       {"one row", Middle(0, 3), Middle(0, 3), {1, 3, 3, 3}},
       {"columns onto the fixed right one", Middle(2, 0), Middle(4, 0), {2, 1, 3, 4}},
       {"rows onto the footer", Middle(0, 2), Middle(0, 5), {1, 2, 3, 4}},
+      // Their own headers select nothing, neither pressed nor dragged from.
+      {"rows from the footer", Middle(0, 5), Middle(0, 3), {1, 2, 3, 4}},
+      {"columns from the fixed right one", Middle(4, 0), Middle(2, 0), {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     Drag(c.from, c.to);
