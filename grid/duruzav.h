@@ -1526,6 +1526,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // normal row when it is gone, or no selection when no normal row is left.
   void RestoreCurrentRow(int row, int topRow);
   int LastNormalRow() const { return RowCount() - 1 - Props().FixedFooters; }
+  // Selects r with its far side kept to the body: a footer row or a fixed
+  // right column cannot be selected, and a range reaching one would fall
+  // back to its first cell.
+  void SelectInBody(TGridRect r);
   // Hides the display rows flagged (one flag per display row) in one pass;
   // the last row stays when every row is flagged.
   void HideFlaggedRows(std::vector<char>& leaving);

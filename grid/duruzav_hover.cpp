@@ -142,14 +142,15 @@ void TGridHover::TrackHotCell(int col, int row) {
   repaintFixed(State().hotCell);
 }
 
-// The rows from the anchor to the pointer's row, over every column; true
-// when the grid scrolled up.
+// The rows from the anchor to the pointer's row, over every body column;
+// a footer row under the pointer stands for the last body row. True when
+// the grid scrolled up.
 bool TGridHover::DragRowRange(int row, int y) {
   TVudUvizidIzed& g = grid_;
   const int anchor = State().rowSelectAnchor;
   if (row >= g.FixedRows() && row <= g.RowCount() - g.Props().FixedFooters) {
-    const int reached = std::max(g.FixedRows(), row);
-    TGridRect range{g.FixedCols(), std::min(anchor, reached), g.ColCount() - 1, std::max(anchor, reached)};
+    const int reached = std::min(std::max(g.FixedRows(), row), g.LastNormalRow());
+    TGridRect range{g.FixedCols(), std::min(anchor, reached), g.LastNormalCol(), std::max(anchor, reached)};
     g.SetSelection(range);
     if (g.Props().SelectionRectangle && range != savedSelection_) {
       g.RepaintRect({g.LeftCol(), range.Top, g.LeftCol() + g.VisibleColCount(), range.Bottom});
@@ -164,11 +165,14 @@ bool TGridHover::DragRowRange(int row, int y) {
   return false;
 }
 
+// The columns from the anchor to the pointer's column, over every body
+// row; a fixed right column under the pointer stands for the last body
+// column.
 void TGridHover::DragColRange(int col) {
   TVudUvizidIzed& g = grid_;
   const int anchor = State().colSelectAnchor;
-  const int reached = std::max(g.FixedCols(), col);
-  TGridRect range{std::min(anchor, reached), g.FixedRows(), std::max(anchor, reached), g.RowCount() - 1};
+  const int reached = std::min(std::max(g.FixedCols(), col), g.LastNormalCol());
+  TGridRect range{std::min(anchor, reached), g.FixedRows(), std::max(anchor, reached), g.LastNormalRow()};
   g.SetSelection(range);
   if (g.Props().SelectionRectangle && range != savedSelection_) {
     g.RepaintRect({range.Left, g.TopRow(), range.Right, g.TopRow() + g.VisibleRowCount()});

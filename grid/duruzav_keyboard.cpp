@@ -181,11 +181,11 @@ void TGridKeyboard::StaticEditKeys() {
 
 // Selects the rows from anchorRow to row over every body column, the
 // current cell ending on row. A fixed right column cannot be focused, so
-// the rows reach up to the last data column.
+// the rows reach up to the last data column, nor can the node column.
 void TGridKeyboard::SelectRowsTo(int anchorRow, int row) {
   const int lastCol = g_.LastNormalCol();
   g_.FocusCell(lastCol, anchorRow, true);
-  g_.FocusCell(g_.FixedCols(), row, false);
+  g_.FocusCell(g_.FixedColsVis(), row, false);
 }
 
 TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {

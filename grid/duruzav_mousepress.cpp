@@ -341,14 +341,18 @@ void TGridMouse::FixedSelectPress(const Press& p) {
   const TMouseActions& actions = *grid_.MouseActions();
   if (!(grid_.Options() & goRangeSelect)) return;
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
-  const int lastCol = grid_.ColCount() - 1, lastRow = grid_.RowCount() - 1;
+  // The footer rows and fixed right columns cannot be selected: the ranges
+  // end before them, and their own headers select nothing.
+  const int lastCol = grid_.LastNormalCol(), lastRow = grid_.LastNormalRow();
   if (p.col < fixedCols && p.row < fixedRows && actions.AllSelect && s_.hoverZone == THoverZone::SelectAll) {
     SelectFromFixed({fixedCols, fixedRows, lastCol, lastRow}, p.col, p.row, true);
-  } else if (p.col < fixedCols && p.row >= fixedRows && actions.RowSelect && s_.hoverZone == THoverZone::RowSelect) {
+  } else if (p.col < fixedCols && p.row >= fixedRows && p.row <= lastRow && actions.RowSelect &&
+             s_.hoverZone == THoverZone::RowSelect) {
     const int top = (p.shift & ssShift) ? grid_.Selection().Top : p.row;
     SelectFromFixed({fixedCols, top, lastCol, p.row}, p.col, p.row, false);
     s_.rowSelectAnchor = p.row;
-  } else if (p.col >= fixedCols && p.row < fixedRows && actions.ColSelect && s_.hoverZone == THoverZone::ColSelect) {
+  } else if (p.col >= fixedCols && p.col <= lastCol && p.row < fixedRows && actions.ColSelect &&
+             s_.hoverZone == THoverZone::ColSelect) {
     SelectFromFixed({p.col, fixedRows, p.col, lastRow}, p.col, p.row, false);
     s_.colSelectAnchor = p.col;
   }
@@ -388,7 +392,7 @@ bool TGridMouse::CheckBoxPress(const Press& p, bool canEdit) {
   if (p.realCol == 0 && grid_.MouseActions()->HotmailRowSelect()) {
     s_.rowCheckBoxPressed = true;
     if (grid_.GetRowSelect(grid_.DisjunctRow(p.row))) {
-      grid_.SetSelection({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
+      grid_.SelectInBody({grid_.FixedCols(), p.row, grid_.ColCount() - 1, p.row});
     } else if (p.row == grid_.Row()) {
       grid_.HideSelection();
       grid_.selectionHidden_ = false;

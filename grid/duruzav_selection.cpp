@@ -86,7 +86,7 @@ void TVudUvizidIzed::ClearRowSelect() {
 
 void TVudUvizidIzed::SelectRows(int row, int count) {
   if (!mouseActions_.DisjunctRowSelect()) {
-    SetSelection(TGridRect{FixedCols(), row, ColCount() - 1, row + count - 1});
+    SelectInBody(TGridRect{FixedColsVis(), row, ColCount() - 1, row + count - 1});
     return;
   }
   for (int r = std::max(row, 0); r < row + count && r < RowCount(); ++r) SetRowSelect(DisjunctRow(r), true);
@@ -98,6 +98,12 @@ void TVudUvizidIzed::SelectToRowSelect(bool replace) {
     const bool inside = r >= sel.Top && r <= sel.Bottom;
     if (replace || inside) SetRowSelect(DisjunctRow(r), inside);
   }
+}
+
+void TVudUvizidIzed::SelectInBody(TGridRect r) {
+  r.Right = std::max(r.Left, std::min(r.Right, LastNormalCol()));
+  r.Bottom = std::max(r.Top, std::min(r.Bottom, LastNormalRow()));
+  SetSelection(r);
 }
 
 void TVudUvizidIzed::SelectRange(int fromCol, int toCol, int fromRow, int toRow) {
@@ -135,7 +141,7 @@ void TVudUvizidIzed::ClearColSelect() {
 
 void TVudUvizidIzed::SelectCols(int col, int count) {
   if (!mouseActions_.DisjunctColSelect()) {
-    SetSelection(TGridRect{col, FixedRows(), col + count - 1, RowCount() - 1});
+    SelectInBody(TGridRect{col, FixedRows(), col + count - 1, RowCount() - 1});
     return;
   }
   for (int c = col; c < col + count; ++c)
@@ -219,7 +225,7 @@ int TVudUvizidIzed::GetSelectedCellsCount() {
 }
 
 void TVudUvizidIzed::ClearSelectedCells() {
-  SetSelection(TGridRect{FixedCols(), FixedRows(), FixedCols(), FixedRows()});
+  SetSelection(TGridRect{FixedColsVis(), FixedRows(), FixedColsVis(), FixedRows()});
   selectedCells_.Clear();
   Invalidate();
 }

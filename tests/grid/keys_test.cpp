@@ -161,6 +161,14 @@ TEST_F(KeysTest, ShiftHomeAndEndByRowSelectTheRowsPassedOver) {
     Press(Qt::Key_Home, Qt::ShiftModifier);
     EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, c.lastBodyCol, 4}));
   }
+  // Without fixed columns the rows begin beside the node column.
+  grid->UnHideColumnsAll();
+  grid->SetFixedRightCols(0);
+  grid->SetFixedCols(0);
+  grid->AddNode(1, 2);
+  Goto(2, 4);
+  Press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(grid->Selection(), (TGridRect{1, 4, 4, 7}));
 }
 
 // Ctrl+End stops on the last row before the footer rows.

@@ -448,6 +448,34 @@ TEST_F(Gesture, DragFromAFixedCellSelectsWholeRowsOrColumns) {
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 3, 5})) << "the release ends the drag";
 }
 
+// A footer row and a fixed right column cannot be selected: whole rows and
+// columns picked from the headers end before them, and a drag onto them
+// reaches the last body row or column instead of falling back to one cell.
+TEST_F(Gesture, RowsAndColumnsPickedFromTheHeadersEndBeforeFootersAndFixedRightColumns) {
+  TMouseActions& actions = *grid.MouseActions();
+  actions.RowSelect = actions.ColSelect = actions.AllSelect = true;
+  grid.SetFixedRightCols(1);
+  grid.FloatingFooter()->SetVisible(true);  // row 5 is the footer
+  struct Case {
+    const char* what;
+    TPoint from, to;
+    TGridRect selected;
+  } cases[] = {
+      {"corner", Middle(0, 0), Middle(0, 0), {1, 1, 3, 4}},
+      {"one column", Middle(2, 0), Middle(2, 0), {2, 1, 2, 4}},
+      {"one row", Middle(0, 3), Middle(0, 3), {1, 3, 3, 3}},
+      {"columns onto the fixed right one", Middle(2, 0), Middle(4, 0), {2, 1, 3, 4}},
+      {"rows onto the footer", Middle(0, 2), Middle(0, 5), {1, 2, 3, 4}},
+      // Their own headers select nothing, neither pressed nor dragged from.
+      {"rows from the footer", Middle(0, 5), Middle(0, 3), {1, 2, 3, 4}},
+      {"columns from the fixed right one", Middle(4, 0), Middle(2, 0), {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    Drag(c.from, c.to);
+    EXPECT_EQ(grid.Selection(), c.selected) << c.what;
+  }
+}
+
 TEST_F(Gesture, FixedColumnSizedByTheDrawnLine) {
   grid.MouseActions()->SizeFixedCol = true;
   std::vector<int> ended;
@@ -485,6 +513,20 @@ TEST_F(DisjunctRowRelease, TheCurrentRowsCheckBoxTakesItsRowOut) {
   const TPoint cell = Middle(2, 4);
   Click(cell.X, cell.Y);
   EXPECT_TRUE(grid.GetRowSelect(4)) << "a press on a cell selects its row as ever";
+}
+
+// Where the box leaves the current cell alone, the row it checks stays
+// selected up to the last body column; a fixed right column cannot be
+// selected, and reaching into it fell back to the box's cell alone.
+TEST_F(DisjunctRowRelease, TheRowCheckBoxSelectsTheBodyOfItsRow) {
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.Navigation()->AlwaysEdit = true;
+  grid.SetOptions(grid.Options() | goRangeSelect);
+  grid.SetFixedRightCols(1);
+  const TPoint box = Middle(0, 3);
+  Press(box.X, box.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{0, 3, 3, 3}));
+  Release(box.X, box.Y);
 }
 
 // Only the node column itself keeps a release on a node row from selecting

@@ -164,6 +164,19 @@ TEST_F(SelectionModel, SelectRowsAndSelectToRowSelect) {
   grid.MouseActions()->SetDisjunctRowSelect(false);
   grid.SelectRows(2, 3);
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 4, 4}));
+  // Whole rows and columns end before the cells that cannot be selected.
+  grid.SetFixedRightCols(1);
+  grid.SetFixedFooters(1);
+  grid.SelectRows(2, 3);
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 3, 4}));
+  grid.SelectCols(2, 3);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 1, 3, grid.RowCount() - 2}));
+  // Without fixed columns the node column takes no selection: rows start
+  // beside it.
+  grid.SetFixedCols(0);
+  grid.AddNode(1, 2);
+  grid.SelectRows(3, 2);
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 3, 3, 4}));
 }
 
 // With persistent flags a row's mark is kept by its real row, so it stays
@@ -254,6 +267,15 @@ TEST_F(SelectionModel, SelectedCellsOfTheRectangle) {
   grid.ClearSelectedCells();
   EXPECT_EQ(grid.GetSelectedCellsCount(), 0);
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
+
+  // Without fixed columns the node column takes no selection: the range
+  // shrinks to the first cell beside it, and no mark comes back from it.
+  grid.SetFixedCols(0);
+  grid.AddNode(1, 2);
+  grid.SetSelection(TGridRect{1, 2, 2, 3});
+  grid.ClearSelectedCells();
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
+  EXPECT_EQ(grid.GetSelectedCellsCount(), 0);
 }
 
 TEST_F(SelectionModel, SelectRangeMakesItsEndCurrent) {
