@@ -647,9 +647,8 @@ bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
   const int top = g->CellVAlign == vaBottom   ? r.Bottom - 2 - size
                   : g->CellVAlign == vaCenter ? r.Top + (height - size) / 2
                                               : r.Top + 2;
-  TAlignment hAlign = grid_.GetAlignments(col, row);
-  TVAlignment vAlign = grid_.settings_.VAlignment;
-  grid_.GetCellAlign(col, row, hAlign, vAlign);
+  // The cell's alignment as the painter takes it, a number's own included.
+  const TAlignment hAlign = grid_.GetCellAlignment(col, row).HAlign;
   const int left = hAlign == taRightJustify ? r.Right - 2 - size
                    : hAlign == taCenter     ? r.Left + (width - size) / 2
                                             : r.Left + 2;

@@ -122,6 +122,36 @@ TEST(CellGraphicStore, SharedGraphicsAreNeverFreedThroughACell) {
   EXPECT_EQ(grid.GetCellType(0, 1), ctRowCheckBox);
 }
 
+// The precise box stands where the cell's alignment puts it, whichever way
+// the cell comes by it: a number under AutoNumAlign (a virtual box, with
+// no properties of its own to override that), the cell's properties or the
+// application's handler.
+TEST(CellGraphicStore, PreciseCheckBoxHitAreaFollowsTheCellsAlignment) {
+  TForm form(nullptr);
+  VirtualCheckGrid grid(&form);
+  grid.SetFixedRows(0);
+  grid.SetFixedCols(0);
+  grid.MouseActions()->PreciseCheckBoxCheck = true;
+  grid.Props().AutoNumAlign = true;
+  grid.SetCellEx(2, 0, "1");
+  grid.AddCheckBox(1, 0, false, false);
+  grid.SetAlignments(1, 0, taCenter);
+  grid.AddCheckBox(3, 0, false, false);
+  grid.OnGetAlignment = [](TObject*, int, int col, TAlignment& h, TVAlignment&) {
+    if (col == 3) h = taRightJustify;
+  };
+  struct Case {
+    int col;
+    bool right;  // else centred
+  } cases[] = {{2, true}, {1, false}, {3, true}};
+  for (auto [col, right] : cases) {
+    const TRect r = grid.CellRect(col, 0);
+    const int left = right ? r.Right - 2 - 15 : r.Left + (r.Width() - 15) / 2;
+    for (int x = r.Left; x < r.Right; ++x)
+      EXPECT_EQ(grid.IsInCheckBox(col, 0, x, 5), x >= left && x < left + 15) << col << ": " << x;
+  }
+}
+
 // A graphic of column 0's own, behind the row check box, is replaced (and
 // freed) by the next one, and freeing the cell's graphic empties its slot.
 TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplacedOrFreed) {
