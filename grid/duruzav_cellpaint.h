@@ -49,6 +49,11 @@ struct TVudUvizidIzed::CellPaint {
   bool OnPaper() const { return paperResolution > 0; }
 };
 
+// The vertical place of a cell's graphic: a check box follows the cell's
+// own vertical alignment where it differs from the grid's (a handler's
+// choice), every other graphic keeps its own.
+TCellVAlign GraphicVAlign(const TCellGraphic& graphic, TVAlignment cellVAlign, TVAlignment gridVAlign);
+
 // Text and glyphs read normally on a right-to-left grid: while one is drawn
 // the canvas mirror is off and its rectangles are mirrored by hand instead;
 // all come back when the scope ends. A canvas without a mirror (a print

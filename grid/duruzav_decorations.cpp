@@ -111,8 +111,6 @@ TRect PlaceGraphic(const TRect& r, int width, int height, TCellHAlign hAlign, TC
   return g;
 }
 
-TCellVAlign FromGridVAlign(TVAlignment a) { return a == vtaCenter ? vaCenter : a == vtaBottom ? vaBottom : vaTop; }
-
 void DrawResourceBitmap(TCanvas* canvas, const AnsiString& name, TColor background, int x, int y) {
   TBitmap bitmap;
   LoadBitmapResource(bitmap, name);
@@ -121,13 +119,16 @@ void DrawResourceBitmap(TCanvas* canvas, const AnsiString& name, TColor backgrou
 
 }  // namespace
 
+TCellVAlign GraphicVAlign(const TCellGraphic& graphic, TVAlignment cellVAlign, TVAlignment gridVAlign) {
+  if (!IsCheckBoxKind(graphic.CellType) || cellVAlign == gridVAlign) return graphic.CellVAlign;
+  return cellVAlign == vtaCenter ? vaCenter : cellVAlign == vtaBottom ? vaBottom : vaTop;
+}
+
 void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
   TCellGraphic* g = paint.graphic;
   TCanvas* canvas = paint.canvas;
   const int textW = paint.textW > 0 ? paint.textW + 2 : 0;
-  const TCellVAlign vAlign = IsCheckBoxKind(g->CellType) && grid_.settings_.VAlignment != paint.vAlign
-                                 ? FromGridVAlign(paint.vAlign)
-                                 : g->CellVAlign;
+  const TCellVAlign vAlign = GraphicVAlign(*g, paint.vAlign, grid_.settings_.VAlignment);
   TRect place = PlaceGraphic(r, paint.grW, paint.grH, g->CellHAlign, vAlign, paint.hAlign, textW);
   const TColor background = canvas->Brush()->Color();
   if (g->CellType == ctButton || g->CellType == ctBitButton) KeepButtonOffset(paint, place);

@@ -4,6 +4,7 @@
 
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
+#include "grid/duruzav_cellpaint.h"
 
 // ---- Store ----
 
@@ -644,11 +645,14 @@ bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
   const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
   const int size = grid_.controlLook_.CheckSize();
   const int height = r.Bottom - r.Top, width = r.Right - r.Left;
-  const int top = g->CellVAlign == vaBottom   ? r.Bottom - 2 - size
-                  : g->CellVAlign == vaCenter ? r.Top + (height - size) / 2
-                                              : r.Top + 2;
-  // The cell's alignment as the painter takes it, a number's own included.
-  const TAlignment hAlign = grid_.GetCellAlignment(col, row).HAlign;
+  // The box is where the painter puts it: by the cell's alignment, a
+  // number's own and a handler's included.
+  const TVudUvizidIzed::TCellAlignment alignment = grid_.GetCellAlignment(col, row);
+  const TCellVAlign vAlign = GraphicVAlign(*g, alignment.VAlign, grid_.settings_.VAlignment);
+  const int top = vAlign == vaBottom   ? r.Bottom - 2 - size
+                  : vAlign == vaCenter ? r.Top + (height - size) / 2
+                                       : r.Top + 2;
+  const TAlignment hAlign = alignment.HAlign;
   const int left = hAlign == taRightJustify ? r.Right - 2 - size
                    : hAlign == taCenter     ? r.Left + (width - size) / 2
                                             : r.Left + 2;
