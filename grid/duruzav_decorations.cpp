@@ -119,6 +119,15 @@ void DrawResourceBitmap(TCanvas* canvas, const AnsiString& name, TColor backgrou
 
 }  // namespace
 
+int CheckBoxLeft(const TRect& r, int boxW, TAlignment hAlign, int textW) {
+  const int rw = r.Right - r.Left;
+  int left = r.Left + 1;
+  if (hAlign == taRightJustify) left = r.Right - boxW - 1 - textW;
+  else if (hAlign == taCenter)
+    left = textW > 0 ? r.Left + std::max(0, rw - textW) / 2 - boxW : r.Left + std::max(0, rw - boxW) / 2;
+  return std::max(left, r.Left + 1);
+}
+
 TCellVAlign GraphicVAlign(const TCellGraphic& graphic, TVAlignment cellVAlign, TVAlignment gridVAlign) {
   if (!IsCheckBoxKind(graphic.CellType) || cellVAlign == gridVAlign) return graphic.CellVAlign;
   return cellVAlign == vtaCenter ? vaCenter : cellVAlign == vtaBottom ? vaBottom : vaTop;
@@ -144,14 +153,7 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
     case ctDataCheckBox:
     case ctVirtCheckBox:
     case ctRowCheckBox: {
-      const int rw = r.Right - r.Left;
-      const bool own = g->CellType == ctCheckBox;
-      if (paint.hAlign == taRightJustify) place.Left = r.Right - paint.grW - 1 - (own ? textW : 0);
-      else if (paint.hAlign == taCenter)
-        place.Left = own && textW > 0 ? r.Left + std::max(0, rw - textW) / 2 - paint.grW
-                                      : r.Left + std::max(0, rw - paint.grW) / 2;
-      else place.Left = r.Left + 1;
-      place.Left = std::max(place.Left, r.Left + 1);
+      place.Left = CheckBoxLeft(r, paint.grW, paint.hAlign, g->CellType == ctCheckBox ? textW : 0);
       place.Right = place.Left + paint.grW;
       bool checked = false;
       grid_.GetCheckBoxState(paint.realCol, paint.row, checked);

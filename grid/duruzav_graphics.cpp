@@ -653,9 +653,20 @@ bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
                   : vAlign == vaCenter ? r.Top + (height - size) / 2
                                        : r.Top + 2;
   const TAlignment hAlign = alignment.HAlign;
-  const int left = hAlign == taRightJustify ? r.Right - 2 - size
-                   : hAlign == taCenter     ? r.Left + (width - size) / 2
-                                            : r.Left + 2;
+  int left = hAlign == taRightJustify ? r.Right - 2 - size
+             : hAlign == taCenter     ? r.Left + (width - size) / 2
+                                      : r.Left + 2;
+  // A right-aligned or centred box of the cell's own stands in front of its
+  // text: there the painter's measure of the text places it.
+  if (g->CellType == ctCheckBox && hAlign != taLeftJustify) {
+    TBitmap scratch;
+    const TVudUvizidIzed::CellPaint paint = grid_.MeasureCellPaint(scratch.Canvas(), grid_.DisplColIndex(col), row);
+    if (paint.showText && paint.textW > 0) {
+      TRect painted = r;
+      InflateRect(painted, 1, 1);
+      left = CheckBoxLeft(painted, paint.grW, paint.hAlign, paint.textW + 2);
+    }
+  }
   // A right-to-left grid draws the box at the mirror of this place.
   return grid_.DrawnRect(Bounds(left, top, size, size)).Contains({x, y});
 }
