@@ -1664,6 +1664,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   friend class TGridCellPainter;
   friend class TGridCellGraphics;
   std::unique_ptr<TGridCellPainter> painter_;
+  // The painter's start on a cell: its looks, graphic and font on canvas.
+  CellPaint StartCellPaint(TCanvas* canvas, int col, int row, const TRect& rect, TGridDrawState state);
+  // The cell laid out as painted, its text drawn on the scratch canvas at
+  // the origin: the measures that place a graphic beside the text.
+  CellPaint MeasureCellPaint(TCanvas* scratch, int col, int row);
   void DrawInvertedLine(int x1, int y1, int x2, int y2);
   // Mark-up on paper: its pictures take the page's pixels per screen pixel
   // (resolution) so that they keep their screen size; a title wraps at its

@@ -51,6 +51,17 @@ struct TVudUvizidIzed::CellPaint {
   bool OnPaper() const { return paperResolution > 0; }
 };
 
+// The left edge of a check box painted in r (the cell with its grid
+// line) by the cell's alignment; textW, the room of a text the box stands
+// beside (0 without one), puts a right-aligned or centred box in front of
+// the text.
+int CheckBoxLeft(const TRect& r, int boxW, TAlignment hAlign, int textW);
+
+// The vertical place of a cell's graphic: a check box follows the cell's
+// own vertical alignment where it differs from the grid's (a handler's
+// choice), every other graphic keeps its own.
+TCellVAlign GraphicVAlign(const TCellGraphic& graphic, TVAlignment cellVAlign, TVAlignment gridVAlign);
+
 // Text and glyphs read normally on a right-to-left grid: while one is drawn
 // the canvas mirror is off and its rectangles are mirrored by hand instead;
 // all come back when the scope ends. A canvas without a mirror (a print

@@ -322,7 +322,8 @@ void TVudUvizidIzed::Resize() {
 
 void TVudUvizidIzed::SetBounds(int left, int top, int width, int height) {
   if (settings_.IntegralHeight && !GetLockFlag() && DefaultRowHeight() >= 1) {
-    const int h = AllColsFit() ? 0 : settings_.ScrollWidth;
+    // The standard bar's own height: ScrollWidth sizes the flat bars only.
+    const int h = AllColsFit() ? 0 : SystemScrollBarWidth();
     const int b = settings_.SingleBorder ? 2 : 0;
     const int usable = height - h - b;
     height = usable - usable % DefaultRowHeight() + h + 2 * b;

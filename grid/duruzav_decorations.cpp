@@ -111,8 +111,6 @@ TRect PlaceGraphic(const TRect& r, int width, int height, TCellHAlign hAlign, TC
   return g;
 }
 
-TCellVAlign FromGridVAlign(TVAlignment a) { return a == vtaCenter ? vaCenter : a == vtaBottom ? vaBottom : vaTop; }
-
 void DrawResourceBitmap(TCanvas* canvas, const AnsiString& name, TColor background, int x, int y) {
   TBitmap bitmap;
   LoadBitmapResource(bitmap, name);
@@ -121,13 +119,25 @@ void DrawResourceBitmap(TCanvas* canvas, const AnsiString& name, TColor backgrou
 
 }  // namespace
 
+int CheckBoxLeft(const TRect& r, int boxW, TAlignment hAlign, int textW) {
+  const int rw = r.Right - r.Left;
+  int left = r.Left + 1;
+  if (hAlign == taRightJustify) left = r.Right - boxW - 1 - textW;
+  else if (hAlign == taCenter)
+    left = textW > 0 ? r.Left + std::max(0, rw - textW) / 2 - boxW : r.Left + std::max(0, rw - boxW) / 2;
+  return std::max(left, r.Left + 1);
+}
+
+TCellVAlign GraphicVAlign(const TCellGraphic& graphic, TVAlignment cellVAlign, TVAlignment gridVAlign) {
+  if (!IsCheckBoxKind(graphic.CellType) || cellVAlign == gridVAlign) return graphic.CellVAlign;
+  return cellVAlign == vtaCenter ? vaCenter : cellVAlign == vtaBottom ? vaBottom : vaTop;
+}
+
 void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
   TCellGraphic* g = paint.graphic;
   TCanvas* canvas = paint.canvas;
   const int textW = paint.textW > 0 ? paint.textW + 2 : 0;
-  const TCellVAlign vAlign = IsCheckBoxKind(g->CellType) && grid_.settings_.VAlignment != paint.vAlign
-                                 ? FromGridVAlign(paint.vAlign)
-                                 : g->CellVAlign;
+  const TCellVAlign vAlign = GraphicVAlign(*g, paint.vAlign, grid_.settings_.VAlignment);
   TRect place = PlaceGraphic(r, paint.grW, paint.grH, g->CellHAlign, vAlign, paint.hAlign, textW);
   const TColor background = canvas->Brush()->Color();
   if (g->CellType == ctButton || g->CellType == ctBitButton) KeepButtonOffset(paint, place);
@@ -143,14 +153,7 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
     case ctDataCheckBox:
     case ctVirtCheckBox:
     case ctRowCheckBox: {
-      const int rw = r.Right - r.Left;
-      const bool own = g->CellType == ctCheckBox;
-      if (paint.hAlign == taRightJustify) place.Left = r.Right - paint.grW - 1 - (own ? textW : 0);
-      else if (paint.hAlign == taCenter)
-        place.Left = own && textW > 0 ? r.Left + std::max(0, rw - textW) / 2 - paint.grW
-                                      : r.Left + std::max(0, rw - paint.grW) / 2;
-      else place.Left = r.Left + 1;
-      place.Left = std::max(place.Left, r.Left + 1);
+      place.Left = CheckBoxLeft(r, paint.grW, paint.hAlign, g->CellType == ctCheckBox ? textW : 0);
       place.Right = place.Left + paint.grW;
       bool checked = false;
       grid_.GetCheckBoxState(paint.realCol, paint.row, checked);

@@ -4,6 +4,7 @@
 
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
+#include "grid/duruzav_cellpaint.h"
 
 // ---- Store ----
 
@@ -644,15 +645,28 @@ bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
   const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
   const int size = grid_.controlLook_.CheckSize();
   const int height = r.Bottom - r.Top, width = r.Right - r.Left;
-  const int top = g->CellVAlign == vaBottom   ? r.Bottom - 2 - size
-                  : g->CellVAlign == vaCenter ? r.Top + (height - size) / 2
-                                              : r.Top + 2;
-  TAlignment hAlign = grid_.GetAlignments(col, row);
-  TVAlignment vAlign = grid_.settings_.VAlignment;
-  grid_.GetCellAlign(col, row, hAlign, vAlign);
-  const int left = hAlign == taRightJustify ? r.Right - 2 - size
-                   : hAlign == taCenter     ? r.Left + (width - size) / 2
-                                            : r.Left + 2;
+  // The box is where the painter puts it: by the cell's alignment, a
+  // number's own and a handler's included.
+  const TVudUvizidIzed::TCellAlignment alignment = grid_.GetCellAlignment(col, row);
+  const TCellVAlign vAlign = GraphicVAlign(*g, alignment.VAlign, grid_.settings_.VAlignment);
+  const int top = vAlign == vaBottom   ? r.Bottom - 2 - size
+                  : vAlign == vaCenter ? r.Top + (height - size) / 2
+                                       : r.Top + 2;
+  const TAlignment hAlign = alignment.HAlign;
+  int left = hAlign == taRightJustify ? r.Right - 2 - size
+             : hAlign == taCenter     ? r.Left + (width - size) / 2
+                                      : r.Left + 2;
+  // A right-aligned or centred box of the cell's own stands in front of its
+  // text: there the painter's measure of the text places it.
+  if (g->CellType == ctCheckBox && hAlign != taLeftJustify) {
+    TBitmap scratch;
+    const TVudUvizidIzed::CellPaint paint = grid_.MeasureCellPaint(scratch.Canvas(), grid_.DisplColIndex(col), row);
+    if (paint.showText && paint.textW > 0) {
+      TRect painted = r;
+      InflateRect(painted, 1, 1);
+      left = CheckBoxLeft(painted, paint.grW, paint.hAlign, paint.textW + 2);
+    }
+  }
   // A right-to-left grid draws the box at the mirror of this place.
   return grid_.DrawnRect(Bounds(left, top, size, size)).Contains({x, y});
 }

@@ -20,7 +20,8 @@ constexpr int kFilterGlyphWidth = 16;
 
 }  // namespace
 
-void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState state) {
+TVudUvizidIzed::CellPaint TVudUvizidIzed::StartCellPaint(TCanvas* canvas, int col, int row, const TRect& rect,
+                                                          TGridDrawState state) {
   if (settings_.Multilinecells) singleLineFlag_ = 0;
   const int realCol = RemapCol(col);
   CellPaint paint{canvas, col, realCol, row, rect, state};
@@ -41,6 +42,26 @@ void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect
     canvas->Brush()->SetColor(clHighlight);
   // Zooming scales the text with the cells; a font never shrinks away.
   canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + zoomLevel_));
+  return paint;
+}
+
+// The cell as the painter lays it out, its text drawn on a scratch canvas
+// of the cell's size: what places a graphic beside the text.
+TVudUvizidIzed::CellPaint TVudUvizidIzed::MeasureCellPaint(TCanvas* scratch, int col, int row) {
+  const TRect cell = CellRect(col, row);
+  scratch->Font()->Assign(*Font());
+  scratch->Brush()->SetColor(Color());
+  CellPaint paint = StartCellPaint(scratch, col, row, Bounds(0, 0, cell.Right - cell.Left, cell.Bottom - cell.Top),
+                                   CellDrawState(col, row));
+  paint.savedBrush = scratch->Brush()->Color();
+  paint.savedFont = scratch->Font()->Color();
+  painter_->DrawCellText(paint);
+  return paint;
+}
+
+void TVudUvizidIzed::DrawGridCell(TCanvas* canvas, int col, int row, TRect& rect, TGridDrawState state) {
+  CellPaint paint = StartCellPaint(canvas, col, row, rect, state);
+  const int realCol = paint.realCol;
   paint.savedBrush = canvas->Brush()->Color();
   paint.savedFont = canvas->Font()->Color();
   painter_->DrawFixedGradient(paint);

@@ -122,6 +122,43 @@ TEST(CellGraphicStore, SharedGraphicsAreNeverFreedThroughACell) {
   EXPECT_EQ(grid.GetCellType(0, 1), ctRowCheckBox);
 }
 
+// The precise box stands where the painter puts it, by the cell's
+// alignment however the cell comes by it: a number under AutoNumAlign (a
+// virtual box, with no properties of its own to override that), the cell's
+// properties or the application's handler, across and up and down.
+TEST(CellGraphicStore, PreciseCheckBoxHitAreaFollowsTheCellsAlignment) {
+  TForm form(nullptr);
+  VirtualCheckGrid grid(&form);
+  grid.SetFixedRows(0);
+  grid.SetFixedCols(0);
+  grid.SetRowHeights(0, 40);
+  grid.MouseActions()->PreciseCheckBoxCheck = true;
+  grid.Props().AutoNumAlign = true;
+  grid.SetCellEx(2, 0, "1");
+  grid.AddCheckBox(1, 0, false, false);
+  grid.SetAlignments(1, 0, taCenter);
+  grid.AddCheckBox(3, 0, false, false);
+  grid.AddCheckBox(4, 0, false, false);
+  grid.OnGetAlignment = [](TObject*, int, int col, TAlignment& h, TVAlignment& v) {
+    if (col == 3) h = taRightJustify;
+    if (col == 4) v = vtaBottom;
+  };
+  enum Place { kStart, kMiddle, kEnd };
+  struct Case {
+    int col;
+    Place across, down;
+  } cases[] = {{2, kEnd, kStart}, {1, kMiddle, kStart}, {3, kEnd, kStart}, {4, kStart, kEnd}};
+  for (auto [col, across, down] : cases) {
+    const TRect r = grid.CellRect(col, 0);
+    const int left = across == kEnd ? r.Right - 2 - 15 : across == kMiddle ? r.Left + (r.Width() - 15) / 2 : r.Left + 2;
+    const int top = down == kEnd ? r.Bottom - 2 - 15 : r.Top + 2;
+    for (int x = r.Left; x < r.Right; ++x)
+      for (int y = r.Top; y < r.Bottom; ++y)
+        ASSERT_EQ(grid.IsInCheckBox(col, 0, x, y), x >= left && x < left + 15 && y >= top && y < top + 15)
+            << col << ": " << x << "," << y;
+  }
+}
+
 // A graphic of column 0's own, behind the row check box, is replaced (and
 // freed) by the next one, and freeing the cell's graphic empties its slot.
 TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplacedOrFreed) {

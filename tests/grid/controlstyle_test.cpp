@@ -131,6 +131,31 @@ TEST_F(ControlStyles, EachStyleDrawsItsOwnCheckBox) {
   EXPECT_EQ(CellParts(theme)[0].rect.Width(), grid->ControlLook()->CheckSize());
 }
 
+// A box of the cell's own with text beside it, right-aligned or centred,
+// stands in front of the text; the precise hit area is where it shows, and
+// the text is not part of it.
+TEST_F(ControlStyles, PreciseCheckBoxIsHitWhereItIsDrawnBesideItsText) {
+  grid->ControlLook()->SetControlStyle(csGlyph);
+  grid->ControlLook()->SetCheckedGlyph(Solid(clLime));
+  grid->MouseActions()->PreciseCheckBoxCheck = true;
+  grid->SetColWidths(1, 200);
+  for (TAlignment alignment : {taRightJustify, taCenter, taLeftJustify}) {
+    SCOPED_TRACE(alignment);
+    grid->SetCellEx(1, 1, "a caption of some width");
+    grid->AddCheckBox(1, 1, true, false);
+    grid->SetAlignments(1, 1, alignment);
+    grid->Repaint();
+    const TPoint corner = FirstOf(1, 1, clLime);
+    ASSERT_GE(corner.X, 0);
+    const TPoint inBox{corner.X + 6, corner.Y + 6};
+    ASSERT_EQ(harness::PixelAt(grid->BackingImage(), inBox.X, inBox.Y), clLime);
+    EXPECT_TRUE(grid->IsInCheckBox(1, 1, inBox.X, inBox.Y));
+    const TRect r = grid->CellRect(1, 1);
+    const int onText = alignment == taLeftJustify ? corner.X + 40 : (corner.X + 12 + r.Right) / 2;
+    EXPECT_FALSE(grid->IsInCheckBox(1, 1, onText, inBox.Y));
+  }
+}
+
 // Around a glyph the cell shows what its background shows: the selection
 // colour over a selected cell, not the cell's own colour.
 TEST_F(ControlStyles, GlyphsLieOnTheSelectionOfASelectedCell) {

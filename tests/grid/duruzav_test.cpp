@@ -2,8 +2,10 @@
 // the grid's life on its form.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTextEdit>
 #include <cstdint>
 #include <fstream>
@@ -615,6 +617,15 @@ TEST(GridOnForm, IntegralHeightAndAlwaysShownScrollBars) {
   grid.SetBounds(0, 0, 400, 200);
   grid.SetIntegralHeight(true);
   EXPECT_EQ(grid.Height(), 193);
+  // Below the standard horizontal bar whole rows fill the height, whatever
+  // width the flat bars are given.
+  grid.SetColCount(20);
+  ASSERT_LT(grid.VisibleColCount() + grid.FixedCols(), grid.ColCount());
+  grid.Scroller()->SetScrollWidth(40);
+  grid.SetBounds(0, 0, 400, 200);
+  const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  EXPECT_EQ((grid.Height() - bar - 4) % grid.DefaultRowHeight(), 0) << grid.Height();
+  grid.SetColCount(2);
 
   grid.SetRowCount(3);
   grid.SetScrollBarAlways(saBoth);
