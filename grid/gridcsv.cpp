@@ -283,8 +283,13 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   // With ExportHiddenColumns the fields are the stored columns, as the
   // writer wrote them.
   const long long fileCols = firstCol + static_cast<long long>(shape.widest);
-  const long long cols =
-      std::max<long long>(grid_.ColCount(), ShownColumnsForFile(grid_, fileCols, grid_.ExportHiddenColumns));
+  // Fixed right columns and footer rows a file without fixed cells does not
+  // hold stay after the fields and records; rows added after the grid's
+  // leave its footer rows where they are.
+  const TLoadTrail trail(grid_, !insert);
+  const long long cols = std::max<long long>(grid_.ColCount() - trail.Cols(),
+                                             ShownColumnsForFile(grid_, fileCols, grid_.ExportHiddenColumns)) +
+                         trail.Cols();
   CheckGridGrowth(grid_, cols, rows, file.size(), fileName);
   const AnsiString refusal = FileGrowthRefusal(fileName);
   // Inserted records keep the grid's rows and the changes registered in
@@ -293,6 +298,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
       grid_,
       [&] {
         ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+        trail.MoveToEnd(grid_);
         if (footerRow && grid_.UndoRedo()) {
           const int realFooter = grid_.RemapRowInv(startRow);
           const int moved = static_cast<int>(shape.records);

@@ -285,9 +285,9 @@ long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bo
   return std::max(fileCols - hidden, 1LL);
 }
 
-TLoadTrail::TLoadTrail(const TVudUvizidIzed& grid)
+TLoadTrail::TLoadTrail(const TVudUvizidIzed& grid, bool withRows)
     : cols_(grid.ExportFixedCells ? 0 : grid.NumFixedRightVis()),
-      rows_(grid.ExportFixedCells ? 0 : grid.Props().FixedFooters),
+      rows_(grid.ExportFixedCells || !withRows ? 0 : grid.Props().FixedFooters),
       oldCols_(grid.ColCount()),
       oldRows_(grid.RowCount()) {
   cols_ = std::clamp(cols_, 0, oldCols_);

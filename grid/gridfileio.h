@@ -159,7 +159,9 @@ long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bo
 // among the data.
 class TLoadTrail {
  public:
-  explicit TLoadTrail(const TVudUvizidIzed& grid);
+  // withRows false: the footer rows stay where they are (a load that
+  // adds rows after the grid's own).
+  explicit TLoadTrail(const TVudUvizidIzed& grid, bool withRows = true);
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
   // A load that first cuts the grid down to keptCols x keptRows (besides

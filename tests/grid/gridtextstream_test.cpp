@@ -1,6 +1,6 @@
 // The grid's text lines on a stream, and fixed-width text; and what loads of
-// these and of XML files without the fixed cells leave of the fixed right
-// columns and footer rows.
+// these and of CSV and XML files without the fixed cells leave of the fixed
+// right columns and footer rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -365,6 +365,7 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
   struct Format {
     const char* name;
     std::function<void(TVudUvizidIzed& source, TVudUvizidIzed& target)> saveAndLoad;
+    bool colsOnlyGrow;
     bool rowsOnlyGrow;
     int lastKept;  // the last column and row of the old grid kept
   };
@@ -377,7 +378,7 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
          stream.SetPosition(0);
          target.LoadFromStream(stream);
        },
-       false, 2},
+       false, false, 2},
       {"fixed width",
        [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
          TIntList widths(0, 0), positions(0, 0);
@@ -386,13 +387,19 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
          for (int i = 0; i < widths.Count(); ++i) positions.Add(positions.Items(i) + widths.Items(i));
          target.LoadFromFixed(path, positions);
        },
-       true, 2},
+       false, true, 2},
+      {"CSV",
+       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         source.SaveToCSV(path);
+         target.LoadFromCSV(path);
+       },
+       true, false, 2},
       {"XML",
        [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
          source.SaveToXML(path, "LIST", "ROW", nullptr);
          target.LoadFromXML(path, false);
        },
-       false, 1},
+       false, false, 1},
   };
   for (const Format& format : formats) {
     for (const auto& [dataCols, dataRows] : {std::pair{2, 2}, {3, 3}, {1, 1}}) {
@@ -402,7 +409,7 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
       TVudUvizidIzed source(&sourceForm);
       Lay(source, dataCols, dataRows, "x");
       format.saveAndLoad(source, grid);
-      ASSERT_EQ(grid.ColCount(), dataCols + 2);
+      ASSERT_EQ(grid.ColCount(), (format.colsOnlyGrow ? std::max(dataCols, 2) : dataCols) + 2);
       ASSERT_EQ(grid.RowCount(), format.rowsOnlyGrow ? std::max(dataRows, 2) + 2 : dataRows + 2);
       for (int r = 0; r < grid.RowCount(); ++r)
         for (int c = 0; c < grid.ColCount(); ++c)
