@@ -1,6 +1,6 @@
 // The grid's text lines on a stream, and fixed-width text; and what loads of
-// these and of CSV and XML files without the fixed cells leave of the fixed
-// right columns and footer rows.
+// these, of the grid text file and of CSV and XML files without the fixed
+// cells leave of the fixed right columns and footer rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -377,6 +377,12 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
          source.SaveToStream(stream);
          stream.SetPosition(0);
          target.LoadFromStream(stream);
+       },
+       false, false, 2},
+      {"grid text file",
+       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         source.SaveToFile(path);
+         target.LoadFromFile(path);
        },
        false, false, 2},
       {"fixed width",
