@@ -292,6 +292,7 @@ TLoadTrail::TLoadTrail(const TVudUvizidIzed& grid, bool withRows)
       oldRows_(grid.RowCount()) {
   cols_ = std::clamp(cols_, 0, oldCols_);
   rows_ = std::clamp(rows_, 0, oldRows_);
+  for (int c = oldCols_ - cols_; c < oldCols_; ++c) storedCols_.push_back(grid.RemapCol(c));
   const auto keep = [&](int c, int r) {
     AnsiString text = grid.GetGridCell(grid.RemapCol(c), r);
     if (!text.empty()) cells_.push_back({c, r, std::move(text)});
@@ -321,6 +322,14 @@ void TLoadTrail::MoveToEnd(TVudUvizidIzed& grid, int keptCols, int keptRows) con
     const TPoint to = movedTo(cell);
     if (inside(to) && kept(cell)) grid.SetGridCell(grid.RemapCol(to.X), to.Y, cell.text);
   }
+  if (!grid.UndoRedo() || dc == 0) return;
+  std::vector<int> newStored;
+  for (int k = 0; k < cols_; ++k) newStored.push_back(grid.RemapCol(oldCols_ - cols_ + k + dc));
+  grid.UndoRedo()->ColumnsMoved([&](int col) {
+    const auto from = std::find(storedCols_.begin(), storedCols_.end(), col);
+    if (from != storedCols_.end()) return newStored[static_cast<std::size_t>(from - storedCols_.begin())];
+    return std::find(newStored.begin(), newStored.end(), col) != newStored.end() ? -1 : col;
+  });
 }
 
 void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal) {

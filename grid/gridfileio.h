@@ -165,7 +165,9 @@ class TLoadTrail {
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
   // A load that first cuts the grid down to keptCols x keptRows (besides
-  // the trail) keeps the trail's texts beside those only.
+  // the trail) keeps the trail's texts beside those only. The registered
+  // undo changes of the fixed right columns follow them; those of the
+  // cells their texts now cover are gone.
   void MoveToEnd(TVudUvizidIzed& grid, int keptCols = INT_MAX, int keptRows = INT_MAX) const;
 
  private:
@@ -178,6 +180,7 @@ class TLoadTrail {
   int rows_ = 0;
   int oldCols_ = 0;
   int oldRows_ = 0;
+  std::vector<int> storedCols_;  // of the fixed right columns before the load
   std::vector<Cell> cells_;
 };
 
