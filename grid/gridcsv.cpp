@@ -275,30 +275,39 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   const int firstRow = grid_.ExportFixedCells ? 0 : grid_.FixedRows();
   const int footers = grid_.Props().FixedFooters;
-  // Inserting above a footer row: the new rows start at the footer row, which
-  // comes back below them.
-  const bool footerRow = insert && grid_.FloatingFooter()->FixedLastRow() && grid_.RowCount() > 0;
-  const int startRow = !insert ? firstRow : footerRow ? grid_.RowCount() - 1 : grid_.RowCount();
-  const long long rows = startRow + shape.records + footers;
+  // Inserting above the footer rows (the floating footer's among them): the
+  // new rows start at the first footer row, and the footer rows come back
+  // below them.
+  const int footerRows =
+      insert ? std::min(std::max(footers, grid_.FloatingFooter()->FixedLastRow() ? 1 : 0), grid_.RowCount()) : 0;
+  const int startRow = insert ? grid_.RowCount() - footerRows : firstRow;
+  const long long rows = startRow + shape.records + std::max(footers, footerRows);
   // With ExportHiddenColumns the fields are the stored columns, as the
   // writer wrote them.
   const long long fileCols = firstCol + static_cast<long long>(shape.widest);
-  const long long cols =
-      std::max<long long>(grid_.ColCount(), ShownColumnsForFile(grid_, fileCols, grid_.ExportHiddenColumns));
+  // Fixed right columns and footer rows a file without fixed cells does not
+  // hold stay after the fields and records; rows added after the grid's
+  // leave its footer rows where they are.
+  const TLoadTrail trail(grid_, !insert);
+  const long long cols = std::max<long long>(grid_.ColCount() - trail.Cols(),
+                                             ShownColumnsForFile(grid_, fileCols, grid_.ExportHiddenColumns)) +
+                         trail.Cols();
   CheckGridGrowth(grid_, cols, rows, file.size(), fileName);
   const AnsiString refusal = FileGrowthRefusal(fileName);
   // Inserted records keep the grid's rows and the changes registered in
-  // them; the footer row moves below the records, and its changes with it.
+  // them; the footer rows move below the records, and their changes with
+  // them.
   LoadOrUndo(
       grid_,
       [&] {
         ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
-        if (footerRow && grid_.UndoRedo()) {
+        trail.MoveToEnd(grid_);
+        if (footerRows > 0 && grid_.UndoRedo()) {
           const int realFooter = grid_.RemapRowInv(startRow);
           const int moved = static_cast<int>(shape.records);
           grid_.UndoRedo()->RowsMoved([&](int, int row) { return row >= realFooter ? row + moved : row; });
         }
-        Store(bytes, separator, startRow, footerRow, shape.records);
+        Store(bytes, separator, startRow, footerRows, shape.records);
       },
       !insert);
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
@@ -307,13 +316,14 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   throw EDurUzavError(FileGrowthRefusal(fileName));
 }
 
-void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool footerRow, long long records) {
+void TGridCsv::Store(std::string_view bytes, char separator, int startRow, int footerRows, long long records) {
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
-  // The footer row's texts by stored column, a hidden column's included.
-  std::vector<AnsiString> footerTexts;
-  if (footerRow) {
-    for (int c = 0; c < grid_.StoredColCount(); ++c) footerTexts.push_back(grid_.GetGridCell(c, startRow));
-    grid_.NilRow(startRow);
+  // The footer rows' texts by stored column, a hidden column's included.
+  std::vector<std::vector<AnsiString>> footerTexts(static_cast<std::size_t>(footerRows));
+  for (int k = 0; k < footerRows; ++k) {
+    for (int c = 0; c < grid_.StoredColCount(); ++c)
+      footerTexts[static_cast<std::size_t>(k)].push_back(grid_.GetGridCell(c, startRow + k));
+    grid_.NilRow(startRow + k);
   }
   const TGridUpdate update(grid_);
   TFileProgress progress(grid_);
@@ -342,10 +352,13 @@ void TGridCsv::Store(std::string_view bytes, char separator, int startRow, bool 
     }
     progress.Report(row - startRow + 1, static_cast<double>(records));
   }
-  if (grid_.FloatingFooter()->FixedLastRow()) {
-    const int last = grid_.RowCount() - 1;
-    grid_.NilRow(last);
-    for (int c = 0; c < static_cast<int>(footerTexts.size()) && c < grid_.StoredColCount(); ++c)
-      grid_.SetGridCell(c, last, footerTexts[static_cast<std::size_t>(c)]);
+  // A load leaves the floating footer's row empty for its calculation.
+  const int footerStart = grid_.RowCount() - footerRows;
+  if (footerRows == 0 && grid_.FloatingFooter()->FixedLastRow()) grid_.NilRow(grid_.RowCount() - 1);
+  for (int k = 0; k < footerRows; ++k) {
+    const std::vector<AnsiString>& texts = footerTexts[static_cast<std::size_t>(k)];
+    grid_.NilRow(footerStart + k);
+    for (int c = 0; c < static_cast<int>(texts.size()) && c < grid_.StoredColCount(); ++c)
+      grid_.SetGridCell(c, footerStart + k, texts[static_cast<std::size_t>(c)]);
   }
 }

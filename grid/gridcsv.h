@@ -42,8 +42,8 @@ class TGridCsv {
   // text was quoted already). The reader still takes character 11 for a
   // line break, as older files wrote it.
   AnsiString Field(AnsiString text, char separator) const;
-  // Stores the records from startRow on; with footerRow the footer row's
-  // texts move below them.
-  void Store(std::string_view bytes, char separator, int startRow, bool footerRow, long long records);
+  // Stores the records from startRow on; the footerRows rows from startRow
+  // on go below them with their texts.
+  void Store(std::string_view bytes, char separator, int startRow, int footerRows, long long records);
   TVudUvizidIzed& grid_;
 };

@@ -285,6 +285,53 @@ long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bo
   return std::max(fileCols - hidden, 1LL);
 }
 
+TLoadTrail::TLoadTrail(const TVudUvizidIzed& grid, bool withRows)
+    : cols_(grid.ExportFixedCells ? 0 : grid.NumFixedRightVis()),
+      rows_(grid.ExportFixedCells || !withRows ? 0 : grid.Props().FixedFooters),
+      oldCols_(grid.ColCount()),
+      oldRows_(grid.RowCount()) {
+  cols_ = std::clamp(cols_, 0, oldCols_);
+  rows_ = std::clamp(rows_, 0, oldRows_);
+  for (int c = oldCols_ - cols_; c < oldCols_; ++c) storedCols_.push_back(grid.RemapCol(c));
+  const auto keep = [&](int c, int r) {
+    AnsiString text = grid.GetGridCell(grid.RemapCol(c), r);
+    if (!text.empty()) cells_.push_back({c, r, std::move(text)});
+  };
+  for (int r = 0; r < oldRows_; ++r) {
+    const bool footer = r >= oldRows_ - rows_;
+    for (int c = footer ? 0 : oldCols_ - cols_; c < oldCols_; ++c) keep(c, r);
+  }
+}
+
+void TLoadTrail::MoveToEnd(TVudUvizidIzed& grid, int keptCols, int keptRows) const {
+  const int dc = grid.ColCount() - oldCols_, dr = grid.RowCount() - oldRows_;
+  const auto kept = [&](const Cell& cell) {
+    return (cell.col < keptCols || cell.col >= oldCols_ - cols_) &&
+           (cell.row < keptRows || cell.row >= oldRows_ - rows_);
+  };
+  const auto movedTo = [&](const Cell& cell) {
+    return TPoint{cell.col >= oldCols_ - cols_ ? cell.col + dc : cell.col,
+                  cell.row >= oldRows_ - rows_ ? cell.row + dr : cell.row};
+  };
+  const auto inside = [&](TPoint p) { return p.X >= 0 && p.X < grid.ColCount() && p.Y >= 0 && p.Y < grid.RowCount(); };
+  for (const Cell& cell : cells_) {
+    const TPoint from{cell.col, cell.row};
+    if (inside(from) && !(movedTo(cell) == from)) grid.SetGridCell(grid.RemapCol(from.X), from.Y, AnsiString());
+  }
+  for (const Cell& cell : cells_) {
+    const TPoint to = movedTo(cell);
+    if (inside(to) && kept(cell)) grid.SetGridCell(grid.RemapCol(to.X), to.Y, cell.text);
+  }
+  if (!grid.UndoRedo() || dc == 0) return;
+  std::vector<int> newStored;
+  for (int k = 0; k < cols_; ++k) newStored.push_back(grid.RemapCol(oldCols_ - cols_ + k + dc));
+  grid.UndoRedo()->ColumnsMoved([&](int col) {
+    const auto from = std::find(storedCols_.begin(), storedCols_.end(), col);
+    if (from != storedCols_.end()) return newStored[static_cast<std::size_t>(from - storedCols_.begin())];
+    return std::find(newStored.begin(), newStored.end(), col) != newStored.end() ? -1 : col;
+  });
+}
+
 void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal) {
   const int oldCols = grid.ColCount(), oldRows = grid.RowCount();
   try {

@@ -2,6 +2,7 @@
 // What the grid's delimited and XML files share: the whole file read into
 // memory, a buffered writer, the percentage reported through OnFileProgress
 // and the bound on how much a file may grow the grid.
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -147,6 +148,41 @@ int StoredColumnOfFile(const TVudUvizidIzed& grid, int fileCol, bool storedColum
 // The shown column count that gives each of a file's fileCols columns its
 // column: a file of stored columns counts the hidden ones below it too.
 long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bool storedColumns);
+
+// The shown fixed right columns and footer rows that lie after the saved
+// area while ExportFixedCells is off: a file saved so does not hold them.
+// A load keeps them after its cells: the grid gets Cols() and Rows() more
+// than its cells need, and MoveToEnd, once the grid has its new counts,
+// puts their texts (as they were when the trail was taken) in its last
+// columns and rows and empties the places they left. No loaded cell then
+// lands in a fixed column or footer row, and no total is cut off or left
+// among the data.
+class TLoadTrail {
+ public:
+  // withRows false: the footer rows stay where they are (a load that
+  // adds rows after the grid's own).
+  explicit TLoadTrail(const TVudUvizidIzed& grid, bool withRows = true);
+  int Cols() const { return cols_; }
+  int Rows() const { return rows_; }
+  // A load that first cuts the grid down to keptCols x keptRows (besides
+  // the trail) keeps the trail's texts beside those only. The registered
+  // undo changes of the fixed right columns follow them; those of the
+  // cells their texts now cover are gone.
+  void MoveToEnd(TVudUvizidIzed& grid, int keptCols = INT_MAX, int keptRows = INT_MAX) const;
+
+ private:
+  struct Cell {
+    int col;  // shown column and row before the load
+    int row;
+    AnsiString text;
+  };
+  int cols_ = 0;
+  int rows_ = 0;
+  int oldCols_ = 0;
+  int oldRows_ = 0;
+  std::vector<int> storedCols_;  // of the fixed right columns before the load
+  std::vector<Cell> cells_;
+};
 
 // Gives the grid cols x rows cells for a load. It grows before it cuts, so
 // that when memory runs out (std::bad_alloc) the grid goes back to its

@@ -101,17 +101,23 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   // With ExportHiddenColumns the fields are the stored columns, as the
   // writer wrote them.
   const bool storedColumns = grid_.ExportHiddenColumns;
-  const std::int64_t cols = ShownColumnsForFile(grid_, grid_.FixedCols() + fields, storedColumns);
-  const std::int64_t rows = std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount());
+  // Fixed right columns and footer rows a file without fixed cells does not
+  // hold stay after the fields and lines.
+  const TLoadTrail trail(grid_);
+  const std::int64_t cols = ShownColumnsForFile(grid_, grid_.FixedCols() + fields, storedColumns) + trail.Cols();
+  const std::int64_t rows =
+      std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount() - trail.Rows()) +
+      trail.Rows();
   const AnsiString refusal = LinesRefusal(fileName);
   if (!GridCellsFit(grid_, cols, rows, static_cast<long long>(content.size()))) throw EDurUzavError(refusal);
   LoadOrUndo(grid_, [&] {
     // Every row the lines need is made at once, before any cell changes.
     ResizeForLoad(grid_, static_cast<int>(cols), static_cast<int>(rows), refusal);
+    trail.MoveToEnd(grid_);
     // Field i goes to the column shown at firstCol + i - 1: a hidden column
     // keeps its cells. With stored columns it goes to that stored column.
     std::vector<int> cellCols;
-    const int fileCols = storedColumns ? grid_.TotalColCount() : grid_.ColCount();
+    const int fileCols = (storedColumns ? grid_.TotalColCount() : grid_.ColCount()) - trail.Cols();
     for (int c = firstCol; c < fileCols && c - firstCol < fields; ++c)
       cellCols.push_back(StoredColumnOfFile(grid_, c, storedColumns));
     int row = firstRow;

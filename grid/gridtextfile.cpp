@@ -62,11 +62,15 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
   lines.Next(line);
   const bool withFixed = grid_.ExportFixedCells;
   std::optional<gridtext::GridSize> size;
+  // Fixed right columns and footer rows a file without fixed cells does not
+  // hold stay after its cells.
+  const TLoadTrail trail(grid_);
   if (!line.empty()) {
     size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(), withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
     gridtext::CheckLoadColumns(size->cols, fileName);
-    if (!GridGrowthFits(grid_, size->cols, size->rows, static_cast<std::size_t>(file.Size())))
+    if (!GridGrowthFits(grid_, std::int64_t{size->cols} + trail.Cols(), std::int64_t{size->rows} + trail.Rows(),
+                        static_cast<std::size_t>(file.Size())))
       throw EDurUzavError(FileGrowthRefusal(fileName));
   }
   const AnsiString refusal = FileGrowthRefusal(fileName);
@@ -75,8 +79,9 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
     // writer wrote them.
     const bool storedColumns = grid_.ExportHiddenColumns;
     if (size) {
-      const auto cols = static_cast<int>(ShownColumnsForFile(grid_, size->cols, storedColumns));
-      ResizeForLoad(grid_, cols, size->rows, refusal);
+      const auto cols = ShownColumnsForFile(grid_, size->cols, storedColumns) + trail.Cols();
+      ResizeForLoad(grid_, static_cast<int>(cols), size->rows + trail.Rows(), refusal);
+      trail.MoveToEnd(grid_);
     }
     TFileProgress progress(grid_);
     while (lines.Next(line)) {

@@ -80,16 +80,20 @@ void TGridTextStream::Load(TStream& stream) try {
   try {
     AnsiString line;
     std::optional<gridtext::GridSize> size;
+    const TLoadTrail trail(grid_);
     if (lines.Next(line) && !line.empty()) {
       size = gridtext::ParseSizeLine(line, grid_.GetSaveStartCol(), grid_.GetSaveStartRow());
       if (!size) throw EDurUzavError("Invalid size line in grid stream " + gridtext::QuotedExcerpt(line));
       gridtext::CheckLoadColumns(size->cols, "stream");
-      if (!GridGrowthFits(grid_, size->cols, size->rows, bytes)) throw EDurUzavError(kStreamRefusal);
+      if (!GridGrowthFits(grid_, std::int64_t{size->cols} + trail.Cols(), std::int64_t{size->rows} + trail.Rows(),
+                          bytes))
+        throw EDurUzavError(kStreamRefusal);
     }
     LoadOrUndo(grid_, [&] {
       if (size) {
-        const auto cols = static_cast<int>(ShownColumnsForFile(grid_, size->cols, grid_.ExportHiddenColumns));
-        ResizeForLoad(grid_, cols, size->rows, kStreamRefusal);
+        const auto cols = ShownColumnsForFile(grid_, size->cols, grid_.ExportHiddenColumns) + trail.Cols();
+        ResizeForLoad(grid_, static_cast<int>(cols), size->rows + trail.Rows(), kStreamRefusal);
+        trail.MoveToEnd(grid_);
       }
       ReadGridLines(grid_, lines);
     });

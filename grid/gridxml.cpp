@@ -289,6 +289,11 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
     cols = std::max(cols, p.col + 1);
     rows = std::max(rows, p.row + 1);
   }
+  // Fixed right columns and footer rows a file without fixed cells does not
+  // hold stay after the fields and records.
+  const TLoadTrail trail(grid_);
+  cols += trail.Cols();
+  rows += trail.Rows();
   CheckGridGrowth(grid_, cols, rows, bytes.size(), fileName);
 
   LoadOrUndo(grid_, [&] {
@@ -296,6 +301,7 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
     grid_.SetRowCount(static_cast<int>(fr + 1));
     grid_.SetColCount(static_cast<int>(cols));
     grid_.SetRowCount(static_cast<int>(rows));
+    trail.MoveToEnd(grid_, static_cast<int>(fc + 1), static_cast<int>(fr + 1));
     for (TXmlPlacement& p : placements) {
       // The column shown there: a hidden column keeps its cells.
       const int col = grid_.RemapCol(static_cast<int>(p.col)), row = static_cast<int>(p.row);

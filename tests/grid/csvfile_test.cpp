@@ -270,7 +270,7 @@ TEST_F(CsvFiles, AppendAddsToTheFileOrCreatesIt) {
       EDurUzavError);
 }
 
-TEST_F(CsvFiles, InsertGoesAboveTheFooterRow) {
+TEST_F(CsvFiles, InsertGoesAboveTheFooterRows) {
   grid->SetColCount(2);
   grid->SetRowCount(3);
   grid->FloatingFooter()->SetVisible(true);
@@ -283,6 +283,18 @@ TEST_F(CsvFiles, InsertGoesAboveTheFooterRow) {
   EXPECT_EQ(Row(2), (std::vector<AnsiString>{"n1", "v1"}));
   EXPECT_EQ(Row(3), (std::vector<AnsiString>{"n2", "v2"}));
   EXPECT_EQ(grid->GetGridCell(1, 4), "total");
+
+  // Footer rows a program fixed go below the records too, all of them.
+  TVudUvizidIzed footed(&form);
+  footed.SetColCount(2);
+  footed.SetRowCount(4);
+  footed.SetFixedFooters(2);
+  footed.SetCellEx(0, 1, "d1");
+  footed.SetGridCell(1, 2, "sum");
+  footed.SetGridCell(1, 3, "avg");
+  footed.InsertFromCSV(File("more.csv"));
+  EXPECT_EQ(footed.Cols(0), (std::vector<AnsiString>{"", "d1", "n1", "n2", "", ""}));
+  EXPECT_EQ(footed.Cols(1), (std::vector<AnsiString>{"", "", "v1", "v2", "sum", "avg"}));
 
   // A footer that is no row of the grid leaves the last row where it is.
   TVudUvizidIzed preview(&form);

@@ -197,7 +197,8 @@ TEST_F(GridTextFile, WithoutFixedCellsTheBodyGoesBackToTheSamePlaces) {
   EXPECT_EQ(Read(path).substr(0, 5), "3,3\r\n");
   grid.Clear();
   grid.LoadFromFile(path);
-  EXPECT_EQ(grid.RowCount(), 4);
+  // The footer row the file does not hold stays after the body.
+  EXPECT_EQ(grid.RowCount(), 5);
   EXPECT_EQ(grid.GetGridCell(2, 3), "body");
   EXPECT_EQ(grid.GetGridCell(0, 0), "");
 }

@@ -1,7 +1,10 @@
-// The grid's text lines on a stream, and fixed-width text.
+// The grid's text lines on a stream, and fixed-width text; and what loads of
+// these, of the grid text file and of CSV and XML files without the fixed
+// cells leave of the fixed right columns and footer rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "framework/streams.h"
 #include "grid/gridtextlines.h"
@@ -328,6 +331,98 @@ TEST_F(FixedWidth, AFileHoldingLessThanItsSizeLoadsWhatItHolds) {
   if (std::filesystem::file_size(shrunk, ignored) <= 64) GTEST_SKIP() << "no such file here";
   grid.LoadFromFixed(shrunk, List({1, 64}));
   EXPECT_FALSE(grid.GetGridCell(grid.GetSaveStartCol(), grid.GetSaveStartRow()).empty());
+}
+
+// A grid of two data columns and rows between a fixed column and row, a
+// fixed right column of totals and a footer row, saved and loaded without
+// its fixed cells. A file of d x r cells, loaded by the format that wrote
+// it, fills the data columns and rows; the totals and the footer come after
+// them, moved with the grid's new end; the fixed column and row keep their
+// texts (an XML load first cuts the grid to one data cell).
+struct SavedAreaLoad : ::testing::Test, textfiletesting::GridWithFolder {
+  static void Lay(TVudUvizidIzed& g, int dataCols, int dataRows, const char* prefix) {
+    g.SetColCount(dataCols + 2);
+    g.SetRowCount(dataRows + 2);
+    g.SetFixedCols(1);
+    g.SetFixedRows(1);
+    for (int c = 0; c < g.ColCount(); ++c)
+      for (int r = 0; r < g.RowCount(); ++r) g.SetGridCell(c, r, prefix + IntToStr(c) + IntToStr(r));
+    g.SetFixedRightCols(1);
+    g.SetFixedFooters(1);
+    g.ExportFixedCells = false;
+  }
+  // The text the loaded grid holds at (c, r): the file's in the data area,
+  // else the text that stood there, the totals and footer moved to the end.
+  AnsiString Expected(int c, int r, int dataCols, int dataRows, int lastKept) const {
+    if (c >= 1 && c <= dataCols && r >= 1 && r <= dataRows) return "x" + IntToStr(c) + IntToStr(r);
+    const int oldC = c == grid.ColCount() - 1 ? 3 : c <= lastKept ? c : -1;
+    const int oldR = r == grid.RowCount() - 1 ? 3 : r <= lastKept ? r : -1;
+    return oldC < 0 || oldR < 0 ? AnsiString() : "g" + IntToStr(oldC) + IntToStr(oldR);
+  }
+};
+
+TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
+  struct Format {
+    const char* name;
+    std::function<void(TVudUvizidIzed& source, TVudUvizidIzed& target)> saveAndLoad;
+    bool colsOnlyGrow;
+    bool rowsOnlyGrow;
+    int lastKept;  // the last column and row of the old grid kept
+  };
+  const std::string path = Path("data");
+  const Format formats[] = {
+      {"text stream",
+       [](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         TStringStream stream("");
+         source.SaveToStream(stream);
+         stream.SetPosition(0);
+         target.LoadFromStream(stream);
+       },
+       false, false, 2},
+      {"grid text file",
+       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         source.SaveToFile(path);
+         target.LoadFromFile(path);
+       },
+       false, false, 2},
+      {"fixed width",
+       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         TIntList widths(0, 0), positions(0, 0);
+         source.SaveToFixed(path, widths);
+         positions.Add(1);
+         for (int i = 0; i < widths.Count(); ++i) positions.Add(positions.Items(i) + widths.Items(i));
+         target.LoadFromFixed(path, positions);
+       },
+       false, true, 2},
+      {"CSV",
+       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         source.SaveToCSV(path);
+         target.LoadFromCSV(path);
+       },
+       true, false, 2},
+      {"XML",
+       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+         source.SaveToXML(path, "LIST", "ROW", nullptr);
+         target.LoadFromXML(path, false);
+       },
+       false, false, 1},
+  };
+  for (const Format& format : formats) {
+    for (const auto& [dataCols, dataRows] : {std::pair{2, 2}, {3, 3}, {1, 1}}) {
+      SCOPED_TRACE(std::string(format.name) + ", " + std::to_string(dataCols) + " x " + std::to_string(dataRows));
+      Lay(grid, 2, 2, "g");
+      TForm sourceForm(nullptr);
+      TVudUvizidIzed source(&sourceForm);
+      Lay(source, dataCols, dataRows, "x");
+      format.saveAndLoad(source, grid);
+      ASSERT_EQ(grid.ColCount(), (format.colsOnlyGrow ? std::max(dataCols, 2) : dataCols) + 2);
+      ASSERT_EQ(grid.RowCount(), format.rowsOnlyGrow ? std::max(dataRows, 2) + 2 : dataRows + 2);
+      for (int r = 0; r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c)
+          EXPECT_EQ(grid.GetGridCell(c, r), Expected(c, r, dataCols, dataRows, format.lastKept))
+              << c << "," << r;
+    }
+  }
 }
 
 }  // namespace

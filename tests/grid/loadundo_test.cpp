@@ -301,7 +301,8 @@ TEST_F(UndoneLoad, AFailedLoadGivesBackTheFoldedRowsOfTheNodesItDropped) {
 }
 
 // Records added to the grid keep its rows: the change is still undone, also
-// in the footer row that moves below the records.
+// in the footer row that moves below the records, and in a fixed right
+// column that moves past wider records.
 TEST_F(UndoneLoad, InsertedRecordsKeepTheChangesInTheGridsRows) {
   const std::string csv = Write("more.csv", "a,b,c\r\nd,e,f\r\n");
   grid.InsertFromCSV(csv);
@@ -316,6 +317,20 @@ TEST_F(UndoneLoad, InsertedRecordsKeepTheChangesInTheGridsRows) {
   ASSERT_EQ(grid.GetGridCell(2, 6), "total");
   Texts expected = State();
   expected[6][2] = "sum";
+  undo.Undo();
+  EXPECT_TRUE(State() == expected);
+
+  SetUp();
+  grid.FloatingFooter()->SetVisible(false);
+  grid.SetFixedRightCols(1);
+  grid.ExportFixedCells = false;
+  grid.SetGridCell(3, 1, "total");
+  undo.RegisterChange(3, 1, "sum", "total");
+  grid.InsertFromCSV(Write("wide.csv", "a,b,c\r\n"));
+  ASSERT_EQ(grid.GetGridCell(4, 1), "total");
+  ASSERT_EQ(grid.GetGridCell(3, 5), "c");
+  expected = State();
+  expected[1][4] = "sum";
   undo.Undo();
   EXPECT_TRUE(State() == expected);
 }
