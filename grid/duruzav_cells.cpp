@@ -1,6 +1,9 @@
 // Row and cell access of the program's windows and the editing text.
 #include "grid/duruzav.h"
+
+#include "framework/codec.h"
 #include "grid/zurinplaceedit.h"
+#include "gridutil/zgutil.h"
 
 void TVudUvizidIzed::RepaintRow(int row) {
   if (row >= FixedRows() && (row < TopRow() || row > TopRow() + VisibleRowCount())) return;
@@ -38,10 +41,25 @@ AnsiString TVudUvizidIzed::GetEditText(int col, int row) {
   if (auto* editor = dynamic_cast<TZurInplaceEdit*>(InplaceEditor()))
     editor->SetVAlign(GetCellAlignment(realCol, row).HAlign == taRightJustify);
   const TPoint base = BaseCell(realCol, row);
-  const AnsiString text = GetGridCell(base.X, base.Y);
-  // The editor shows what the cell reads, not its mark-up, unless the
-  // application edits the tags themselves.
-  return settings_.EditWithTags ? text : StripCellMarkup(text);
+  return EditForm(GetGridCell(base.X, base.Y));
 }
 
-void TVudUvizidIzed::SetEditText(int col, int row, const AnsiString& value) { SetCellEx(RemapCol(col), row, value); }
+void TVudUvizidIzed::SetEditText(int col, int row, const AnsiString& value) {
+  const int realCol = RemapCol(col);
+  const TPoint base = BaseCell(realCol, row);
+  SetCellEx(realCol, row, StoredForm(GetGridCell(base.X, base.Y), value));
+}
+
+// The editor shows what the cell reads, not its mark-up, unless the
+// application edits the tags themselves.
+AnsiString TVudUvizidIzed::EditForm(const AnsiString& stored) const {
+  if (stored.starts_with("|\\")) return WideToUtf8(DecodeWideStr(stored));
+  return settings_.EditWithTags ? stored : StripCellMarkup(stored);
+}
+
+// A text given back as the editor showed it changes nothing: the tags and
+// the wide form it does not show stay.
+AnsiString TVudUvizidIzed::StoredForm(const AnsiString& stored, const AnsiString& edited) const {
+  if (edited == EditForm(stored)) return stored;
+  return stored.starts_with("|\\") ? EncodeWideStr(Utf8ToWide(edited)) : edited;
+}

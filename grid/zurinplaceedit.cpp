@@ -286,7 +286,7 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
       if (!(grid_->Options() & goTabs)) return false;
       // Tab moves on in any case: a refused text gives way to the cell's
       // own, an accepted one to the value its validation stored.
-      if (grid_->ValidateCell(Text())) SetText(grid_->GetCurrentCell());
+      if (grid_->ValidateCell(grid_->CurrentCellValueOf(Text()))) SetText(grid_->GetCurrentEditText());
       else ReloadFromCell();
       grid_->HideInplaceEdit();
       grid_->TabEdit(shift & ssShift);
@@ -315,19 +315,22 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
   }
 }
 
+// The cell takes the text as it stores it: an untouched text leaves the
+// cell's mark-up and wide form as they were.
 bool TZurInplaceEdit::CommitAndValidate() {
-  grid_->SetCurrentCell(Text());
-  if (!grid_->ValidateCell(Text())) {
+  const AnsiString value = grid_->CurrentCellValueOf(Text());
+  grid_->SetCurrentCell(value);
+  if (!grid_->ValidateCell(value)) {
     ReloadFromCell();
     Invalidate();
     return false;
   }
-  SetText(grid_->GetCurrentCell());
+  SetText(grid_->GetCurrentEditText());
   return true;
 }
 
 void TZurInplaceEdit::ReloadFromCell() {
-  SetText(grid_->GetCurrentCell());
+  SetText(grid_->GetCurrentEditText());
   if (grid_->Navigation()->EditSelectAll) SelectAll();
   else SetSelStart(static_cast<int>(ToQt(Text()).size()));
 }
@@ -383,8 +386,8 @@ void TZurInplaceEdit::KillFocus(TMessage& m) {
     // A refused text opens the editor again, and the editor takes the focus
     // with it: the window the user went to gets it back.
     const QPointer<QWidget> focusTarget = QApplication::focusWidget();
-    grid_->ValidateCell(Text());
-    SetText(grid_->GetCurrentCell());
+    grid_->ValidateCell(grid_->CurrentCellValueOf(Text()));
+    SetText(grid_->GetCurrentEditText());
     grid_->HideInplaceEdit();
     if (focusTarget && focusTarget != QApplication::focusWidget() && focusTarget->isVisible()) focusTarget->setFocus();
   }
