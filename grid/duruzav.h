@@ -1058,6 +1058,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void AutoNumberRow(int row);
   // Row height for that many lines of the row's first body cell's font.
   void SizeToLines(int row, int lines, int extra);
+  int LinesHeight(int row, int lines, int extra);
   void SwapColumns(int col1, int col2);
   void SwapRows(int row1, int row2);
   int MaxLinesInGrid();

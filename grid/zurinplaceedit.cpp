@@ -415,14 +415,29 @@ void TZurInplaceEdit::BoundsChanged() {
 }
 
 // The row grows to take the line Ctrl+Enter or Shift+Enter is about to
-// begin, or fits its text when it already holds more lines.
+// begin, or fits its text when it already holds more lines. A text merged
+// over rows has the area's other rows too: its row grows only by what the
+// whole area lacks.
 void TZurInplaceEdit::SizeRowForNewLine() {
   if (!grid_->SizeWhileTyping()->Height || !grid_->Props().Multilinecells) return;
   const int row = grid_->Row();
   const AnsiString text = Text();
   const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 2;
-  if (lines >= grid_->MaxLinesInRow(row)) grid_->SizeToLines(row, lines, 2 * grid_->XYOffset.Y);
-  else grid_->AutoSizeRow(row);
+  if (lines < grid_->MaxLinesInRow(row)) {
+    grid_->AutoSizeRow(row);
+    return;
+  }
+  const int extra = 2 * grid_->XYOffset.Y;
+  const int rowsBelow = grid_->CellSpan(grid_->RemapCol(grid_->Col()), row).Y;
+  if (rowsBelow <= 0) {
+    grid_->SizeToLines(row, lines, extra);
+    return;
+  }
+  int heightBelow = 0;
+  for (int r = row + 1; r <= row + rowsBelow && r < grid_->RowCount(); ++r)
+    heightBelow += grid_->RowHeights(r) + grid_->GridLineWidth();
+  const int needed = grid_->LinesHeight(row, lines, extra) - heightBelow;
+  if (needed > grid_->RowHeights(row)) grid_->SetRowHeights(row, needed);
 }
 
 void TZurInplaceEdit::KeyUp(unsigned short& key, TShiftState shift) {
