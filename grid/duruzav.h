@@ -93,6 +93,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void RepaintRect(const TRect& r);
   virtual AnsiString GetCurrentCell();
   virtual void SetCurrentCell(const AnsiString& value);
+  // The current cell as the text editor shows it, and what the cell takes
+  // for an edited text (see EditForm, StoredForm).
+  AnsiString GetCurrentEditText() { return EditForm(GetCurrentCell()); }
+  AnsiString CurrentCellValueOf(const AnsiString& editText) { return StoredForm(GetCurrentCell(), editText); }
 
   // ---- Cell queries (the grid's rule first, the event last) ----
   virtual void GetCellHint(int col, int row, AnsiString& hint);
@@ -1054,6 +1058,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void AutoNumberRow(int row);
   // Row height for that many lines of the row's first body cell's font.
   void SizeToLines(int row, int lines, int extra);
+  int LinesHeight(int row, int lines, int extra);
   void SwapColumns(int col1, int col2);
   void SwapRows(int row1, int row2);
   int MaxLinesInGrid();
@@ -1687,6 +1692,13 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
     return DrawMarkupText(canvas, text, r, draw, MarkupPaper{});
   }
   AnsiString StripCellMarkup(const AnsiString& text) const;
+  // A stored cell text as the text editor shows it: a wide text decoded,
+  // mark-up left out unless the tags are edited.
+  AnsiString EditForm(const AnsiString& stored) const;
+  // What a cell holding stored takes for an edited text: its own text when
+  // the edit gave back what the editor showed, a wide text again for a wide
+  // cell.
+  AnsiString StoredForm(const AnsiString& stored, const AnsiString& edited) const;
   TBitmap rowIndicator_;
   // Drawing flags of text without word wrap; Multilinecells clears the
   // single-line flag for this grid only.

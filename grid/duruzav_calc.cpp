@@ -153,7 +153,9 @@ void TVudUvizidIzed::AutoNumberRow(int row) {
 // Measured with the font the row's first body cell is drawn in, starting
 // from the grid's font, so that no font left on the canvas by earlier
 // drawing counts.
-void TVudUvizidIzed::SizeToLines(int row, int lines, int extra) {
+void TVudUvizidIzed::SizeToLines(int row, int lines, int extra) { SetRowHeights(row, LinesHeight(row, lines, extra)); }
+
+int TVudUvizidIzed::LinesHeight(int row, int lines, int extra) {
   TFont font;
   font.Assign(*Font());
   TBrush brush;
@@ -164,7 +166,7 @@ void TVudUvizidIzed::SizeToLines(int row, int lines, int extra) {
   canvas->SetFont(font);
   const int th = canvas->TextHeight("gh");
   canvas->SetFont(kept);
-  SetRowHeights(row, CheckLimits((th + th / 8) * lines + extra, MinRowHeight, 0));
+  return CheckLimits((th + th / 8) * lines + extra, MinRowHeight, 0);
 }
 
 // ---- Swaps ----

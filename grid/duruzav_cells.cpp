@@ -1,6 +1,7 @@
 // Row and cell access of the program's windows and the editing text.
-#include "framework/codec.h"
 #include "grid/duruzav.h"
+
+#include "framework/codec.h"
 #include "grid/zurinplaceedit.h"
 #include "gridutil/zgutil.h"
 
@@ -35,30 +36,30 @@ void TVudUvizidIzed::SetCurrentCell(const AnsiString& value) {
   SetCellEx(base.X, base.Y, value);
 }
 
-namespace {
-
-bool IsWideText(const AnsiString& text) { return text.starts_with("|\\"); }
-
-}  // namespace
-
-// A wide cell is edited as the characters it holds: its stored form is no
-// text an editor can hold, and an editor closed unchanged gave back a
-// different one.
 AnsiString TVudUvizidIzed::GetEditText(int col, int row) {
   const int realCol = RemapCol(col);
   if (auto* editor = dynamic_cast<TZurInplaceEdit*>(InplaceEditor()))
     editor->SetVAlign(GetCellAlignment(realCol, row).HAlign == taRightJustify);
   const TPoint base = BaseCell(realCol, row);
-  AnsiString text = GetGridCell(base.X, base.Y);
-  if (IsWideText(text)) text = WideToUtf8(DecodeWideStr(text));
-  // The editor shows what the cell reads, not its mark-up, unless the
-  // application edits the tags themselves.
-  return settings_.EditWithTags ? text : StripCellMarkup(text);
+  return EditForm(GetGridCell(base.X, base.Y));
 }
 
-// What is typed into a wide cell stays a wide text.
 void TVudUvizidIzed::SetEditText(int col, int row, const AnsiString& value) {
   const int realCol = RemapCol(col);
   const TPoint base = BaseCell(realCol, row);
-  SetCellEx(realCol, row, IsWideText(GetGridCell(base.X, base.Y)) ? EncodeWideStr(Utf8ToWide(value)) : value);
+  SetCellEx(realCol, row, StoredForm(GetGridCell(base.X, base.Y), value));
+}
+
+// The editor shows what the cell reads, not its mark-up, unless the
+// application edits the tags themselves.
+AnsiString TVudUvizidIzed::EditForm(const AnsiString& stored) const {
+  if (stored.starts_with("|\\")) return WideToUtf8(DecodeWideStr(stored));
+  return settings_.EditWithTags ? stored : StripCellMarkup(stored);
+}
+
+// A text given back as the editor showed it changes nothing: the tags and
+// the wide form it does not show stay.
+AnsiString TVudUvizidIzed::StoredForm(const AnsiString& stored, const AnsiString& edited) const {
+  if (edited == EditForm(stored)) return stored;
+  return stored.starts_with("|\\") ? EncodeWideStr(Utf8ToWide(edited)) : edited;
 }

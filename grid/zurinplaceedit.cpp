@@ -286,7 +286,7 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
       if (!(grid_->Options() & goTabs)) return false;
       // Tab moves on in any case: a refused text gives way to the cell's
       // own, an accepted one to the value its validation stored.
-      if (grid_->ValidateCell(Text())) SetText(grid_->GetCurrentCell());
+      if (grid_->ValidateCell(grid_->CurrentCellValueOf(Text()))) SetText(grid_->GetCurrentEditText());
       else ReloadFromCell();
       grid_->HideInplaceEdit();
       grid_->TabEdit(shift & ssShift);
@@ -315,19 +315,22 @@ bool TZurInplaceEdit::LeavingKey(unsigned short key, TShiftState shift) {
   }
 }
 
+// The cell takes the text as it stores it: an untouched text leaves the
+// cell's mark-up and wide form as they were.
 bool TZurInplaceEdit::CommitAndValidate() {
-  grid_->SetCurrentCell(Text());
-  if (!grid_->ValidateCell(Text())) {
+  const AnsiString value = grid_->CurrentCellValueOf(Text());
+  grid_->SetCurrentCell(value);
+  if (!grid_->ValidateCell(value)) {
     ReloadFromCell();
     Invalidate();
     return false;
   }
-  SetText(grid_->GetCurrentCell());
+  SetText(grid_->GetCurrentEditText());
   return true;
 }
 
 void TZurInplaceEdit::ReloadFromCell() {
-  SetText(grid_->GetCurrentCell());
+  SetText(grid_->GetCurrentEditText());
   if (grid_->Navigation()->EditSelectAll) SelectAll();
   else SetSelStart(static_cast<int>(ToQt(Text()).size()));
 }
@@ -383,8 +386,8 @@ void TZurInplaceEdit::KillFocus(TMessage& m) {
     // A refused text opens the editor again, and the editor takes the focus
     // with it: the window the user went to gets it back.
     const QPointer<QWidget> focusTarget = QApplication::focusWidget();
-    grid_->ValidateCell(Text());
-    SetText(grid_->GetCurrentCell());
+    grid_->ValidateCell(grid_->CurrentCellValueOf(Text()));
+    SetText(grid_->GetCurrentEditText());
     grid_->HideInplaceEdit();
     if (focusTarget && focusTarget != QApplication::focusWidget() && focusTarget->isVisible()) focusTarget->setFocus();
   }
@@ -412,14 +415,29 @@ void TZurInplaceEdit::BoundsChanged() {
 }
 
 // The row grows to take the line Ctrl+Enter or Shift+Enter is about to
-// begin, or fits its text when it already holds more lines.
+// begin, or fits its text when it already holds more lines. A text merged
+// over rows has the area's other rows too: its row grows only by what the
+// whole area lacks.
 void TZurInplaceEdit::SizeRowForNewLine() {
   if (!grid_->SizeWhileTyping()->Height || !grid_->Props().Multilinecells) return;
   const int row = grid_->Row();
   const AnsiString text = Text();
   const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 2;
-  if (lines >= grid_->MaxLinesInRow(row)) grid_->SizeToLines(row, lines, 2 * grid_->XYOffset.Y);
-  else grid_->AutoSizeRow(row);
+  if (lines < grid_->MaxLinesInRow(row)) {
+    grid_->AutoSizeRow(row);
+    return;
+  }
+  const int extra = 2 * grid_->XYOffset.Y;
+  const int rowsBelow = grid_->CellSpan(grid_->RemapCol(grid_->Col()), row).Y;
+  if (rowsBelow <= 0) {
+    grid_->SizeToLines(row, lines, extra);
+    return;
+  }
+  int heightBelow = 0;
+  for (int r = row + 1; r <= row + rowsBelow && r < grid_->RowCount(); ++r)
+    heightBelow += grid_->RowHeights(r) + grid_->GridLineWidth();
+  const int needed = grid_->LinesHeight(row, lines, extra) - heightBelow;
+  if (needed > grid_->RowHeights(row)) grid_->SetRowHeights(row, needed);
 }
 
 void TZurInplaceEdit::KeyUp(unsigned short& key, TShiftState shift) {

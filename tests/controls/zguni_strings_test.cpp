@@ -208,6 +208,14 @@ TEST(WideStrings, AssignsToAndFromStringLists) {
   EXPECT_EQ(wide[3], u"x");
   EXPECT_EQ(wide.AnsiStrings()->Get(2), "\xe4\xb8\xad");
 
+  // A sorted list that refuses duplicates raises on the second item and
+  // still ends its update, so that it goes on telling of its changes.
+  TStringList unique;
+  unique.SetSorted(true);
+  unique.SetDuplicates(dupError);
+  EXPECT_ANY_THROW(ListOf({u"a", u"a"}).AssignTo(&unique));
+  EXPECT_EQ(unique.UpdateCount(), 0);
+
   TPersistent other;
   EXPECT_THROW(wide.Assign(&other), EConvertError);
   EXPECT_THROW(wide.Assign(nullptr), EConvertError);

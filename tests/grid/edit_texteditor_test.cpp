@@ -1,7 +1,10 @@
 // The text editor's ways out of a cell: the caret walking into the next
 // cell, a full mask moving on by itself, and the focus leaving for another
 // window, each with the validation of the text.
+#include <functional>
+
 #include "framework/standardcontrols.h"
+#include "gridutil/zgutil.h"
 #include "tests/grid/edit_fixture.h"
 
 namespace {
@@ -155,6 +158,57 @@ TEST_F(TextEditorTest, EditorOpensOnTheTextWithoutTagsUnlessEditWithTags) {
   editor = OpenEditor(1, 1);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->Text(), "<B>bold</B> text");
+}
+
+// The editor shows a mark-up cell without its tags and a wide cell decoded.
+// Left with the text untouched, by any way out, the cell keeps what it
+// stored; an edited wide cell stays wide with its characters whole.
+TEST_F(TextEditorTest, AnUntouchedTextLeavesTheStoredCellAsItWas) {
+  grid->SetOptions(grid->Options() | goTabs);
+  grid->Navigation()->CursorWalkEditor = true;
+  auto* other = new TEdit(&form);
+  other->SetParent(&form);
+  other->SetBounds(0, 370, 100, 20);
+  const struct {
+    const char* how;
+    std::function<void(TZurInplaceEdit*)> leave;
+  } leavings[] = {
+      {"Enter", [](TZurInplaceEdit* e) { harness::PressKey(e, Qt::Key_Return); }},
+      {"Tab", [](TZurInplaceEdit* e) { harness::PressKey(e, Qt::Key_Tab); }},
+      {"Down", [](TZurInplaceEdit* e) { harness::PressKey(e, Qt::Key_Down); }},
+      {"Right at the end", [](TZurInplaceEdit* e) { harness::PressKey(e, Qt::Key_Right); }},
+      {"another window", [&](TZurInplaceEdit*) { other->SetFocus(); }},
+  };
+  const struct {
+    AnsiString stored;
+    AnsiString shown;
+  } cells[] = {
+      {"<b>bold</b> text", "bold text"},
+      {EncodeWideStr(u"\u03b1\u03b2 \u20ac"), "\u03b1\u03b2 \u20ac"},
+  };
+  for (const auto& cell : cells) {
+    for (const auto& leaving : leavings) {
+      SCOPED_TRACE(std::string(leaving.how) + " from " + cell.shown);
+      grid->SetCellEx(1, 1, cell.stored);
+      grid->SetFocus();
+      TZurInplaceEdit* editor = OpenEditor(1, 1);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->Text(), cell.shown);
+      editor->SetSelStart(static_cast<int>(QString::fromStdString(editor->Text()).size()));
+      leaving.leave(editor);
+      harness::ProcessEvents();
+      EXPECT_EQ(grid->GetCellEx(1, 1), cell.stored);
+    }
+  }
+  EXPECT_TRUE(validated.empty());
+  grid->SetFocus();
+  TZurInplaceEdit* editor = OpenEditor(1, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->SetSelStart(static_cast<int>(QString::fromStdString(editor->Text()).size()));
+  harness::TypeText(editor, "!");
+  harness::PressKey(editor, Qt::Key_Return);
+  EXPECT_TRUE(grid->IsWideCell(1, 1));
+  EXPECT_EQ(grid->GetWideCells(1, 1), u"\u03b1\u03b2 \u20ac!");
 }
 
 // With a column hidden, whether the current cell holds a check box is asked

@@ -665,4 +665,23 @@ TEST_F(InplaceEditTest, CtrlEnterMakesRoomForTheNewLine) {
   EXPECT_EQ(grid->RowHeights(1), grid->RowHeights(4));
 }
 
+// A text merged over two rows has both to hold its lines: the area grows by
+// what it lacks, not by a row's full height for every line.
+TEST_F(InplaceEditTest, CtrlEnterInAMergedAreaGrowsItOnlyByWhatItLacks) {
+  grid->Props().Multilinecells = true;
+  grid->SetWordWrapEx(true);
+  grid->SizeWhileTyping()->Height = true;
+  grid->SetRowCount(5);
+  grid->MergeCells(1, 1, 1, 2);
+  const int rowHeight = grid->RowHeights(1);
+  TZurInplaceEdit* editor = Edit(edNormal, "one", 3);
+  ASSERT_NE(editor, nullptr);
+  PressOnly(editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(grid->RowHeights(1), rowHeight) << "two rows hold two lines";
+  for (int line = 3; line <= 6; ++line) PressOnly(editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(grid->RowHeights(2), rowHeight);
+  EXPECT_EQ(grid->RowHeights(1) + grid->GridLineWidth() + grid->RowHeights(2),
+            grid->LinesHeight(1, 6, 2 * grid->XYOffset.Y));
+}
+
 }  // namespace
