@@ -167,9 +167,8 @@ int TQX24XS_Downloader::OnModule(Fn* entry, Args... args) {
   const int result = entry(handle_, args...);
   const std::uint32_t code = platform::GetLastError();
   // Laid to the interface before the node polling finds the device gone, so
-  // that the failure of the step is not laid to the module. A call may fail
-  // with another code as the device goes (a reply that never came after its
-  // command went out): the driver is asked.
+  // that the failure of the step is not laid to the module. A serial link
+  // fails a write to a vanished port with its own code: the driver is asked.
   if (result == 0 && linkOpen_ && (code == platform::kErrorDeviceNotConnected || DeviceGone())) NoteInterfaceLost();
   // The call's own code stays for its caller, whatever asking the driver left.
   platform::SetLastError(code == platform::kErrorSuccess ? earlier : code);

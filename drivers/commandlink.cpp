@@ -47,15 +47,6 @@ void CommandLink::NoteReadEnded() {
   if (platform::GetLastError() == platform::kErrorDeviceNotConnected) deviceGone_ = true;
 }
 
-bool CommandLink::FailWrite(std::uint32_t code) {
-  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) {
-    deviceGone_ = true;
-    return false;
-  }
-  platform::SetLastError(code);
-  return false;
-}
-
 bool CommandLink::FailEmptyReceive() const {
   platform::SetLastError(DeviceGone() ? platform::kErrorDeviceNotConnected : kErrorNoFrame);
   return false;

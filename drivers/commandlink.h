@@ -96,9 +96,6 @@ class CommandLink : public Link, public CommandChannel {
   // Fails a receive that found no frame: once the interface has vanished,
   // with kErrorDeviceNotConnected, since none will ever come.
   bool FailEmptyReceive() const;
-  // Fails a write to the interface: with kErrorDeviceNotConnected, and the
-  // interface held gone, when the write found it vanished; else with `code`.
-  bool FailWrite(std::uint32_t code);
 
  private:
   std::atomic<bool> deviceGone_{false};

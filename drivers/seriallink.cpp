@@ -292,8 +292,8 @@ bool SerialLink::Write(std::span<const std::uint8_t> bytes) {
     if (event != platform::kNullHandle) platform::ResetEvent(event);
   }
   std::size_t written = 0;
-  if (!port_.Write(bytes.data(), bytes.size(), &written)) return FailWrite(kErrorWriteFailed);
-  if (written != bytes.size()) return Fail(kErrorWriteFailed);
+  if (!port_.Write(bytes.data(), bytes.size(), &written) || written != bytes.size())
+    return Fail(kErrorWriteFailed);
   SignalEvent(writeEvent_);
   return true;
 }

@@ -112,9 +112,7 @@ class SerialLink final : public CommandLink,
   void Parse(std::span<const std::uint8_t> bytes);
   void StoreFrame(const DeviceFrame& frame);
 
-  // Writes whole frames under the port's write mutex (0xFF03 on failure;
-  // kErrorDeviceNotConnected, and the interface held gone, when its port
-  // has vanished).
+  // Writes whole frames under the port's write mutex (0xFF03 on failure).
   bool Write(std::span<const std::uint8_t> bytes);
   bool WriteCommand(std::uint8_t code, std::span<const std::uint8_t> arguments);
   // Waits for the next reply frame (0xFFF0 when none came in time).

@@ -242,8 +242,6 @@ void UsbLink::StorePacket(std::span<const std::uint8_t> packet) {
 bool UsbLink::Transmit(const CanMessage& frame) {
   if (frame.Length > kMaxDataLength) return Fail(kErrorFrameTooLong);
   if (!writePipe_ || !writePipe_->IsOpen()) return Fail(kErrorUsbDeviceOpen);
-  // No frame reaches a device that has gone; its caller learns why.
-  if (DeviceGone()) return Fail(platform::kErrorDeviceNotConnected);
   if (platform::WaitForSingleObject(writeEvent_, kWriteSlotWaitMs) != platform::kWaitObject0)
     return Fail(kErrorWriteIncomplete);
   // The next transmit may go whatever happens to this one.
@@ -258,8 +256,8 @@ bool UsbLink::Transmit(const CanMessage& frame) {
   std::copy_n(frame.Data, frame.Length, packet + 6);
   std::uint32_t written = 0;
   if (!writePipe_->Write(packet, sizeof packet, &written, kWriteTimeoutMs))
-    return FailWrite(platform::GetLastError() == platform::kErrorTimeout ? kErrorWriteIncomplete
-                                                                          : kErrorWriteFailed);
+    return Fail(platform::GetLastError() == platform::kErrorTimeout ? kErrorWriteIncomplete
+                                                                     : kErrorWriteFailed);
   if (written != sizeof packet) return Fail(kErrorWriteIncomplete);
   return true;
 }

@@ -190,7 +190,9 @@ TEST_P(Qx24xDownloaderTest, AModuleLostMidDownloadFailsThePass) {
 }
 
 // A module unplugged while online: the next call through its link that fails
-// makes the loss known before the node polling finds the device gone.
+// makes the loss known, whatever code the failure carries (a serial link
+// fails a write to a vanished port with its own), before the node polling
+// finds the device gone.
 TEST_P(Qx24xDownloaderTest, ACallThroughAVanishedDeviceIsALostInterface) {
   ASSERT_EQ(downloader.GoOnline(), 1);
   benchtest::BoundLibrary driver(TQX24XS_Downloader::kLibraryName);

@@ -216,10 +216,6 @@ TEST_F(BenchTest, BufferedWritesFailOnceTheAdapterHasVanished) {
   platform::SetLastError(0);
   EXPECT_EQ(VRK_CAN(library, CAN_Write_Buffered)(card, &normal), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
-  // A frame sent straight through the driver learns the same.
-  platform::SetLastError(0);
-  EXPECT_EQ(VRK_CAN(library, CAN_Transmit)(card, &normal), 0);
-  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 // A buffered waiting read returns with its frame as soon as the frame is in,

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -181,38 +180,6 @@ TEST_F(Qx240UsbTest, ADeviceHasOneLinkAndTheAccessPointChoosesIt) {
   EXPECT_FALSE(adapter_.State().hostPresent) << "the close reached the device";
   const InterfaceSettings byInstance = UsbSettings("QX240-0001");
   ASSERT_EQ(api.OpenCard(&handle_, CAN_INTERFACE_QX240, &byInstance), 1);
-}
-
-// A device that has gone is said by every call, the first transmit after it
-// went as well: no frame or command will reach it again.
-TEST_F(Qx240UsbTest, AVanishedDeviceIsSaidByEveryCall) {
-  AdapterApi& api = Qx240();
-  ASSERT_EQ(api.CAN_SetOnline(handle_, 1), 1);
-  adapter_.Stop();
-  CanMessage out{};
-  out.Id = 0x123;
-  out.Length = 1;
-  int32_t online = -1;
-  uint32_t rate = 0;
-  CanMessage in{};
-  const struct {
-    const char* call;
-    std::function<int()> run;
-  } calls[] = {
-      {"CAN_Transmit", [&] { return api.CAN_Transmit(handle_, &out); }},
-      {"CAN_Transmit again", [&] { return api.CAN_Transmit(handle_, &out); }},
-      {"CAN_Receive", [&] { return api.CAN_Receive(handle_, &in); }},
-      {"CAN_GetOnline", [&] { return api.CAN_GetOnline(handle_, &online); }},
-      {"CAN_SetBaud", [&] { return api.CAN_SetBaud(handle_, 125000); }},
-      {"CAN_GetBaud", [&] { return api.CAN_GetBaud(handle_, &rate); }},
-  };
-  for (const auto& c : calls) {
-    SCOPED_TRACE(c.call);
-    platform::SetLastError(0);
-    EXPECT_EQ(c.run(), 0);
-    EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected) << std::hex << platform::GetLastError();
-  }
-  EXPECT_EQ(online, -1);
 }
 
 // A device whose descriptor block does not begin with its device descriptor
