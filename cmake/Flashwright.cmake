@@ -8,6 +8,18 @@ function(flashwright_add_plugin name)
   target_link_libraries(${name} PRIVATE platform)
 endfunction()
 
+# A stand-in for a driver library that a test binary loads by its library
+# name from a folder of its own (bin/test-libraries/<folder>), which its
+# tests name in FLASHWRIGHT_LIBRARY_PATH.
+function(flashwright_add_test_library name library folder test_binary)
+  flashwright_add_plugin(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${library}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/test-libraries/${folder}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(${test_binary} ${name})
+endfunction()
+
 # One GoogleTest binary per test folder, registered with CTest test by test,
 # each test labelled with its binary's name (ctest -L app_tests).
 function(flashwright_add_test name)
