@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "framework/standardcontrols.h"
 #include "modeltesting.h"
@@ -195,8 +196,13 @@ TEST(HiddenRowsInAMergedArea, TheAreaKeepsToItsShownRowsAndComesBackWhole) {
   using Step = std::function<void(TVudUvizidIzed&)>;
   const auto hide = [](int real) -> Step { return [real](TVudUvizidIzed& g) { g.HideRow(real); }; };
   const auto show = [](int real) -> Step { return [real](TVudUvizidIzed& g) { g.UnHideRow(real); }; };
+  // The rows are copied: an initializer list's values end with the call.
   const auto hideList = [](std::initializer_list<int> rows) -> Step {
-    return [rows](TVudUvizidIzed& g) { g.HideRowList(Ints(rows)); };
+    return [rows = std::vector<int>(rows)](TVudUvizidIzed& g) {
+      TIntList list(0, 0);
+      for (int row : rows) list.Insert(list.Count(), row);
+      g.HideRowList(list);
+    };
   };
   const Step showList = [](TVudUvizidIzed& g) { g.UnHideRowList(); };
   const struct {
