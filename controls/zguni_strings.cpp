@@ -13,18 +13,17 @@ namespace {
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kComma = u',';
 
-// Keeps a list (wide or not) in its update state for a scope, also when it
-// is left by an exception.
-template <class List>
+// Keeps a list in its update state for a scope, also when it is left by an
+// exception.
 class UpdateScope {
  public:
-  explicit UpdateScope(List& list) : list_(list) { list_.BeginUpdate(); }
+  explicit UpdateScope(TWideStrings& list) : list_(list) { list_.BeginUpdate(); }
   ~UpdateScope() { list_.EndUpdate(); }
   UpdateScope(const UpdateScope&) = delete;
   UpdateScope& operator=(const UpdateScope&) = delete;
 
  private:
-  List& list_;
+  TWideStrings& list_;
 };
 
 bool IsLineBreak(char16_t c) {
@@ -349,9 +348,10 @@ void TWideStrings::AssignTo(TPersistent* dest) const {
   }
   if (auto* strings = dynamic_cast<TStrings*>(dest)) {
     // A sorted destination that refuses a duplicate still ends its update.
-    UpdateScope update(*strings);
-    strings->Clear();
-    for (int i = 0; i < GetCount(); ++i) strings->AddObject(WideToUtf8(Get(i)), GetObject(i));
+    BatchUpdate(*strings, [&] {
+      strings->Clear();
+      for (int i = 0; i < GetCount(); ++i) strings->AddObject(WideToUtf8(Get(i)), GetObject(i));
+    });
     return;
   }
   throw EConvertError("Cannot assign a TWideStrings to this object");

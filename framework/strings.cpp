@@ -50,28 +50,10 @@ void TStrings::InsertObject(int index, const AnsiString& s, TObject* object) {
   PutObject(index, object);
 }
 
-namespace {
-
-// Runs change between BeginUpdate and EndUpdate; the update ends also when
-// change raises, so that the list goes on telling its listeners.
-template <class Change>
-void Batch(TStrings& list, Change&& change) {
-  list.BeginUpdate();
-  try {
-    change();
-  } catch (...) {
-    list.EndUpdate();
-    throw;
-  }
-  list.EndUpdate();
-}
-
-}  // namespace
-
 // The count is taken once: a list added to itself is doubled rather than
 // growing without end.
 void TStrings::AddStrings(const TStrings& other) {
-  Batch(*this, [&] {
+  BatchUpdate(*this, [&] {
     const int count = other.Count();
     for (int i = 0; i < count; ++i) AddObject(other.Get(i), other.GetObject(i));
   });
@@ -79,7 +61,7 @@ void TStrings::AddStrings(const TStrings& other) {
 
 void TStrings::Assign(const TStrings& other) {
   if (&other == this) return;
-  Batch(*this, [&] {
+  BatchUpdate(*this, [&] {
     Clear();
     nameValueSeparator_ = other.nameValueSeparator_;
     delimiter_ = other.delimiter_;
@@ -100,7 +82,7 @@ void TStrings::Exchange(int a, int b) {
   CheckIndex(a, Count());
   CheckIndex(b, Count());
   if (a == b) return;
-  Batch(*this, [&] {
+  BatchUpdate(*this, [&] {
     const AnsiString textA = Get(a);
     TObject* objectA = GetObject(a);
     Put(a, Get(b));
@@ -114,7 +96,7 @@ void TStrings::Move(int from, int to) {
   if (from == to) return;
   CheckIndex(from, Count());
   CheckIndex(to, Count());
-  Batch(*this, [&] {
+  BatchUpdate(*this, [&] {
     const AnsiString text = Get(from);
     TObject* object = GetObject(from);
     Delete(from);
@@ -185,7 +167,7 @@ AnsiString TStrings::JoinDelimited(char delimiter, char quote) const {
 }
 
 void TStrings::SplitDelimited(std::string_view text, char delimiter, char quote, bool strict) {
-  Batch(*this, [&] {
+  BatchUpdate(*this, [&] {
     Clear();
     size_t p = 0;
     auto skipBlanks = [&] {
@@ -243,7 +225,7 @@ AnsiString TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-  Batch(*this, [&] {
+  BatchUpdate(*this, [&] {
     Clear();
     size_t start = 0;
     while (start < text.size()) {

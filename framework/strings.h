@@ -96,6 +96,20 @@ class TStrings : public TPersistent {
   int updateCount_ = 0;
 };
 
+// Runs change between the list's BeginUpdate and EndUpdate; the update ends
+// also when change raises, so that the list goes on telling its listeners.
+template <class Change>
+void BatchUpdate(TStrings& list, Change&& change) {
+  list.BeginUpdate();
+  try {
+    change();
+  } catch (...) {
+    list.EndUpdate();
+    throw;
+  }
+  list.EndUpdate();
+}
+
 class TStringList : public TStrings {
  public:
   TStringList() = default;
