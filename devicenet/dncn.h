@@ -335,6 +335,9 @@ CardPtr FindCard(std::int32_t card);
 int ReserveCardIndex();
 void InstallCard(int index, CardPtr card);
 void ReleaseCardIndex(int index);
+// Takes the open card out of the table for its close; its slot stays taken
+// until the close ends with ReleaseCardIndex, so that no open reuses the card
+// number (and its kernel objects' names) while the old card still winds down.
 CardPtr TakeCard(std::int32_t card);
 
 // Explicit messaging (one exchange at a time per slot 0, 1 or 6).

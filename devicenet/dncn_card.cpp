@@ -68,7 +68,7 @@ std::uint32_t CheckId(int mac) { return static_cast<std::uint32_t>(mac & 0x3F) *
 
 std::mutex tableMutex;
 std::array<CardPtr, kCardCount> cards;
-// Slots taken by an open still under way: no other open picks them.
+// Slots taken by an open or a close still under way: no other open picks them.
 std::array<bool, kCardCount> reserved{};
 std::array<SlotIntervals, kCardCount> slotIntervals;
 
@@ -114,7 +114,9 @@ void ReleaseCardIndex(int index) {
 CardPtr TakeCard(std::int32_t card) {
   if (card < 0 || card >= kCardCount) return nullptr;
   std::lock_guard lock(tableMutex);
-  return std::exchange(cards[card], nullptr);
+  CardPtr taken = std::exchange(cards[card], nullptr);
+  if (taken != nullptr) reserved[card] = true;
+  return taken;
 }
 
 // Without its name (held by an object of another kind) it is still a mutex.

@@ -157,6 +157,7 @@ int CloseCard(std::int32_t card) {
   CardPtr closing = dncn::TakeCard(card);
   if (closing == nullptr) return 0;
   closing->Close();
+  dncn::ReleaseCardIndex(card);
   return 1;
 }
 

@@ -25,6 +25,7 @@ struct DnetCardSlot {
   InterfaceConfiguration configuration{};
   const DnetBackendApi* api = nullptr;
   bool opening = false;  // claimed by an OpenInterface still under way
+  bool closing = false;  // a CloseCard of the card is under way
 };
 
 std::mutex slotsMutex;
@@ -39,7 +40,20 @@ bool RouteOf(std::int32_t card, Route* route) {
   if (card < 0 || card >= kSlotCount) return false;
   std::lock_guard lock(slotsMutex);
   const DnetCardSlot& slot = slots[card];
-  if (slot.inUse == 0) return false;
+  if (slot.inUse == 0 || slot.closing) return false;
+  *route = {slot.api, slot.backendCard};
+  return true;
+}
+
+// Claims the open card for its close: a second close of the same card on
+// another thread fails at once rather than close, after the first, the
+// back-end card (and free the slot) that an open made in the meantime.
+bool ClaimForClose(std::int32_t card, Route* route) {
+  if (card < 0 || card >= kSlotCount) return false;
+  std::lock_guard lock(slotsMutex);
+  DnetCardSlot& slot = slots[card];
+  if (slot.inUse == 0 || slot.closing) return false;
+  slot.closing = true;
   *route = {slot.api, slot.backendCard};
   return true;
 }
@@ -146,11 +160,14 @@ int OpenCard(std::int32_t* card, std::int32_t interfaceType, const InterfaceSett
 
 int CloseCard(std::int32_t card) {
   Route route{};
-  if (!RouteOf(card, &route) || route.api->CloseCard == nullptr) return 0;
-  const int result = route.api->CloseCard(route.backendCard);
+  if (!ClaimForClose(card, &route)) return 0;
+  const int result = route.api->CloseCard != nullptr ? route.api->CloseCard(route.backendCard) : 0;
+  std::lock_guard lock(slotsMutex);
+  // A card its back-end would not close stays open.
   if (result != 0) {
-    std::lock_guard lock(slotsMutex);
     FreeSlot(slots[card]);
+  } else {
+    slots[card].closing = false;
   }
   return result;
 }

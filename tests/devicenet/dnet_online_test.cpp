@@ -488,6 +488,57 @@ TEST_F(OnlineTest, CardsOpenedAtOnceEachGetASlotOfTheirOwn) {
   }
 }
 
+// A card number stays taken until its card's close has ended: an open made
+// meanwhile gets another, so that a second close of the old card cannot reach
+// the new one, nor its kernel objects share the old card's names. The close
+// here takes its time, releasing a node that no longer answers.
+TEST_F(OnlineTest, ACardNumberIsNotHandedOutAgainWhileItsCloseRuns) {
+  sim::DeviceNetSlave& slave = AddSlave(Slave(5));
+  sim::Qx240Adapter secondAdapter;
+  ASSERT_TRUE(secondAdapter.Start());
+  secondAdapter.AttachToBus(bus, "qx240-b");
+  const benchtest::ScopedEnv com2("FLASHWRIGHT_COM2", secondAdapter.SlavePath());
+  BoundLibrary master("VRK_DNCN.dll");
+  ASSERT_TRUE(master.Loaded());
+  ASSERT_EQ(master.Entry<decltype(::LoadDriver)>("LoadDriver")(), 1);
+  auto openCard = master.Entry<decltype(::OpenCard)>("OpenCard");
+  auto closeCard = master.Entry<decltype(::CloseCard)>("CloseCard");
+  InterfaceConfiguration records[2] = {Interface(), Interface()};
+  records[1].ComPort = 2;
+  std::int32_t first = -1;
+  {
+    ScopedTimeScale realTime(1);
+    ASSERT_EQ(openCard(&first, records[0].InterfaceType, SettingsOf(&records[0])), 1);
+  }
+  ASSERT_EQ(master.Entry<decltype(::SetOnline)>("SetOnline")(first, 1), 1);
+  ASSERT_EQ(master.Entry<decltype(::StartScan)>("StartScan")(first), 1);
+  DnetScanlistEntry entry = DownloaderEntry();
+  ASSERT_EQ(master.Entry<decltype(::AddToScanlist)>("AddToScanlist")(first, 5, 1, &entry), 1);
+  auto nodeOnline = master.Entry<decltype(::NodeOnline)>("NodeOnline");
+  ASSERT_TRUE(Eventually([&] {
+    std::int32_t online = 0;
+    return nodeOnline(first, 5, &online) == 1 && online == 1;
+  }));
+  sim::SlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+
+  auto closing = std::async(std::launch::async, [&] { return closeCard(first); });
+  auto getPoll = master.Entry<decltype(::GetPollActive)>("GetPollActive");
+  std::int32_t active = 0;
+  ASSERT_TRUE(Eventually([&] { return getPoll(first, &active) == 0; })) << "the close has begun";
+  std::int32_t second = -1;
+  {
+    ScopedTimeScale realTime(1);
+    ASSERT_EQ(openCard(&second, records[1].InterfaceType, SettingsOf(&records[1])), 1);
+  }
+  if (closing.wait_for(0s) != std::future_status::ready) {
+    EXPECT_NE(second, first) << "handed out while its close still ran";
+  }
+  EXPECT_EQ(closing.get(), 1);
+  EXPECT_EQ(closeCard(second), 1);
+}
+
 TEST_F(OnlineTest, TheMastersProbeFindsAStationHoldingAMacId) {
   sim::DeviceNetSlave& slave = AddSlave(Slave(5));
   // A probe during the slave's own check would count as a duplicate there.
@@ -614,6 +665,45 @@ TEST_F(OnlineTest, ABackEndWhoseLoadDriverRefusesIsNotUsed) {
   ASSERT_EQ(DNET(OpenInterface)(&qx241Card, &qx241), 0);
   EXPECT_EQ(qx241Card, -1);
   EXPECT_EQ(DNET(HardwareConfigurationWindow)(&qx241), 0) << "no window for a back-end that refused";
+}
+
+// Two closes of one card on two threads: the second fails at once. Were it
+// to go on after the first, it would close the back-end card, and free the
+// slot, that an open made in the meantime. Once bound, the QX241 library
+// stays bound for the process: so this runs in a fresh copy of this program.
+TEST_F(OnlineTest, ASecondCloseOfACardLeavesAloneACardOpenedMeanwhile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto closes = [this] {
+    const benchtest::ScopedEnv libraries("FLASHWRIGHT_LIBRARY_PATH",
+                                         platform::ProgramDirectory() + "/test-libraries/qx241-gated");
+    InterfaceConfiguration qx241 = Interface();
+    qx241.InterfaceType = DNET_INTERFACE_QX241;
+    std::int32_t first = -1;
+    if (DNET(OpenInterface)(&first, &qx241) != 1) return 1;
+    BoundLibrary gate("QX241.dll");
+    auto waitForCloses = gate.Entry<int(int, int)>("Gate_WaitForCloses");
+    gate.Entry<void()>("Gate_Hold")();
+    auto closing = std::async(std::launch::async, [&] { return DNET(CloseCard)(first); });
+    if (waitForCloses(1, 10'000) != 1) return 2;
+    auto again = std::async(std::launch::async, [&] { return DNET(CloseCard)(first); });
+    // The second close comes back, or waits at the gate too.
+    while (again.wait_for(10ms) != std::future_status::ready && waitForCloses(2, 10) < 2) {
+    }
+    gate.Entry<void()>("Gate_AdmitOne")();
+    if (closing.get() != 1) return 3;
+    std::int32_t second = -1;
+    if (DNET(OpenInterface)(&second, &qx241) != 1) return 4;
+    gate.Entry<void()>("Gate_Open")();
+    const int againResult = again.get();
+    InterfaceConfiguration stillOpen{};
+    if (gate.Entry<int(std::int32_t)>("Gate_CardOpen")(0) != 1) return 5;
+    if (DNET(GetInterfaceConfiguration)(second, &stillOpen) != 1) return 6;
+    if (againResult != 0) return 7;
+    return DNET(CloseCard)(second) == 1 ? 0 : 8;
+  };
+  EXPECT_EXIT(std::exit(closes()), testing::ExitedWithCode(0), "")
+      << "5: the second close closed the back-end card of the card opened meanwhile, 6: it freed that "
+         "card's slot, 7: it succeeded";
 }
 
 std::size_t ThreadCount() {
