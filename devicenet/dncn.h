@@ -209,8 +209,9 @@ class Card {
   // the connections and closes the CAN card.
   void Close();
   bool Closing() const { return closing_.load(); }
-  // The CAN interface vanished (unplugged, its port gone): nothing will be
-  // heard from the network any more.
+  // The CAN interface vanished (unplugged, its port gone) or its controller
+  // went off the bus: nothing will be heard from the network any more, until
+  // the card is put back on the bus.
   bool InterfaceGone() const { return interfaceGone_.load(); }
 
   // Network.

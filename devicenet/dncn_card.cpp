@@ -423,6 +423,9 @@ bool Card::SetOnline(bool on) {
   if (!canOnline_) {
     if (canclient::CAN_SetOnline(canCard_, 1) == 0) return false;
     canOnline_ = true;
+    // A card that was only off its bus is back: the CAN layer passes its
+    // frames again (a vanished interface refuses to go online).
+    interfaceGone_ = false;
     // From here on only the identifiers this master asks for come in.
     if (canclient::CAN_RemoveFilter(canCard_, kAllFilters) == 0 ||
         canclient::CAN_AddFilter(canCard_, CheckId(ownMac)) == 0 || !ReapplyFilters()) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "can/sstcan2a.h"
 #include "devicenet/vrk_dncn.h"
 #include "platform/iochannel.h"
 #include "platform/module.h"
@@ -704,6 +705,37 @@ TEST_F(OnlineTest, ASecondCloseOfACardLeavesAloneACardOpenedMeanwhile) {
   EXPECT_EXIT(std::exit(closes()), testing::ExitedWithCode(0), "")
       << "5: the second close closed the back-end card of the card opened meanwhile, 6: it freed that "
          "card's slot, 7: it succeeded";
+}
+
+// A card that went off its bus (the CAN layer then reports its interface
+// lost) and that the caller puts back on the bus is no longer taken as lost.
+// Runs in a fresh copy of this program: the CAN2A binding lasts for the process.
+TEST_F(OnlineTest, ACardPutBackOnItsBusIsNoLongerTakenAsLost) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto recovers = [this] {
+    const std::string scripted = platform::ProgramDirectory() + "/test-libraries/sst-scripted";
+    const benchtest::ScopedEnv libraries("FLASHWRIGHT_LIBRARY_PATH", scripted);
+    BoundLibrary script((scripted + "/ssc2a32.so").c_str());
+    auto setBusStatus = script.Entry<void(std::uint32_t)>("Script_SetBusStatus");
+    InterfaceConfiguration sst = benchtest::SstCan2aCard();
+    std::int32_t sstCard = -1;
+    if (setBusStatus == nullptr || DNET(OpenInterface)(&sstCard, &sst) != 1) return 1;
+    if (DNET(SetMacID)(sstCard, kMasterMac) != 1 || DNET(SetOnline)(sstCard, 1) != 1) return 2;
+    std::int32_t online = 0;
+    setBusStatus(kSstBusOff);
+    if (!Eventually([&] {
+          return DNET(NodeOnline)(sstCard, 5, &online) == 0 &&
+                 platform::GetLastError() == platform::kErrorDeviceNotConnected;
+        })) {
+      return 3;
+    }
+    setBusStatus(0);
+    if (DNET(SetOnline)(sstCard, 0) != 1 || DNET(SetOnline)(sstCard, 1) != 1) return 4;
+    if (DNET(NodeOnline)(sstCard, 5, &online) != 1) return 5;
+    return DNET(CloseCard)(sstCard) == 1 ? 0 : 6;
+  };
+  EXPECT_EXIT(std::exit(recovers()), testing::ExitedWithCode(0), "")
+      << "3: the bus off went unsaid, 5: the card back on its bus was still taken as lost";
 }
 
 std::size_t ThreadCount() {
