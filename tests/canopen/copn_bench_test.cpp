@@ -1479,6 +1479,25 @@ TEST_F(CanopenBench, ACallThatOutlastsItsInterfaceNeverReachesTheNextOne) {
   EXPECT_EQ(State(4), 0);
 }
 
+// Two closes of one interface that meet: one closes it, the other finds
+// nothing left to close.
+TEST_F(CanopenBench, AnInterfaceClosedTwiceAtOnceIsClosedOnce) {
+  const BoundLibrary cocn("VRK_COCN.dll");
+  OpenCard();
+  std::atomic<int> ready{0};
+  const auto close = [&] {
+    ++ready;
+    while (ready.load() < 2) std::this_thread::yield();
+    return COCN(CloseCard)(card);
+  };
+  std::future<int> first = std::async(std::launch::async, close);
+  std::future<int> second = std::async(std::launch::async, close);
+  EXPECT_EQ(first.get() + second.get(), 1);
+  std::int32_t online = 0;
+  EXPECT_EQ(COCN(GetOnline)(card, &online), 0) << "the interface is closed";
+  card = kNoCard;
+}
+
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {
   GoOnline(1, 1);
   const struct {
