@@ -175,15 +175,21 @@ struct Interface {
   // The card's interface has vanished (unplugged, its port gone): no node can
   // be reached through it any more.
   std::atomic<bool> InterfaceGone{false};
+  std::atomic<bool> Closing{false};
   std::recursive_mutex Mutex;
 };
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// A record lives as long as anyone still uses it: a call that holds it while
+// the interface closes finishes on the closed record and can never reach the
+// interface opened in its slot after it.
+using InterfaceRef = std::shared_ptr<Interface>;
+
 // The taken record with that handle for an exported call, or null with the
 // unknown handle's code left, so that no caller reads the code an earlier
 // call left.
-Interface* KnownInterface(std::int32_t handle);
+InterfaceRef KnownInterface(std::int32_t handle);
 // A call missing a pointer it reads or writes: 0, with "invalid parameter"
 // for a known interface and the unknown handle's code for any other.
 int RefuseArguments(std::int32_t handle);

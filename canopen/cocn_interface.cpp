@@ -35,8 +35,9 @@ constexpr std::uint8_t kGuardPacingGroup = 5;
 // every node id takes.
 constexpr std::uint32_t kGuardRepeatMs = (kMaxNodeId / kGuardPacingGroup) * kGuardPacingMs + 1;
 
-std::array<Interface, kInterfaceCount> interfaces;
-// Taking and freeing records, and every look-up by handle: a call on one
+// A slot is empty while free; a record is made fresh for every open.
+std::array<InterfaceRef, kInterfaceCount> interfaces;
+// Taking and freeing slots, and every look-up by handle: a call on one
 // interface runs while another thread opens or closes another.
 std::mutex tableMutex;
 
@@ -169,7 +170,8 @@ void StopThreads(Interface& iface) {
   CloseIfOpen(iface.MillisecondTimer);
 }
 
-// Gives the record back: frees its nodes and receive list, closes its event.
+// Gives the record's slot back: frees its nodes and receive list, closes its
+// event. A call still holding the record finds it free and without nodes.
 void FreeRecord(Interface& iface) {
   {
     Lock lock(iface.Mutex);
@@ -183,6 +185,9 @@ void FreeRecord(Interface& iface) {
   iface.Type = 0;
   iface.Handle = iface.CanHandle = -1;
   iface.InUse = 0;
+  for (InterfaceRef& slot : interfaces) {
+    if (slot.get() == &iface) slot.reset();
+  }
 }
 
 // Steps of opening after the card is open; false leaves it to the caller to
@@ -197,11 +202,11 @@ bool PrepareCard(Interface& iface) {
 
 }  // namespace
 
-Interface* KnownInterface(std::int32_t handle) {
+InterfaceRef KnownInterface(std::int32_t handle) {
   if (handle != -1) {  // also the handle of a record still opening
     std::lock_guard lock(tableMutex);
-    for (Interface& iface : interfaces) {
-      if (iface.InUse != 0 && iface.Handle == handle) return &iface;
+    for (const InterfaceRef& iface : interfaces) {
+      if (iface && iface->InUse != 0 && iface->Handle == handle) return iface;
     }
   }
   platform::SetLastError(kCopnErrorUnknownInterface);
@@ -369,22 +374,17 @@ int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
     platform::SetLastError(platform::kErrorInvalidParameter);
     return 0;
   }
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   {
     std::lock_guard lock(tableMutex);
-    for (Interface& candidate : interfaces) {
-      if (candidate.InUse == 0) {
-        iface = &candidate;
-        iface->InUse = 1;  // reserved while the card opens
-        break;
-      }
-    }
+    const auto free = std::find(interfaces.begin(), interfaces.end(), nullptr);
+    if (free == interfaces.end()) return 0;
+    iface = *free = std::make_shared<Interface>();
+    iface->InUse = 1;  // reserved while the card opens
   }
-  if (iface == nullptr) return 0;
   std::int32_t card = -1;
   if (canclient::OpenInterface(&card, cfg) == 0) {
-    std::lock_guard lock(tableMutex);
-    iface->InUse = 0;
+    FreeRecord(*iface);
     return 0;
   }
   {
@@ -392,7 +392,6 @@ int OpenInterface(std::int32_t* handle, InterfaceConfiguration* cfg) {
     iface->Type = cfg->InterfaceType;
     iface->Handle = iface->CanHandle = card;
   }
-  iface->InterfaceGone = false;
   if (!PrepareCard(*iface)) {
     // The card and the record go back, so a failed open leaves nothing taken.
     const std::uint32_t error = platform::GetLastError();
@@ -416,8 +415,13 @@ int OpenCard(std::int32_t* handle, std::int32_t type, InterfaceConfiguration* cf
 }
 
 int CloseInterface(std::int32_t handle) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
+  // One close per record: a second one on another thread finds it closing.
+  if (iface->Closing.exchange(true)) {
+    platform::SetLastError(kCopnErrorUnknownInterface);
+    return 0;
+  }
   NMT_StopGuarding(handle, 0);
   SetOnline(handle, 0);
   StopThreads(*iface);
@@ -432,7 +436,7 @@ int CloseInterface(std::int32_t handle) {
 int CloseCard(std::int32_t handle) { return CloseInterface(handle); }
 
 int SetBaud(std::int32_t handle, std::int32_t bitRate) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr || canclient::CAN_SetBaud(iface->CanHandle, static_cast<std::uint32_t>(bitRate)) == 0) {
     return 0;
   }
@@ -442,13 +446,13 @@ int SetBaud(std::int32_t handle, std::int32_t bitRate) {
 
 int GetBaud(std::int32_t handle, std::int32_t* bitRate) {
   if (bitRate == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   return canclient::CAN_GetBaud(iface->CanHandle, reinterpret_cast<std::uint32_t*>(bitRate));
 }
 
 int SetNodeID(std::int32_t handle, std::uint8_t id) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr || id > kMaxNodeId) return 0;
   iface->OwnNodeId = id;
   return 1;
@@ -456,14 +460,14 @@ int SetNodeID(std::int32_t handle, std::uint8_t id) {
 
 int GetNodeID(std::int32_t handle, std::uint8_t* id) {
   if (id == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   *id = iface->OwnNodeId;
   return 1;
 }
 
 int SetOnline(std::int32_t handle, std::int32_t on) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   const std::int32_t wanted = on == 1 ? 1 : 0;
   if (wanted == iface->Online) return 1;
@@ -479,7 +483,7 @@ int SetOnline(std::int32_t handle, std::int32_t on) {
 
 int GetOnline(std::int32_t handle, std::int32_t* on) {
   if (on == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   std::int32_t state = 0;
   if (canclient::CAN_GetOnline(iface->CanHandle, &state) != 0) {
@@ -490,12 +494,12 @@ int GetOnline(std::int32_t handle, std::int32_t* on) {
 }
 
 int ReleaseAll(std::int32_t handle) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   return iface == nullptr ? 0 : iface->Online;
 }
 
 int AddNode(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -514,7 +518,7 @@ int AddNode(std::int32_t handle, std::uint8_t node) {
 }
 
 int RemoveNode(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -542,14 +546,14 @@ int RemoveNode(std::int32_t handle, std::uint8_t node) {
 }
 
 int SetSDOTimeout(std::int32_t handle, std::uint16_t ms) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   iface->SdoTimeout = ms;
   return 1;
 }
 
 int SetPDOTimeout(std::int32_t handle, std::uint16_t ms) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   iface->PdoTimeout = ms;
   return 1;
@@ -557,19 +561,19 @@ int SetPDOTimeout(std::int32_t handle, std::uint16_t ms) {
 
 int Hardware_Version(std::int32_t handle, std::int32_t* major, std::int32_t* minor) {
   if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   return iface == nullptr ? 0 : canclient::Hardware_Version(iface->CanHandle, major, minor);
 }
 
 int Firmware_Version(std::int32_t handle, std::int32_t* major, std::int32_t* minor) {
   if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   return iface == nullptr ? 0 : canclient::Firmware_Version(iface->CanHandle, major, minor);
 }
 
 int DLL_Version(std::int32_t handle, std::int32_t level, std::int32_t* major, std::int32_t* minor) {
   if (major == nullptr || minor == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (level == 0) {
     *major = kVersionMajor;
@@ -581,7 +585,7 @@ int DLL_Version(std::int32_t handle, std::int32_t level, std::int32_t* major, st
 
 int DLL_Name(std::int32_t handle, std::int32_t level, char* name) {
   if (name == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (level == 0) {
     std::strcpy(name, "VRK_COCN");
@@ -601,8 +605,8 @@ namespace {
 // finalised by then and is not called again.
 struct StopAtDetach {
   ~StopAtDetach() {
-    for (Interface& iface : interfaces) {
-      if (iface.InUse != 0 && iface.Open != 0) StopThreads(iface);
+    for (const InterfaceRef& iface : interfaces) {
+      if (iface && iface->InUse != 0 && iface->Open != 0) StopThreads(*iface);
     }
   }
 } stopAtDetach;

@@ -43,7 +43,7 @@ void ForEachNode(Interface& iface, std::uint8_t node, const std::function<void(C
 }
 
 int SendNmt(std::int32_t handle, std::uint8_t command, std::uint8_t node) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (node > kMaxNodeId) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -64,8 +64,8 @@ int SendNmt(std::int32_t handle, std::uint8_t command, std::uint8_t node) {
 
 // The node's record for a call that needs one, with the checks every such
 // call makes; null when the call ends here.
-std::shared_ptr<CopnNode> NodeFor(std::int32_t handle, std::uint8_t node, Interface** found = nullptr) {
-  Interface* iface = KnownInterface(handle);
+std::shared_ptr<CopnNode> NodeFor(std::int32_t handle, std::uint8_t node, InterfaceRef* found = nullptr) {
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return nullptr;
   if (!ValidNodeId(node)) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -225,13 +225,13 @@ int NMT_ResetCommunication(std::int32_t iface, std::uint8_t node) {
 }
 
 int Sync(std::int32_t handle) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   return iface != nullptr && SendFrame(*iface, kSyncIdentifier, {}) ? 1 : 0;
 }
 
 int TimeStamp(std::int32_t handle, const std::uint8_t* time) {
   if (time == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   return iface != nullptr && SendFrame(*iface, kTimeIdentifier, {time, 6}) ? 1 : 0;
 }
 
@@ -243,7 +243,7 @@ int NodeOnline(std::int32_t iface, std::uint8_t node) {
 
 int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
   if (state == nullptr) return RefuseArguments(handle);
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
   if (!record) return GuardUnlistedNode(*iface, node, state);
@@ -260,7 +260,7 @@ int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
 }
 
 int NMT_StartGuarding(std::int32_t handle, std::uint8_t node, std::uint8_t mode, std::uint16_t timeMs) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (node > kMaxNodeId) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -291,7 +291,7 @@ int NMT_StartGuarding(std::int32_t handle, std::uint8_t node, std::uint8_t mode,
 }
 
 int NMT_StopGuarding(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (node > kMaxNodeId) {
     platform::SetLastError(kCopnErrorNodeId);
@@ -303,7 +303,7 @@ int NMT_StopGuarding(std::int32_t handle, std::uint8_t node) {
 
 int GetNodeBootUpDetected(std::int32_t handle, std::uint8_t node, std::int32_t* detected) {
   if (detected == nullptr) return RefuseArguments(handle);
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
   Lock lock(iface->Mutex);
@@ -312,7 +312,7 @@ int GetNodeBootUpDetected(std::int32_t handle, std::uint8_t node, std::int32_t* 
 }
 
 int ClearNodeBootUpDetected(std::int32_t handle, std::uint8_t node) {
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
   Lock lock(iface->Mutex);
@@ -322,7 +322,7 @@ int ClearNodeBootUpDetected(std::int32_t handle, std::uint8_t node) {
 
 int GetNodeState(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
   if (state == nullptr) return RefuseArguments(handle);
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
   Lock lock(iface->Mutex);
@@ -332,7 +332,7 @@ int GetNodeState(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
 
 int GetNodeOnline(std::int32_t handle, std::uint8_t node, std::int32_t* alive) {
   if (alive == nullptr) return RefuseArguments(handle);
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<CopnNode> record = NodeFor(handle, node, &iface);
   if (iface == nullptr) return 0;
   // Fails once the interface has vanished, which is how a caller that polls
@@ -348,7 +348,7 @@ int GetNodeOnline(std::int32_t handle, std::uint8_t node, std::int32_t* alive) {
 
 int CheckEmergency(std::int32_t handle, std::uint8_t* node, EmcyRecord* record) {
   if (node == nullptr || record == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   Lock lock(iface->Mutex);
   if (iface->EmcyCount == 0) return 0;

@@ -56,8 +56,8 @@ std::shared_ptr<PdoEntry> FindEntry(CopnNode& node, std::uint8_t kind, std::uint
 // The entry of a COP_PDO_ call with the interface it belongs to, under no
 // lock; null when there is none.
 std::shared_ptr<PdoEntry> EntryFor(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n,
-                                   Interface** found) {
-  Interface* iface = KnownInterface(handle);
+                                   InterfaceRef* found) {
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return nullptr;
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record) return nullptr;
@@ -172,14 +172,14 @@ extern "C" {
 
 int PDO_Write(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8_t len, const std::uint8_t* data) {
   if (data == nullptr && len > 0) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node) || n > kMaxPredefinedPdo || len > 8) return 0;
   return SendFrame(*iface, 0x200u + 0x100u * n + node, {data, len}) ? 1 : 0;
 }
 
 int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8_t* len, std::uint8_t* data) {
   if (len == nullptr || data == nullptr) return RefuseArguments(handle);
-  Interface* iface = KnownInterface(handle);
+  InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node)) return 0;
   // From PDO 7 on the predefined identifier is past 11 bits: it would go out
   // as an extended frame, or, cut to 11 bits by the adapter, ask for another
@@ -198,7 +198,7 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
 }
 
 int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint16_t periodMs) {
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr || !CheckNode(node) || !AcceptedKind(kind) || n > kMaxPdoNumber) return 0;
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);
   if (!record) return 0;
@@ -242,7 +242,7 @@ int AddPDO(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint1
 int COP_PDO_Write_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, std::uint8_t len,
                        const std::uint8_t* data) {
   if (data == nullptr && len > 0) return RefuseArguments(handle);
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kind, n, &iface);
   if (!entry) return 0;
   Lock lock(iface->Mutex);
@@ -254,7 +254,7 @@ int COP_PDO_Write_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind
 int COP_PDO_Read_Data_wTime(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n,
                             std::uint8_t* len, std::uint8_t* data, std::uint32_t* stampA, std::uint32_t* stampB) {
   if (len == nullptr || data == nullptr) return RefuseArguments(handle);
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kind, n, &iface);
   if (!entry) return 0;
   Lock lock(iface->Mutex);
@@ -273,7 +273,7 @@ int COP_PDO_Read_Data(std::int32_t handle, std::uint8_t node, std::uint8_t kind,
 int PDO_Read_Receive_Count(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint32_t* count) {
   if (count == nullptr) return RefuseArguments(handle);
   if (KnownInterface(handle) == nullptr || !CheckNode(node)) return 0;
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
   if (!entry) return 0;
   Lock lock(iface->Mutex);
@@ -282,7 +282,7 @@ int PDO_Read_Receive_Count(std::int32_t handle, std::uint8_t node, std::uint16_t
 }
 
 int COP_PDO_Get_Event(std::int32_t handle, std::uint8_t node, std::uint8_t kind, std::uint16_t n, void*) {
-  Interface* iface = nullptr;
+  InterfaceRef iface;
   return EntryFor(handle, node, kind, n, &iface) ? 1 : 0;
 }
 

@@ -215,7 +215,7 @@ Frame InitiateRequest(const SdoTransfer& transfer) {
 int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& transfer,
                 std::vector<std::uint8_t>* received, bool* asked = nullptr) {
   if (asked != nullptr) *asked = false;
-  Interface* iface = KnownInterface(handle);
+  const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   if (!ValidNodeId(node)) return Fail(kCopnErrorNodeId);
   const std::shared_ptr<CopnNode> record = FindNode(*iface, node);

@@ -1448,6 +1448,56 @@ TEST_F(CanopenBench, CallsOnOneInterfaceMeetOpensAndClosesOfAnother) {
   EXPECT_EQ(COPN(CloseCard)(other), 1);
 }
 
+// A call still busy with its nodes when its interface closes stays with that
+// interface: it never reaches the interface opened after it in the same
+// record. Here the heartbeat write of a guarding start outlasts the close.
+TEST_F(CanopenBench, ACallThatOutlastsItsInterfaceNeverReachesTheNextOne) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  bus.Log().Clear();
+  std::future<int> guarding;
+  {
+    const ScopedTimeScale slow(0.1);  // the heartbeat write waits out the reopening
+    guarding = std::async(std::launch::async, [&, old = card] {
+      return COPN(NMT_StartGuarding)(old, 4, kCopnGuardHeartbeat, 200);
+    });
+    ASSERT_TRUE(Eventually([&] { return !FramesOn(0x604).empty(); })) << "the heartbeat write";
+    ASSERT_EQ(COPN(CloseCard)(card), 1);
+    card = kNoCard;
+    slave.SetFaults({});
+    GoOnline(4, 4);
+  }
+  const ScopedTimeScale fast(10);
+  EXPECT_EQ(guarding.get(), 1);
+  // The node of the new interface was never put under supervision: without a
+  // heartbeat it stays alive.
+  platform::Sleep(1000);
+  EXPECT_EQ(Alive(4), 1);
+  EXPECT_EQ(State(4), 0);
+}
+
+// Two closes of one interface that meet: one closes it, the other finds
+// nothing left to close.
+TEST_F(CanopenBench, AnInterfaceClosedTwiceAtOnceIsClosedOnce) {
+  const BoundLibrary cocn("VRK_COCN.dll");
+  OpenCard();
+  std::atomic<int> ready{0};
+  const auto close = [&] {
+    ++ready;
+    while (ready.load() < 2) std::this_thread::yield();
+    return COCN(CloseCard)(card);
+  };
+  std::future<int> first = std::async(std::launch::async, close);
+  std::future<int> second = std::async(std::launch::async, close);
+  EXPECT_EQ(first.get() + second.get(), 1);
+  std::int32_t online = 0;
+  EXPECT_EQ(COCN(GetOnline)(card, &online), 0) << "the interface is closed";
+  card = kNoCard;
+}
+
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {
   GoOnline(1, 1);
   const struct {
