@@ -23,8 +23,7 @@ using TCalcFooterEvent = std::function<void(TObject* Sender, int ACol, int ARow,
 class TFloatingFooter : public TGridLookSettings {
  public:
   using TGridLookSettings::TGridLookSettings;
-  // Copies CalculateHiddenRows, Color, Column, FooterStyle and ShowHint,
-  // and switches the calculation on.
+  // Copies CalculateHiddenRows, Color, Column, FooterStyle and ShowHint.
   void Assign(const TPersistent* source);
 
   bool Visible() const { return visible_; }

@@ -175,6 +175,7 @@ void TBands::Assign(const TPersistent* source) {
   secondaryColor_ = s->secondaryColor_;
   secondaryLength_ = s->secondaryLength_;
   Print = s->Print;
+  RepaintGrid();
 }
 
 void TControlLook::CopyGlyph(TBitmap& own, const TBitmap& glyph) {
@@ -209,6 +210,7 @@ void TControlLook::Assign(const TPersistent* source) {
   ProgressBorderColor = s->ProgressBorderColor;
   CheckAlwaysActive = s->CheckAlwaysActive;
   RadioAlwaysActive = s->RadioAlwaysActive;
+  RepaintGrid();
 }
 
 // ---- Sorting, grouping and filtering ----
@@ -233,6 +235,7 @@ void TSortSettings::Assign(const TPersistent* source) {
   downGlyph_.SetImage(s->downGlyph_.Image());
   indexUpGlyph_.SetImage(s->indexUpGlyph_.Image());
   indexDownGlyph_.SetImage(s->indexDownGlyph_.Image());
+  RepaintGrid();
 }
 
 void TGrouping::Assign(const TPersistent* source) {

@@ -44,7 +44,7 @@ enum TFilterCells { fcVirtual, fcNormal };
 enum TFilterOperation { foSHORT, foNONE, foAND, foXOR, foOR };
 
 // A settings object that keeps the grid that made it and repaints it when
-// a property of the look changes.
+// a property of the look changes, and when Assign copies another's look.
 class TGridLookSettings : public TPersistent {
  public:
   explicit TGridLookSettings(TVudUvizidIzed* grid) : grid_(grid) {}

@@ -298,6 +298,31 @@ TEST_F(SettingsTest, AssignCopiesWhatEachClassCopies) {
   EXPECT_FALSE(grid.Bands()->Active());
 }
 
+// A look copied from another grid shows at once, as a look set property by
+// property does.
+TEST_F(SettingsTest, CopyingALookRepaintsTheGrid) {
+  TForm otherForm(nullptr);
+  TVudUvizidIzed other(&otherForm);
+  other.Bands()->SetActive(true);
+  other.ControlLook()->SetCheckSize(22);
+  other.SortSettings()->SetShow(true);
+  struct Case {
+    const char* what;
+    std::function<void()> assign;
+  };
+  const Case cases[] = {
+      {"Bands", [&] { grid.Bands()->Assign(other.Bands()); }},
+      {"ControlLook", [&] { grid.ControlLook()->Assign(other.ControlLook()); }},
+      {"SortSettings", [&] { grid.SortSettings()->Assign(other.SortSettings()); }},
+      {"BackGround", [&] { grid.BackGround()->Assign(other.BackGround()); }},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(Repaints(c.assign)) << c.what;
+  EXPECT_TRUE(grid.Bands()->Active());
+  EXPECT_EQ(grid.ControlLook()->CheckSize(), 22);
+  EXPECT_TRUE(grid.SortSettings()->Show());
+  EXPECT_FALSE(Repaints([&] { grid.Bands()->Assign(other.Grouping()); })) << "another kind of source";
+}
+
 TEST_F(SettingsTest, DropTargetFollowsOleDropTargetOutsideDesign) {
   grid.DragDropSettings()->SetOleDropTarget(true);
   EXPECT_TRUE(grid.OleDropTargetRegistered());
