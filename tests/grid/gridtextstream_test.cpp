@@ -493,4 +493,21 @@ TEST_F(SavedAreaLoad, TheTotalsAndFooterTakeTheirColoursControlsAndMergesAlong) 
   }
 }
 
+// A load that fails after the totals moved leaves them, and what the user
+// set on them, where they were.
+TEST_F(SavedAreaLoad, AFailedLoadLeavesTheTotalsAndTheirLookWhereTheyWere) {
+  Lay(grid, 2, 2, "g");
+  grid.GetCellProperties(3, 1)->SetBrushColor(clRed);
+  grid.SetColWidths(3, 91);
+  grid.MergeCells(1, 3, 3, 1);
+  TStringStream stream("3,3\r\ncw x,5\r\n");  // no number where the column goes
+  EXPECT_THROW(grid.LoadFromStream(stream), EDurUzavError);
+  ASSERT_EQ(grid.ColCount(), 4);
+  EXPECT_EQ(grid.GetGridCell(3, 1), "g31");
+  EXPECT_EQ(grid.GetCellProperties(3, 1)->BrushColor(), clRed);
+  EXPECT_EQ(grid.ColWidths(3), 91);
+  EXPECT_EQ(grid.CellSpan(1, 3), (TPoint{2, 0}));
+  EXPECT_EQ(grid.BaseCell(3, 3), (TPoint{1, 3}));
+}
+
 }  // namespace
