@@ -288,7 +288,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   // Fixed right columns and footer rows a file without fixed cells does not
   // hold stay after the fields and records; rows added after the grid's
   // leave its footer rows where they are.
-  const TLoadTrail trail(grid_, !insert);
+  TLoadTrail trail(grid_, !insert);
   const long long cols = std::max<long long>(grid_.ColCount() - trail.Cols(),
                                              ShownColumnsForFile(grid_, fileCols, grid_.ExportHiddenColumns)) +
                          trail.Cols();
@@ -310,6 +310,7 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
         Store(bytes, separator, startRow, footerRows, shape.records);
       },
       !insert);
+  trail.Settle(grid_);
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
 } catch (const std::bad_alloc&) {

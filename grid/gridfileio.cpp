@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -292,10 +293,16 @@ TLoadTrail::TLoadTrail(const TVudUvizidIzed& grid, bool withRows)
       oldRows_(grid.RowCount()) {
   cols_ = std::clamp(cols_, 0, oldCols_);
   rows_ = std::clamp(rows_, 0, oldRows_);
-  for (int c = oldCols_ - cols_; c < oldCols_; ++c) storedCols_.push_back(grid.RemapCol(c));
+  for (int c = oldCols_ - cols_; c < oldCols_; ++c) {
+    storedCols_.push_back(grid.RemapCol(c));
+    widths_.push_back(grid.ColWidths(c));
+  }
+  for (int r = oldRows_ - rows_; r < oldRows_; ++r) heights_.push_back(grid.RowHeights(r));
   const auto keep = [&](int c, int r) {
-    AnsiString text = grid.GetGridCell(grid.RemapCol(c), r);
-    if (!text.empty()) cells_.push_back({c, r, std::move(text)});
+    const int stored = grid.RemapCol(c);
+    AnsiString text = grid.GetGridCell(stored, r);
+    TObject* properties = grid.GetGridObject(stored, r);
+    if (!text.empty() || properties) cells_.push_back({c, r, std::move(text), properties});
   };
   for (int r = 0; r < oldRows_; ++r) {
     const bool footer = r >= oldRows_ - rows_;
@@ -303,8 +310,10 @@ TLoadTrail::TLoadTrail(const TVudUvizidIzed& grid, bool withRows)
   }
 }
 
-void TLoadTrail::MoveToEnd(TVudUvizidIzed& grid, int keptCols, int keptRows) const {
+void TLoadTrail::MoveToEnd(TVudUvizidIzed& grid, int keptCols, int keptRows) {
   const int dc = grid.ColCount() - oldCols_, dr = grid.RowCount() - oldRows_;
+  const bool colsMove = cols_ > 0 && dc != 0, rowsMove = rows_ > 0 && dr != 0;
+  moved_ = colsMove || rowsMove;
   const auto kept = [&](const Cell& cell) {
     return (cell.col < keptCols || cell.col >= oldCols_ - cols_) &&
            (cell.row < keptRows || cell.row >= oldRows_ - rows_);
@@ -314,13 +323,37 @@ void TLoadTrail::MoveToEnd(TVudUvizidIzed& grid, int keptCols, int keptRows) con
                   cell.row >= oldRows_ - rows_ ? cell.row + dr : cell.row};
   };
   const auto inside = [&](TPoint p) { return p.X >= 0 && p.X < grid.ColCount() && p.Y >= 0 && p.Y < grid.RowCount(); };
+  // Emptied cells give up their properties too; the grid frees those no
+  // cell holds once the load is kept.
+  const auto empty = [&](int c, int r) {
+    grid.SetGridCell(grid.RemapCol(c), r, AnsiString());
+    grid.SetGridObject(grid.RemapCol(c), r, nullptr);
+  };
   for (const Cell& cell : cells_) {
     const TPoint from{cell.col, cell.row};
-    if (inside(from) && !(movedTo(cell) == from)) grid.SetGridCell(grid.RemapCol(from.X), from.Y, AnsiString());
+    if (inside(from) && !(movedTo(cell) == from)) empty(from.X, from.Y);
   }
+  // The places taken: what stood there gives way, also where the trail's
+  // cell was empty.
+  const int firstCol = grid.ColCount() - cols_, firstRow = grid.RowCount() - rows_;
+  if (colsMove)
+    for (int c = std::max(firstCol, 0); c < grid.ColCount(); ++c) {
+      grid.SetColWidths(c, widths_[static_cast<std::size_t>(c - firstCol)]);
+      for (int r = 0; r < grid.RowCount(); ++r) empty(c, r);
+    }
+  if (rowsMove)
+    for (int r = std::max(firstRow, 0); r < grid.RowCount(); ++r) {
+      grid.SetRowHeights(r, heights_[static_cast<std::size_t>(r - firstRow)]);
+      for (int c = 0; c < grid.ColCount(); ++c) empty(c, r);
+    }
+  placed_.clear();
   for (const Cell& cell : cells_) {
     const TPoint to = movedTo(cell);
-    if (inside(to) && kept(cell)) grid.SetGridCell(grid.RemapCol(to.X), to.Y, cell.text);
+    if (!inside(to) || !kept(cell)) continue;
+    grid.SetGridCell(grid.RemapCol(to.X), to.Y, cell.text);
+    if (!cell.properties) continue;
+    grid.SetGridObject(grid.RemapCol(to.X), to.Y, cell.properties);
+    placed_.emplace_back(cell.properties, to);
   }
   if (!grid.UndoRedo() || dc == 0) return;
   std::vector<int> newStored;
@@ -330,6 +363,74 @@ void TLoadTrail::MoveToEnd(TVudUvizidIzed& grid, int keptCols, int keptRows) con
     if (from != storedCols_.end()) return newStored[static_cast<std::size_t>(from - storedCols_.begin())];
     return std::find(newStored.begin(), newStored.end(), col) != newStored.end() ? -1 : col;
   });
+}
+
+namespace {
+
+// The cell's properties, none created.
+TCellProperties* PropertiesAt(const TVudUvizidIzed& grid, int col, int row) {
+  return dynamic_cast<TCellProperties*>(grid.GetGridObject(col, row));
+}
+
+void StandAlone(TCellProperties& p) {
+  p.IsBaseCell = true;
+  p.CellSpanX = p.CellSpanY = -1;
+}
+
+// Cells that moved apart no longer make the area their base spans: each
+// cell of an area must count its own distance to the base, and each
+// covered cell lie in its base's area. Whatever fails that stands alone.
+void SplitPartedMerges(const TVudUvizidIzed& grid) {
+  const std::int64_t cols = grid.TotalColCount(), rows = grid.RowCount();
+  const auto areaHolds = [&](int baseCol, int baseRow, const TCellProperties& base) {
+    if (baseCol + std::int64_t{base.CellSpanX} >= cols || baseRow + std::int64_t{base.CellSpanY} >= rows) return false;
+    for (int dx = 0; dx <= base.CellSpanX; ++dx)
+      for (int dy = 0; dy <= base.CellSpanY; ++dy) {
+        if (dx == 0 && dy == 0) continue;
+        const TCellProperties* p = PropertiesAt(grid, baseCol + dx, baseRow + dy);
+        if (!p || p->IsBaseCell || p->CellSpanX != dx || p->CellSpanY != dy) return false;
+      }
+    return true;
+  };
+  for (int c = 0; c < cols; ++c)
+    for (int r = 0; r < rows; ++r)
+      if (TCellProperties* p = PropertiesAt(grid, c, r);
+          p && p->IsBaseCell && p->CellSpanX >= 0 && p->CellSpanY >= 0 && !areaHolds(c, r, *p))
+        StandAlone(*p);
+  for (int c = 0; c < cols; ++c)
+    for (int r = 0; r < rows; ++r) {
+      TCellProperties* p = PropertiesAt(grid, c, r);
+      if (!p || p->IsBaseCell) continue;
+      const int baseCol = c - p->CellSpanX, baseRow = r - p->CellSpanY;
+      const TCellProperties* base =
+          p->CellSpanX >= 0 && p->CellSpanY >= 0 && baseCol >= 0 && baseRow >= 0 ? PropertiesAt(grid, baseCol, baseRow)
+                                                                                 : nullptr;
+      if (!base || !base->IsBaseCell || base->CellSpanX < p->CellSpanX || base->CellSpanY < p->CellSpanY)
+        StandAlone(*p);
+    }
+}
+
+}  // namespace
+
+void TLoadTrail::Settle(TVudUvizidIzed& grid) const {
+  if (!moved_) return;
+  for (const auto& [object, at] : placed_) {
+    // Only what a cell still holds is alive: a cell placed over another at
+    // the same place took its place, and the kept load freed the other.
+    const int stored = grid.RemapCol(at.X);
+    TObject* held = grid.GetGridObject(stored, at.Y);
+    auto* properties = held == object ? dynamic_cast<TCellProperties*>(held) : nullptr;
+    if (!properties) continue;
+    properties->OwnerCol = stored;
+    properties->OwnerRow = at.Y;
+  }
+  SplitPartedMerges(grid);
+  // The load is kept: placing and showing the controls again is left to
+  // the next change when there is no memory for it now.
+  try {
+    grid.CellControlsUpdate();
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 void ResizeForLoad(TVudUvizidIzed& grid, int cols, int rows, const AnsiString& refusal) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/grids.h"
@@ -153,10 +154,14 @@ long long ShownColumnsForFile(const TVudUvizidIzed& grid, long long fileCols, bo
 // area while ExportFixedCells is off: a file saved so does not hold them.
 // A load keeps them after its cells: the grid gets Cols() and Rows() more
 // than its cells need, and MoveToEnd, once the grid has its new counts,
-// puts their texts (as they were when the trail was taken) in its last
-// columns and rows and empties the places they left. No loaded cell then
-// lands in a fixed column or footer row, and no total is cut off or left
-// among the data.
+// puts their cells (texts and properties as they were when the trail was
+// taken: colours, graphics, controls, merges) in its last columns and rows,
+// gives those their widths and heights, and empties the places they left
+// and the places they take. No loaded
+// cell then lands in a fixed column or footer row, and no total is cut off
+// or left among the data. Settle, once the load is kept, tells the moved
+// properties and controls their new cells and splits the merged areas whose
+// cells the move parted.
 class TLoadTrail {
  public:
   // withRows false: the footer rows stay where they are (a load that
@@ -165,23 +170,30 @@ class TLoadTrail {
   int Cols() const { return cols_; }
   int Rows() const { return rows_; }
   // A load that first cuts the grid down to keptCols x keptRows (besides
-  // the trail) keeps the trail's texts beside those only. The registered
+  // the trail) keeps the trail's cells beside those only. The registered
   // undo changes of the fixed right columns follow them; those of the
   // cells their texts now cover are gone.
-  void MoveToEnd(TVudUvizidIzed& grid, int keptCols = INT_MAX, int keptRows = INT_MAX) const;
+  void MoveToEnd(TVudUvizidIzed& grid, int keptCols = INT_MAX, int keptRows = INT_MAX);
+  void Settle(TVudUvizidIzed& grid) const;
 
  private:
   struct Cell {
     int col;  // shown column and row before the load
     int row;
     AnsiString text;
+    TObject* properties;  // the cell's object, its properties
   };
   int cols_ = 0;
   int rows_ = 0;
   int oldCols_ = 0;
   int oldRows_ = 0;
   std::vector<int> storedCols_;  // of the fixed right columns before the load
+  std::vector<int> widths_;  // of the fixed right columns
+  std::vector<int> heights_;  // of the footer rows
   std::vector<Cell> cells_;
+  // Where MoveToEnd put each cell's properties, shown column and row.
+  std::vector<std::pair<TObject*, TPoint>> placed_;
+  bool moved_ = false;
 };
 
 // Gives the grid cols x rows cells for a load. It grows before it cuts, so

@@ -103,7 +103,7 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
   const bool storedColumns = grid_.ExportHiddenColumns;
   // Fixed right columns and footer rows a file without fixed cells does not
   // hold stay after the fields and lines.
-  const TLoadTrail trail(grid_);
+  TLoadTrail trail(grid_);
   const std::int64_t cols = ShownColumnsForFile(grid_, grid_.FixedCols() + fields, storedColumns) + trail.Cols();
   const std::int64_t rows =
       std::max<std::int64_t>(firstRow + static_cast<std::int64_t>(lines.size()), grid_.RowCount() - trail.Rows()) +
@@ -129,6 +129,7 @@ void TGridFixedWidth::Load(const AnsiString& fileName, const TIntList& positions
       ++row;
     }
   });
+  trail.Settle(grid_);
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
 } catch (const std::bad_alloc&) {

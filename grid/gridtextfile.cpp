@@ -64,7 +64,7 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
   std::optional<gridtext::GridSize> size;
   // Fixed right columns and footer rows a file without fixed cells does not
   // hold stay after its cells.
-  const TLoadTrail trail(grid_);
+  TLoadTrail trail(grid_);
   if (!line.empty()) {
     size = gridtext::ParseSizeLine(line, withFixed ? 0 : grid_.FixedCols(), withFixed ? 0 : grid_.FixedRows());
     if (!size) throw EDurUzavError("File contains no data or corrupt file " + fileName);
@@ -100,6 +100,7 @@ void TGridTextFile::LoadFromFile(const AnsiString& fileName) try {
     if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
       throw EDurUzavError("File contains no data or corrupt file " + fileName + " (it was cut short)");
   });
+  trail.Settle(grid_);
   grid_.CellsChanged(TRect{0, 0, grid_.ColCount(), grid_.RowCount()});
   grid_.CellsLoaded();
 } catch (const std::bad_alloc&) {

@@ -80,7 +80,7 @@ void TGridTextStream::Load(TStream& stream) try {
   try {
     AnsiString line;
     std::optional<gridtext::GridSize> size;
-    const TLoadTrail trail(grid_);
+    TLoadTrail trail(grid_);
     if (lines.Next(line) && !line.empty()) {
       size = gridtext::ParseSizeLine(line, grid_.GetSaveStartCol(), grid_.GetSaveStartRow());
       if (!size) throw EDurUzavError("Invalid size line in grid stream " + gridtext::QuotedExcerpt(line));
@@ -97,6 +97,7 @@ void TGridTextStream::Load(TStream& stream) try {
       }
       ReadGridLines(grid_, lines);
     });
+    trail.Settle(grid_);
   } catch (...) {
     lines.Finish();
     throw;

@@ -291,7 +291,7 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
   }
   // Fixed right columns and footer rows a file without fixed cells does not
   // hold stay after the fields and records.
-  const TLoadTrail trail(grid_);
+  TLoadTrail trail(grid_);
   cols += trail.Cols();
   rows += trail.Rows();
   CheckGridGrowth(grid_, cols, rows, bytes.size(), fileName);
@@ -312,6 +312,7 @@ void TGridXml::Load(const AnsiString& fileName, bool attributeRows) try {
       grid_.LoadCell(col, row, std::move(p.text));
     }
   });
+  trail.Settle(grid_);
 } catch (const std::bad_alloc&) {
   throw EDurUzavError(FileGrowthRefusal(fileName));
 }

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
+#include "framework/standardcontrols.h"
 #include "framework/streams.h"
 #include "grid/gridtextlines.h"
 #include "grid/gridtextstream.h"
@@ -359,9 +361,7 @@ struct SavedAreaLoad : ::testing::Test, textfiletesting::GridWithFolder {
     const int oldR = r == grid.RowCount() - 1 ? 3 : r <= lastKept ? r : -1;
     return oldC < 0 || oldR < 0 ? AnsiString() : "g" + IntToStr(oldC) + IntToStr(oldR);
   }
-};
 
-TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
   struct Format {
     const char* name;
     std::function<void(TVudUvizidIzed& source, TVudUvizidIzed& target)> saveAndLoad;
@@ -369,45 +369,56 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
     bool rowsOnlyGrow;
     int lastKept;  // the last column and row of the old grid kept
   };
-  const std::string path = Path("data");
-  const Format formats[] = {
-      {"text stream",
-       [](TVudUvizidIzed& source, TVudUvizidIzed& target) {
-         TStringStream stream("");
-         source.SaveToStream(stream);
-         stream.SetPosition(0);
-         target.LoadFromStream(stream);
-       },
-       false, false, 2},
-      {"grid text file",
-       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
-         source.SaveToFile(path);
-         target.LoadFromFile(path);
-       },
-       false, false, 2},
-      {"fixed width",
-       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
-         TIntList widths(0, 0), positions(0, 0);
-         source.SaveToFixed(path, widths);
-         positions.Add(1);
-         for (int i = 0; i < widths.Count(); ++i) positions.Add(positions.Items(i) + widths.Items(i));
-         target.LoadFromFixed(path, positions);
-       },
-       false, true, 2},
-      {"CSV",
-       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
-         source.SaveToCSV(path);
-         target.LoadFromCSV(path);
-       },
-       true, false, 2},
-      {"XML",
-       [&path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
-         source.SaveToXML(path, "LIST", "ROW", nullptr);
-         target.LoadFromXML(path, false);
-       },
-       false, false, 1},
-  };
-  for (const Format& format : formats) {
+  std::vector<Format> Formats() const {
+    const std::string path = Path("data");
+    return {
+        {"text stream",
+         [](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+           TStringStream stream("");
+           source.SaveToStream(stream);
+           stream.SetPosition(0);
+           target.LoadFromStream(stream);
+         },
+         false, false, 2},
+        {"grid text file",
+         [path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+           source.SaveToFile(path);
+           target.LoadFromFile(path);
+         },
+         false, false, 2},
+        {"fixed width",
+         [path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+           TIntList widths(0, 0), positions(0, 0);
+           source.SaveToFixed(path, widths);
+           positions.Add(1);
+           for (int i = 0; i < widths.Count(); ++i) positions.Add(positions.Items(i) + widths.Items(i));
+           target.LoadFromFixed(path, positions);
+         },
+         false, true, 2},
+        {"CSV",
+         [path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+           source.SaveToCSV(path);
+           target.LoadFromCSV(path);
+         },
+         true, false, 2},
+        {"XML",
+         [path](TVudUvizidIzed& source, TVudUvizidIzed& target) {
+           source.SaveToXML(path, "LIST", "ROW", nullptr);
+           target.LoadFromXML(path, false);
+         },
+         false, false, 1},
+    };
+  }
+};
+
+// A grid of two data columns and rows between a fixed column and row, a
+// fixed right column of totals and a footer row, saved and loaded without
+// its fixed cells. A file of d x r cells, loaded by the format that wrote
+// it, fills the data columns and rows; the totals and the footer come after
+// them, moved with the grid's new end; the fixed column and row keep their
+// texts (an XML load first cuts the grid to one data cell).
+TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
+  for (const Format& format : Formats()) {
     for (const auto& [dataCols, dataRows] : {std::pair{2, 2}, {3, 3}, {1, 1}}) {
       SCOPED_TRACE(std::string(format.name) + ", " + std::to_string(dataCols) + " x " + std::to_string(dataRows));
       Lay(grid, 2, 2, "g");
@@ -423,6 +434,80 @@ TEST_F(SavedAreaLoad, FixedRightColumnsAndFooterRowsStayAfterTheLoadedCells) {
               << c << "," << r;
     }
   }
+}
+
+// What the user set on the totals and the footer (colours, a control, a
+// merge of footer cells, the width and height) goes with their texts; the data cells they leave,
+// or come to, keep none of it, and a merge whose cells part ways is split.
+TEST_F(SavedAreaLoad, TheTotalsAndFooterTakeTheirColoursControlsAndMergesAlong) {
+  const auto brush = [&](int c, int r) {
+    return grid.HasCellProperties(c, r) ? grid.GetCellProperties(c, r)->BrushColor() : clNone;
+  };
+  for (const Format& format : Formats()) {
+    for (const auto& [dataCols, dataRows] : {std::pair{3, 3}, {1, 1}}) {
+      SCOPED_TRACE(std::string(format.name) + ", " + std::to_string(dataCols) + " x " + std::to_string(dataRows));
+      Lay(grid, 2, 2, "g");
+      grid.GetCellProperties(3, 1)->SetBrushColor(clRed);  // a total
+      grid.GetCellProperties(2, 1)->SetBrushColor(clYellow);  // a data cell
+      grid.GetCellProperties(3, 3)->SetBrushColor(clLime);  // the footer's total
+      grid.MergeCells(1, 3, 2, 1);
+      grid.GetCellProperties(1, 3)->SetBrushColor(clBlue);
+      auto* edit = new TEdit(nullptr);  // the grid frees it as its child
+      grid.SetCellControls(3, 1, edit);
+      grid.SetColWidths(3, 91);
+      grid.SetRowHeights(3, 41);
+      TForm sourceForm(nullptr);
+      TVudUvizidIzed source(&sourceForm);
+      Lay(source, dataCols, dataRows, "x");
+      // The text stream writes every column's width: its totals' too.
+      source.SetColWidths(source.ColCount() - 1, 91);
+      format.saveAndLoad(source, grid);
+      const int last = grid.ColCount() - 1, footer = grid.RowCount() - 1;
+      EXPECT_EQ(brush(last, 1), clRed);
+      EXPECT_EQ(brush(last, footer), clLime);
+      EXPECT_EQ(brush(1, footer), clBlue);
+      EXPECT_EQ(grid.ColWidths(last), 91);
+      EXPECT_EQ(grid.RowHeights(footer), 41);
+      EXPECT_EQ(grid.GetCellControls(last, 1), edit);
+      ASSERT_EQ(grid.CellControls()->Count(), 1);
+      EXPECT_EQ(grid.CellControls()->Items(0)->X, last);
+      EXPECT_EQ(grid.CellControls()->Items(0)->Y, 1);
+      if (last > 3) {
+        EXPECT_EQ(brush(3, 1), clNone);
+        EXPECT_EQ(brush(3, 3), clNone);
+        EXPECT_EQ(grid.GetCellControls(3, 1), nullptr);
+      }
+      if (last > 3 && format.lastKept >= 2) {
+        EXPECT_EQ(brush(2, 1), clYellow);
+      }
+      // The merge stays where both its cells are still footer cells of the
+      // data columns; else both stand alone.
+      const bool together = last >= 3 && format.lastKept >= 2;
+      EXPECT_EQ(grid.CellSpan(1, footer).X, together ? 1 : 0);
+      EXPECT_EQ(grid.IsBaseCell(2, footer), !together);
+      EXPECT_EQ(grid.IsBaseCell(last, footer), true);
+      EXPECT_EQ(grid.BaseCell(last, footer), (TPoint{last, footer}));
+      grid.SetCellControls(last, 1, nullptr);
+      grid.ClearPropRect(0, 0, grid.ColCount() - 1, grid.RowCount() - 1);
+    }
+  }
+}
+
+// A load that fails after the totals moved leaves them, and what the user
+// set on them, where they were.
+TEST_F(SavedAreaLoad, AFailedLoadLeavesTheTotalsAndTheirLookWhereTheyWere) {
+  Lay(grid, 2, 2, "g");
+  grid.GetCellProperties(3, 1)->SetBrushColor(clRed);
+  grid.SetColWidths(3, 91);
+  grid.MergeCells(1, 3, 3, 1);
+  TStringStream stream("3,3\r\ncw x,5\r\n");  // no number where the column goes
+  EXPECT_THROW(grid.LoadFromStream(stream), EDurUzavError);
+  ASSERT_EQ(grid.ColCount(), 4);
+  EXPECT_EQ(grid.GetGridCell(3, 1), "g31");
+  EXPECT_EQ(grid.GetCellProperties(3, 1)->BrushColor(), clRed);
+  EXPECT_EQ(grid.ColWidths(3), 91);
+  EXPECT_EQ(grid.CellSpan(1, 3), (TPoint{2, 0}));
+  EXPECT_EQ(grid.BaseCell(3, 3), (TPoint{1, 3}));
 }
 
 }  // namespace
