@@ -530,19 +530,22 @@ int TGridPrint::PlaceBandColumns(int bandStart) {
   const std::vector<int>& width = PrintColWidths;
   const int s = pass_.spacing;
   pass_.repeatCols = bandStart > range.Left && fixedCols > 0 && settings.RepeatFixedCols;
+  // A column left out of the print takes no room on the page, its spacing
+  // neither: the fit to the page counted it so, and the positions place it so.
+  auto room = [&](int k) { return IsPrintCol(k) ? width[k] + s : 0; };
   int fixedWidth = 0;
   if (pass_.repeatCols)
-    for (int k = 0; k < fixedCols; ++k) fixedWidth += width[k] + s;
+    for (int k = 0; k < fixedCols; ++k) fixedWidth += room(k);
 
   const int limit = pass_.width - settings.RightSize;
   int x = fixedWidth;
   int c = bandStart;
   while (x <= limit && c <= range.Right) {
-    x += width[c] + s;
+    x += room(c);
     if (x <= limit) ++c;
   }
   if (x > limit) {
-    x -= width[c] + s;
+    x -= room(c);
     --c;
   }
   if (c <= bandStart) c = bandStart + 1;
@@ -552,9 +555,9 @@ int TGridPrint::PlaceBandColumns(int bandStart) {
 
   const int startX = settings.Centered ? 0 : settings.LeftSize;
   pos[bandStart] = pos[0] = startX;
-  for (int k = bandStart; k <= c; ++k) pos[k + 1] = pos[k] + (IsPrintCol(k) ? width[k] + s : 0);
+  for (int k = bandStart; k <= c; ++k) pos[k + 1] = pos[k] + room(k);
   if (pass_.repeatCols)
-    for (int k = 0; k + 1 < fixedCols; ++k) pos[k + 1] = pos[k] + (IsPrintCol(k) ? width[k] + s : 0);
+    for (int k = 0; k + 1 < fixedCols; ++k) pos[k + 1] = pos[k] + room(k);
   if (settings.Centered && x < pass_.width) {
     const int shift = (pass_.width - x) / 2;
     for (int k = bandStart; k <= c + 1; ++k) pos[k] += shift;

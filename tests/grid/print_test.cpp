@@ -224,6 +224,30 @@ TEST_F(GridPrinting, FitToPageCountsThePrintedColumnsOnly) {
   }
 }
 
+// Columns left out of a print of selected columns take no room in the
+// column bands either: the selected ones share one page, no blank page
+// stands for the columns before them, and a fit to the page stays on it.
+TEST_F(GridPrinting, SelectedColumnsOfAWideGridShareOnePage) {
+  struct Case {
+    int cols;
+    TFitToPage fit;
+  };
+  for (const Case& c : {Case{30, fpNever}, Case{12, fpAlways}}) {
+    SCOPED_TRACE(c.cols);
+    Fill(c.cols, 3);
+    FixColumns(40);  // 95 print units
+    grid->PrintSettings()->PageNr = ppTopRight;
+    grid->PrintSettings()->FitToPage = c.fit;
+    grid->SetSelection({c.cols - 2, 1, c.cols - 1, 2});
+    PreviewPage page;
+    grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+    EXPECT_EQ(grid->Printing().PrintPageCount, 1);
+    EXPECT_TRUE(page.ShowsPart(" 1 "));
+    EXPECT_TRUE(page.Shows("c" + std::to_string(c.cols - 2) + "r1"));
+    EXPECT_TRUE(page.Shows("c" + std::to_string(c.cols - 1) + "r1"));
+  }
+}
+
 TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   Fill(3, 3);
   FixColumns(117);
