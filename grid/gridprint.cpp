@@ -589,7 +589,7 @@ void TGridPrint::PlaceRows() {
       pass_.repeatRows =
           row > 0 && (pass_.pageCounter > 0 || fixedRows <= range.Top) && settings.RepeatFixedRows && fixedRows > 0;
       if (pass_.repeatRows) {
-        for (int f = 0; f < fixedRows; ++f) y -= PrintBandRow(y, f);
+        for (int f = 0; f < RepeatedRows(); ++f) y -= PrintBandRow(y, f);
         ++rowsOnPage;
       }
     }
@@ -622,6 +622,10 @@ void TGridPrint::PlaceRows() {
   }
   // A page just begun has nothing on it to finish.
   if (rowsOnPage > 0) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
+}
+
+int TGridPrint::RepeatedRows() const {
+  return pass_.repeatRows ? std::min(grid_.FixedRows(), pass_.pageFirstRow) : 0;
 }
 
 int TGridPrint::NextPrintRow(int row) const {

@@ -496,6 +496,22 @@ TEST_F(GridPrinting, FixedRowsRepeatOnEveryPage) {
   EXPECT_NE(PageText(pdf, 3).find("c1r0"), std::string::npos);
 }
 
+// A range that starts inside the fixed rows prints its own fixed rows
+// itself: a later band repeats only the fixed rows above them, none twice.
+TEST_F(GridPrinting, RepeatedFixedRowsAboveARangeStartingAmongThemComeOnce) {
+  Fill(3, 6);
+  FixColumns(117);  // two bands: columns 0 and 1, then column 2
+  grid->SetFixedRows(2);
+  grid->PrintSettings()->RepeatFixedRows = true;
+  PreviewPage second;
+  grid->SetPreviewPage(2);
+  grid->PrintPreviewRect(&second.canvas, second.r, {0, 1, 2, 5});
+  ASSERT_EQ(grid->Printing().PrintPageCount, 2);
+  EXPECT_EQ(std::count(second.texts.begin(), second.texts.end(), "c2r0"), 1);
+  EXPECT_EQ(std::count(second.texts.begin(), second.texts.end(), "c2r1"), 1);
+  EXPECT_TRUE(second.Shows("c2r5"));
+}
+
 TEST_F(GridPrinting, CellColoursAndBordersReachThePaper) {
   Fill(2, 2);
   grid->SetColors(1, 1, clRed);
