@@ -156,6 +156,9 @@ class TGridPrint {
   void StartPrintPage(bool announce);
   int PlaceBandColumns(int bandStart);
   void PlaceRows();
+  // How many fixed columns the current band repeats: those left of it, as a
+  // band that starts among them prints the rest itself.
+  int RepeatedCols() const;
   // How many fixed rows head the current page: those above its first row,
   // as a page that starts among them prints the rest itself.
   int RepeatedRows() const;

@@ -257,7 +257,7 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
 bool TGridPrint::OpensAreaOnPage(int c, int row, int firstCol) const {
   const TPoint base = grid_.ShownBaseCell(c, row);
   if (base == TPoint{c, row}) return true;
-  if (pass_.repeatCols && base.X < grid_.FixedCols() && firstCol >= grid_.FixedCols()) return false;
+  if (base.X < RepeatedCols() && firstCol >= RepeatedCols()) return false;
   if (base.Y < RepeatedRows() && row >= RepeatedRows()) return false;
   const int fromCol = base.X < firstCol ? firstCol : base.X;
   const int fromRow = base.Y < pass_.pageFirstRow && row >= pass_.pageFirstRow ? pass_.pageFirstRow : base.Y;

@@ -512,6 +512,25 @@ TEST_F(GridPrinting, RepeatedFixedRowsAboveARangeStartingAmongThemComeOnce) {
   EXPECT_TRUE(second.Shows("c2r5"));
 }
 
+// The same for columns: a band that starts among the fixed columns repeats
+// only those left of it, and every column keeps a place of its own.
+TEST_F(GridPrinting, RepeatedFixedColumnsLeftOfABandStartingAmongThemComeOnce) {
+  Fill(4, 3);
+  FixColumns(117);  // 299 print units: columns 0 and 1, then 2 and 3
+  grid->SetFixedCols(3);
+  grid->PrintSettings()->RepeatFixedCols = true;
+  PreviewPage second;
+  grid->SetPreviewPage(2);
+  grid->PrintPreview(&second.canvas, second.r);
+  ASSERT_EQ(grid->Printing().PrintPageCount, 2);
+  for (const char* text : {"c0r1", "c1r1", "c2r1", "c3r1"})
+    EXPECT_EQ(std::count(second.texts.begin(), second.texts.end(), text), 1) << text;
+  const std::vector<int>& at = grid->Printing().PrintColPositions;
+  EXPECT_LT(at[1], at[2]);
+  EXPECT_LT(at[2], at[3]);
+  EXPECT_LT(at[3], at[4]);
+}
+
 TEST_F(GridPrinting, CellColoursAndBordersReachThePaper) {
   Fill(2, 2);
   grid->SetColors(1, 1, clRed);
