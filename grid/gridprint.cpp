@@ -491,8 +491,8 @@ void TGridPrint::FinishPrintPage(int firstCol, int lastCol, int y) {
     canvas->MoveTo(x0, bottom);
     canvas->LineTo(right, bottom);
   }
-  if ((b == pbDouble || b == pbVertical || b == pbAroundVertical) && pass_.repeatCols)
-    for (int f = 0; f < grid_.FixedCols(); ++f) {
+  if (b == pbDouble || b == pbVertical || b == pbAroundVertical)
+    for (int f = 0; f < RepeatedCols(); ++f) {
       canvas->MoveTo(pos[f], top);
       canvas->LineTo(pos[f], bottom);
     }
@@ -516,7 +516,7 @@ void TGridPrint::ExportRow(int row) {
 
 int TGridPrint::PrintBandRow(int y, int row) {
   int height = 0;
-  if (pass_.repeatCols) height = PrintRow(y, 0, grid_.FixedCols() - 1, row);
+  if (pass_.repeatCols) height = PrintRow(y, 0, RepeatedCols() - 1, row);
   return std::max(height, PrintRow(y, PrintFirstCol, PrintLastCol, row));
 }
 
@@ -530,19 +530,24 @@ int TGridPrint::PlaceBandColumns(int bandStart) {
   const std::vector<int>& width = PrintColWidths;
   const int s = pass_.spacing;
   pass_.repeatCols = bandStart > range.Left && fixedCols > 0 && settings.RepeatFixedCols;
+  PrintFirstCol = bandStart;
+  const int repeated = RepeatedCols();
+  // A column left out of the print takes no room on the page, its spacing
+  // neither: the fit to the page counted it so, and the positions place it so.
+  auto room = [&](int k) { return IsPrintCol(k) ? width[k] + s : 0; };
   int fixedWidth = 0;
   if (pass_.repeatCols)
-    for (int k = 0; k < fixedCols; ++k) fixedWidth += width[k] + s;
+    for (int k = 0; k < repeated; ++k) fixedWidth += room(k);
 
   const int limit = pass_.width - settings.RightSize;
   int x = fixedWidth;
   int c = bandStart;
   while (x <= limit && c <= range.Right) {
-    x += width[c] + s;
+    x += room(c);
     if (x <= limit) ++c;
   }
   if (x > limit) {
-    x -= width[c] + s;
+    x -= room(c);
     --c;
   }
   if (c <= bandStart) c = bandStart + 1;
@@ -552,17 +557,16 @@ int TGridPrint::PlaceBandColumns(int bandStart) {
 
   const int startX = settings.Centered ? 0 : settings.LeftSize;
   pos[bandStart] = pos[0] = startX;
-  for (int k = bandStart; k <= c; ++k) pos[k + 1] = pos[k] + (IsPrintCol(k) ? width[k] + s : 0);
+  for (int k = bandStart; k <= c; ++k) pos[k + 1] = pos[k] + room(k);
   if (pass_.repeatCols)
-    for (int k = 0; k + 1 < fixedCols; ++k) pos[k + 1] = pos[k] + (IsPrintCol(k) ? width[k] + s : 0);
+    for (int k = 0; k + 1 < repeated; ++k) pos[k + 1] = pos[k] + room(k);
   if (settings.Centered && x < pass_.width) {
     const int shift = (pass_.width - x) / 2;
     for (int k = bandStart; k <= c + 1; ++k) pos[k] += shift;
     if (pass_.repeatCols)
-      for (int k = 0; k < fixedCols && k < bandStart; ++k) pos[k] += shift;
+      for (int k = 0; k < repeated; ++k) pos[k] += shift;
   }
   for (int k = bandStart; k <= c + 1; ++k) pos[k] += fixedWidth;
-  PrintFirstCol = bandStart;
   PrintLastCol = c;
   return c;
 }
@@ -586,7 +590,7 @@ void TGridPrint::PlaceRows() {
       pass_.repeatRows =
           row > 0 && (pass_.pageCounter > 0 || fixedRows <= range.Top) && settings.RepeatFixedRows && fixedRows > 0;
       if (pass_.repeatRows) {
-        for (int f = 0; f < fixedRows; ++f) y -= PrintBandRow(y, f);
+        for (int f = 0; f < RepeatedRows(); ++f) y -= PrintBandRow(y, f);
         ++rowsOnPage;
       }
     }
@@ -619,6 +623,14 @@ void TGridPrint::PlaceRows() {
   }
   // A page just begun has nothing on it to finish.
   if (rowsOnPage > 0) FinishPrintPage(PrintFirstCol, PrintLastCol, y);
+}
+
+int TGridPrint::RepeatedCols() const {
+  return pass_.repeatCols ? std::min(grid_.FixedCols(), PrintFirstCol) : 0;
+}
+
+int TGridPrint::RepeatedRows() const {
+  return pass_.repeatRows ? std::min(grid_.FixedRows(), pass_.pageFirstRow) : 0;
 }
 
 int TGridPrint::NextPrintRow(int row) const {

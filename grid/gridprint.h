@@ -156,6 +156,12 @@ class TGridPrint {
   void StartPrintPage(bool announce);
   int PlaceBandColumns(int bandStart);
   void PlaceRows();
+  // How many fixed columns the current band repeats: those left of it, as a
+  // band that starts among them prints the rest itself.
+  int RepeatedCols() const;
+  // How many fixed rows head the current page: those above its first row,
+  // as a page that starts among them prints the rest itself.
+  int RepeatedRows() const;
   // The first row from row on that is printed; past the range when none is.
   int NextPrintRow(int row) const;
   // Draws the row's repeated fixed columns, then the band; the height taken.

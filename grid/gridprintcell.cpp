@@ -257,8 +257,8 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
 bool TGridPrint::OpensAreaOnPage(int c, int row, int firstCol) const {
   const TPoint base = grid_.ShownBaseCell(c, row);
   if (base == TPoint{c, row}) return true;
-  if (pass_.repeatCols && base.X < grid_.FixedCols() && firstCol >= grid_.FixedCols()) return false;
-  if (pass_.repeatRows && base.Y < grid_.FixedRows() && row >= grid_.FixedRows()) return false;
+  if (base.X < RepeatedCols() && firstCol >= RepeatedCols()) return false;
+  if (base.Y < RepeatedRows() && row >= RepeatedRows()) return false;
   const int fromCol = base.X < firstCol ? firstCol : base.X;
   const int fromRow = base.Y < pass_.pageFirstRow && row >= pass_.pageFirstRow ? pass_.pageFirstRow : base.Y;
   for (int k = fromCol; k < c; ++k)
@@ -269,7 +269,7 @@ bool TGridPrint::OpensAreaOnPage(int c, int row, int firstCol) const {
 }
 
 bool TGridPrint::IsRowOnPage(int row) const {
-  return (pass_.repeatRows && row < grid_.FixedRows()) || IsPrintRow(row);
+  return row < RepeatedRows() || IsPrintRow(row);
 }
 
 // The cell through the grid's cell painters, in device pixels.

@@ -224,6 +224,30 @@ TEST_F(GridPrinting, FitToPageCountsThePrintedColumnsOnly) {
   }
 }
 
+// Columns left out of a print of selected columns take no room in the
+// column bands either: the selected ones share one page, no blank page
+// stands for the columns before them, and a fit to the page stays on it.
+TEST_F(GridPrinting, SelectedColumnsOfAWideGridShareOnePage) {
+  struct Case {
+    int cols;
+    TFitToPage fit;
+  };
+  for (const Case& c : {Case{30, fpNever}, Case{12, fpAlways}}) {
+    SCOPED_TRACE(c.cols);
+    Fill(c.cols, 3);
+    FixColumns(40);  // 95 print units
+    grid->PrintSettings()->PageNr = ppTopRight;
+    grid->PrintSettings()->FitToPage = c.fit;
+    grid->SetSelection({c.cols - 2, 1, c.cols - 1, 2});
+    PreviewPage page;
+    grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+    EXPECT_EQ(grid->Printing().PrintPageCount, 1);
+    EXPECT_TRUE(page.ShowsPart(" 1 "));
+    EXPECT_TRUE(page.Shows("c" + std::to_string(c.cols - 2) + "r1"));
+    EXPECT_TRUE(page.Shows("c" + std::to_string(c.cols - 1) + "r1"));
+  }
+}
+
 TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   Fill(3, 3);
   FixColumns(117);
@@ -470,6 +494,41 @@ TEST_F(GridPrinting, FixedRowsRepeatOnEveryPage) {
   const std::string pdf = PrintToPdf();
   ASSERT_EQ(Pages(pdf), 3);
   EXPECT_NE(PageText(pdf, 3).find("c1r0"), std::string::npos);
+}
+
+// A range that starts inside the fixed rows prints its own fixed rows
+// itself: a later band repeats only the fixed rows above them, none twice.
+TEST_F(GridPrinting, RepeatedFixedRowsAboveARangeStartingAmongThemComeOnce) {
+  Fill(3, 6);
+  FixColumns(117);  // two bands: columns 0 and 1, then column 2
+  grid->SetFixedRows(2);
+  grid->PrintSettings()->RepeatFixedRows = true;
+  PreviewPage second;
+  grid->SetPreviewPage(2);
+  grid->PrintPreviewRect(&second.canvas, second.r, {0, 1, 2, 5});
+  ASSERT_EQ(grid->Printing().PrintPageCount, 2);
+  EXPECT_EQ(std::count(second.texts.begin(), second.texts.end(), "c2r0"), 1);
+  EXPECT_EQ(std::count(second.texts.begin(), second.texts.end(), "c2r1"), 1);
+  EXPECT_TRUE(second.Shows("c2r5"));
+}
+
+// The same for columns: a band that starts among the fixed columns repeats
+// only those left of it, and every column keeps a place of its own.
+TEST_F(GridPrinting, RepeatedFixedColumnsLeftOfABandStartingAmongThemComeOnce) {
+  Fill(4, 3);
+  FixColumns(117);  // 299 print units: columns 0 and 1, then 2 and 3
+  grid->SetFixedCols(3);
+  grid->PrintSettings()->RepeatFixedCols = true;
+  PreviewPage second;
+  grid->SetPreviewPage(2);
+  grid->PrintPreview(&second.canvas, second.r);
+  ASSERT_EQ(grid->Printing().PrintPageCount, 2);
+  for (const char* text : {"c0r1", "c1r1", "c2r1", "c3r1"})
+    EXPECT_EQ(std::count(second.texts.begin(), second.texts.end(), text), 1) << text;
+  const std::vector<int>& at = grid->Printing().PrintColPositions;
+  EXPECT_LT(at[1], at[2]);
+  EXPECT_LT(at[2], at[3]);
+  EXPECT_LT(at[3], at[4]);
 }
 
 TEST_F(GridPrinting, CellColoursAndBordersReachThePaper) {
