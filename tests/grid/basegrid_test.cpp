@@ -510,6 +510,15 @@ TEST(UndoRedo, MaxLevelKeepsTheNewestAndNoGridChangesNothing) {
   EXPECT_EQ(undo->Grid(), nullptr);
   undo->Redo();
   EXPECT_EQ(undo->Position(), 0);
+
+  // A limit lowered under the changes kept holds from the next change on.
+  undo->SetMaxLevel(0);
+  for (const char* v : {"4", "5", "6", "7"}) undo->RegisterChange(1, 1, "", v);
+  undo->SetMaxLevel(2);
+  undo->RegisterChange(1, 1, "", "8");
+  ASSERT_EQ(undo->ItemCount(), 2);
+  EXPECT_EQ(undo->Items(0).Value, "7");
+  EXPECT_EQ(undo->Position(), 2);
 }
 
 }  // namespace
