@@ -100,8 +100,10 @@ void TBaseGrid::DrawCell(int col, int row, TRect rect, TGridDrawState state) {
     props->PaintedInCycle = paintCycle_;
   }
 
-  const bool fixed = IsFixed(col, row);
-  if (fixed) state = (state & ~gdSelected) | gdFixed;
+  // The fixed rows and columns paint as fixed, and so does any cell a
+  // descendant names fixed.
+  if (IsFixed(col, row)) state = (state & ~gdSelected) | gdFixed;
+  const bool fixed = state & gdFixed;
   rect = CellRect(col, row);
 
   const TRect savedClip = canvas->ClipRect();

@@ -28,7 +28,8 @@ void TDurUzavUndoRedo::SetGrid(TBaseGrid* grid) {
 }
 
 void TDurUzavUndoRedo::RegisterChange(int col, int row, const AnsiString& origValue, const AnsiString& value) {
-  if (maxLevel_ > 0 && ItemCount() >= maxLevel_) items_->Delete(0);
+  // A limit lowered under the changes kept drops all the oldest beyond it.
+  while (maxLevel_ > 0 && ItemCount() >= maxLevel_) items_->Delete(0);
   TUndoRedoItem* item = items_->Add();
   item->Row = grid_ ? grid_->RealRowIndex(row) : row;
   item->Col = col;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -285,12 +286,13 @@ TEST_F(BaseGridTest, FooterOverTheLastRowStopsPageDownAndIsToldOfWrites) {
   EXPECT_EQ(footed->updates, 1);
 }
 
-// A grid that keeps the rectangle each cell's contents were given; its
-// header cells paint as fixed, as a descendant's do.
+// A grid that keeps the rectangle each cell's contents were given; the
+// cells it names fixed paint as fixed, as a descendant's footer cells do.
 class ContentsGrid : public TBaseGrid {
  public:
   using TBaseGrid::TBaseGrid;
-  bool IsFixed(int col, int row) override { return col < FixedCols() || row < FixedRows(); }
+  bool IsFixed(int col, int row) override { return fixedCells.count({col, row}) > 0; }
+  std::set<std::pair<int, int>> fixedCells;
   std::map<std::pair<int, int>, TRect> contents;
   int drawn = 0;
 
@@ -309,6 +311,7 @@ TEST_F(BaseGridTest, WideGridLinesLieInsideTheCellAndTheContentsShrinkByTheirWid
   lined->SetOptions(goVertLine | goHorzLine | goFixedVertLine | goFixedHorzLine);
   lined->SetGridLineColor(clRed);
   lined->SetGridLineWidth(3);
+  lined->fixedCells = {{4, 2}};
   lined->Repaint();
   const QImage& image = lined->BackingImage();
   const TRect r = lined->CellRect(2, 2);
@@ -322,10 +325,15 @@ TEST_F(BaseGridTest, WideGridLinesLieInsideTheCellAndTheContentsShrinkByTheirWid
   EXPECT_NE(harness::PixelAt(image, r.Right - 4, midY), clRed);
   const TRect inner = lined->contents.at({2, 2});
   EXPECT_EQ(inner, (TRect{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3}));
-  // A fixed cell keeps its own one-pixel grey line and shrinks by 1.
-  const TRect f = lined->CellRect(0, 2);
-  EXPECT_EQ(harness::PixelAt(image, (f.Left + f.Right) / 2, f.Bottom - 1), 0x808080);
-  EXPECT_EQ(lined->contents.at({0, 2}), (TRect{f.Left + 1, f.Top + 1, f.Right - 1, f.Bottom - 1}));
+  // A fixed cell keeps its own one-pixel grey line and shrinks by 1: a cell
+  // of the fixed column or row, and one the grid names fixed.
+  for (const auto& [col, row] : {std::pair{0, 2}, std::pair{3, 0}, std::pair{4, 2}}) {
+    const TRect f = lined->CellRect(col, row);
+    EXPECT_EQ(harness::PixelAt(image, (f.Left + f.Right) / 2, f.Bottom - 1), 0x808080) << col << "," << row;
+    EXPECT_EQ(harness::PixelAt(image, f.Right - 1, (f.Top + f.Bottom) / 2), 0x808080) << col << "," << row;
+    EXPECT_EQ(lined->contents.at({col, row}), (TRect{f.Left + 1, f.Top + 1, f.Right - 1, f.Bottom - 1}))
+        << col << "," << row;
+  }
 }
 
 TEST_F(BaseGridTest, AMergedAreaIsDrawnOnceWhenOnlyACoveredCellIsRepainted) {
@@ -502,6 +510,15 @@ TEST(UndoRedo, MaxLevelKeepsTheNewestAndNoGridChangesNothing) {
   EXPECT_EQ(undo->Grid(), nullptr);
   undo->Redo();
   EXPECT_EQ(undo->Position(), 0);
+
+  // A limit lowered under the changes kept holds from the next change on.
+  undo->SetMaxLevel(0);
+  for (const char* v : {"4", "5", "6", "7"}) undo->RegisterChange(1, 1, "", v);
+  undo->SetMaxLevel(2);
+  undo->RegisterChange(1, 1, "", "8");
+  ASSERT_EQ(undo->ItemCount(), 2);
+  EXPECT_EQ(undo->Items(0).Value, "7");
+  EXPECT_EQ(undo->Position(), 2);
 }
 
 }  // namespace
