@@ -74,8 +74,11 @@ bool TGridInput::Wheel(TMessage& message) {
     if (!towardsUser && top > g_.FixedRows()) g_.SetTopRow(std::max(top - step, g_.FixedRows()));
   }
   newRow = std::min(std::max(newRow, g_.FixedRows()), g_.RowCount() - settings.FixedFooters - 1);
-  if (g_.Col() < g_.FixedCols() || g_.Col() >= g_.ColCount())
-    g_.SetCol(std::clamp(g_.Col(), g_.FixedCols(), g_.ColCount() - 1));
+  // The node glyphs' column takes no current cell: a row move from there
+  // would be refused.
+  const int firstCol = g_.FixedColsVis();
+  if ((g_.Col() < firstCol || g_.Col() >= g_.ColCount()) && firstCol < g_.ColCount())
+    g_.SetCol(std::clamp(g_.Col(), firstCol, g_.ColCount() - 1));
   // Setting the same row again would scroll it back into view.
   if (newRow >= 0 && newRow < g_.RowCount() && newRow != row) {
     const TGridStartUpdate quiet(g_);
@@ -150,16 +153,17 @@ void TGridInput::PanStep() {
   const int dy = pan == ipHorizontal ? 0 : PanDirection(p.Y, origin.Y);
   const TGridRect before = g_.Selection();
   const int lastRow = g_.RowCount() - g_.Props().FixedFooters - 1;
-  const int lastCol = g_.LastNormalCol();
-  // The current cell stays out of the footer rows and the fixed right columns.
+  const int firstCol = g_.FixedColsVis(), lastCol = g_.LastNormalCol();
+  // The current cell stays out of the footer rows, the fixed right columns
+  // and the node glyphs' column.
   if (g_.Row() > lastRow || g_.Row() < g_.FixedRows()) g_.SetRow(std::max(std::min(g_.Row(), lastRow), g_.FixedRows()));
-  if (g_.Col() > lastCol || g_.Col() < g_.FixedCols()) g_.SetCol(std::max(std::min(g_.Col(), lastCol), g_.FixedCols()));
+  if (g_.Col() > lastCol || g_.Col() < firstCol) g_.SetCol(std::max(std::min(g_.Col(), lastCol), firstCol));
   // The mark is erased before a move that scrolls the grid under it.
   auto eraseIfScrolls = [&](bool outOfView) {
     if (outOfView) g_.EraseIntelliFocusPoint();
   };
   const int col = g_.Col(), row = g_.Row();
-  if (dx < 0 && col > g_.FixedCols()) {
+  if (dx < 0 && col > firstCol) {
     eraseIfScrolls(col - 1 < g_.LeftCol() || g_.LeftCol() + g_.VisibleColCount() <= col - 1);
     g_.SetCol(col - 1);
   }

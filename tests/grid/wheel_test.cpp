@@ -27,6 +27,17 @@ class WheelTest : public EditGridTest {
   WheelTest() : EditGridTest(4, 50) {}
   // Notches towards the user are negative.
   void Turn(int delta, unsigned keys = 0) { grid->Perform(WM_MOUSEWHEEL, WheelParam(delta, keys), 0); }
+  // A grid with nodes and no fixed columns whose current cell was left in
+  // the node glyphs' column by row selection.
+  void LeaveCurrentCellInTheNodeColumn(int row) {
+    grid->SetFixedCols(0);
+    grid->SetRow(row);
+    grid->AddNode(1, 3);
+    grid->SetOptions(grid->Options() | goRowSelect);
+    grid->SetCol(0);
+    grid->SetOptions(grid->Options() & ~goRowSelect);
+    ASSERT_EQ(Current(), (TGridCoord{0, row}));
+  }
 };
 
 TEST_F(WheelTest, ANotchMovesTheRowByWheelIncrementOnce) {
@@ -94,6 +105,20 @@ TEST_F(WheelTest, TheRowStaysOutOfTheFixedAndFooterRows) {
   grid->SetRow(46);
   Turn(-120);
   EXPECT_EQ(grid->Row(), 48);
+}
+
+// Column 0 of a grid with nodes and no fixed columns holds the node glyphs
+// and takes no current cell: the wheel moves the row from the column beside
+// it. With that column hidden, the column shown first holds data and stays.
+TEST_F(WheelTest, TheWheelMovesTheRowFromTheNodeColumn) {
+  grid->MouseActions()->WheelIncrement = 1;
+  ASSERT_NO_FATAL_FAILURE(LeaveCurrentCellInTheNodeColumn(5));
+  Turn(-120);
+  EXPECT_EQ(Current(), (TGridCoord{1, 6}));
+  grid->HideColumn(0);
+  grid->SetCol(0);
+  Turn(-120);
+  EXPECT_EQ(Current(), (TGridCoord{0, 7}));
 }
 
 TEST_F(WheelTest, PartsOfANotchAddUp) {
@@ -185,6 +210,16 @@ TEST_F(PanTest, PanningStaysOutOfFootersAndFixedRightColumns) {
   EXPECT_EQ(grid->Row(), 47);
   EXPECT_EQ(grid->Col(), 2);
   grid->Perform(WM_LBUTTONDOWN, 0, MakeLParam(5, 5));
+}
+
+TEST_F(PanTest, PanningMovesTheRowFromTheNodeColumn) {
+  grid->Props().IntelliPan = ipBoth;
+  ASSERT_NO_FATAL_FAILURE(LeaveCurrentCellInTheNodeColumn(5));
+  PressMiddle(100, 100);
+  PointAt(80, 120);
+  Tick();
+  EXPECT_EQ(Current(), (TGridCoord{1, 6}));
+  grid->Perform(WM_KEYDOWN, VK_SHIFT);
 }
 
 TEST_F(PanTest, NoPanningWithIntelliPanOff) {
