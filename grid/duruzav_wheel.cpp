@@ -61,19 +61,23 @@ bool TGridInput::Wheel(TMessage& message) {
   if ((settings.FixedRowAlways && g_.RowCount() == 1) || notches == 0) return false;
 
   const TMouseActions& mouse = *g_.MouseActions();
-  const int step = (mouse.WheelIncrement >= 1 ? mouse.WheelIncrement : state.wheelScrollLines) * std::abs(notches);
+  // Wide enough for any increment times any number of notches.
+  const long long step =
+      static_cast<long long>(mouse.WheelIncrement >= 1 ? mouse.WheelIncrement : state.wheelScrollLines) *
+      std::abs(notches);
   const TGridRect before = g_.Selection();
   const int leftCol = g_.LeftCol(), row = g_.Row();
-  int newRow = row;
+  long long target = row;
   if (mouse.WheelAction == waMoveSelection) {
-    newRow = towardsUser ? row + step : row - step;
+    target = towardsUser ? row + step : row - step;
   } else {
     // Scrolling stops at the last page and at the first normal row.
-    const int top = g_.TopRow(), lastTop = g_.RowCount() - g_.VisibleRowCount();
-    if (towardsUser && top < lastTop) g_.SetTopRow(std::min(top + step, lastTop));
-    if (!towardsUser && top > g_.FixedRows()) g_.SetTopRow(std::max(top - step, g_.FixedRows()));
+    const long long top = g_.TopRow(), lastTop = g_.RowCount() - g_.VisibleRowCount(), firstTop = g_.FixedRows();
+    if (towardsUser && top < lastTop) g_.SetTopRow(static_cast<int>(std::min(top + step, lastTop)));
+    if (!towardsUser && top > firstTop) g_.SetTopRow(static_cast<int>(std::max(top - step, firstTop)));
   }
-  newRow = std::min(std::max(newRow, g_.FixedRows()), g_.RowCount() - settings.FixedFooters - 1);
+  const long long lastRow = g_.RowCount() - settings.FixedFooters - 1;
+  const int newRow = static_cast<int>(std::min(std::max(target, static_cast<long long>(g_.FixedRows())), lastRow));
   // The node glyphs' column takes no current cell: a row move from there
   // would be refused.
   const int firstCol = g_.FixedColsVis();

@@ -121,6 +121,19 @@ TEST_F(WheelTest, TheWheelMovesTheRowFromTheNodeColumn) {
   EXPECT_EQ(Current(), (TGridCoord{0, 7}));
 }
 
+// An increment too large to add to the row still moves towards the user.
+TEST_F(WheelTest, AHugeIncrementGoesToTheLastRowOrTheLastPage) {
+  grid->MouseActions()->WheelIncrement = 0x7FFFFFF0;
+  grid->SetRow(5);
+  Turn(-240);
+  EXPECT_EQ(grid->Row(), 49);
+  Turn(240);
+  EXPECT_EQ(grid->Row(), 1);
+  grid->MouseActions()->WheelAction = waScroll;
+  Turn(-240);
+  EXPECT_EQ(grid->TopRow(), grid->RowCount() - grid->VisibleRowCount());
+}
+
 TEST_F(WheelTest, PartsOfANotchAddUp) {
   grid->MouseActions()->WheelIncrement = 1;
   grid->SetRow(5);
