@@ -5,6 +5,7 @@
 // mouse while Hovering and blinks marked-up text.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/messaging.h"
 #include "framework/resources.h"
@@ -32,6 +33,27 @@ int PanDirection(int position, int origin) {
   if (position < origin - kPanDeadZone) return -1;
   return position > origin + kPanDeadZone ? 1 : 0;
 }
+
+// A timer tick's move of a grid's current cell (panning, hovering), for as
+// long as it runs. The move's events may open a window, whose message loop
+// the timers tick on in: a tick then moves nothing, or the windows would
+// pile up one a tick.
+class TTimerMove {
+ public:
+  explicit TTimerMove(const TVudUvizidIzed& grid) : grid_(&grid) { Running().push_back(grid_); }
+  ~TTimerMove() { std::erase(Running(), grid_); }
+  TTimerMove(const TTimerMove&) = delete;
+  TTimerMove& operator=(const TTimerMove&) = delete;
+  static bool RunsFor(const TVudUvizidIzed& grid) { return std::ranges::find(Running(), &grid) != Running().end(); }
+
+ private:
+  // The grids moving now; all of them live on the window thread.
+  static std::vector<const TVudUvizidIzed*>& Running() {
+    static std::vector<const TVudUvizidIzed*> grids;
+    return grids;
+  }
+  const TVudUvizidIzed* grid_;
+};
 
 }  // namespace
 
@@ -150,6 +172,8 @@ void TGridInput::StopPan() {
 }
 
 void TGridInput::PanStep() {
+  if (TTimerMove::RunsFor(g_)) return;
+  const TTimerMove moving(g_);
   const TPoint p = g_.ScreenToClient(GetCursorPos());
   const TPoint origin = g_.wheelClickPoint_;
   const TIntelliPan pan = g_.Props().IntelliPan;
@@ -209,6 +233,8 @@ void TGridInput::GridTimerTick() {
 // The body cell under the mouse becomes the current cell; not through a
 // window lying over the grid.
 void TGridInput::HoverToCursorCell() {
+  if (TTimerMove::RunsFor(g_)) return;
+  const TTimerMove moving(g_);
   const TPoint screen = GetCursorPos();
   const TPoint p = g_.ScreenToClient(screen);
   if (!g_.Visible() || !g_.ClientRect().Contains(p) || WindowFromPoint(screen) != &g_) return;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <functional>
 #include <vector>
 
 #include "framework/extracontrols.h"
@@ -233,6 +234,55 @@ TEST_F(PanTest, PanningMovesTheRowFromTheNodeColumn) {
   Tick();
   EXPECT_EQ(Current(), (TGridCoord{1, 6}));
   grid->Perform(WM_KEYDOWN, VK_SHIFT);
+}
+
+// The system ends the mode when the grid's window loses the mouse (another
+// window comes up): panning ends with it, and its timer moves nothing more.
+TEST_F(PanTest, ACancelledModeEndsPanning) {
+  grid->SetRow(5);
+  const TCursor before = grid->Cursor();
+  PressMiddle(100, 100);
+  PointAt(100, 140);
+  grid->Perform(WM_CANCELMODE);
+  EXPECT_EQ(grid->Cursor(), before);
+  Tick();
+  EXPECT_EQ(grid->Row(), 5);
+}
+
+// A move whose event opens a window runs that window's message loop, where
+// the timer ticks on: a tick then moves nothing until the move is over, so
+// that windows do not pile up one a tick.
+TEST_F(PanTest, ATickDuringAMoveOfTheTimerMovesNothing) {
+  const struct {
+    const char* timer;
+    std::function<void()> start;
+    std::function<void()> tick;
+  } cases[] = {
+      {"panning", [&] { PressMiddle(100, 100), PointAt(100, 140); }, [&] { Tick(); }},
+      {"hovering",
+       [&] {
+         grid->Props().Hovering = true;
+         const TRect cell = grid->CellRect(2, 8);
+         PointAt(cell.Left + 3, cell.Top + 3);
+       },
+       [&] { grid->Perform(WM_TIMER, TGridInputState::kGridTimer); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timer);
+    grid->SetRow(5);
+    grid->SetCol(2);
+    int changes = 0;
+    grid->OnRowChanging = [&](TObject*, int, int, bool&) {
+      // Deep enough to tell, short of the stack's end.
+      if (++changes < 4) c.tick();
+    };
+    c.start();
+    c.tick();
+    EXPECT_EQ(changes, 1);
+    grid->OnRowChanging = nullptr;
+    grid->Perform(WM_KEYDOWN, VK_SHIFT);
+    grid->Props().Hovering = false;
+  }
 }
 
 TEST_F(PanTest, NoPanningWithIntelliPanOff) {
