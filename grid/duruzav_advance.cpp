@@ -35,7 +35,9 @@ bool StepTab(const TRect& body, bool topBottom, bool backward, int& col, int& ro
 
 }  // namespace
 
-int TVudUvizidIzed::FixedColsVis() { return FixedCols() == 0 && HasNodes() ? 1 : FixedCols(); }
+// The node glyphs' column is passed over only while it shows: hidden, the
+// column shown first holds data.
+int TVudUvizidIzed::FixedColsVis() { return FixedCols() == 0 && HasNodes() && RemapCol(0) == 0 ? 1 : FixedCols(); }
 
 int TVudUvizidIzed::NumFixedRightVis() const {
   const int fixedRight = settings_.FixedRightCols;

@@ -92,7 +92,12 @@ bool TGridInput::BeforeDispatch(TMessage& message) {
   const bool wheel = state.wheelMessage != 0;
   const bool panning = wheel && settings.IntelliPan != ipNone;
   switch (message.Msg) {
-    case WM_CANCELMODE: CancelMode(); break;
+    case WM_CANCELMODE:
+      // The window lost the mouse (another window came up, the program was
+      // left): panning would go on moving the current cell unseen.
+      if (state.panActive) StopPan();
+      CancelMode();
+      break;
     case WM_THEMECHANGED:
       if (settings.AutoThemeAdapt) g_.ThemeAdapt();
       break;

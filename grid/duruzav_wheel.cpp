@@ -5,6 +5,7 @@
 // mouse while Hovering and blinks marked-up text.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/messaging.h"
 #include "framework/resources.h"
@@ -32,6 +33,27 @@ int PanDirection(int position, int origin) {
   if (position < origin - kPanDeadZone) return -1;
   return position > origin + kPanDeadZone ? 1 : 0;
 }
+
+// A timer tick's move of a grid's current cell (panning, hovering), for as
+// long as it runs. The move's events may open a window, whose message loop
+// the timers tick on in: a tick then moves nothing, or the windows would
+// pile up one a tick.
+class TTimerMove {
+ public:
+  explicit TTimerMove(const TVudUvizidIzed& grid) : grid_(&grid) { Running().push_back(grid_); }
+  ~TTimerMove() { std::erase(Running(), grid_); }
+  TTimerMove(const TTimerMove&) = delete;
+  TTimerMove& operator=(const TTimerMove&) = delete;
+  static bool RunsFor(const TVudUvizidIzed& grid) { return std::ranges::find(Running(), &grid) != Running().end(); }
+
+ private:
+  // The grids moving now; all of them live on the window thread.
+  static std::vector<const TVudUvizidIzed*>& Running() {
+    static std::vector<const TVudUvizidIzed*> grids;
+    return grids;
+  }
+  const TVudUvizidIzed* grid_;
+};
 
 }  // namespace
 
@@ -61,21 +83,28 @@ bool TGridInput::Wheel(TMessage& message) {
   if ((settings.FixedRowAlways && g_.RowCount() == 1) || notches == 0) return false;
 
   const TMouseActions& mouse = *g_.MouseActions();
-  const int step = (mouse.WheelIncrement >= 1 ? mouse.WheelIncrement : state.wheelScrollLines) * std::abs(notches);
+  // Wide enough for any increment times any number of notches.
+  const long long step =
+      static_cast<long long>(mouse.WheelIncrement >= 1 ? mouse.WheelIncrement : state.wheelScrollLines) *
+      std::abs(notches);
   const TGridRect before = g_.Selection();
   const int leftCol = g_.LeftCol(), row = g_.Row();
-  int newRow = row;
+  long long target = row;
   if (mouse.WheelAction == waMoveSelection) {
-    newRow = towardsUser ? row + step : row - step;
+    target = towardsUser ? row + step : row - step;
   } else {
     // Scrolling stops at the last page and at the first normal row.
-    const int top = g_.TopRow(), lastTop = g_.RowCount() - g_.VisibleRowCount();
-    if (towardsUser && top < lastTop) g_.SetTopRow(std::min(top + step, lastTop));
-    if (!towardsUser && top > g_.FixedRows()) g_.SetTopRow(std::max(top - step, g_.FixedRows()));
+    const long long top = g_.TopRow(), lastTop = g_.RowCount() - g_.VisibleRowCount(), firstTop = g_.FixedRows();
+    if (towardsUser && top < lastTop) g_.SetTopRow(static_cast<int>(std::min(top + step, lastTop)));
+    if (!towardsUser && top > firstTop) g_.SetTopRow(static_cast<int>(std::max(top - step, firstTop)));
   }
-  newRow = std::min(std::max(newRow, g_.FixedRows()), g_.RowCount() - settings.FixedFooters - 1);
-  if (g_.Col() < g_.FixedCols() || g_.Col() >= g_.ColCount())
-    g_.SetCol(std::clamp(g_.Col(), g_.FixedCols(), g_.ColCount() - 1));
+  const long long lastRow = g_.RowCount() - settings.FixedFooters - 1;
+  const int newRow = static_cast<int>(std::min(std::max(target, static_cast<long long>(g_.FixedRows())), lastRow));
+  // The node glyphs' column takes no current cell: a row move from there
+  // would be refused.
+  const int firstCol = g_.FixedColsVis();
+  if ((g_.Col() < firstCol || g_.Col() >= g_.ColCount()) && firstCol < g_.ColCount())
+    g_.SetCol(std::clamp(g_.Col(), firstCol, g_.ColCount() - 1));
   // Setting the same row again would scroll it back into view.
   if (newRow >= 0 && newRow < g_.RowCount() && newRow != row) {
     const TGridStartUpdate quiet(g_);
@@ -143,6 +172,8 @@ void TGridInput::StopPan() {
 }
 
 void TGridInput::PanStep() {
+  if (TTimerMove::RunsFor(g_)) return;
+  const TTimerMove moving(g_);
   const TPoint p = g_.ScreenToClient(GetCursorPos());
   const TPoint origin = g_.wheelClickPoint_;
   const TIntelliPan pan = g_.Props().IntelliPan;
@@ -150,16 +181,17 @@ void TGridInput::PanStep() {
   const int dy = pan == ipHorizontal ? 0 : PanDirection(p.Y, origin.Y);
   const TGridRect before = g_.Selection();
   const int lastRow = g_.RowCount() - g_.Props().FixedFooters - 1;
-  const int lastCol = g_.LastNormalCol();
-  // The current cell stays out of the footer rows and the fixed right columns.
+  const int firstCol = g_.FixedColsVis(), lastCol = g_.LastNormalCol();
+  // The current cell stays out of the footer rows, the fixed right columns
+  // and the node glyphs' column.
   if (g_.Row() > lastRow || g_.Row() < g_.FixedRows()) g_.SetRow(std::max(std::min(g_.Row(), lastRow), g_.FixedRows()));
-  if (g_.Col() > lastCol || g_.Col() < g_.FixedCols()) g_.SetCol(std::max(std::min(g_.Col(), lastCol), g_.FixedCols()));
+  if (g_.Col() > lastCol || g_.Col() < firstCol) g_.SetCol(std::max(std::min(g_.Col(), lastCol), firstCol));
   // The mark is erased before a move that scrolls the grid under it.
   auto eraseIfScrolls = [&](bool outOfView) {
     if (outOfView) g_.EraseIntelliFocusPoint();
   };
   const int col = g_.Col(), row = g_.Row();
-  if (dx < 0 && col > g_.FixedCols()) {
+  if (dx < 0 && col > firstCol) {
     eraseIfScrolls(col - 1 < g_.LeftCol() || g_.LeftCol() + g_.VisibleColCount() <= col - 1);
     g_.SetCol(col - 1);
   }
@@ -201,6 +233,8 @@ void TGridInput::GridTimerTick() {
 // The body cell under the mouse becomes the current cell; not through a
 // window lying over the grid.
 void TGridInput::HoverToCursorCell() {
+  if (TTimerMove::RunsFor(g_)) return;
+  const TTimerMove moving(g_);
   const TPoint screen = GetCursorPos();
   const TPoint p = g_.ScreenToClient(screen);
   if (!g_.Visible() || !g_.ClientRect().Contains(p) || WindowFromPoint(screen) != &g_) return;

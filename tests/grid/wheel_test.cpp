@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <functional>
 #include <vector>
 
 #include "framework/extracontrols.h"
@@ -27,6 +28,17 @@ class WheelTest : public EditGridTest {
   WheelTest() : EditGridTest(4, 50) {}
   // Notches towards the user are negative.
   void Turn(int delta, unsigned keys = 0) { grid->Perform(WM_MOUSEWHEEL, WheelParam(delta, keys), 0); }
+  // A grid with nodes and no fixed columns whose current cell was left in
+  // the node glyphs' column by row selection.
+  void LeaveCurrentCellInTheNodeColumn(int row) {
+    grid->SetFixedCols(0);
+    grid->SetRow(row);
+    grid->AddNode(1, 3);
+    grid->SetOptions(grid->Options() | goRowSelect);
+    grid->SetCol(0);
+    grid->SetOptions(grid->Options() & ~goRowSelect);
+    ASSERT_EQ(Current(), (TGridCoord{0, row}));
+  }
 };
 
 TEST_F(WheelTest, ANotchMovesTheRowByWheelIncrementOnce) {
@@ -94,6 +106,33 @@ TEST_F(WheelTest, TheRowStaysOutOfTheFixedAndFooterRows) {
   grid->SetRow(46);
   Turn(-120);
   EXPECT_EQ(grid->Row(), 48);
+}
+
+// Column 0 of a grid with nodes and no fixed columns holds the node glyphs
+// and takes no current cell: the wheel moves the row from the column beside
+// it. With that column hidden, the column shown first holds data and stays.
+TEST_F(WheelTest, TheWheelMovesTheRowFromTheNodeColumn) {
+  grid->MouseActions()->WheelIncrement = 1;
+  ASSERT_NO_FATAL_FAILURE(LeaveCurrentCellInTheNodeColumn(5));
+  Turn(-120);
+  EXPECT_EQ(Current(), (TGridCoord{1, 6}));
+  grid->HideColumn(0);
+  grid->SetCol(0);
+  Turn(-120);
+  EXPECT_EQ(Current(), (TGridCoord{0, 7}));
+}
+
+// An increment too large to add to the row still moves towards the user.
+TEST_F(WheelTest, AHugeIncrementGoesToTheLastRowOrTheLastPage) {
+  grid->MouseActions()->WheelIncrement = 0x7FFFFFF0;
+  grid->SetRow(5);
+  Turn(-240);
+  EXPECT_EQ(grid->Row(), 49);
+  Turn(240);
+  EXPECT_EQ(grid->Row(), 1);
+  grid->MouseActions()->WheelAction = waScroll;
+  Turn(-240);
+  EXPECT_EQ(grid->TopRow(), grid->RowCount() - grid->VisibleRowCount());
 }
 
 TEST_F(WheelTest, PartsOfANotchAddUp) {
@@ -185,6 +224,65 @@ TEST_F(PanTest, PanningStaysOutOfFootersAndFixedRightColumns) {
   EXPECT_EQ(grid->Row(), 47);
   EXPECT_EQ(grid->Col(), 2);
   grid->Perform(WM_LBUTTONDOWN, 0, MakeLParam(5, 5));
+}
+
+TEST_F(PanTest, PanningMovesTheRowFromTheNodeColumn) {
+  grid->Props().IntelliPan = ipBoth;
+  ASSERT_NO_FATAL_FAILURE(LeaveCurrentCellInTheNodeColumn(5));
+  PressMiddle(100, 100);
+  PointAt(80, 120);
+  Tick();
+  EXPECT_EQ(Current(), (TGridCoord{1, 6}));
+  grid->Perform(WM_KEYDOWN, VK_SHIFT);
+}
+
+// The system ends the mode when the grid's window loses the mouse (another
+// window comes up): panning ends with it, and its timer moves nothing more.
+TEST_F(PanTest, ACancelledModeEndsPanning) {
+  grid->SetRow(5);
+  const TCursor before = grid->Cursor();
+  PressMiddle(100, 100);
+  PointAt(100, 140);
+  grid->Perform(WM_CANCELMODE);
+  EXPECT_EQ(grid->Cursor(), before);
+  Tick();
+  EXPECT_EQ(grid->Row(), 5);
+}
+
+// A move whose event opens a window runs that window's message loop, where
+// the timer ticks on: a tick then moves nothing until the move is over, so
+// that windows do not pile up one a tick.
+TEST_F(PanTest, ATickDuringAMoveOfTheTimerMovesNothing) {
+  const struct {
+    const char* timer;
+    std::function<void()> start;
+    std::function<void()> tick;
+  } cases[] = {
+      {"panning", [&] { PressMiddle(100, 100), PointAt(100, 140); }, [&] { Tick(); }},
+      {"hovering",
+       [&] {
+         grid->Props().Hovering = true;
+         const TRect cell = grid->CellRect(2, 8);
+         PointAt(cell.Left + 3, cell.Top + 3);
+       },
+       [&] { grid->Perform(WM_TIMER, TGridInputState::kGridTimer); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timer);
+    grid->SetRow(5);
+    grid->SetCol(2);
+    int changes = 0;
+    grid->OnRowChanging = [&](TObject*, int, int, bool&) {
+      // Deep enough to tell, short of the stack's end.
+      if (++changes < 4) c.tick();
+    };
+    c.start();
+    c.tick();
+    EXPECT_EQ(changes, 1);
+    grid->OnRowChanging = nullptr;
+    grid->Perform(WM_KEYDOWN, VK_SHIFT);
+    grid->Props().Hovering = false;
+  }
 }
 
 TEST_F(PanTest, NoPanningWithIntelliPanOff) {
