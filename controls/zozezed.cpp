@@ -370,6 +370,35 @@ bool TZozEzedEdit::DeletesHexPrefix(const QKeyEvent& key) const {
   return from < kHexPrefixLength;
 }
 
+// A cut takes only the digits of the selection; a paste goes in behind the
+// prefix, and only as hex digits (after a prefix of its own, which is left
+// out). Anything else would leave a text that reads as another value.
+void TZozEzedEdit::PasteOrCutHex(unsigned msg) {
+  if (msg == WM_CUT) {
+    SelectBehindHexPrefix();
+    PasteOrCutSelection(WM_CUT);
+    return;
+  }
+  AnsiString pasted = Trim(Services().ClipboardText());
+  if (pasted.size() >= kHexPrefixLength && pasted[0] == '0' && (pasted[1] == 'x' || pasted[1] == 'X'))
+    pasted.erase(0, kHexPrefixLength);
+  if (pasted.empty() || !std::all_of(pasted.begin(), pasted.end(), IsHexDigit)) {
+    MessageBeep(0);
+    return;
+  }
+  SelectBehindHexPrefix();
+  SetSelText(pasted);
+}
+
+void TZozEzedEdit::SelectBehindHexPrefix() {
+  const int prefixEnd = std::min(kHexPrefixLength, static_cast<int>(Text().size()));
+  const int start = SelStart();
+  if (start >= prefixEnd) return;
+  const int end = std::max(start + SelLength(), prefixEnd);
+  SetSelStart(prefixEnd);
+  SetSelLength(end - prefixEnd);
+}
+
 bool TZozEzedEdit::IsValidChar(char& key) {
   const TFormatSettings& fs = FormatSettings;
   const AnsiString text = Text();

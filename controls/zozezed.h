@@ -143,6 +143,10 @@ class TZozEzedEdit : public TZurSpinEdit {
   // Whether the key is a word or line deletion of the line edit that would
   // take characters of the hex prefix.
   bool DeletesHexPrefix(const QKeyEvent& key) const;
+  // Paste and cut of a hex value, which leave the "0x" prefix in place.
+  void PasteOrCutHex(unsigned msg);
+  // Moves a selection or caret that reaches into the hex prefix behind it.
+  void SelectBehindHexPrefix();
   AnsiString TimeText(TDateTime v) const;
   // Puts back the caret and selection after a step, moved by a sign the
   // step added or took away.

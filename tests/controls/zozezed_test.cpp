@@ -238,6 +238,49 @@ TEST_F(ExtendedSpinEdit, TheHexPrefixCannotBeTypedOver) {
   EXPECT_EQ(edit_->Text(), "0x");
 }
 
+// Cut and paste keep the "0x" prefix too, and put in nothing but hex
+// digits: the text always reads back as the value it shows.
+TEST_F(ExtendedSpinEdit, PasteAndCutKeepTheHexPrefix) {
+  edit_->SetSpinType(sptHex);
+  struct Case {
+    const char* name;
+    int start, length;
+    int key;
+    const char* clipboard;
+    const char* expected;
+    const char* expectedClipboard;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"cut of the whole text takes the digits", 0, 4, Qt::Key_X, "", "0x", "1F", 0},
+      {"cut inside the prefix takes nothing", 0, 2, Qt::Key_X, "keep", "0x1F", "keep", 0},
+      {"paste over the whole text", 0, 4, Qt::Key_V, "0x2A", "0x2A", "0x2A", 0},
+      {"paste with a capital prefix", 4, 0, Qt::Key_V, "0XbC\n", "0x1FbC", "0XbC\n", 0},
+      {"paste at the prefix goes behind it", 0, 0, Qt::Key_V, "7", "0x71F", "7", 0},
+      {"paste of a second prefix is refused", 4, 0, Qt::Key_V, "0x0x5", "0x1F", "0x0x5", 1},
+      {"paste of non-hex text is refused", 2, 2, Qt::Key_V, "12G", "0x1F", "12G", 1},
+      {"paste of a bare prefix is refused", 0, 4, Qt::Key_V, "0x", "0x1F", "0x", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_->SetText("0x1F");
+    services_->clipboard = c.clipboard;
+    const int beeps = services_->beeps;
+    Select(c.start, c.length);
+    Key(c.key, Qt::ControlModifier);
+    EXPECT_EQ(edit_->Text(), c.expected);
+    EXPECT_EQ(services_->clipboard, c.expectedClipboard);
+    EXPECT_EQ(services_->beeps, beeps + c.beeps);
+  }
+  // In the other kinds the clipboard's text goes in as it is.
+  edit_->SetSpinType(sptNormal);
+  edit_->SetText("12");
+  services_->clipboard = "0x5";
+  Select(0, 2);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x5");
+}
+
 TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
   edit_->SetText("12");
   Select(2, 0);
