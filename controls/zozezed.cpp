@@ -1,9 +1,14 @@
 // The extended spin editor: values, steps and keys.
 #include "controls/zozezed.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,6 +41,17 @@ std::uint32_t HexDigit(char c) {
 bool IsHexDigit(char key) { return std::isxdigit(static_cast<unsigned char>(key)) != 0; }
 
 double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
+
+// WM_PASTE, WM_CUT or WM_CLEAR for the line edit menu's paste, cut and
+// delete commands (known by their captions, as the line edit words them
+// ahead of the shortcut); 0 for the others.
+unsigned EditingCommandOf(const QAction& action) {
+  const QString caption = action.text().section('\t', 0, 0);
+  if (caption == QCoreApplication::translate("QLineEdit", "&Paste")) return WM_PASTE;
+  if (caption == QCoreApplication::translate("QLineEdit", "Cu&t")) return WM_CUT;
+  if (caption == QCoreApplication::translate("QLineEdit", "Delete")) return WM_CLEAR;
+  return 0;
+}
 
 }  // namespace
 
@@ -342,11 +358,51 @@ void TZozEzedEdit::HandleChar(TMessage& message) {
 // all, but take more than one character.
 bool TZozEzedEdit::HandleQtEvent(QObject* source, QEvent* event) {
   if (TZurSpinEdit::HandleQtEvent(source, event)) return true;
-  if (spinType_ != sptHex || event->type() != QEvent::KeyPress ||
-      !DeletesHexPrefix(*static_cast<QKeyEvent*>(event)))
-    return false;
-  MessageBeep(0);
-  return true;
+  if (spinType_ != sptHex) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (!DeletesHexPrefix(*static_cast<QKeyEvent*>(event))) return false;
+      MessageBeep(0);
+      return true;
+    case QEvent::ContextMenu:
+      ShowHexContextMenu(*static_cast<QContextMenuEvent*>(event));
+      return true;
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+      if (AcceptsHexDrop(*static_cast<QDropEvent*>(event))) return false;
+      event->ignore();
+      return true;
+    default: return false;
+  }
+}
+
+// The line edit's own menu, with its paste, cut and delete done as the keys
+// do them, so that they too leave the prefix in place.
+void TZozEzedEdit::ShowHexContextMenu(const QContextMenuEvent& event) {
+  QLineEdit* edit = LineEdit();
+  QMenu* menu = edit->createStandardContextMenu();
+  for (QAction* action : menu->actions()) {
+    const unsigned msg = EditingCommandOf(*action);
+    if (!msg) continue;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, edit, [this, msg] {
+      if (msg != WM_CLEAR) {
+        Perform(msg);
+        return;
+      }
+      SelectBehindHexPrefix();
+      if (SelLength() > 0) SetSelText("");
+    });
+  }
+  // Shown as the line edit shows its own: the menu goes when it closes.
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event.globalPos());
+}
+
+// A drop goes in as typing does: hex digits only, behind the prefix.
+bool TZozEzedEdit::AcceptsHexDrop(const QDropEvent& event) const {
+  const AnsiString dropped = event.mimeData()->text().toStdString();
+  const int at = LineEdit()->cursorPositionAt(event.position().toPoint());
+  return at >= kHexPrefixLength && !dropped.empty() && std::all_of(dropped.begin(), dropped.end(), IsHexDigit);
 }
 
 // Where each deletion starts, as the line edit deletes: a word to the left

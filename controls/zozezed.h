@@ -10,6 +10,8 @@
 
 #include "controls/zgspin.h"
 
+class QContextMenuEvent;
+class QDropEvent;
 class QKeyEvent;
 class QPainter;
 class QWidget;
@@ -147,6 +149,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   void PasteOrCutHex(unsigned msg);
   // Moves a selection or caret that reaches into the hex prefix behind it.
   void SelectBehindHexPrefix();
+  void ShowHexContextMenu(const QContextMenuEvent& event);
+  bool AcceptsHexDrop(const QDropEvent& event) const;
   AnsiString TimeText(TDateTime v) const;
   // Puts back the caret and selection after a step, moved by a sign the
   // step added or took away.

@@ -2,7 +2,9 @@
 // steps, the sign toggle, and its label, flat look and focus colours.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 
@@ -279,6 +281,45 @@ TEST_F(ExtendedSpinEdit, PasteAndCutKeepTheHexPrefix) {
   Select(0, 2);
   Key(Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(edit_->Text(), "0x5");
+}
+
+// The line edit's own menu and text dropped on it follow the same rules.
+TEST_F(ExtendedSpinEdit, TheContextMenuAndDropsKeepTheHexPrefix) {
+  edit_->SetSpinType(sptHex);
+  struct Case {
+    const char* command;
+    const char* clipboard;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Cu&t", "", "0x"},
+      {"Delete", "", "0x"},
+      {"&Paste", "0x2A", "0x2A"},
+      {"&Paste", "zz", "0x1F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    edit_->SetText("0x1F");
+    services_->clipboard = c.clipboard;
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    Select(0, 4);
+    ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit_->LineEdit(), c.command));
+    EXPECT_EQ(edit_->Text(), c.expected);
+  }
+  // Dropped: hex digits only, and behind the prefix.
+  QLineEdit* line = edit_->LineEdit();
+  const int end = line->width() - 20;
+  const struct {
+    const char* dropped;
+    int x;
+    const char* expected;
+  } drops[] = {{"7", 2, "0x1F"}, {"0x7", end, "0x1F"}, {"G", end, "0x1F"}, {"7", end, "0x1F7"}};
+  for (const auto& d : drops) {
+    SCOPED_TRACE(testing::Message() << d.dropped << " at " << d.x);
+    edit_->SetText("0x1F");
+    gridtesting::DropText(line, d.dropped, d.x);
+    EXPECT_EQ(edit_->Text(), d.expected);
+  }
 }
 
 TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
