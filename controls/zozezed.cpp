@@ -42,6 +42,14 @@ bool IsHexDigit(char key) { return std::isxdigit(static_cast<unsigned char>(key)
 
 double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
 
+// Whether the digits of a hex text (behind its prefix) make a 32-bit value:
+// eight digits at most, leading zeros not counted.
+bool HexDigitsFit(std::string_view text) {
+  const std::string_view digits = text.substr(std::min<std::size_t>(kHexPrefixLength, text.size()));
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos || digits.size() - first <= 8;
+}
+
 // WM_PASTE, WM_CUT or WM_CLEAR for the line edit menu's paste, cut and
 // delete commands (known by their captions, as the line edit words them
 // ahead of the shortcut); 0 for the others.
@@ -398,11 +406,16 @@ void TZozEzedEdit::ShowHexContextMenu(const QContextMenuEvent& event) {
   menu->popup(event.globalPos());
 }
 
-// A drop goes in as typing does: hex digits only, behind the prefix.
+// A drop goes in as typing does: hex digits only, behind the prefix, within
+// 32 bits.
 bool TZozEzedEdit::AcceptsHexDrop(const QDropEvent& event) const {
   const AnsiString dropped = event.mimeData()->text().toStdString();
+  const AnsiString text = Text();
   const int at = LineEdit()->cursorPositionAt(event.position().toPoint());
-  return at >= kHexPrefixLength && !dropped.empty() && std::all_of(dropped.begin(), dropped.end(), IsHexDigit);
+  if (at < kHexPrefixLength || dropped.empty() || !std::all_of(dropped.begin(), dropped.end(), IsHexDigit))
+    return false;
+  const auto split = std::min(static_cast<std::size_t>(at), text.size());
+  return HexDigitsFit(text.substr(0, split) + dropped + text.substr(split));
 }
 
 // Where each deletion starts, as the line edit deletes: a word to the left
@@ -438,12 +451,24 @@ void TZozEzedEdit::PasteOrCutHex(unsigned msg) {
   AnsiString pasted = Trim(Services().ClipboardText());
   if (pasted.size() >= kHexPrefixLength && pasted[0] == '0' && (pasted[1] == 'x' || pasted[1] == 'X'))
     pasted.erase(0, kHexPrefixLength);
-  if (pasted.empty() || !std::all_of(pasted.begin(), pasted.end(), IsHexDigit)) {
+  const int caret = SelStart();
+  const int selLength = SelLength();
+  SelectBehindHexPrefix();
+  if (pasted.empty() || !std::all_of(pasted.begin(), pasted.end(), IsHexDigit) ||
+      !HexDigitsFit(TextTypedOver(pasted))) {
+    SetSelStart(caret);
+    SetSelLength(selLength);
     MessageBeep(0);
     return;
   }
-  SelectBehindHexPrefix();
   SetSelText(pasted);
+}
+
+AnsiString TZozEzedEdit::TextTypedOver(const AnsiString& typed) const {
+  const AnsiString text = Text();
+  const auto start = std::min(static_cast<std::size_t>(SelStart()), text.size());
+  const auto end = std::min(start + static_cast<std::size_t>(SelLength()), text.size());
+  return text.substr(0, start) + typed + text.substr(end);
 }
 
 void TZozEzedEdit::SelectBehindHexPrefix() {
@@ -481,7 +506,7 @@ bool TZozEzedEdit::IsValidChar(char& key) {
     const bool character = IsHexDigit(key) || (IsControlChar(key) && key != VK_RETURN);
     const bool prefixKept = SelStart() >= kHexPrefixLength &&
                             !(key == VK_BACK && SelStart() == kHexPrefixLength && SelLength() == 0);
-    valid = character && prefixKept;
+    valid = character && prefixKept && (!IsHexDigit(key) || HexDigitsFit(TextTypedOver(AnsiString(1, key))));
   }
   if (!EditorEnabled() && !(IsControlChar(key) && key != VK_BACK)) valid = false;
   return valid;

@@ -149,6 +149,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   void PasteOrCutHex(unsigned msg);
   // Moves a selection or caret that reaches into the hex prefix behind it.
   void SelectBehindHexPrefix();
+  // The text with the selection replaced by typed.
+  AnsiString TextTypedOver(const AnsiString& typed) const;
   void ShowHexContextMenu(const QContextMenuEvent& event);
   bool AcceptsHexDrop(const QDropEvent& event) const;
   AnsiString TimeText(TDateTime v) const;

@@ -283,6 +283,31 @@ TEST_F(ExtendedSpinEdit, PasteAndCutKeepTheHexPrefix) {
   EXPECT_EQ(edit_->Text(), "0x5");
 }
 
+// Digits beyond 32 bits would read back as another value: neither typing
+// nor a paste puts them in; leading zeros do not count.
+TEST_F(ExtendedSpinEdit, HexTextHoldsNoMoreThan32Bits) {
+  edit_->SetSpinType(sptHex);
+  edit_->SetText("0xFFFFFFF");
+  Select(9, 0);
+  harness::TypeText(edit_, "E1");
+  EXPECT_EQ(edit_->Text(), "0xFFFFFFFE");
+  EXPECT_EQ(services_->beeps, 1);
+  Select(2, 8);
+  harness::TypeText(edit_, "0");
+  Select(2, 0);
+  harness::TypeText(edit_, "00");
+  EXPECT_EQ(edit_->Text(), "0x000");
+  services_->clipboard = "12345678";
+  Select(5, 0);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x00012345678");
+  EXPECT_EQ(edit_->HexValue(), 0x12345678);
+  services_->clipboard = "9";
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x00012345678");
+  EXPECT_EQ(services_->beeps, 2);
+}
+
 // The line edit's own menu and text dropped on it follow the same rules.
 TEST_F(ExtendedSpinEdit, TheContextMenuAndDropsKeepTheHexPrefix) {
   edit_->SetSpinType(sptHex);
@@ -306,14 +331,14 @@ TEST_F(ExtendedSpinEdit, TheContextMenuAndDropsKeepTheHexPrefix) {
     ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit_->LineEdit(), c.command));
     EXPECT_EQ(edit_->Text(), c.expected);
   }
-  // Dropped: hex digits only, and behind the prefix.
+  // Dropped: hex digits only, behind the prefix, and no more than 32 bits.
   QLineEdit* line = edit_->LineEdit();
   const int end = line->width() - 20;
   const struct {
     const char* dropped;
     int x;
     const char* expected;
-  } drops[] = {{"7", 2, "0x1F"}, {"0x7", end, "0x1F"}, {"G", end, "0x1F"}, {"7", end, "0x1F7"}};
+  } drops[] = {{"7", 2, "0x1F"}, {"0x7", end, "0x1F"}, {"G", end, "0x1F"}, {"1234567", end, "0x1F"}, {"7", end, "0x1F7"}};
   for (const auto& d : drops) {
     SCOPED_TRACE(testing::Message() << d.dropped << " at " << d.x);
     edit_->SetText("0x1F");
