@@ -109,6 +109,14 @@ TDatePart DatePartOfField(int field) {
   return (field == 0) == zgspin::MonthFirst() ? dpMonth : dpDay;
 }
 
+// Below the lower limit gives the lower, above the upper the upper. With the
+// lower limit above the upper one every value lands on one of them, the same
+// one for every kind of value.
+template <class T>
+T ClampToLimits(T v, T lower, T upper) {
+  return v < lower ? lower : v > upper ? upper : v;
+}
+
 }  // namespace
 
 TZurSpinEdit::TZurSpinEdit(TComponent* owner) : TCustomMaskEdit(owner) {
@@ -193,17 +201,17 @@ void TZurSpinEdit::SetCtl3D(bool on) {
 
 int TZurSpinEdit::ClampInt(int v) const {
   if (LimitsSuspended() || !IntLimitsApply()) return v;
-  return std::clamp(v, std::min(minValue_, maxValue_), std::max(minValue_, maxValue_));
+  return ClampToLimits(v, minValue_, maxValue_);
 }
 
 double TZurSpinEdit::ClampFloat(double v) const {
   if (LimitsSuspended() || minFloatValue_ == maxFloatValue_) return v;
-  return v < minFloatValue_ ? minFloatValue_ : v > maxFloatValue_ ? maxFloatValue_ : v;
+  return ClampToLimits(v, minFloatValue_, maxFloatValue_);
 }
 
 TDateTime TZurSpinEdit::ClampDate(TDateTime v) const {
   if (LimitsSuspended() || minDateValue_.Val == maxDateValue_.Val) return v;
-  return v.Val < minDateValue_.Val ? minDateValue_ : v.Val > maxDateValue_.Val ? maxDateValue_ : v;
+  return ClampToLimits(v.Val, minDateValue_.Val, maxDateValue_.Val);
 }
 
 int TZurSpinEdit::Value() const {

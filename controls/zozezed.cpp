@@ -1,9 +1,14 @@
 // The extended spin editor: values, steps and keys.
 #include "controls/zozezed.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,6 +41,25 @@ std::uint32_t HexDigit(char c) {
 bool IsHexDigit(char key) { return std::isxdigit(static_cast<unsigned char>(key)) != 0; }
 
 double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
+
+// Whether the digits of a hex text (behind its prefix) make a 32-bit value:
+// eight digits at most, leading zeros not counted.
+bool HexDigitsFit(std::string_view text) {
+  const std::string_view digits = text.substr(std::min<std::size_t>(kHexPrefixLength, text.size()));
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos || digits.size() - first <= 8;
+}
+
+// WM_PASTE, WM_CUT or WM_CLEAR for the line edit menu's paste, cut and
+// delete commands (known by their captions, as the line edit words them
+// ahead of the shortcut); 0 for the others.
+unsigned EditingCommandOf(const QAction& action) {
+  const QString caption = action.text().section('\t', 0, 0);
+  if (caption == QCoreApplication::translate("QLineEdit", "&Paste")) return WM_PASTE;
+  if (caption == QCoreApplication::translate("QLineEdit", "Cu&t")) return WM_CUT;
+  if (caption == QCoreApplication::translate("QLineEdit", "Delete")) return WM_CLEAR;
+  return 0;
+}
 
 }  // namespace
 
@@ -342,11 +366,56 @@ void TZozEzedEdit::HandleChar(TMessage& message) {
 // all, but take more than one character.
 bool TZozEzedEdit::HandleQtEvent(QObject* source, QEvent* event) {
   if (TZurSpinEdit::HandleQtEvent(source, event)) return true;
-  if (spinType_ != sptHex || event->type() != QEvent::KeyPress ||
-      !DeletesHexPrefix(*static_cast<QKeyEvent*>(event)))
+  if (spinType_ != sptHex) return false;
+  switch (event->type()) {
+    case QEvent::KeyPress:
+      if (!DeletesHexPrefix(*static_cast<QKeyEvent*>(event))) return false;
+      MessageBeep(0);
+      return true;
+    case QEvent::ContextMenu:
+      ShowHexContextMenu(*static_cast<QContextMenuEvent*>(event));
+      return true;
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+      if (AcceptsHexDrop(*static_cast<QDropEvent*>(event))) return false;
+      event->ignore();
+      return true;
+    default: return false;
+  }
+}
+
+// The line edit's own menu, with its paste, cut and delete done as the keys
+// do them, so that they too leave the prefix in place.
+void TZozEzedEdit::ShowHexContextMenu(const QContextMenuEvent& event) {
+  QLineEdit* edit = LineEdit();
+  QMenu* menu = edit->createStandardContextMenu();
+  for (QAction* action : menu->actions()) {
+    const unsigned msg = EditingCommandOf(*action);
+    if (!msg) continue;
+    QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QObject::connect(action, &QAction::triggered, edit, [this, msg] {
+      if (msg != WM_CLEAR) {
+        Perform(msg);
+        return;
+      }
+      SelectBehindHexPrefix();
+      if (SelLength() > 0) SetSelText("");
+    });
+  }
+  // Shown as the line edit shows its own: the menu goes when it closes.
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event.globalPos());
+}
+
+// A drop goes in as typing does: hex digits only, behind the prefix, within
+// 32 bits.
+bool TZozEzedEdit::AcceptsHexDrop(const QDropEvent& event) const {
+  const AnsiString dropped = event.mimeData()->text().toStdString();
+  const AnsiString text = Text();
+  const int at = LineEdit()->cursorPositionAt(event.position().toPoint());
+  if (at < kHexPrefixLength || dropped.empty() || !std::all_of(dropped.begin(), dropped.end(), IsHexDigit))
     return false;
-  MessageBeep(0);
-  return true;
+  const auto split = std::min(static_cast<std::size_t>(at), text.size());
+  return HexDigitsFit(text.substr(0, split) + dropped + text.substr(split));
 }
 
 // Where each deletion starts, as the line edit deletes: a word to the left
@@ -368,6 +437,47 @@ bool TZozEzedEdit::DeletesHexPrefix(const QKeyEvent& key) const {
   const int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
   edit->setSelection(anchor, caret - anchor);
   return from < kHexPrefixLength;
+}
+
+// A cut takes only the digits of the selection; a paste goes in behind the
+// prefix, and only as hex digits (after a prefix of its own, which is left
+// out). Anything else would leave a text that reads as another value.
+void TZozEzedEdit::PasteOrCutHex(unsigned msg) {
+  if (msg == WM_CUT) {
+    SelectBehindHexPrefix();
+    PasteOrCutSelection(WM_CUT);
+    return;
+  }
+  AnsiString pasted = Trim(Services().ClipboardText());
+  if (pasted.size() >= kHexPrefixLength && pasted[0] == '0' && (pasted[1] == 'x' || pasted[1] == 'X'))
+    pasted.erase(0, kHexPrefixLength);
+  const int caret = SelStart();
+  const int selLength = SelLength();
+  SelectBehindHexPrefix();
+  if (pasted.empty() || !std::all_of(pasted.begin(), pasted.end(), IsHexDigit) ||
+      !HexDigitsFit(TextTypedOver(pasted))) {
+    SetSelStart(caret);
+    SetSelLength(selLength);
+    MessageBeep(0);
+    return;
+  }
+  SetSelText(pasted);
+}
+
+AnsiString TZozEzedEdit::TextTypedOver(const AnsiString& typed) const {
+  const AnsiString text = Text();
+  const auto start = std::min(static_cast<std::size_t>(SelStart()), text.size());
+  const auto end = std::min(start + static_cast<std::size_t>(SelLength()), text.size());
+  return text.substr(0, start) + typed + text.substr(end);
+}
+
+void TZozEzedEdit::SelectBehindHexPrefix() {
+  const int prefixEnd = std::min(kHexPrefixLength, static_cast<int>(Text().size()));
+  const int start = SelStart();
+  if (start >= prefixEnd) return;
+  const int end = std::max(start + SelLength(), prefixEnd);
+  SetSelStart(prefixEnd);
+  SetSelLength(end - prefixEnd);
 }
 
 bool TZozEzedEdit::IsValidChar(char& key) {
@@ -396,7 +506,7 @@ bool TZozEzedEdit::IsValidChar(char& key) {
     const bool character = IsHexDigit(key) || (IsControlChar(key) && key != VK_RETURN);
     const bool prefixKept = SelStart() >= kHexPrefixLength &&
                             !(key == VK_BACK && SelStart() == kHexPrefixLength && SelLength() == 0);
-    valid = character && prefixKept;
+    valid = character && prefixKept && (!IsHexDigit(key) || HexDigitsFit(TextTypedOver(AnsiString(1, key))));
   }
   if (!EditorEnabled() && !(IsControlChar(key) && key != VK_BACK)) valid = false;
   return valid;

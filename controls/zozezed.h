@@ -10,6 +10,8 @@
 
 #include "controls/zgspin.h"
 
+class QContextMenuEvent;
+class QDropEvent;
 class QKeyEvent;
 class QPainter;
 class QWidget;
@@ -143,6 +145,14 @@ class TZozEzedEdit : public TZurSpinEdit {
   // Whether the key is a word or line deletion of the line edit that would
   // take characters of the hex prefix.
   bool DeletesHexPrefix(const QKeyEvent& key) const;
+  // Paste and cut of a hex value, which leave the "0x" prefix in place.
+  void PasteOrCutHex(unsigned msg);
+  // Moves a selection or caret that reaches into the hex prefix behind it.
+  void SelectBehindHexPrefix();
+  // The text with the selection replaced by typed.
+  AnsiString TextTypedOver(const AnsiString& typed) const;
+  void ShowHexContextMenu(const QContextMenuEvent& event);
+  bool AcceptsHexDrop(const QDropEvent& event) const;
   AnsiString TimeText(TDateTime v) const;
   // Puts back the caret and selection after a step, moved by a sign the
   // step added or took away.

@@ -273,6 +273,11 @@ void TZozEzedEdit::WndProc(TMessage& message) {
       HandleCommonMessage(message);
       UpdateDecorations();
       return;
-    default: HandleCommonMessage(message); return;
+    case WM_PASTE: case WM_CUT:
+      if (spinType_ != sptHex) break;
+      if (EditorEnabled() && !ReadOnly()) PasteOrCutHex(message.Msg);
+      return;
+    default: break;
   }
+  HandleCommonMessage(message);
 }

@@ -45,12 +45,12 @@ inline bool ChooseFromContextMenu(QWidget* widget, const char* command) {
   return true;
 }
 
-// Drops text onto the widget, as dragging it there from another program
-// does.
-inline void DropText(QWidget* widget, const QString& text) {
+// Drops text onto the widget at x (its left edge by default), as dragging
+// it there from another program does.
+inline void DropText(QWidget* widget, const QString& text, int x = 2) {
   QMimeData data;
   data.setText(text);
-  const QPointF at(2, widget->height() / 2);
+  const QPointF at(x, widget->height() / 2);
   QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &enter);
   if (!enter.isAccepted()) return;

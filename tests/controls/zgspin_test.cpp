@@ -261,6 +261,35 @@ TEST_F(SpinEdit, IntegerValuesStayWithinTheirLimits) {
   EXPECT_EQ(services_->beeps, 0);
 }
 
+// A lower limit above the upper one: a value below the lower limit becomes
+// the lower limit, any other the upper one, alike for every kind of value.
+TEST_F(SpinEdit, LimitsOutOfOrderClampAlikeForEveryKind) {
+  edit_->SetMinValue(50);
+  edit_->SetMaxValue(10);
+  edit_->SetMinFloatValue(50);
+  edit_->SetMaxFloatValue(10);
+  edit_->SetMinDateValue(EncodeDate(2024, 1, 1) + 50);
+  edit_->SetMaxDateValue(EncodeDate(2024, 1, 1) + 10);
+  const std::pair<int, int> cases[] = {{5, 50}, {30, 50}, {60, 10}};
+  for (const auto& [v, expected] : cases) {
+    SCOPED_TRACE(testing::Message() << "value " << v);
+    edit_->SetSpinType(sptNormal);
+    edit_->SetValue(v);
+    EXPECT_EQ(edit_->Value(), expected);
+    edit_->SetSpinType(sptFloat);
+    edit_->SetFloatValue(v);
+    EXPECT_EQ(edit_->FloatValue(), expected);
+    edit_->SetSpinType(sptDate);
+    edit_->SetDateValue(EncodeDate(2024, 1, 1) + v);
+    EXPECT_EQ(edit_->DateValue().Val, EncodeDate(2024, 1, 1) + expected);
+    // Typed and left: the same limits bring it back the same way.
+    edit_->SetSpinType(sptNormal);
+    edit_->SetText(IntToStr(v));
+    LeaveEditor();
+    EXPECT_EQ(edit_->Value(), expected);
+  }
+}
+
 TEST_F(SpinEdit, UnconvertibleTextReadsAsTheFallback) {
   edit_->SetMinValue(3);
   edit_->SetText("abc");

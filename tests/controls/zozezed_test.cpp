@@ -2,7 +2,9 @@
 // steps, the sign toggle, and its label, flat look and focus colours.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
 
@@ -236,6 +238,113 @@ TEST_F(ExtendedSpinEdit, TheHexPrefixCannotBeTypedOver) {
   Select(2, 0);
   Key(Qt::Key_Delete, Qt::ControlModifier);
   EXPECT_EQ(edit_->Text(), "0x");
+}
+
+// Cut and paste keep the "0x" prefix too, and put in nothing but hex
+// digits: the text always reads back as the value it shows.
+TEST_F(ExtendedSpinEdit, PasteAndCutKeepTheHexPrefix) {
+  edit_->SetSpinType(sptHex);
+  struct Case {
+    const char* name;
+    int start, length;
+    int key;
+    const char* clipboard;
+    const char* expected;
+    const char* expectedClipboard;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"cut of the whole text takes the digits", 0, 4, Qt::Key_X, "", "0x", "1F", 0},
+      {"cut inside the prefix takes nothing", 0, 2, Qt::Key_X, "keep", "0x1F", "keep", 0},
+      {"paste over the whole text", 0, 4, Qt::Key_V, "0x2A", "0x2A", "0x2A", 0},
+      {"paste with a capital prefix", 4, 0, Qt::Key_V, "0XbC\n", "0x1FbC", "0XbC\n", 0},
+      {"paste at the prefix goes behind it", 0, 0, Qt::Key_V, "7", "0x71F", "7", 0},
+      {"paste of a second prefix is refused", 4, 0, Qt::Key_V, "0x0x5", "0x1F", "0x0x5", 1},
+      {"paste of non-hex text is refused", 2, 2, Qt::Key_V, "12G", "0x1F", "12G", 1},
+      {"paste of a bare prefix is refused", 0, 4, Qt::Key_V, "0x", "0x1F", "0x", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit_->SetText("0x1F");
+    services_->clipboard = c.clipboard;
+    const int beeps = services_->beeps;
+    Select(c.start, c.length);
+    Key(c.key, Qt::ControlModifier);
+    EXPECT_EQ(edit_->Text(), c.expected);
+    EXPECT_EQ(services_->clipboard, c.expectedClipboard);
+    EXPECT_EQ(services_->beeps, beeps + c.beeps);
+  }
+  // In the other kinds the clipboard's text goes in as it is.
+  edit_->SetSpinType(sptNormal);
+  edit_->SetText("12");
+  services_->clipboard = "0x5";
+  Select(0, 2);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x5");
+}
+
+// Digits beyond 32 bits would read back as another value: neither typing
+// nor a paste puts them in; leading zeros do not count.
+TEST_F(ExtendedSpinEdit, HexTextHoldsNoMoreThan32Bits) {
+  edit_->SetSpinType(sptHex);
+  edit_->SetText("0xFFFFFFF");
+  Select(9, 0);
+  harness::TypeText(edit_, "E1");
+  EXPECT_EQ(edit_->Text(), "0xFFFFFFFE");
+  EXPECT_EQ(services_->beeps, 1);
+  Select(2, 8);
+  harness::TypeText(edit_, "0");
+  Select(2, 0);
+  harness::TypeText(edit_, "00");
+  EXPECT_EQ(edit_->Text(), "0x000");
+  services_->clipboard = "12345678";
+  Select(5, 0);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x00012345678");
+  EXPECT_EQ(edit_->HexValue(), 0x12345678);
+  services_->clipboard = "9";
+  Key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x00012345678");
+  EXPECT_EQ(services_->beeps, 2);
+}
+
+// The line edit's own menu and text dropped on it follow the same rules.
+TEST_F(ExtendedSpinEdit, TheContextMenuAndDropsKeepTheHexPrefix) {
+  edit_->SetSpinType(sptHex);
+  struct Case {
+    const char* command;
+    const char* clipboard;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Cu&t", "", "0x"},
+      {"Delete", "", "0x"},
+      {"&Paste", "0x2A", "0x2A"},
+      {"&Paste", "zz", "0x1F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    edit_->SetText("0x1F");
+    services_->clipboard = c.clipboard;
+    QGuiApplication::clipboard()->setText(c.clipboard);
+    Select(0, 4);
+    ASSERT_TRUE(gridtesting::ChooseFromContextMenu(edit_->LineEdit(), c.command));
+    EXPECT_EQ(edit_->Text(), c.expected);
+  }
+  // Dropped: hex digits only, behind the prefix, and no more than 32 bits.
+  QLineEdit* line = edit_->LineEdit();
+  const int end = line->width() - 20;
+  const struct {
+    const char* dropped;
+    int x;
+    const char* expected;
+  } drops[] = {{"7", 2, "0x1F"}, {"0x7", end, "0x1F"}, {"G", end, "0x1F"}, {"1234567", end, "0x1F"}, {"7", end, "0x1F7"}};
+  for (const auto& d : drops) {
+    SCOPED_TRACE(testing::Message() << d.dropped << " at " << d.x);
+    edit_->SetText("0x1F");
+    gridtesting::DropText(line, d.dropped, d.x);
+    EXPECT_EQ(edit_->Text(), d.expected);
+  }
 }
 
 TEST_F(ExtendedSpinEdit, SignsToggleOnlyWhenSigned) {
