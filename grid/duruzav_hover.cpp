@@ -365,15 +365,19 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
   THoverZone zone = overResizer ? THoverZone::SelectionResizer : THoverZone::None;
   const bool fixedRow = row >= 0 && row < g.FixedRows();
   const bool fixedCol = col >= 0 && col < g.FixedCols();
+  // The headers of the footer rows and of the fixed right columns select
+  // nothing, as a press on them does not.
+  const bool normalRowHeader = fixedCol && row >= g.FixedRows() && row <= g.LastNormalRow();
+  const bool normalColHeader = fixedRow && col >= g.FixedCols() && col <= g.LastNormalCol();
   // A row drag that scrolled up over the corner stays a row drag: the row
   // zone goes before the corner's. It leaves out only the node glyphs a
   // press would fold.
-  if (fixedCol && (row >= g.FixedRows() || scrolledUp) && actions.RowSelect && !g.InSizeZone(x, y) &&
+  if ((normalRowHeader || (fixedCol && scrolledUp)) && actions.RowSelect && !g.InSizeZone(x, y) &&
       !g.InNodeGlyph(col, row, x)) {
     zone = THoverZone::RowSelect;
   } else if (fixedRow && fixedCol && actions.AllSelect) {
     zone = THoverZone::SelectAll;
-  } else if (fixedRow && col >= g.FixedCols() && actions.ColSelect && !g.InSizeZone(x, y)) {
+  } else if (normalColHeader && actions.ColSelect && !g.InSizeZone(x, y)) {
     zone = THoverZone::ColSelect;
   }
   State().hoverZone = zone;
@@ -386,13 +390,15 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
 bool TGridHover::HoverLink(int col, int row, int x, int y) {
   TVudUvizidIzed& g = grid_;
   const bool inCells = col >= 0 && row >= 0;
-  const AnsiString text = inCells ? g.GetCellEx(g.RemapCol(col), row) : AnsiString();
+  // A password cell paints its mask as plain text: nothing in it is a link.
+  const bool linkable = inCells && !g.IsPassword(g.RemapCol(col), row);
+  const AnsiString text = linkable ? g.GetCellEx(g.RemapCol(col), row) : AnsiString();
   const TTextType kind = TextType(text, g.Props().EnableHTML);
-  if (inCells && g.Props().URLShow && kind != ttHTML && IsURL(text)) {
+  if (linkable && g.Props().URLShow && kind != ttHTML && IsURL(text)) {
     if (g.Cursor() != crHandPoint) g.SetCursor(crHandPoint);
     return true;
   }
-  const AnsiString anchor = inCells && kind == ttHTML ? AnchorAt(col, row, x, y, nullptr) : AnsiString();
+  const AnsiString anchor = linkable && kind == ttHTML ? AnchorAt(col, row, x, y, nullptr) : AnsiString();
   if (anchor.empty()) {
     if (!lastAnchor_.empty()) {
       if (g.OnAnchorExit) g.OnAnchorExit(&g, row, col, lastAnchor_);
