@@ -365,19 +365,22 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
   THoverZone zone = overResizer ? THoverZone::SelectionResizer : THoverZone::None;
   const bool fixedRow = row >= 0 && row < g.FixedRows();
   const bool fixedCol = col >= 0 && col < g.FixedCols();
-  // The headers of the footer rows and of the fixed right columns select
-  // nothing, as a press on them does not.
-  const bool normalRowHeader = fixedCol && row >= g.FixedRows() && row <= g.LastNormalRow();
-  const bool normalColHeader = fixedRow && col >= g.FixedCols() && col <= g.LastNormalCol();
+  // A press on the header of a footer row or of a fixed right column
+  // selects nothing; a drag begun on a body header goes on over them, up to
+  // the last body row or column.
+  const bool rowHeader =
+      fixedCol && row >= g.FixedRows() && (row <= g.LastNormalRow() || State().rowSelectAnchor != -1);
+  const bool colHeader =
+      fixedRow && col >= g.FixedCols() && (col <= g.LastNormalCol() || State().colSelectAnchor != -1);
   // A row drag that scrolled up over the corner stays a row drag: the row
   // zone goes before the corner's. It leaves out only the node glyphs a
   // press would fold.
-  if ((normalRowHeader || (fixedCol && scrolledUp)) && actions.RowSelect && !g.InSizeZone(x, y) &&
+  if ((rowHeader || (fixedCol && scrolledUp)) && actions.RowSelect && !g.InSizeZone(x, y) &&
       !g.InNodeGlyph(col, row, x)) {
     zone = THoverZone::RowSelect;
   } else if (fixedRow && fixedCol && actions.AllSelect) {
     zone = THoverZone::SelectAll;
-  } else if (normalColHeader && actions.ColSelect && !g.InSizeZone(x, y)) {
+  } else if (colHeader && actions.ColSelect && !g.InSizeZone(x, y)) {
     zone = THoverZone::ColSelect;
   }
   State().hoverZone = zone;

@@ -189,6 +189,16 @@ TEST_F(Hover, FooterRowsAndFixedRightColumnsHaveNoSelectZone) {
     Move(p.X, p.Y);
     EXPECT_EQ(grid.Hover().State().hoverZone, c.zone) << c.cell.X << "," << c.cell.Y;
   }
+  // A drag begun on a body row's header goes on over the footer's, which
+  // stands for the last body row.
+  grid.Hover().State().rowSelectAnchor = 5;
+  grid.Hover().State().hoverZone = THoverZone::RowSelect;
+  const TPoint footer = Middle(0, 9);
+  for (int move = 0; move < 2; ++move) {
+    Move(footer.X, footer.Y);
+    EXPECT_EQ(grid.Hover().State().hoverZone, THoverZone::RowSelect);
+    EXPECT_EQ(grid.Selection().Bottom, 8);
+  }
 }
 
 // The row zone leaves out just the node glyphs a press folds: with the node
