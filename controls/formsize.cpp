@@ -188,7 +188,9 @@ void TFormSize::LoadPlacement() {
     r.Top -= r.Bottom - screenHeight;
     r.Bottom = screenHeight;
   }
-  if (stored->maximised) r = {0, 0, screenWidth, screenHeight};
+  // A maximised window still gets its stored normal rectangle: maximising
+  // fills the screen, and restoring it later gives back the size the user
+  // had, which the next save stores again.
   r = OnSomeScreen(r);
   form_->SetBounds(r.Left, r.Top, r.Width(), r.Height());
   if (stored->maximised) form_->SetWindowState(wsMaximized);

@@ -365,15 +365,22 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
   THoverZone zone = overResizer ? THoverZone::SelectionResizer : THoverZone::None;
   const bool fixedRow = row >= 0 && row < g.FixedRows();
   const bool fixedCol = col >= 0 && col < g.FixedCols();
+  // A press on the header of a footer row or of a fixed right column
+  // selects nothing; a drag begun on a body header goes on over them, up to
+  // the last body row or column.
+  const bool rowHeader =
+      fixedCol && row >= g.FixedRows() && (row <= g.LastNormalRow() || State().rowSelectAnchor != -1);
+  const bool colHeader =
+      fixedRow && col >= g.FixedCols() && (col <= g.LastNormalCol() || State().colSelectAnchor != -1);
   // A row drag that scrolled up over the corner stays a row drag: the row
   // zone goes before the corner's. It leaves out only the node glyphs a
   // press would fold.
-  if (fixedCol && (row >= g.FixedRows() || scrolledUp) && actions.RowSelect && !g.InSizeZone(x, y) &&
+  if ((rowHeader || (fixedCol && scrolledUp)) && actions.RowSelect && !g.InSizeZone(x, y) &&
       !g.InNodeGlyph(col, row, x)) {
     zone = THoverZone::RowSelect;
   } else if (fixedRow && fixedCol && actions.AllSelect) {
     zone = THoverZone::SelectAll;
-  } else if (fixedRow && col >= g.FixedCols() && actions.ColSelect && !g.InSizeZone(x, y)) {
+  } else if (colHeader && actions.ColSelect && !g.InSizeZone(x, y)) {
     zone = THoverZone::ColSelect;
   }
   State().hoverZone = zone;
@@ -386,13 +393,15 @@ void TGridHover::UpdateHoverZone(int col, int row, int x, int y, bool overResize
 bool TGridHover::HoverLink(int col, int row, int x, int y) {
   TVudUvizidIzed& g = grid_;
   const bool inCells = col >= 0 && row >= 0;
-  const AnsiString text = inCells ? g.GetCellEx(g.RemapCol(col), row) : AnsiString();
+  // A password cell paints its mask as plain text: nothing in it is a link.
+  const bool linkable = inCells && !g.IsPassword(g.RemapCol(col), row);
+  const AnsiString text = linkable ? g.GetCellEx(g.RemapCol(col), row) : AnsiString();
   const TTextType kind = TextType(text, g.Props().EnableHTML);
-  if (inCells && g.Props().URLShow && kind != ttHTML && IsURL(text)) {
+  if (linkable && g.Props().URLShow && kind != ttHTML && IsURL(text)) {
     if (g.Cursor() != crHandPoint) g.SetCursor(crHandPoint);
     return true;
   }
-  const AnsiString anchor = inCells && kind == ttHTML ? AnchorAt(col, row, x, y, nullptr) : AnsiString();
+  const AnsiString anchor = linkable && kind == ttHTML ? AnchorAt(col, row, x, y, nullptr) : AnsiString();
   if (anchor.empty()) {
     if (!lastAnchor_.empty()) {
       if (g.OnAnchorExit) g.OnAnchorExit(&g, row, col, lastAnchor_);

@@ -240,9 +240,10 @@ void TGridMouse::RightPress(TShiftState shift, int x, int y) {
     }
   }
   if (grid_.OnRightClickCell) grid_.OnRightClickCell(&grid_, hit.Y, hit.X);
-  // A right press edits a web address that a left press would open.
+  // A right press edits a web address that a left press would open; a
+  // password cell shows no address and opens none.
   if (inCells && grid_.Props().URLShow && grid_.Props().URLEdit &&
-      IsURL(grid_.GetCellEx(grid_.RemapCol(hit.X), hit.Y))) {
+      !grid_.IsPassword(grid_.RemapCol(hit.X), hit.Y) && IsURL(grid_.GetCellEx(grid_.RemapCol(hit.X), hit.Y))) {
     grid_.SetCol(hit.X);
     grid_.SetRowEx(hit.Y);
     grid_.ShowEditor();

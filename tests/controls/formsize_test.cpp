@@ -98,7 +98,7 @@ TEST_F(FormSizeTest, WithoutSizeOnlyThePositionIsStoredAndTheDesignedSizeKept) {
   }
 }
 
-TEST_F(FormSizeTest, StoredPlacementPastTheScreenIsMovedBackAndMaximisedFillsIt) {
+TEST_F(FormSizeTest, StoredPlacementPastTheScreenIsMovedBackAndMaximisedIsKept) {
   const int w = Screen->Width(), h = Screen->Height();
   {
     TIniFile ini(Ini());
@@ -112,8 +112,35 @@ TEST_F(FormSizeTest, StoredPlacementPastTheScreenIsMovedBackAndMaximisedFillsIt)
   }
   EXPECT_EQ(MakeForm("Far")->BoundsRect(), (TRect{w - 300, h - 200, w, h}));
   auto big = MakeForm("Big", [](TFormSize* p) { p->SaveSize = false; });
+  // Maximised; its normal rectangle is the stored place with the designed
+  // size.
   EXPECT_EQ(big->WindowState(), wsMaximized);
-  EXPECT_EQ(big->BoundsRect(), (TRect{0, 0, w, h}));
+  EXPECT_EQ(big->BoundsRect(), (TRect{5, 5, 305, 205}));
+}
+
+// Maximised again at the next start, the window keeps the normal rectangle
+// the file holds: restoring it gives back that size, and the next save
+// stores it again rather than the whole screen.
+TEST_F(FormSizeTest, AMaximisedWindowKeepsItsStoredNormalSize) {
+  {
+    TIniFile ini(Ini());
+    ini.WriteInteger("Max", "Left", 40);
+    ini.WriteInteger("Max", "Top", 30);
+    ini.WriteInteger("Max", "Right", 440);
+    ini.WriteInteger("Max", "Bottom", 330);
+    ini.WriteBool("Max", "Maximized", true);
+  }
+  auto form = MakeForm("Max");
+  form->Show();
+  ASSERT_EQ(form->WindowState(), wsMaximized);
+  PlacementOf(form.get())->SaveFormSettings();
+  TIniFile ini(Ini());
+  EXPECT_EQ(ini.ReadInteger("Max", "Right", 0) - ini.ReadInteger("Max", "Left", 0), 400);
+  EXPECT_EQ(ini.ReadInteger("Max", "Bottom", 0) - ini.ReadInteger("Max", "Top", 0), 300);
+  EXPECT_TRUE(ini.ReadBool("Max", "Maximized", false));
+  form->SetWindowState(wsNormal);
+  EXPECT_EQ(form->Width(), 400);
+  EXPECT_EQ(form->Height(), 300);
 }
 
 // A place some screen still shows is kept as stored, even left of or above

@@ -167,6 +167,40 @@ TEST_F(Hover, HeaderZonesShowTheGridsCursors) {
   }
 }
 
+// A press on the header of a footer row or of a fixed right column selects
+// nothing, so no select cursor offers it.
+TEST_F(Hover, FooterRowsAndFixedRightColumnsHaveNoSelectZone) {
+  TMouseActions& actions = *grid.MouseActions();
+  actions.ColSelect = actions.RowSelect = true;
+  grid.SetFixedFooters(1);
+  grid.SetFixedRightCols(1);
+  struct Case {
+    TPoint cell;
+    THoverZone zone;
+  };
+  const std::vector<Case> cases = {
+      {{0, 9}, THoverZone::None},
+      {{5, 0}, THoverZone::None},
+      {{0, 8}, THoverZone::RowSelect},
+      {{4, 0}, THoverZone::ColSelect},
+  };
+  for (const Case& c : cases) {
+    const TPoint p = Middle(c.cell.X, c.cell.Y);
+    Move(p.X, p.Y);
+    EXPECT_EQ(grid.Hover().State().hoverZone, c.zone) << c.cell.X << "," << c.cell.Y;
+  }
+  // A drag begun on a body row's header goes on over the footer's, which
+  // stands for the last body row.
+  grid.Hover().State().rowSelectAnchor = 5;
+  grid.Hover().State().hoverZone = THoverZone::RowSelect;
+  const TPoint footer = Middle(0, 9);
+  for (int move = 0; move < 2; ++move) {
+    Move(footer.X, footer.Y);
+    EXPECT_EQ(grid.Hover().State().hoverZone, THoverZone::RowSelect);
+    EXPECT_EQ(grid.Selection().Bottom, 8);
+  }
+}
+
 // The row zone leaves out just the node glyphs a press folds: with the node
 // column hidden, the band where its glyphs would be selects the row.
 TEST_F(Hover, RowZoneGivesWayOnlyToTheNodeGlyphsAPressFolds) {
@@ -262,6 +296,21 @@ TEST_F(Hover, URLShowsTheHandWhileThePointerIsOverIt) {
   grid.SetURLShow(false);
   Move(link.X, link.Y);
   EXPECT_EQ(grid.Cursor(), crDefault);
+}
+
+// A masked cell paints its mask, not the address: no hand over it.
+TEST_F(Hover, APasswordCellShowsNoHand) {
+  grid.SetURLShow(true);
+  grid.SetColWidths(2, 200);
+  grid.OnIsPasswordCell = [](TObject*, int row, int, bool& password) { password = row == 2; };
+  const TRect r = grid.CellRect(2, 2);
+  for (const AnsiString& text : {AnsiString("http://example.org"),
+                                 AnsiString("<a href=\"http://example.org\">linklinklinklink</a>")}) {
+    SCOPED_TRACE(text);
+    grid.SetCells(2, 2, text);
+    Move(r.Left + 12, (r.Top + r.Bottom) / 2);
+    EXPECT_EQ(grid.Cursor(), crDefault);
+  }
 }
 
 TEST_F(Hover, AnchorEventsFollowThePointerFromAnchorToAnchor) {

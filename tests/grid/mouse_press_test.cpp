@@ -497,6 +497,18 @@ TEST_F(MousePress, APasswordCellFollowsNoLink) {
   EXPECT_EQ(anchorClicks, 0);
 }
 
+// Nor does a right press open the masked address for editing.
+TEST_F(MousePress, APasswordCellIsNotEditedAsALinkByTheRightButton) {
+  grid.Props().URLShow = true;
+  grid.Props().URLEdit = true;
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.OnIsPasswordCell = [](TObject*, int row, int, bool& password) { password = row == 2; };
+  grid.SetCellEx(2, 2, "http://example.org");
+  const TPoint p = Middle(2, 2);
+  RightClick(p.X, p.Y);
+  EXPECT_FALSE(grid.EditorMode());
+}
+
 TEST_F(MousePress, FixedCellEditorOpensOnADoubleClickWhenTheCellMayBeEdited) {
   grid.MouseActions()->FixedRowsEdit = fceDblClick;
   grid.SetCellEx(2, 0, "Title");
