@@ -28,6 +28,10 @@ struct TGridEditState {
   // Editing was switched off for a read-only cell and comes back on an
   // editable one.
   bool forcedEdit = false;
+  // Editing was switched on in a grid without it so that a static editor
+  // (check box, radio group, button) can be worked; it goes off again on
+  // leaving the static editors.
+  bool staticEditOn = false;
   // SelectCell answers true at once while set.
   bool selectBypass = false;
   // The grid got the focus; its focus steps wait for the enter handling.

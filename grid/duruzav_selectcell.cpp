@@ -63,7 +63,6 @@ bool TVudUvizidIzed::ChangingAllowed(int col, int row) {
 // col is the shown column; the cell is asked by its real one.
 void TVudUvizidIzed::SwitchEditing(int col, int row) {
   TGridEditState& s = editState_;
-  const bool editing = Options() & goEditing;
   const int realCol = RemapCol(col);
   // The editor of the cell being left closes first: an editor control
   // writes its value back into that cell, not into the one moved to.
@@ -72,12 +71,23 @@ void TVudUvizidIzed::SwitchEditing(int col, int row) {
     if (EditControlOpen() && (col != Col() || row != Row())) HideEditControl(Col(), Row());
   };
   if (HasStaticEdit(realCol, row)) {
+    const bool editing = Options() & goEditing;
     bool canEdit = true;
     GetCellReadOnly(realCol, row, canEdit);
+    if (editing || (Options() & goRowSelect) || !canEdit) return;
+    SetEditingOption(true);
+    // Parked off on a read-only cell, the grid's own editing is back; in a
+    // grid without editing it is on for the static editors only. Editing
+    // that stays off keeps its way back on an editable cell.
+    s.staticEditOn = !s.forcedEdit;
     s.forcedEdit = false;
-    if (!editing && !(Options() & goRowSelect) && canEdit) SetEditingOption(true);
     return;
   }
+  if (s.staticEditOn) {
+    s.staticEditOn = false;
+    SetEditingOption(false);
+  }
+  const bool editing = Options() & goEditing;
   bool canEdit = editing || s.forcedEdit;
   GetCellReadOnly(realCol, row, canEdit);
   if (!canEdit) {

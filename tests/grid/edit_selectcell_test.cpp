@@ -107,6 +107,40 @@ TEST_F(SelectCellTest, TypingOnACheckBoxCellOpensNoEditor) {
   EXPECT_EQ(Editor()->Text(), "x");
 }
 
+// A grid without editing takes it on for the row check boxes only: typing
+// on the cells moved to afterwards edits nothing.
+TEST_F(SelectCellTest, EditingTakenOnForARowCheckBoxGoesOffAgainOnLeavingIt) {
+  grid->SetOptions(grid->Options() & ~goEditing);
+  grid->SetFixedCols(0);
+  grid->MouseActions()->SetHotmailRowSelect(true);
+  grid->AddCheckBox(1, 3, false, false);
+  grid->SetRow(2), grid->SetCol(0);
+  EXPECT_TRUE(Editing()) << "the row check box may be worked";
+  grid->SetRow(3);
+  EXPECT_TRUE(Editing()) << "from one check box to the next";
+  grid->SetRow(2), grid->SetCol(1);
+  EXPECT_FALSE(Editing());
+  harness::TypeText(grid, "x");
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->GetCellEx(1, 2), "");
+}
+
+// Editing switched off on a read-only row comes back on the next editable
+// cell, also when the way there crosses a read-only check box.
+TEST_F(SelectCellTest, EditingParkedOffComesBackPastAReadOnlyCheckBox) {
+  grid->OnCanEditCell = [](TObject*, int row, int, bool& canEdit) {
+    if (row == 3) canEdit = false;
+  };
+  grid->AddCheckBox(2, 3, false, false);
+  grid->SetCol(1), grid->SetRow(3);
+  EXPECT_FALSE(Editing());
+  grid->SetCol(2);
+  EXPECT_FALSE(Editing());
+  grid->SetRow(4);
+  EXPECT_TRUE(Editing());
+  EXPECT_NE(OpenEditor(2, 4), nullptr);
+}
+
 TEST_F(SelectCellTest, TypingSearchesTheRowsIncrementally) {
   grid->SetOptions(grid->Options() & ~goEditing);
   grid->Navigation()->AutoGotoWhenSorted = true;
