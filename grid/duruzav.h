@@ -1545,6 +1545,36 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void MergesReturning(const std::vector<int>& returned);
   int RealAreaEnd(int baseCol, int baseReal, int lastReal) const;
   void GatherArea(TPoint base, bool baseReturned, const std::function<bool(int)>& isReturned);
+  // An area merged over rows by real rows: its base column, its width as
+  // the base's CellSpanX, and its first and last real row (hidden rows of
+  // it included).
+  struct RowArea {
+    int col, spanX, first, last;
+  };
+  // Areas grow by the rows inserted inside them and shrink by the rows
+  // removed from them. Found before the change: the areas that rows
+  // inserted at a display row (real index realAt) fall inside, and those
+  // that the display rows (ascending) leaving belong to. Laid again after
+  // it, by the rows' new indexes (the removed ones as real rows, by their
+  // old indexes, ascending).
+  std::vector<RowArea> AreasAround(int displayRow, int realAt) const;
+  std::vector<RowArea> AreasOver(const std::vector<int>& displayRows) const;
+  void AreasInserted(std::vector<RowArea> areas, int count);
+  void AreasRemoved(const std::vector<RowArea>& areas, const std::vector<int>& realRows);
+  RowArea AreaOfShownBase(TPoint base) const;
+  // The areas whose base row is a hidden row before the real row.
+  std::vector<RowArea> HiddenBaseAreas(int beforeReal) const;
+  void LayRowArea(const RowArea& area);
+  // A new order of the shown rows keeps an area whose rows stay together in
+  // their order, at its new place, and splits one whose rows it takes
+  // apart. Found before the move: the areas over the shown rows first..last
+  // (display) and the hidden rows among them; realAfter gives a real row's
+  // index after the move.
+  std::vector<RowArea> AreasIn(int first, int last) const;
+  void AreasReordered(const std::vector<RowArea>& areas, const std::function<int(int)>& realAfter);
+  // A cell of an area in a hidden row (hidden set) or a shown one, made
+  // when create is set and the row is shown.
+  TCellProperties* AreaCell(TStringList* hidden, int col, int displayRow, bool create);
   // Drops the store's items of these real rows, when it holds them, for a
   // hide that failed with the rows still shown.
   void ForgetHiddenRows(const std::vector<int>& realRows);

@@ -1,4 +1,5 @@
-// Areas merged over rows while some of their rows are hidden.
+// Areas merged over rows while some of their rows are hidden, and while
+// rows are inserted into them and removed from them.
 //
 // Shown cells count an area's rows in display rows, as ever. A hidden row
 // keeps its cells' distance to the area's base in real rows, and a hidden
@@ -6,6 +7,11 @@
 // are hidden and shown. The shown part of an area whose base is hidden is
 // split off (its cells stand alone) until the base comes back and gathers
 // the rows of its area again.
+//
+// Rows inserted inside an area join it and rows removed from it leave it;
+// with its base row removed, its first row left becomes its base. Left
+// with its old height, an area would cover rows that are not its own, and
+// a write through a cell of it would land in another row.
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -173,4 +179,173 @@ void TVudUvizidIzed::GatherArea(TPoint at, bool baseReturned, const std::functio
       p->CellSpanY = d - at.Y;
     }
   }
+}
+
+// ---- Rows inserted and removed ----
+
+namespace {
+
+// An area is found once, whichever of its cells led to it.
+template <class Area>
+void AddArea(std::vector<Area>& areas, const Area& area) {
+  const auto same = [&](const Area& a) { return a.col == area.col && a.first == area.first; };
+  if (std::none_of(areas.begin(), areas.end(), same)) areas.push_back(area);
+}
+
+}  // namespace
+
+TVudUvizidIzed::RowArea TVudUvizidIzed::AreaOfShownBase(TPoint at) const {
+  const TCellProperties* base = CellProps(*this, at.X, at.Y);
+  const int first = RemapRowInv(at.Y);
+  const int lastShown = std::min(at.Y + base->CellSpanY, RowCount() - 1);
+  return {at.X, base->CellSpanX, first, RealAreaEnd(at.X, first, RemapRowInv(lastShown))};
+}
+
+// Read without making a list for each hidden row: a filter may hide many.
+std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::HiddenBaseAreas(int beforeReal) const {
+  std::vector<RowArea> areas;
+  const int cols = StoredColCount();
+  for (int k = 0; k < hiddenRows_.Count() && hiddenRows_.Idx(k) < beforeReal; ++k) {
+    for (int c = 0; c < cols; ++c) {
+      const auto* p = dynamic_cast<const TCellProperties*>(hiddenRows_.Object(k, c));
+      if (IsRowMergeBase(p)) areas.push_back({c, p->CellSpanX, hiddenRows_.Idx(k), hiddenRows_.Idx(k) + p->CellSpanY});
+    }
+  }
+  return areas;
+}
+
+std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::AreasAround(int displayRow, int realAt) const {
+  std::vector<RowArea> areas = HiddenBaseAreas(realAt);
+  std::erase_if(areas, [&](const RowArea& a) { return a.last < realAt; });
+  if (displayRow < 0 || displayRow >= RowCount()) return areas;
+  for (int c = 0; c < StoredColCount(); ++c) {
+    const TCellProperties* p = CellProps(*this, c, displayRow);
+    if (!IsCoveredBelowBase(p)) continue;
+    const TPoint base = p->GetBaseCell(c, displayRow);
+    if (base.Y >= 0 && IsRowMergeBase(CellProps(*this, base.X, base.Y))) AddArea(areas, AreaOfShownBase(base));
+  }
+  return areas;
+}
+
+std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::AreasOver(const std::vector<int>& displayRows) const {
+  if (displayRows.empty()) return {};
+  std::vector<int> realRows;
+  for (int d : displayRows) realRows.push_back(RemapRowInv(d));
+  std::vector<RowArea> areas = HiddenBaseAreas(realRows.back());
+  std::erase_if(areas, [&](const RowArea& a) {
+    const auto after = std::upper_bound(realRows.begin(), realRows.end(), a.first);
+    return after == realRows.end() || *after > a.last;
+  });
+  for (int d : displayRows) {
+    for (int c = 0; c < StoredColCount(); ++c) {
+      const TCellProperties* p = CellProps(*this, c, d);
+      if (IsRowMergeBase(p)) {
+        AddArea(areas, AreaOfShownBase({c, d}));
+      } else if (IsCoveredBelowBase(p)) {
+        const TPoint base = p->GetBaseCell(c, d);
+        if (base.Y >= 0 && IsRowMergeBase(CellProps(*this, base.X, base.Y))) AddArea(areas, AreaOfShownBase(base));
+      }
+    }
+  }
+  return areas;
+}
+
+void TVudUvizidIzed::AreasInserted(std::vector<RowArea> areas, int count) {
+  for (RowArea& area : areas) {
+    area.last += count;
+    LayRowArea(area);
+  }
+  if (!areas.empty()) Invalidate();
+}
+
+void TVudUvizidIzed::AreasRemoved(const std::vector<RowArea>& areas, const std::vector<int>& realRows) {
+  const auto removedBefore = [&](int real) {
+    return static_cast<int>(std::lower_bound(realRows.begin(), realRows.end(), real) - realRows.begin());
+  };
+  for (const RowArea& area : areas) {
+    int first = area.first;
+    while (first <= area.last && std::binary_search(realRows.begin(), realRows.end(), first)) ++first;
+    if (first > area.last) continue;  // every row of it went
+    LayRowArea({area.col, area.spanX, first - removedBefore(first), area.last - removedBefore(area.last + 1)});
+  }
+  if (!areas.empty()) Invalidate();
+}
+
+// Shown rows count from a shown base in display rows; hidden rows, and the
+// height of a hidden base, in real rows. The shown rows of an area whose
+// base is hidden stand alone until it comes back.
+void TVudUvizidIzed::LayRowArea(const RowArea& area) {
+  const int lastCol = std::min(area.col + area.spanX, StoredColCount() - 1);
+  const bool baseShown = !IsHiddenRow(area.first);
+  const int baseRow = baseShown ? RemapRow(area.first) : -1;
+  const int hiddenInArea = hiddenRows_.CountBelow(area.last + 1) - hiddenRows_.CountBelow(area.first);
+  const int shownRows = area.last - area.first + 1 - hiddenInArea;
+  const bool singleCell = area.first == area.last && area.spanX == 0;
+  for (int real = area.first; real <= area.last; ++real) {
+    TStringList* hidden = HiddenRow(real);
+    const int d = hidden ? -1 : RemapRow(real);
+    for (int c = area.col; c <= lastCol; ++c) {
+      TCellProperties* p = AreaCell(hidden, c, d, baseShown);
+      if (!p) continue;
+      if (singleCell || (!hidden && !baseShown)) {
+        SplitOff(p);
+        continue;
+      }
+      const bool isBase = real == area.first && c == area.col;
+      p->IsBaseCell = isBase;
+      p->CellSpanX = isBase ? area.spanX : c - area.col;
+      if (isBase) p->CellSpanY = baseShown ? shownRows - 1 : area.last - area.first;
+      else p->CellSpanY = hidden ? real - area.first : d - baseRow;
+    }
+  }
+}
+
+TCellProperties* TVudUvizidIzed::AreaCell(TStringList* hidden, int col, int displayRow, bool create) {
+  if (hidden) return col < hidden->Count() ? dynamic_cast<TCellProperties*>(hidden->GetObject(col)) : nullptr;
+  return create ? GetCellProperties(col, displayRow) : CellProps(*this, col, displayRow);
+}
+
+// ---- Rows put in a new order ----
+
+std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::AreasIn(int first, int last) const {
+  if (first > last) return {};
+  // Hidden rows behind the last shown row move with it.
+  const int realFirst = RemapRowInv(first);
+  std::vector<RowArea> areas = HiddenBaseAreas(TotalRowCount());
+  std::erase_if(areas, [&](const RowArea& a) { return a.last < realFirst; });
+  for (int d = first; d <= last; ++d) {
+    for (int c = 0; c < StoredColCount(); ++c) {
+      const TCellProperties* p = CellProps(*this, c, d);
+      if (IsRowMergeBase(p)) {
+        AddArea(areas, AreaOfShownBase({c, d}));
+      } else if (IsCoveredBelowBase(p)) {
+        const TPoint base = p->GetBaseCell(c, d);
+        if (base.Y >= 0 && IsRowMergeBase(CellProps(*this, base.X, base.Y))) AddArea(areas, AreaOfShownBase(base));
+      }
+    }
+  }
+  return areas;
+}
+
+// A split area leaves every row its own cells: none of them names a base
+// in a row of another area.
+void TVudUvizidIzed::AreasReordered(const std::vector<RowArea>& areas, const std::function<int(int)>& realAfter) {
+  for (const RowArea& area : areas) {
+    const int first = realAfter(area.first);
+    bool together = true;
+    for (int real = area.first + 1; real <= area.last && together; ++real)
+      together = realAfter(real) == first + (real - area.first);
+    if (together) {
+      LayRowArea({area.col, area.spanX, first, first + (area.last - area.first)});
+      continue;
+    }
+    const int lastCol = std::min(area.col + area.spanX, StoredColCount() - 1);
+    for (int real = area.first; real <= area.last; ++real) {
+      const int now = realAfter(real);
+      TStringList* hidden = HiddenRow(now);
+      for (int c = area.col; c <= lastCol; ++c)
+        if (TCellProperties* p = AreaCell(hidden, c, hidden ? -1 : RemapRow(now), false)) SplitOff(p);
+    }
+  }
+  if (!areas.empty()) Invalidate();
 }

@@ -322,7 +322,6 @@ void TVudUvizidIzed::RemoveNormalRow(int row) {
   if (d < 0 || d >= RowCount()) return;
   // The rows a folded node shows again come in behind it.
   EndRemovedNodes({d});
-  ClearPropRect(0, d, StoredColCount() - 1, d);
   IRemoveRows(d, 1, true);
 }
 

@@ -16,6 +16,7 @@ void TVudUvizidIzed::InsertRows(int row, int count) {
   if (count < 1) return;
   row = std::clamp(row, 0, RowCount());
   const int realAt = RemapRowInv(row);
+  std::vector<RowArea> areas = AreasAround(row, realAt);
   CellControlsRowsInserted(row, count);
   // The selection marks of the rows behind move along with them.
   const int mark = DisjunctRow(row);
@@ -24,13 +25,15 @@ void TVudUvizidIzed::InsertRows(int row, int count) {
   RowsFollowInsert(row, realAt, count);
   InsertRowsAt(row, count);
   hiddenRows_.Shift(realAt, count);
+  AreasInserted(std::move(areas), count);
   RestoreFixedRows();
   CellControlsUpdate();
   if (!(ComponentState() & csDestroying)) CellsChanged(TRect{0, row, ColCount() - 1, row + count});
 }
 
-// Hidden rows behind the removed ones are renumbered by the real indexes of
-// the rows that leave (renumber), so that they keep meaning the same rows.
+// Rows that leave for good (renumber) free their cell properties and leave
+// the areas merged over them; the hidden rows behind them are renumbered by
+// their real indexes, so that they keep meaning the same rows.
 void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
@@ -38,15 +41,21 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   LeaveNodeColumn();
+  std::vector<RowArea> areas;
+  std::vector<int> realRows;
   if (renumber) {
     std::vector<int> rows(count);
     std::iota(rows.begin(), rows.end(), row);
+    areas = AreasOver(rows);
+    for (int d : rows) realRows.push_back(RemapRowInv(d));
+    ClearPropRect(0, row, StoredColCount() - 1, row + count - 1);
     RowSelectRowsRemoved(rows);
     CellControlsRowsRemoved(rows);
     RowsFollowRemoval(rows);
     hiddenRows_.RowsRemoved(row, count);
   }
   EraseRowsAt(row, count);
+  AreasRemoved(areas, realRows);
   RestoreCurrentRow(current, top);
   CellsChanged(TRect{0, row, ColCount() - 1, row + count});
   CellControlsUpdate();
@@ -70,7 +79,6 @@ void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
     RemoveRowSet(rows);
     return;
   }
-  ClearPropRect(0, row, StoredColCount() - 1, row + count - 1);
   IRemoveRows(row, count, true);
 }
 
@@ -105,6 +113,9 @@ void TVudUvizidIzed::EraseRowSet(const std::vector<int>& rows) {
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   LeaveNodeColumn();
+  const std::vector<RowArea> areas = AreasOver(rows);
+  std::vector<int> realRows;
+  for (int d : rows) realRows.push_back(RemapRowInv(d));
   CellControlsRowsRemoved(rows);
   RowSelectRowsRemoved(rows);
   RowsFollowRemoval(rows);
@@ -126,6 +137,7 @@ void TVudUvizidIzed::EraseRowSet(const std::vector<int>& rows) {
   for (int r : rows) order.push_back(r);
   PermuteRows(0, order);
   EraseRowsAt(RowCount() - static_cast<int>(rows.size()), static_cast<int>(rows.size()));
+  AreasRemoved(areas, realRows);
   RestoreCurrentRow(current, top);
   CellsChanged(TRect{0, rows.front(), ColCount() - 1, rows.back()});
   CellControlsUpdate();

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/datetime.h"
@@ -472,6 +473,16 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
+  const bool rowsMove = !SortSettings()->SingleColumn && !order.empty();
+  const std::vector<RowArea> areas = rowsMove ? AreasIn(first, first + static_cast<int>(order.size()) - 1)
+                                              : std::vector<RowArea>();
+  // Where the areas' rows will be, asked before the rows move.
+  std::unordered_map<int, int> realAfter;
+  if (!areas.empty()) {
+    const auto after = hiddenRows_.RealRowsAfterMove(first, order);
+    for (const RowArea& area : areas)
+      for (int real = area.first; real <= area.last; ++real) realAfter[real] = after(real);
+  }
   if (typeid(*this) == typeid(TVudUvizidIzed)) {
     MoveRowsInOnePass(first, order);
   } else {
@@ -479,6 +490,7 @@ void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
     MoveRowsBySwaps(first, order);
   }
   HiddenRowsFollow(first, order);
+  AreasReordered(areas, [&](int real) { return realAfter.at(real); });
   CellControlsUpdate();
 }
 

@@ -106,6 +106,16 @@ void THiddenRows::ClearSlot(int slot) const {
 
 TStringList* THiddenRows::Items(int index) const { return Unpack(index); }
 
+TObject* THiddenRows::Object(int index, int col) const {
+  const int place = places_[index];
+  if (place < 0) {
+    const TStringList& cells = *items_[~place]->Items();
+    return col < cells.Count() ? cells.GetObject(col) : nullptr;
+  }
+  const TStringGrid::Cell* cell = col < SlotWidth(place) ? SlotCell(col, place) : nullptr;
+  return cell ? cell->object : nullptr;
+}
+
 int THiddenRows::CountBelow(int realRow) const {
   return static_cast<int>(std::lower_bound(idx_.begin(), idx_.end(), realRow) - idx_.begin());
 }

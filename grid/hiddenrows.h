@@ -65,6 +65,9 @@ class THiddenRows {
   // The texts and objects of the item at index, one for each column the grid
   // stored when the row was hidden. Making the list changes nothing kept.
   TStringList* Items(int index) const;
+  // The object of the item at index in a column, or null; reading it makes
+  // no list.
+  TObject* Object(int index, int col) const;
   // The number of items with Idx below realRow.
   int CountBelow(int realRow) const;
   bool Contains(int realRow) const;

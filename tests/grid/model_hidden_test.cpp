@@ -268,6 +268,117 @@ TEST(HiddenRowsInAMergedArea, TheAreaKeepsToItsShownRowsAndComesBackWhole) {
   }
 }
 
+// Rows inserted inside an area merged over rows 2 .. 5 (columns 1 and 2)
+// join it and rows removed from it leave it, also while rows of it are
+// hidden; with its base row gone, its first row left is its base. Shown
+// again, the area covers exactly its own rows (named by column 3) and a
+// write through its last cell lands in its base.
+TEST(RowsInsertedAndRemovedInAMergedArea, TheAreaGrowsAndShrinksWithItsRows) {
+  using Step = std::function<void(TVudUvizidIzed&)>;
+  const auto hide = [](int real) -> Step { return [real](TVudUvizidIzed& g) { g.HideRow(real); }; };
+  const auto remove = [](int row, int count) -> Step {
+    return [row, count](TVudUvizidIzed& g) { g.RemoveRows(row, count); };
+  };
+  const auto insert = [](int row, int count) -> Step {
+    return [row, count](TVudUvizidIzed& g) { g.InsertRows(row, count); };
+  };
+  const Step removeSelected = [](TVudUvizidIzed& g) { g.SelectRows(3, 2), g.RemoveSelectedRows(); };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    Strings area;  // the rows of the area from its base on
+  } cases[] = {
+      {"a middle row removed", {remove(3, 1)}, {"2", "4", "5"}},
+      {"the base row removed", {remove(2, 1)}, {"3", "4", "5"}},
+      {"the last row removed", {remove(5, 1)}, {"2", "3", "4"}},
+      {"rows across the base removed", {remove(1, 2)}, {"3", "4", "5"}},
+      {"rows across the end removed", {remove(4, 3)}, {"2", "3"}},
+      {"all rows but the base removed", {remove(3, 3)}, {"2"}},
+      {"the whole area removed", {remove(2, 4)}, {}},
+      {"selected rows removed", {removeSelected}, {"2", "5"}},
+      {"rows inserted inside", {insert(3, 2)}, {"2", "", "", "3", "4", "5"}},
+      {"a row inserted at the base", {insert(2, 1)}, {"2", "3", "4", "5"}},
+      {"a row inserted right behind", {insert(6, 1)}, {"2", "3", "4", "5"}},
+      {"a row removed before a hidden one", {hide(4), remove(3, 1)}, {"2", "4", "5"}},
+      {"the base removed before a hidden row", {hide(4), remove(2, 1)}, {"3", "4", "5"}},
+      {"a row removed before the area, one hidden", {hide(3), remove(1, 1)}, {"2", "3", "4", "5"}},
+      {"a row inserted before a hidden one", {hide(4), insert(3, 1)}, {"2", "", "3", "4", "5"}},
+      {"a row inserted behind a hidden one", {hide(3), insert(3, 1)}, {"2", "3", "", "4", "5"}},
+      {"a row removed while the base is hidden", {hide(2), remove(2, 1)}, {"2", "4", "5"}},
+      {"all shown rows removed while the base is hidden", {hide(2), remove(2, 3)}, {"2"}},
+      {"a row inserted while the base is hidden", {hide(2), insert(3, 1)}, {"2", "3", "", "4", "5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm g;
+    g.grid.SetColCount(4);
+    g.grid.SetRowCount(10);
+    g.NumberRows(3);
+    g.grid.MergeCells(1, 2, 2, 4);
+    for (const Step& step : c.steps) step(g.grid);
+    g.grid.UnHideRowsAll();
+    int base = -1;
+    for (int d = 0; d < g.grid.RowCount() && !c.area.empty(); ++d)
+      if (g.grid.GetGridCell(3, d) == c.area.front()) base = d;
+    Strings covered;
+    for (int d = 0; d < g.grid.RowCount(); ++d) {
+      if (base >= 0 && g.grid.BaseCell(2, d) == TPoint{1, base}) covered.push_back(g.grid.GetGridCell(3, d));
+      else EXPECT_FALSE(g.grid.IsMergedCell(1, d) || g.grid.IsMergedCell(2, d)) << "row " << d;
+    }
+    EXPECT_EQ(covered, c.area);
+    if (c.area.empty()) continue;
+    const int size = static_cast<int>(c.area.size());
+    EXPECT_EQ(g.grid.CellSpan(1, base), (TPoint{1, size - 1}));
+    g.grid.SetCellEx(2, base + size - 1, "written");
+    EXPECT_EQ(g.grid.GetGridCell(1, base), "written");
+  }
+}
+
+// A sort keeps an area merged over rows whose rows it leaves together, in
+// their order, and splits one whose rows it takes apart, also while a row
+// of it is hidden: no row of another area, nor a row of none, comes back
+// covered by it. The area lies over rows 2 .. 4 (columns 1 and 2).
+TEST(RowsSortedInAMergedArea, AnAreaKeptTogetherStaysAndOneTakenApartIsSplit) {
+  const struct {
+    const char* name;
+    int hiddenRow;
+    int sortColumn;
+    TSortDirection direction;
+    Strings area;  // the rows (by column 3) of the area after the sort, base first
+  } cases[] = {
+      {"sorted by its own column, a middle row hidden", 3, 1, sdAscending, {"2", "3", "4"}},
+      {"sorted by its own column, the last row hidden", 4, 1, sdAscending, {"2", "3", "4"}},
+      {"sorted apart, a middle row hidden", 3, 3, sdDescending, {}},
+      {"sorted apart, the base hidden", 2, 3, sdDescending, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm g;
+    g.grid.SetColCount(4);
+    g.grid.SetRowCount(8);
+    g.NumberRows(3);
+    const char* const merged[] = {"", "z", "m", "m", "m", "a", "y", "b"};
+    for (int r = 1; r < 8; ++r) g.grid.SetGridCell(1, r, merged[r]);
+    g.grid.MergeCells(1, 2, 2, 3);
+    g.grid.HideRow(c.hiddenRow);
+    g.grid.SortSettings()->Column = c.sortColumn;
+    g.grid.SortSettings()->Direction = c.direction;
+    g.grid.QSort();
+    g.grid.UnHideRowsAll();
+    Strings covered;
+    for (int d = 0; d < g.grid.RowCount(); ++d) {
+      const bool inArea = g.grid.IsMergedCell(1, d) || g.grid.IsMergedCell(2, d);
+      if (inArea) covered.push_back(g.grid.GetGridCell(3, d));
+    }
+    EXPECT_EQ(covered, c.area);
+    if (c.area.empty()) continue;
+    int base = 0;
+    while (g.grid.GetGridCell(3, base) != c.area.front()) ++base;
+    EXPECT_EQ(g.grid.CellSpan(1, base), (TPoint{1, 2}));
+    EXPECT_EQ(g.grid.BaseCell(2, base + 2), (TPoint{1, base}));
+  }
+}
+
 // No sort, move, swap or grouping loses, doubles or mixes up a row while
 // columns are hidden, a row is filtered out or a node is folded: with all
 // shown again, every row holds its own cells.
