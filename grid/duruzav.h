@@ -1074,6 +1074,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // Fits a row to its tallest cell; keeps the in-place editor showing when
   // the new height scrolls rows out of view while typing.
   void SizeToHeight(int row, bool growOnly);
+  // The height one cell's text and graphic take in its row, as a row is
+  // fitted to its tallest cell; 0 for a cell covered by a merge.
+  int CellContentHeight(int col, int row);
   void AutoSizeCol(int col) { SizeToWidth(col, false); }
   void AutoSizeRow(int row) { SizeToHeight(row, false); }
   void AutoSizeColumns(bool doFixedCols, int extra);

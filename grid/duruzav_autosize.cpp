@@ -55,21 +55,24 @@ void TVudUvizidIzed::SizeToWidth(int col, bool growOnly) {
   SetColWidths(col, CheckLimits(width, MinColWidth, 0));
 }
 
-void TVudUvizidIzed::SizeToHeight(int row, bool growOnly) {
+int TVudUvizidIzed::CellContentHeight(int col, int row) {
   const int frame = 2 * (GridLineWidth() + 1);
+  int textHeight = GetCellTextSize(col, row, WordWrap(), zoomLevel_).Y;
+  const int graphicHeight = GetCellGraphicSize(col, row).Y;
+  const TCellGraphic* g = GetCellGraphic(col, row);
+  if (g && IsDataCheckBox(g->CellType) && graphicHeight > 0) textHeight = 0;
+  int h = IsMergedCell(col, row) && !IsBaseCell(col, row) ? 0 : textHeight + graphicHeight;
+  if (g && g->CellVAlign == vaFull) h = graphicHeight - (frame + XYOffset.Y);
+  if (g && (g->CellType == ctCheckBox || g->CellType == ctDataCheckBox)) h = DefaultRowHeight();
+  return h;
+}
+
+void TVudUvizidIzed::SizeToHeight(int row, bool growOnly) {
   int tallest = 0;
   for (int c = 0; c < ColCount(); ++c) {
     // Text, graphic and merge of the column shown here, not of a hidden one.
     const int rc = RemapCol(c);
-    if (IsYMergedCell(rc, row)) continue;
-    int textHeight = GetCellTextSize(rc, row, WordWrap(), zoomLevel_).Y;
-    const int graphicHeight = GetCellGraphicSize(rc, row).Y;
-    const TCellGraphic* g = GetCellGraphic(rc, row);
-    if (g && IsDataCheckBox(g->CellType) && graphicHeight > 0) textHeight = 0;
-    int h = IsMergedCell(rc, row) && !IsBaseCell(rc, row) ? 0 : textHeight + graphicHeight;
-    if (g && g->CellVAlign == vaFull) h = graphicHeight - (frame + XYOffset.Y);
-    if (g && (g->CellType == ctCheckBox || g->CellType == ctDataCheckBox)) h = DefaultRowHeight();
-    tallest = std::max(tallest, h);
+    if (!IsYMergedCell(rc, row)) tallest = std::max(tallest, CellContentHeight(rc, row));
   }
   const int height = 2 * GridLineWidth() + tallest + XYOffset.Y;
   const auto allRowsShown = [this] { return VisibleRowCount() + FixedRows() >= RowCount(); };

@@ -39,7 +39,14 @@ bool TVudUvizidIzed::ValidateChange(int c, int r, const AnsiString& newValue) {
   const bool advanceOnEnter = std::exchange(navigation_.AdvanceOnEnter, false);
   try {
     if (CellChecker() && CellChecker()->AutoCorrect()) value = CellChecker()->Correct(c, r, value);
-    if (OnCellValidate) OnCellValidate(this, c, r, value, valid);
+    if (OnCellValidate) {
+      // The handler of a wide cell sees the text as typed, not its stored
+      // wide form, which the cell keeps unless the handler changes the text.
+      const bool wide = value.starts_with("|\\");
+      AnsiString offered = wide ? EditForm(value) : value;
+      OnCellValidate(this, c, r, offered, valid);
+      value = wide ? StoredForm(value, offered) : offered;
+    }
     if (showModified_.Enabled && FixedCols() > 0 && value != v.startText) SetRowModified(r, true);
     if (valid) UpdateCell(c, r);
     if (CellChecker() && CellChecker()->AutoMarkError()) value = CellChecker()->MarkError(c, r, value);

@@ -268,6 +268,32 @@ void KeepMergeInside(TCellProperties& props, int col, int row, int cols, int row
   props.CellSpanX = props.CellSpanY = -1;
 }
 
+// The span fields of a cell, kept across a pasted cell's properties.
+struct TMergeSpans {
+  bool isBase;
+  int spanX;
+  int spanY;
+  void RestoreTo(TCellProperties& props) const {
+    props.IsBaseCell = isBase;
+    props.CellSpanX = spanX;
+    props.CellSpanY = spanY;
+  }
+};
+
+// A pasted area that would reach into one of the grid's merged areas
+// becomes a plain cell; the two areas would otherwise claim the same cells.
+void KeepClearOfAreas(const TBaseGrid& grid, TCellProperties& props, int col, int row) {
+  if (!props.IsBaseCell || props.CellSpanX < 0 || props.CellSpanY < 0) return;
+  const int lastCol = std::min(col + props.CellSpanX, grid.TotalColCount() - 1);
+  const int lastRow = std::min(row + props.CellSpanY, grid.RowCount() - 1);
+  for (int c = col; c <= lastCol; ++c)
+    for (int r = row; r <= lastRow; ++r)
+      if ((c != col || r != row) && grid.IsMergedCell(c, r)) {
+        props.CellSpanX = props.CellSpanY = -1;
+        return;
+      }
+}
+
 // A covered cell belongs to the area its base spans. One whose base spans
 // no area over it (a base column hidden when the stream was written, or
 // left out of the saved range) becomes a cell of its own, keeping its text
@@ -342,13 +368,22 @@ void TGridBinStream::Read(TStream& stream, Walk& walk) {
     if (!cell.HasProp) continue;
     props.ReadRecord(reader);
     if (place) {
+      // A cell of one of the grid's merged areas stays in its area, as its
+      // text went to the area's base cell: the area stays whole.
+      const bool inArea = grid_.IsMergedCell(c, r);
       TCellProperties* target = grid_.GetCellProperties(c, r);
+      const TMergeSpans kept{target->IsBaseCell, target->CellSpanX, target->CellSpanY};
       target->Assign(&props.CellProperties());
       target->SetBrushColorTo(props.CellProperties().BrushColorTo());
       target->OwnerCol = c;
       target->OwnerRow = r;
-      KeepMergeInside(*target, shown, r, grid_.ColCount(), grid_.RowCount());
-      KeepCoveredInItsArea(grid_, *target, c, r);
+      if (inArea) {
+        kept.RestoreTo(*target);
+      } else {
+        KeepMergeInside(*target, shown, r, grid_.ColCount(), grid_.RowCount());
+        KeepClearOfAreas(grid_, *target, c, r);
+        KeepCoveredInItsArea(grid_, *target, c, r);
+      }
     }
     if (!props.HasGraphic) continue;
     graphic.ReadRecord(reader);

@@ -415,9 +415,7 @@ void TZurInplaceEdit::BoundsChanged() {
 }
 
 // The row grows to take the line Ctrl+Enter or Shift+Enter is about to
-// begin, or fits its text when it already holds more lines. A text merged
-// over rows has the area's other rows too: its row grows only by what the
-// whole area lacks.
+// begin, or fits its text when it already holds more lines.
 void TZurInplaceEdit::SizeRowForNewLine() {
   if (!grid_->SizeWhileTyping()->Height || !grid_->Props().Multilinecells) return;
   const int row = grid_->Row();
@@ -427,17 +425,27 @@ void TZurInplaceEdit::SizeRowForNewLine() {
     grid_->AutoSizeRow(row);
     return;
   }
-  const int extra = 2 * grid_->XYOffset.Y;
-  const int rowsBelow = grid_->CellSpan(grid_->RemapCol(grid_->Col()), row).Y;
-  if (rowsBelow <= 0) {
-    grid_->SizeToLines(row, lines, extra);
-    return;
-  }
+  const int height = grid_->LinesHeight(row, lines, 2 * grid_->XYOffset.Y);
+  if (!GrowMergedAreaTo(height)) grid_->SetRowHeights(row, height);
+}
+
+// The row is fitted to its cells; an area merged over rows, which the fit
+// leaves out, then grows to hold the text as a single cell's row would.
+void TZurInplaceEdit::SizeRowToText() {
+  grid_->AutoSizeRow(grid_->Row());
+  const TPoint base = grid_->BaseCell(grid_->RemapCol(grid_->Col()), grid_->Row());
+  GrowMergedAreaTo(2 * grid_->GridLineWidth() + grid_->CellContentHeight(base.X, base.Y) + grid_->XYOffset.Y);
+}
+
+bool TZurInplaceEdit::GrowMergedAreaTo(int height) {
+  const TRect area = grid_->FullCell(grid_->RemapCol(grid_->Col()), grid_->Row());
+  if (area.Bottom <= area.Top) return false;
   int heightBelow = 0;
-  for (int r = row + 1; r <= row + rowsBelow && r < grid_->RowCount(); ++r)
+  for (int r = area.Top + 1; r <= area.Bottom && r < grid_->RowCount(); ++r)
     heightBelow += grid_->RowHeights(r) + grid_->GridLineWidth();
-  const int needed = grid_->LinesHeight(row, lines, extra) - heightBelow;
-  if (needed > grid_->RowHeights(row)) grid_->SetRowHeights(row, needed);
+  const int needed = height - heightBelow;
+  if (needed > grid_->RowHeights(area.Top)) grid_->SetRowHeights(area.Top, needed);
+  return true;
 }
 
 void TZurInplaceEdit::KeyUp(unsigned short& key, TShiftState shift) {
@@ -447,7 +455,7 @@ void TZurInplaceEdit::KeyUp(unsigned short& key, TShiftState shift) {
   // The column and row follow the text as it is typed.
   const TSizeWhileTyping& sizing = *grid_->SizeWhileTyping();
   if (sizing.Width) grid_->SizeToWidth(grid_->Col(), false);
-  if (sizing.Height) grid_->AutoSizeRow(grid_->Row());
+  if (sizing.Height) SizeRowToText();
 }
 
 void TZurInplaceEdit::DoLookup() {

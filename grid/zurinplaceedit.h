@@ -87,6 +87,12 @@ class TZurInplaceEdit : public TInplaceEdit {
   TPoint CharPosition(int index) const;
   // Ctrl+Enter and Shift+Enter make room in the row for the new line.
   void SizeRowForNewLine();
+  // The row follows the typed text as it grows and shrinks.
+  void SizeRowToText();
+  // An edited text merged over rows has the area's other rows too: its
+  // first row grows only by what the area's rows lack of height. False for
+  // a cell of one row, which its caller sizes.
+  bool GrowMergedAreaTo(int height);
 
   // The colour and font the current cell is painted with.
   void UpdateContents();

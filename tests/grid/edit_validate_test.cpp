@@ -188,6 +188,32 @@ TEST_F(ValidateTest, WideValueIsValidatedAsWideText) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A wide cell edited in the text editor: the handler sees the typed text,
+// and the cell keeps the wide form of what the handler leaves.
+TEST_F(ValidateTest, TheHandlerOfAnEditedWideCellSeesTheTypedText) {
+  const struct {
+    const char* name;
+    const char* handlerValue;  // null leaves Value
+    const char16_t* cell;
+  } cases[] = {
+      {"taken as typed", nullptr, u"\u03b2x"},
+      {"changed by the handler", "\u03b3", u"\u03b3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    grid->SetWideCells(1, 1, u"\u03b1");
+    calls.clear();
+    handler = [&](AnsiString& value, bool&) {
+      if (c.handlerValue) value = c.handlerValue;
+    };
+    TypeAndEnter("\u03b2x");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, "\u03b2x");
+    EXPECT_EQ(grid->GetWideCells(1, 1), c.cell);
+    EXPECT_TRUE(grid->GetCellEx(1, 1).starts_with("|\\")) << "stored in its wide form";
+  }
+}
+
 // Leaving a wide cell whose text editor was opened and left as it was:
 // what the display hook shows for it is no edit of it.
 TEST_F(ValidateTest, LeavingAWideCellUnchangedKeepsItsStoredTextBehindADisplayHook) {

@@ -485,6 +485,40 @@ TEST_F(Clipboard, PrivateCellsPastedBehindAHiddenColumnLandInTheShownColumns) {
   EXPECT_EQ(b.GetCellProperties(3, 2)->FontStyle, fsBold);
 }
 
+// Cells pasted onto part of a merged area leave the area whole: the text
+// goes to its base cell and every cell of it still names that base. A
+// pasted area that would reach into the merged one is pasted unmerged.
+TEST_F(Clipboard, PrivateCellsPastedOntoAMergedAreaLeaveItWhole) {
+  a.Navigation()->AllowFmtClipboard = true;
+  b.Navigation()->AllowFmtClipboard = true;
+  a.SetGridCell(1, 1, "wide");
+  a.MergeCells(1, 1, 2, 1);
+  a.SetGridCell(1, 2, "plain");
+  a.GetCellProperties(1, 2)->FontStyle = fsBold;
+  a.SetGridCell(2, 2, "next");
+  Select(a, 1, 1, 2, 2);
+  a.CopySelectionToClipboard();
+  b.SetGridCell(2, 2, "area");
+  b.MergeCells(2, 2, 2, 2);
+
+  b.PasteFunc(1, 2);
+  // The pasted two-wide area would take the area's base: unmerged.
+  EXPECT_EQ(b.GetGridCell(1, 2), "wide");
+  EXPECT_FALSE(b.IsMergedCell(1, 2));
+  EXPECT_EQ(b.GetGridCell(1, 3), "plain");
+  EXPECT_EQ(b.GetCellProperties(1, 3)->FontStyle, fsBold);
+  EXPECT_EQ(b.GetGridCell(2, 2), "next");
+  for (int c = 2; c <= 3; ++c)
+    for (int r = 2; r <= 3; ++r) {
+      EXPECT_EQ(b.FullCell(c, r), (TRect{2, 2, 3, 3})) << c << "," << r;
+      EXPECT_EQ(b.IsBaseCell(c, r), c == 2 && r == 2) << c << "," << r;
+    }
+  // A later write through a covered cell still reaches the base alone.
+  b.SetCellEx(3, 3, "later");
+  EXPECT_EQ(b.GetCellEx(2, 2), "later");
+  EXPECT_EQ(b.GetCellEx(3, 3), "later");
+}
+
 TEST_F(Clipboard, WholeGridPastedOverALargerSelectionFillsOnlyTheGrid) {
   a.Navigation()->AllowFmtClipboard = true;
   b.Navigation()->AllowFmtClipboard = true;

@@ -642,6 +642,26 @@ TEST_F(InplaceEditTest, TheColumnAndRowFollowTheTypedText) {
   }
 }
 
+// A wrapped text merged over two rows grows the area to hold it as a single
+// cell's row would; the area's second row keeps its height.
+TEST_F(InplaceEditTest, TypedTextInAMergedAreaGrowsTheAreaByWhatItLacks) {
+  grid->Props().Multilinecells = true;
+  grid->SizeWhileTyping()->Height = true;
+  grid->SetRowCount(5);
+  grid->SetColWidths(1, 40);
+  grid->MergeCells(1, 1, 1, 2);
+  const int rowHeight = grid->RowHeights(2);
+  const AnsiString text = "several words that wrap";
+  TZurInplaceEdit* editor = Edit(edNormal, "", 0);
+  ASSERT_NE(editor, nullptr);
+  harness::TypeText(editor, text);
+  grid->SetCellEx(1, 4, text);
+  grid->AutoSizeRow(4);
+  ASSERT_GT(grid->RowHeights(4), 2 * rowHeight) << "the text needs more than the area's two rows";
+  EXPECT_EQ(grid->RowHeights(2), rowHeight);
+  EXPECT_EQ(grid->RowHeights(1) + grid->GridLineWidth() + grid->RowHeights(2), grid->RowHeights(4));
+}
+
 TEST_F(InplaceEditTest, CtrlEnterMakesRoomForTheNewLine) {
   grid->Props().Multilinecells = true;
   grid->SizeWhileTyping()->Height = true;
