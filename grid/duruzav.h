@@ -1565,6 +1565,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void AreasInserted(std::vector<RowArea> areas, int count);
   void AreasRemoved(const std::vector<RowArea>& areas, const std::vector<int>& realRows);
   RowArea AreaOfShownBase(TPoint base) const;
+  // Adds the areas that the shown display row has a cell of.
+  void AddAreasOfShownRow(std::vector<RowArea>& areas, int displayRow) const;
   // The areas whose base row is a hidden row before the real row.
   std::vector<RowArea> HiddenBaseAreas(int beforeReal) const;
   void LayRowArea(const RowArea& area);

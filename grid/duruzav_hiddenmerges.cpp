@@ -236,18 +236,20 @@ std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::AreasOver(const std::vector
     const auto after = std::upper_bound(realRows.begin(), realRows.end(), a.first);
     return after == realRows.end() || *after > a.last;
   });
-  for (int d : displayRows) {
-    for (int c = 0; c < StoredColCount(); ++c) {
-      const TCellProperties* p = CellProps(*this, c, d);
-      if (IsRowMergeBase(p)) {
-        AddArea(areas, AreaOfShownBase({c, d}));
-      } else if (IsCoveredBelowBase(p)) {
-        const TPoint base = p->GetBaseCell(c, d);
-        if (base.Y >= 0 && IsRowMergeBase(CellProps(*this, base.X, base.Y))) AddArea(areas, AreaOfShownBase(base));
-      }
+  for (int d : displayRows) AddAreasOfShownRow(areas, d);
+  return areas;
+}
+
+void TVudUvizidIzed::AddAreasOfShownRow(std::vector<RowArea>& areas, int displayRow) const {
+  for (int c = 0; c < StoredColCount(); ++c) {
+    const TCellProperties* p = CellProps(*this, c, displayRow);
+    if (IsRowMergeBase(p)) {
+      AddArea(areas, AreaOfShownBase({c, displayRow}));
+    } else if (IsCoveredBelowBase(p)) {
+      const TPoint base = p->GetBaseCell(c, displayRow);
+      if (base.Y >= 0 && IsRowMergeBase(CellProps(*this, base.X, base.Y))) AddArea(areas, AreaOfShownBase(base));
     }
   }
-  return areas;
 }
 
 void TVudUvizidIzed::AreasInserted(std::vector<RowArea> areas, int count) {
@@ -313,17 +315,7 @@ std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::AreasIn(int first, int last
   const int realFirst = RemapRowInv(first);
   std::vector<RowArea> areas = HiddenBaseAreas(TotalRowCount());
   std::erase_if(areas, [&](const RowArea& a) { return a.last < realFirst; });
-  for (int d = first; d <= last; ++d) {
-    for (int c = 0; c < StoredColCount(); ++c) {
-      const TCellProperties* p = CellProps(*this, c, d);
-      if (IsRowMergeBase(p)) {
-        AddArea(areas, AreaOfShownBase({c, d}));
-      } else if (IsCoveredBelowBase(p)) {
-        const TPoint base = p->GetBaseCell(c, d);
-        if (base.Y >= 0 && IsRowMergeBase(CellProps(*this, base.X, base.Y))) AddArea(areas, AreaOfShownBase(base));
-      }
-    }
-  }
+  for (int d = first; d <= last; ++d) AddAreasOfShownRow(areas, d);
   return areas;
 }
 
