@@ -172,13 +172,17 @@ TEST_F(AllocationTest, ACallerClosesAUcmmConnectionTheMasterKeepsNoRecordOf) {
   ASSERT_EQ(earlierRun.Send(sim::CanFrame::Standard(kUcmmRequestId, {kNode, kOpen, 0x00, 0x30})),
             sim::SendResult::Queued);
   ASSERT_TRUE(Eventually([&] { return slave->UcmmConnections() == 1u; }));
+  // The node counts the connection before its answer reaches the bus.
   std::uint16_t instance = 0;
-  for (const sim::CanFrame& frame : bus.Log().Frames()) {
-    if (frame.id == 0x740u + kNode && frame.dlc == 6 && frame.data[1] == (kOpen | 0x80)) {
-      instance = static_cast<std::uint16_t>(frame.data[4] | (frame.data[5] << 8));
+  const auto answered = [&] {
+    for (const sim::CanFrame& frame : bus.Log().Frames()) {
+      if (frame.id == 0x740u + kNode && frame.dlc == 6 && frame.data[1] == (kOpen | 0x80)) {
+        instance = static_cast<std::uint16_t>(frame.data[4] | (frame.data[5] << 8));
+      }
     }
-  }
-  ASSERT_NE(instance, 0) << bus.Log().Dump();
+    return instance != 0;
+  };
+  ASSERT_TRUE(Eventually(answered)) << bus.Log().Dump();
 
   BoundLibrary master("VRK_DNCN.dll");
   auto close = master.Entry<decltype(::UCMM_CloseConnection)>("UCMM_CloseConnection");
