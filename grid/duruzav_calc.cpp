@@ -150,16 +150,16 @@ void TVudUvizidIzed::AutoNumberRow(int row) {
 
 // ---- Sizes ----
 
-// Measured with the font the row's first body cell is drawn in, starting
-// from the grid's font, so that no font left on the canvas by earlier
-// drawing counts.
+// Measured with the font the row's first shown body cell is drawn in (a
+// column hidden there does not count), starting from the grid's font, so
+// that no font left on the canvas by earlier drawing counts.
 void TVudUvizidIzed::SizeToLines(int row, int lines, int extra) { SetRowHeights(row, LinesHeight(row, lines, extra)); }
 
 int TVudUvizidIzed::LinesHeight(int row, int lines, int extra) {
   TFont font;
   font.Assign(*Font());
   TBrush brush;
-  GetCellColor(FixedCols(), row, 0, &brush, &font);
+  GetCellColor(RemapCol(FixedCols()), row, 0, &brush, &font);
   TCanvas* canvas = Canvas();
   TFont kept;
   kept.Assign(*canvas->Font());

@@ -640,6 +640,22 @@ TEST_F(Calculations, SizeToLinesMeasuresWithTheCellsFont) {
   EXPECT_GT(grid.RowHeights(3), plain + 4);
 }
 
+// The row's first body cell as shown: behind a hidden column it is another
+// stored column, whose font counts, not the hidden one's.
+TEST_F(Calculations, SizeToLinesTakesTheFontOfTheFirstShownBodyCell) {
+  grid.SizeToLines(1, 3, 0);
+  const int plain = grid.RowHeights(1);
+  grid.SetFontNames(1, 2, "DejaVu Sans");
+  grid.SetFontSizes(1, 2, 40);
+  grid.HideColumn(1);
+  grid.SizeToLines(2, 3, 0);
+  EXPECT_EQ(grid.RowHeights(2), plain) << "the hidden column's font counted";
+  grid.SetFontNames(2, 3, "DejaVu Sans");
+  grid.SetFontSizes(2, 3, 40);
+  grid.SizeToLines(3, 3, 0);
+  EXPECT_GT(grid.RowHeights(3), plain) << "the shown column's font was left out";
+}
+
 TEST_F(Calculations, SwapsMoveContentsAndTheSortColumn) {
   grid.SetGridCell(1, 1, "one");
   grid.SetGridCell(3, 1, "three");
