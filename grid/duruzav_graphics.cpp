@@ -1,5 +1,6 @@
 // The graphic store of the cells and the operations that add, query,
 // change and remove cell graphics.
+#include <cstdint>
 #include <memory>
 
 #include "framework/imglist.h"
@@ -91,11 +92,25 @@ TIntList* TGridCellGraphics::GetCellImages(int col, int row) {
   return graphic ? graphic->Images() : nullptr;
 }
 
+namespace {
+
+// A picture's reference as a number: cells showing one picture get one
+// number. An object's address is aligned, so the number is never -1.
+int ReferenceNumber(const TObject* object) {
+  return static_cast<int>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object)));
+}
+
+}  // namespace
+
 int TGridCellGraphics::GetCellImageIdx(int col, int row) {
   const TCellGraphic* graphic = GetCellGraphic(col, row);
   if (!graphic) return -1;
-  if (graphic->CellType == ctImageList) return graphic->CellIndex;
-  return -1;
+  switch (graphic->CellType) {
+    case ctImageList: return graphic->CellIndex;
+    case ctBitmap: return ReferenceNumber(graphic->Bitmap());
+    case ctIcon: return ReferenceNumber(graphic->Icon());
+    default: return -1;
+  }
 }
 
 // ---- Extents ----

@@ -441,6 +441,27 @@ TEST_F(CellGraphics, ImageKindsNeedTheGridImages) {
   grid.SetImages(nullptr);
 }
 
+// A bitmap or icon cell's image index is its picture: cells showing one
+// picture sort together, apart from cells showing another.
+TEST_F(CellGraphics, BitmapAndIconCellsSortByTheirPicture) {
+  TBitmap first, second;
+  TIcon icon;
+  grid.AddBitmap(1, 1, &first, false, haLeft, vaTop);
+  grid.AddBitmap(1, 2, &second, false, haLeft, vaTop);
+  grid.AddBitmap(1, 3, &first, false, haLeft, vaTop);
+  grid.AddIcon(1, 4, &icon, haLeft, vaTop);
+  grid.AddIcon(1, 5, &icon, haLeft, vaTop);
+  grid.SetCellEx(1, 6, "no picture");
+  EXPECT_NE(grid.GetCellImageIdx(1, 1), -1);
+  EXPECT_NE(grid.GetCellImageIdx(1, 4), -1);
+  EXPECT_EQ(grid.GetCellImageIdx(1, 6), -1);
+  grid.OnGetFormat = [](TObject*, int, TSortStyle& style, AnsiString&, AnsiString&) { style = ssImages; };
+  EXPECT_EQ(grid.Compare(1, 1, 3, sdAscending), 0);
+  EXPECT_NE(grid.Compare(1, 1, 2, sdAscending), 0);
+  EXPECT_EQ(grid.Compare(1, 4, 5, sdAscending), 0);
+  EXPECT_NE(grid.Compare(1, 4, 1, sdAscending), 0);
+}
+
 }  // namespace
 
 namespace {
