@@ -237,7 +237,9 @@ void TDateTimePicker::Notify(TNMHdr& header) {
 
 void TDateTimePicker::WndProc(TMessage& message) {
   if (message.Msg == CN_NOTIFY) {
+    // A notification without its header names no event.
     const auto* header = reinterpret_cast<const TNMHdr*>(message.LParam);
+    if (!header) return;
     const TNotifyEvent* event = header->code == DTN_DATETIMECHANGE ? &OnChange
                                 : header->code == DTN_DROPDOWN     ? &OnDropDown
                                 : header->code == DTN_CLOSEUP      ? &OnCloseUp

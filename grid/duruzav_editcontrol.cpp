@@ -396,11 +396,15 @@ void TVudUvizidIzed::UpdateActiveCells(int oldCol, int oldRow, int newCol, int n
 
 TGridDatePicker* TVudUvizidIzed::GetDateTimePicker() { return editControls_->DatePicker(); }
 
+// Any window may send the grid a notification: one without its record, or
+// one reaching a grid being designed (which has no editor controls), tells
+// of no change.
 void TVudUvizidIzed::DateTimeChanged(const TMessage& message) {
   const auto* change = reinterpret_cast<const TNMDateTimeChange*>(message.LParam);
-  const TGridDatePicker* picker = editControls_->MadeDatePicker();
-  if (change->hdr.code != DTN_DATETIMECHANGE || !picker || change->hdr.hwndFrom != picker) return;
-  if (OnDateTimeChange) OnDateTimeChange(this, Col(), Row(), change->st);
+  const TGridDatePicker* picker = editControls_ ? editControls_->MadeDatePicker() : nullptr;
+  if (!change || !picker || change->hdr.code != DTN_DATETIMECHANGE || change->hdr.hwndFrom != picker) return;
+  // The cell is named by its real column, as the editor events all name it.
+  if (OnDateTimeChange) OnDateTimeChange(this, RemapCol(Col()), Row(), change->st);
 }
 
 // ---- The combo editor's items ----

@@ -111,7 +111,7 @@ void TGridComboOf<TBase>::Change() {
   TBase::Change();
   TVudUvizidIzed* grid = this->grid_;
   if (grid->OnEditChange)
-    grid->OnEditChange(grid, grid->Col(), grid->Row(), this->ComboBox()->currentText().toStdString());
+    grid->OnEditChange(grid, grid->GetRealCol(), grid->Row(), this->ComboBox()->currentText().toStdString());
 }
 
 template <class TBase>
@@ -225,8 +225,9 @@ template <class TBase>
 void TGridComboOf<TBase>::WheelStep(int delta) {
   const int count = this->ComboBox()->count();
   int index = this->ItemIndex();
+  // An empty list has no item to step to: the event names none (-1).
   if (delta < 0 && index + 1 < count) ++index;
-  if (delta > 0) index = std::max(index - 1, 0);
+  if (delta > 0 && count > 0) index = std::max(index - 1, 0);
   if (count > 0) this->SetItemIndex(index);
   FireComboChange(index, this->ComboBox()->itemText(index).toStdString(), true);
 }
