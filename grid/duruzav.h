@@ -1121,7 +1121,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TAlignment GetAlignments(int col, int row) const;
   void SetAlignments(int col, int row, TAlignment value);
   void SetReadOnly(int col, int row, bool value);
-  // Creates the cell's properties when it has none.
+  // Creates the cell's properties when it has none, as GetReadOnly does.
   bool GetWordWraps(int col, int row);
   void SetWordWraps(int col, int row, bool value);
   // Colour every cell of a row right of the fixed columns. clNone takes the

@@ -403,8 +403,7 @@ void TVudUvizidIzed::DateTimeChanged(const TMessage& message) {
   const auto* change = reinterpret_cast<const TNMDateTimeChange*>(message.LParam);
   const TGridDatePicker* picker = editControls_ ? editControls_->MadeDatePicker() : nullptr;
   if (!change || !picker || change->hdr.code != DTN_DATETIMECHANGE || change->hdr.hwndFrom != picker) return;
-  // The cell is named by its real column, as the editor events all name it.
-  if (OnDateTimeChange) OnDateTimeChange(this, RemapCol(Col()), Row(), change->st);
+  if (OnDateTimeChange) OnDateTimeChange(this, Col(), Row(), change->st);
 }
 
 // ---- The combo editor's items ----

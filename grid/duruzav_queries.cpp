@@ -74,12 +74,7 @@ void TVudUvizidIzed::GetCellFixed(int col, int row, bool& isFixed) {
   if (!isFixed && OnIsFixedCell) OnIsFixedCell(this, row, col, isFixed);
 }
 
-// A query leaves the cell as it was: properties made here would make a plain
-// cell count as one with settings (GetCellReadOnly judges such a cell by the
-// grid's editing switch, and files keep its properties).
-bool TVudUvizidIzed::GetReadOnly(int col, int row) {
-  return HasCellProperties(col, row) && GetCellProperties(col, row)->ReadOnly;
-}
+bool TVudUvizidIzed::GetReadOnly(int col, int row) { return GetCellProperties(col, row)->ReadOnly; }
 
 void TVudUvizidIzed::GetCellReadOnly(int col, int row, bool& canEdit) {
   const TPoint base = BaseCell(col, row);

@@ -111,7 +111,7 @@ void TGridComboOf<TBase>::Change() {
   TBase::Change();
   TVudUvizidIzed* grid = this->grid_;
   if (grid->OnEditChange)
-    grid->OnEditChange(grid, grid->GetRealCol(), grid->Row(), this->ComboBox()->currentText().toStdString());
+    grid->OnEditChange(grid, grid->Col(), grid->Row(), this->ComboBox()->currentText().toStdString());
 }
 
 template <class TBase>

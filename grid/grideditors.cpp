@@ -110,7 +110,7 @@ void TGridSpin::StepByKey(unsigned short key) {
 void TGridSpin::KeyDown(unsigned short& key, TShiftState shift) {
   StepByKey(key);
   if (grid_->OnSpinClick && IsKeyOf(key, {VK_PRIOR, VK_HOME, VK_NEXT, VK_END}))
-    grid_->OnSpinClick(grid_, grid_->GetRealCol(), grid_->Row(), Value(), false);
+    grid_->OnSpinClick(grid_, grid_->Col(), grid_->Row(), Value(), false);
   if (!IsKeyOf(key, {VK_TAB, VK_RETURN, VK_ESCAPE, VK_UP, VK_DOWN})) {
     TZurSpinEdit::KeyDown(key, shift);
     return;
@@ -155,7 +155,7 @@ void TGridSpin::DownClick(TObject* sender) {
 }
 
 void TGridSpin::FireSpinClick(bool up) {
-  const int col = grid_->GetRealCol(), row = grid_->Row();
+  const int col = grid_->Col(), row = grid_->Row();
   switch (SpinType()) {
     case sptNormal: if (grid_->OnSpinClick) grid_->OnSpinClick(grid_, col, row, Value(), up); break;
     case sptFloat: if (grid_->OnFloatSpinClick) grid_->OnFloatSpinClick(grid_, col, row, FloatValue(), up); break;
@@ -167,7 +167,7 @@ void TGridSpin::FireSpinClick(bool up) {
 
 void TGridSpin::Change() {
   TZurSpinEdit::Change();
-  if (grid_->OnEditChange) grid_->OnEditChange(grid_, grid_->GetRealCol(), grid_->Row(), Text());
+  if (grid_->OnEditChange) grid_->OnEditChange(grid_, grid_->Col(), grid_->Row(), Text());
 }
 
 // ---- TGridEditBtn ----
@@ -239,7 +239,7 @@ void TGridEditBtn::WndProc(TMessage& message) {
 
 void TGridEditBtn::Change() {
   TZurEditBtn::Change();
-  if (grid_->OnEditChange) grid_->OnEditChange(grid_, grid_->GetRealCol(), grid_->Row(), Text());
+  if (grid_->OnEditChange) grid_->OnEditChange(grid_, grid_->Col(), grid_->Row(), Text());
 }
 
 // ---- TGridUnitEditBtn ----

@@ -500,7 +500,7 @@ void TZurInplaceEdit::PlaceCaretOnFocus() {
 
 void TZurInplaceEdit::Change() {
   TInplaceEdit::Change();
-  if (grid_->OnEditChange) grid_->OnEditChange(grid_, grid_->GetRealCol(), grid_->Row(), Text());
+  if (grid_->OnEditChange) grid_->OnEditChange(grid_, grid_->Col(), grid_->Row(), Text());
 }
 
 void TZurInplaceEdit::DblClick() {

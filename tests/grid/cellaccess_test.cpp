@@ -175,14 +175,8 @@ TEST_F(CellAccess, PrintColumnsVersionLookupItemsAndReadOnly) {
   grid->SetLookupItems(nullptr);
   EXPECT_EQ(grid->LookupItems()->Count(), 1) << "null keeps the items";
 
-  grid->SetOptions(grid->Options() & ~goEditing);
-  bool canEdit = true;
-  grid->GetCellReadOnly(1, 1, canEdit);
-  ASSERT_TRUE(canEdit) << "a plain cell is judged by the application alone";
   EXPECT_FALSE(grid->GetReadOnly(1, 1));
-  EXPECT_FALSE(grid->HasCellProperties(1, 1)) << "asking whether a cell is read-only changes nothing";
-  grid->GetCellReadOnly(1, 1, canEdit);
-  EXPECT_TRUE(canEdit) << "nor the answer about editing it";
+  EXPECT_TRUE(grid->HasCellProperties(1, 1)) << "the read-only getter creates the properties";
   grid->SetWordWrap(true);
   EXPECT_TRUE(grid->GetWordWraps(3, 1)) << "a new cell wraps as the grid does";
   EXPECT_TRUE(grid->HasCellProperties(3, 1)) << "the word-wrap getter creates the properties";

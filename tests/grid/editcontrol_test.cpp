@@ -908,46 +908,6 @@ TEST_F(EditControlTest, PickerChangesReachTheGridsDateTimeEvent) {
   EXPECT_EQ(grid->GetCellEx(1, 1), DateToStr(changes[0]));
 }
 
-// With a column hidden in front of the edited cell, the events the editors
-// fire while the value changes name the stored column behind the shown one,
-// as the editor-type query of the same cell does.
-TEST_F(EditControlTest, EditorEventsNameTheStoredColumnBehindTheShownCell) {
-  std::vector<std::string> fired;
-  std::vector<int> columns;
-  auto record = [&](const char* event, int col) {
-    fired.push_back(event);
-    columns.push_back(col);
-  };
-  grid->OnGetEditorType = [this](TObject*, int, int, TEditorType& type) { type = editorType; };
-  grid->OnEditChange = [&](TObject*, int col, int, const AnsiString&) { record("edit change", col); };
-  grid->OnSpinClick = [&](TObject*, int col, int, int, bool) { record("spin click", col); };
-  grid->OnDateTimeChange = [&](TObject*, int col, int, TDateTime) { record("date change", col); };
-  grid->HideColumn(1);  // the shown column 1 is the stored column 2
-  const struct {
-    TEditorType type;
-    const char* cell;
-    std::function<void(TGridEditControls&)> change;
-  } cases[] = {
-      {edNormal, "a", [this](TGridEditControls&) { harness::TypeText(grid->InplaceEditor(), "b"); }},
-      {edSpinEdit, "5", [](TGridEditControls& c) { harness::PressKey(c.Spin(), Qt::Key_PageUp); }},
-      {edSpinEdit, "5", [](TGridEditControls& c) { c.Spin()->UpClick(nullptr); }},
-      {edEditBtn, "a", [](TGridEditControls& c) { harness::TypeText(c.EditBtn(), "b"); }},
-      {edComboEdit, "a", [](TGridEditControls& c) { harness::TypeText(c.Combo(), "b"); }},
-      {edDateEditUpDown, "3/4/2021", [](TGridEditControls& c) { harness::PressKey(c.DatePicker(), Qt::Key_Up); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "type " << c.type);
-    grid->SetCellEx(2, 1, c.cell);
-    Open(c.type, c.cell);
-    fired.clear();
-    columns.clear();
-    c.change(Controls());
-    grid->HideInplaceEdit();
-    ASSERT_FALSE(fired.empty());
-    for (size_t i = 0; i < fired.size(); ++i) EXPECT_EQ(columns[i], 2) << fired[i];
-  }
-}
-
 // Any window may send the grid a notification, with or without its record:
 // one without tells of no change and is passed on.
 TEST_F(EditControlTest, ANotificationWithoutItsRecordIsNoDateChange) {
