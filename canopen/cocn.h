@@ -209,9 +209,12 @@ void LeaveReceive(Interface& iface, std::uint32_t identifier);
 // The card's interface has vanished: marks it so, and ends every transfer
 // that waits for a node's answer, which can no longer come.
 void MarkInterfaceGone(Interface& iface);
+// Ends every SDO transfer that waits for a node's answer with the code, so
+// that its caller learns at once why no answer will come.
+void EndRunningTransfers(Interface& iface, std::uint32_t code);
 // Under the interface lock: ends the node's running SDO transfer, if any,
-// with the interface's loss.
-void EndTransferForLostInterface(SdoChannel& channel);
+// with the code.
+void EndRunningTransfer(SdoChannel& channel, std::uint32_t code);
 
 // One frame through VRK_CAN's buffered write.
 bool SendFrame(Interface& iface, std::uint32_t identifier, std::span<const std::uint8_t> data);

@@ -247,8 +247,13 @@ void LeaveReceive(Interface& iface, std::uint32_t identifier) {
 void MarkInterfaceGone(Interface& iface) {
   Lock lock(iface.Mutex);
   iface.InterfaceGone = true;
+  EndRunningTransfers(iface, platform::kErrorDeviceNotConnected);
+}
+
+void EndRunningTransfers(Interface& iface, std::uint32_t code) {
+  Lock lock(iface.Mutex);
   for (const auto& node : iface.Nodes) {
-    if (node && node->Sdo) EndTransferForLostInterface(*node->Sdo);
+    if (node && node->Sdo) EndRunningTransfer(*node->Sdo, code);
   }
 }
 
@@ -422,6 +427,9 @@ int CloseInterface(std::int32_t handle) {
     platform::SetLastError(kCopnErrorUnknownInterface);
     return 0;
   }
+  // A transfer another caller runs on the interface ends now, as one on an
+  // interface no longer open, rather than waiting out its budget.
+  EndRunningTransfers(*iface, kCopnErrorUnknownInterface);
   NMT_StopGuarding(handle, 0);
   SetOnline(handle, 0);
   StopThreads(*iface);

@@ -224,6 +224,12 @@ int RunTransfer(std::int32_t handle, std::uint8_t node, const SdoTransfer& trans
   if (!ClaimChannel(*iface, *channel)) return Fail(kCopnErrorChannelBusy);
   {
     Lock lock(iface->Mutex);
+    // A close that has ended the transfers running on the interface leaves
+    // none to start after them.
+    if (iface->Closing) {
+      ReleaseChannel(*channel);
+      return Fail(kCopnErrorUnknownInterface);
+    }
     if (!StartSdoTransfer(*iface, *channel, transfer)) {
       ReleaseChannel(*channel);
       platform::SetLastError(iface->InterfaceGone ? platform::kErrorDeviceNotConnected : kCopnErrorSend);
@@ -370,9 +376,9 @@ void OnSdoResponse(Interface& iface, SdoChannel& channel, const CanMessage& fram
   return initiate ? OnInitiateDownloadResponse(iface, channel, frame) : OnDownloadSegmentResponse(iface, channel, frame);
 }
 
-void EndTransferForLostInterface(SdoChannel& channel) {
+void EndRunningTransfer(SdoChannel& channel, std::uint32_t code) {
   if (channel.Direction != SdoDirection::kIdle && !channel.Finished) {
-    Finish(channel, static_cast<std::int32_t>(platform::kErrorDeviceNotConnected));
+    Finish(channel, static_cast<std::int32_t>(code));
   }
 }
 

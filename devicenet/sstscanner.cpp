@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -149,6 +150,12 @@ struct Card {
   // The scanner has left its network for good (the status thread learns it):
   // no node can be reached through it any more.
   std::atomic<bool> busLost{false};
+  // A close ends the explicit exchanges under way and waits for them to
+  // leave before it lets the node records go; none starts once it began.
+  std::mutex exchangesMutex;
+  std::condition_variable exchangesLeft;
+  int exchanges = 0;  // under exchangesMutex
+  std::atomic<bool> closing{false};
 };
 
 std::mutex cardsMutex;
@@ -206,11 +213,47 @@ class ExchangeLock {
   bool owned_ = false;
 };
 
-int Exchange(Card& card, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
+// One explicit exchange under way on a card that is not closing; false, with
+// kErrorOperationAborted, when the card is closing or another has its slot.
+class ExchangeEntry {
+ public:
+  ExchangeEntry(Card& card, int32_t handle) : card_(card) {
+    std::lock_guard lock(card.exchangesMutex);
+    entered_ = !card.closing && FindCard(handle) == &card;
+    if (entered_) ++card.exchanges;
+  }
+  ~ExchangeEntry() {
+    if (!entered_) return;
+    std::lock_guard lock(card_.exchangesMutex);
+    if (--card_.exchanges == 0) card_.exchangesLeft.notify_all();
+  }
+  ExchangeEntry(const ExchangeEntry&) = delete;
+  ExchangeEntry& operator=(const ExchangeEntry&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  Card& card_;
+  bool entered_ = false;
+};
+
+// The card closes: the exchange ends, whatever the node would answer.
+bool Closing(const Card& card) {
+  if (!card.closing.load()) return false;
+  platform::SetLastError(platform::kErrorOperationAborted);
+  return true;
+}
+
+int Exchange(Card& card, int32_t handle, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
              uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
+  const ExchangeEntry entry(card, handle);
+  if (!entry.Entered()) {
+    platform::SetLastError(platform::kErrorOperationAborted);
+    return 0;
+  }
   if (BusLost(card)) return 0;
   Node& node = card.nodes[static_cast<std::size_t>(mac)];
   const ExchangeLock exclusive(node.exchangeLock);
+  if (Closing(card)) return 0;
   if (!exclusive.Held()) {
     platform::SetLastError(kDnetErrorPending);
     return 0;
@@ -226,6 +269,7 @@ int Exchange(Card& card, int32_t mac, uint8_t service, uint16_t objectClass, uin
       platform::SetLastError(kDnetErrorPending);
       return 0;
     }
+    if (Closing(card)) return 0;
     platform::ResetEvent(node.event);
   }
   if (dns.SendDeviceExplicit(card.handle, static_cast<uint16_t>(mac), service, objectClass, instance, request,
@@ -241,6 +285,7 @@ int Exchange(Card& card, int32_t mac, uint8_t service, uint16_t objectClass, uin
     platform::SetLastError(kDnetErrorTimeout);
     return 0;
   }
+  if (Closing(card)) return 0;
   uint8_t replyService = 0;
   uint8_t data[512];
   uint16_t length = sizeof data;
@@ -267,7 +312,7 @@ int ExplicitOn(int32_t handle, int32_t mac, uint8_t service, uint16_t objectClas
   if (FindNode(handle, mac, &card) == nullptr || replyLength == nullptr) return 0;
   // The caller's buffers must be there for the bytes it says they hold.
   if ((request == nullptr && requestLength > 0) || (reply == nullptr && *replyLength > 0)) return 0;
-  return Exchange(*card, mac, service, objectClass, instance, requestLength, request, replyLength, reply);
+  return Exchange(*card, handle, mac, service, objectClass, instance, requestLength, request, replyLength, reply);
 }
 
 int GetAttributeOf(int32_t handle, int32_t mac, int32_t cls, int32_t instance, int32_t attribute, uint16_t* length,
@@ -425,7 +470,7 @@ void CompleteNode(Card& card, int32_t mac) {
                               static_cast<uint8_t>(card.mac)};
   uint8_t reply[16];
   uint16_t replyLength = sizeof reply;
-  Exchange(card, mac, 0x4B, 3, 1, 2, request, &replyLength, reply);
+  Exchange(card, card.handle, mac, 0x4B, 3, 1, 2, request, &replyLength, reply);
   // Without room for its buffers the node stays as it is; the others are
   // still served.
   if (node.pollPlace != 0 &&
@@ -545,6 +590,7 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   }
   ResetNodes(*card);
   card->busLost = false;
+  card->closing = false;
   // An open that fails gives the scanner card and the adapter card back: the
   // front-end keeps no slot for it, so nothing would ever close them.
   const auto abandon = [&] {
@@ -565,12 +611,33 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
   return result;
 }
 
+// Wakes the exchanges under way, which find the card closing, and waits for
+// them to leave. Each of their own waits is bounded, so this one is too.
+void EndExchanges(Card& card) {
+  {
+    std::lock_guard lock(card.exchangesMutex);
+    card.closing = true;
+  }
+  {
+    std::lock_guard lock(card.nodesMutex);
+    for (const Node& node : card.nodes) {
+      if (node.event != platform::kNullHandle) platform::SetEvent(node.event);
+    }
+  }
+  std::unique_lock lock(card.exchangesMutex);
+  card.exchangesLeft.wait(lock, [&] { return card.exchanges == 0; });
+}
+
 int ScannerClose(int32_t handle) {
   Card* card = FindCard(handle);
   if (card == nullptr) return 0;
+  EndExchanges(*card);
   dns.StopScan(handle);
   dns.Offline(handle);
-  if (dns.CloseCard(handle) == 0) return 0;
+  if (dns.CloseCard(handle) == 0) {
+    card->closing = false;  // the card stays open, and serves exchanges again
+    return 0;
+  }
   StopThreads(*card);
   ResetNodes(*card);
   std::lock_guard lock(cardsMutex);

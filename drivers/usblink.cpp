@@ -206,19 +206,40 @@ bool UsbLink::ReadDescriptors() {
 
 void UsbLink::ReadLoop() {
   std::uint8_t buffer[64];
+  int failedReads = 0;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
     }
     std::uint32_t got = 0;
-    if (!readPipe_->Read(buffer, sizeof buffer, &got, platform::kInfinite)) {
-      if (platform::GetLastError() == platform::kErrorMoreData) continue;  // dropped
-      return NoteReadEnded();  // the link closes or the device has gone: nothing more comes
+    if (readPipe_->Read(buffer, sizeof buffer, &got, platform::kInfinite)) {
+      failedReads = 0;
+      platform::SetEvent(readEvent_);
+      StorePacket(std::span(buffer, got));
+      continue;
     }
-    platform::SetEvent(readEvent_);
-    StorePacket(std::span(buffer, got));
+    if (platform::GetLastError() == platform::kErrorMoreData) continue;  // dropped
+    if (!ReadAgainAfterFailure(++failedReads)) return;
   }
+}
+
+// A read that fails on a device still attached (a damaged transfer) loses
+// that packet only. A device gone, or one whose reads keep failing, sends
+// nothing more: its loss is noted for the receivers to learn.
+bool UsbLink::ReadAgainAfterFailure(int failedReads) {
+  const bool gone = platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return false;
+  }
+  if (gone || failedReads >= kFailedReadsOfALostDevice) {
+    platform::SetLastError(platform::kErrorDeviceNotConnected);
+    NoteReadEnded();
+    return false;
+  }
+  platform::Sleep(kFailedReadPauseMs);
+  return true;
 }
 
 void UsbLink::StorePacket(std::span<const std::uint8_t> packet) {

@@ -240,6 +240,10 @@ bool UsbFile::Read(void* buffer, std::uint32_t size, std::uint32_t* got, std::ui
   for (;;) {
     if (!usbwire::ReceiveMessage(channel_, message, deadline)) return false;
     usbwire::MessageReader reader(message);
+    if (reader.Type() == usbwire::MessageType::kTransferError) {
+      const std::uint32_t status = reader.U32();
+      return Fail(reader.Good() && status != 0 ? status : kErrorGenFailure);
+    }
     if (reader.Type() != usbwire::MessageType::kData) continue;
     const auto packet = reader.Rest();
     const std::size_t n = std::min<std::size_t>(packet.size(), size);

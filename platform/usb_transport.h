@@ -25,6 +25,9 @@ enum class MessageType : std::uint8_t {
   kControlRequest = 3,
   kControlReply = 4,
   kData = 5,
+  // A transfer on the pipe failed (a damaged packet, a stalled pipe): the
+  // host's read of it fails with the status code that follows.
+  kTransferError = 6,
 };
 
 // Largest payload of a control request, an answer or a pipe packet.

@@ -73,6 +73,10 @@ void Qx240UsbAdapter::Stop() {
   server_.Stop();
 }
 
+bool Qx240UsbAdapter::FailReadTransfer(std::uint32_t code) {
+  return server_.FailTransfer(drivers::kUsbReadPipe, code);
+}
+
 void Qx240UsbAdapter::AttachToBus(CanBus& bus, const std::string& peerName) {
   adapter_.AttachToBus(bus, peerName);
 }

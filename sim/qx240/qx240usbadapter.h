@@ -47,6 +47,9 @@ class Qx240UsbAdapter final : public UsbDeviceHandler {
 
   void AttachToBus(CanBus& bus, const std::string& peerName = "qx240-usb");
   void DetachFromBus() { adapter_.DetachFromBus(); }
+  // The host's next read of the read pipe fails with the code, as a packet
+  // damaged on the cable makes it; the device itself stays.
+  bool FailReadTransfer(std::uint32_t code);
   Qx240AdapterState State() const { return adapter_.State(); }
 
   std::uint32_t OnControl(std::uint32_t code, std::span<const std::uint8_t> in,

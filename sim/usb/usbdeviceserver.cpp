@@ -173,7 +173,15 @@ void UsbDeviceServer::AnswerControl(Connection& connection, usbwire::MessageRead
 
 bool UsbDeviceServer::PushToHost(const std::string& pipe, std::span<const std::uint8_t> packet) {
   if (packet.size() > usbwire::kMaxPayload) return Fail(platform::kErrorInvalidParameter);
-  const auto message = usbwire::MessageWriter(usbwire::MessageType::kData).Bytes(packet).Message();
+  return SendToPipe(pipe, usbwire::MessageWriter(usbwire::MessageType::kData).Bytes(packet).Message());
+}
+
+bool UsbDeviceServer::FailTransfer(const std::string& pipe, std::uint32_t code) {
+  if (code == 0) return Fail(platform::kErrorInvalidParameter);
+  return SendToPipe(pipe, usbwire::MessageWriter(usbwire::MessageType::kTransferError).U32(code).Message());
+}
+
+bool UsbDeviceServer::SendToPipe(const std::string& pipe, std::span<const std::uint8_t> message) {
   std::lock_guard lock(connectionsMutex_);
   bool reachedAny = false;
   bool allTook = true;

@@ -65,6 +65,10 @@ class UsbDeviceServer {
   // Sends a packet to every host file that has the pipe open. False when
   // none has it open or a host did not take the packet within a second.
   bool PushToHost(const std::string& pipe, std::span<const std::uint8_t> packet);
+  // A transfer on the pipe fails: the host's next read of it fails with the
+  // code (non-zero), as a damaged packet makes it on a real bus. False as
+  // for PushToHost.
+  bool FailTransfer(const std::string& pipe, std::uint32_t code);
 
  private:
   struct Connection {
@@ -80,6 +84,8 @@ class UsbDeviceServer {
   bool OpenEndpoint(Connection& connection, std::span<const std::uint8_t> endpoint);
   void AnswerControl(Connection& connection, platform::usbwire::MessageReader& request);
   void ReapFinishedConnections();
+  // Sends the message to every host file that has the pipe open.
+  bool SendToPipe(const std::string& pipe, std::span<const std::uint8_t> message);
 
   UsbDeviceHandler& handler_;
   UsbDeviceIdentity identity_;

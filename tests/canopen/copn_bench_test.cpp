@@ -921,6 +921,30 @@ TEST_F(CanopenBench, ATransferEndsWithTheLossOfItsInterface) {
   }
 }
 
+// The interface is closed while another caller's transfer waits for a silent
+// node: the transfer ends with the close, as one on an interface no longer
+// open, and does not sit out its budget.
+TEST_F(CanopenBench, ATransferEndsWhenItsInterfaceCloses) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  bus.Log().Clear();
+  std::future<Outcome> upload = std::async(std::launch::async, [&, open = card] {
+    std::uint32_t value = 0;
+    return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(open, 4, 0x1000, 0, &value); });
+  });
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x604).empty(); }));
+  // Far past the transfer's budget: it ends by the close or not at all.
+  const ScopedTimeScale slow(0.1);
+  const std::uint32_t before = platform::GetTickCount();
+  ASSERT_EQ(COPN(CloseCard)(card), 1);
+  card = kNoCard;
+  EXPECT_EQ(upload.get(), (Outcome{0, kCopnErrorUnknownInterface}));
+  EXPECT_LT(platform::GetTickCount() - before, 1000u);
+}
+
 // Callers queue for a node's channel for 1000 ms all told: one woken by the
 // end of a transfer that finds another caller took the channel first waits
 // only for what is left of that, and then gives up without a last error.

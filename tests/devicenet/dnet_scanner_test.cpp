@@ -1,8 +1,11 @@
 // A card of the SST DeviceNet scanner through VRK_DNET: the calls the
 // scanner serves, the ones it answers with 0, and the scanlist it refuses.
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "tests/devicenet/dnetbench.h"
 #include "tests/support/sstbench.h"
@@ -253,6 +256,31 @@ TEST_F(ScannerTest, AnExplicitRequestToASilentNodeTimesOut) {
   EXPECT_EQ(DNET(GetAttribute_UINT)(card, kNode, 1, 1, 1, &vendor), 0);
   EXPECT_EQ(platform::GetLastError(), kDnetErrorTimeout);
   EXPECT_GE(platform::GetTickCount() - start, 1000u);
+}
+
+// The card is closed while another caller's explicit request to a silent
+// node is under way: the request ends with the close, not as a node that
+// gave no answer, and the card closes once it has.
+TEST_F(ScannerTest, AnExplicitRequestEndsWhenItsCardCloses) {
+  sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  slave.SetFaults({.silent = true});
+  bus.Log().Clear();
+  std::future<std::pair<int, std::uint32_t>> request = std::async(std::launch::async, [&, open = card] {
+    std::uint16_t vendor = 0;
+    const int result = DNET(GetAttribute_UINT)(open, kNode, 1, 1, 1, &vendor);
+    return std::make_pair(result, platform::GetLastError());
+  });
+  constexpr std::uint32_t kExplicitRequestId = 0x400 + kNode * 8 + 4;
+  ASSERT_TRUE(Eventually([&] {
+    const auto frames = bus.Log().Frames();
+    return std::any_of(frames.begin(), frames.end(), [](const sim::CanFrame& f) { return f.id == kExplicitRequestId; });
+  })) << "the request is on the bus";
+  std::future<int> close = std::async(std::launch::async, [&, open = card] { return DNET(CloseCard)(open); });
+  EXPECT_EQ(request.get(), std::make_pair(0, platform::kErrorOperationAborted));
+  EXPECT_EQ(close.get(), 1);
+  card = kNoCard;
 }
 
 // A node asking for a poll connection whose sizes the entry leaves open comes

@@ -13,12 +13,15 @@
 #include <type_traits>
 
 #include "drivers/canmessage.h"
+#include "drivers/usblink.h"
+#include "platform/iochannel.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/canbus.h"
 #include "sim/qx240/qx240usbadapter.h"
 #include "tests/drivers/adapterapi.h"
+#include "tests/support/eventually.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -138,6 +141,31 @@ TEST_F(Qx240UsbTest, EachPacketReadSetsTheDevicesReadEvent) {
   ASSERT_EQ(api.CloseCard(handle_), 1);
   handle_ = 0;
   EXPECT_EQ(platform::OpenEvent(name), platform::kNullHandle);
+}
+
+// A read that fails on the cable (a damaged packet) ends that read only: the
+// frames after it still come. Reads that keep failing are the device's loss,
+// which the next receive then tells.
+TEST_F(Qx240UsbTest, AFailedReadIsNotTheEndOfTheDevice) {
+  AdapterApi& api = Qx240();
+  ASSERT_EQ(api.CAN_SetOnline(handle_, 1), 1);
+  const platform::Handle received = platform::CreateEvent(false, false, nullptr);
+  ASSERT_EQ(api.CAN_RegisterReceiveEvent(handle_, received, 1), 1);
+  ASSERT_TRUE(adapter_.FailReadTransfer(platform::kErrorGenFailure));
+  node_.Send(sim::CanFrame::Standard(0x45, {0xA}));
+  ASSERT_EQ(platform::WaitForSingleObject(received, 10000), platform::kWaitObject0);
+  CanMessage in{};
+  ASSERT_EQ(api.CAN_Receive(handle_, &in), 1);
+  EXPECT_EQ(in.Id, 0x45u);
+  platform::CloseHandle(received);
+
+  for (int i = 0; i < drivers::UsbLink::kFailedReadsOfALostDevice; ++i) {
+    ASSERT_TRUE(adapter_.FailReadTransfer(platform::kErrorGenFailure)) << i;
+  }
+  EXPECT_TRUE(benchtest::Eventually([&] {
+    return api.CAN_Receive(handle_, &in) == 0 &&
+           platform::GetLastError() == platform::kErrorDeviceNotConnected;
+  }));
 }
 
 TEST_F(Qx240UsbTest, AnEmptyReadLeavesTheLastErrorAlone) {

@@ -213,6 +213,16 @@ TEST_F(UsbTest, PipesCarryPacketsBothWays) {
   EXPECT_FALSE(readPipe.Read(buffer, sizeof buffer, &count, kInfinite));
   EXPECT_EQ(GetLastError(), kErrorMoreData);
   EXPECT_EQ(count, sizeof buffer);
+
+  // A failed transfer fails that read with the device's code; the pipe
+  // carries on.
+  ASSERT_TRUE(server.FailTransfer("PIPE00", kErrorGenFailure));
+  ASSERT_TRUE(server.PushToHost("PIPE00", plain));
+  EXPECT_FALSE(readPipe.Read(buffer, sizeof buffer, &count, kInfinite));
+  EXPECT_EQ(GetLastError(), kErrorGenFailure);
+  EXPECT_EQ(count, 0u);
+  ASSERT_TRUE(readPipe.Read(buffer, sizeof buffer, &count, kInfinite));
+  EXPECT_EQ(Bytes(buffer, buffer + count), plain);
 }
 
 TEST_F(UsbTest, ReadTimeOutRunsInProcessTime) {
