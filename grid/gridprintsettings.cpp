@@ -4,7 +4,6 @@
 #include <span>
 
 #include "grid/duruzav_settings.h"
-#include "gridutil/zgutil.h"
 
 namespace {
 
