@@ -37,17 +37,13 @@ std::unique_ptr<TCustomIniFile> TColumnSizeStore::Open() const {
 }
 
 // An INI file is read once for a load, so that every value comes from the
-// same contents; one that cannot be read leaves the columns as they are, as
-// a missing value does.
+// same contents; one that is there but cannot be read raises
+// EIniFileException with the reason before any column changes.
 std::unique_ptr<TCustomIniFile> TColumnSizeStore::OpenForLoading() const {
   std::unique_ptr<TCustomIniFile> store = Open();
   const auto* ini = dynamic_cast<const TIniFile*>(store.get());
   if (!ini) return store;
-  try {
-    return std::make_unique<TIniFileContents>(*ini);
-  } catch (const EIniFileException&) {
-    return nullptr;
-  }
+  return std::make_unique<TIniFileContents>(*ini);
 }
 
 // Each save writes its values as one set: a failed save leaves an INI file

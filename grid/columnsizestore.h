@@ -11,8 +11,10 @@
 // keeps its column's width, and fewer stored positions within
 // 0..ColCount-1 than there are columns (an order saved with fewer columns,
 // gaps, other numbers) leave the columns and their recorded order as they
-// are. Errors of writing the store propagate; an INI file is then left as
-// it was.
+// are. An INI file that is there but cannot be read raises
+// EIniFileException ("Unable to read " + name and the reason), changing no
+// column. Errors of writing the store propagate; an INI file is then left
+// as it was.
 #include <memory>
 
 #include "framework/settingsstores.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/messaging.h"
 #include "framework/streams.h"
@@ -138,6 +139,21 @@ void TVudUvizidIzed::GridResize(TObject* sender) {
 
 // ---- The window ----
 
+namespace {
+
+// The stored widths are applied as the grid comes up: a store that cannot
+// be read is said through the application's report of errors, and the grid
+// comes up with the widths it has.
+void LoadStoredColSizes(TVudUvizidIzed& grid) {
+  try {
+    grid.LoadColSizes();
+  } catch (const std::exception&) {
+    Application->HandleException(&grid);
+  }
+}
+
+}  // namespace
+
 // The grid's window comes into being with its parent: the stored widths are
 // applied then, as when the grid has finished loading, the grid timer
 // starts and a shown footer's panel takes the footer's whole height.
@@ -145,7 +161,7 @@ void TVudUvizidIzed::SetParent(TWinControl* parent) {
   TBaseGrid::SetParent(parent);
   if (!parent) return;
   footerPanel_->SetHeight(floatingFooter_.Visible() ? floatingFooter_.Height() : 0);
-  if (columnSize_.Save && !(ComponentState() & csLoading)) LoadColSizes();
+  if (columnSize_.Save && !(ComponentState() & csLoading)) LoadStoredColSizes(*this);
   SetTimer(this, kGridTimer, kGridTimerPeriod);
   if ((ComponentState() & csDesigning) && !loadedFromStream_ && !(ComponentState() & csLoading))
     Font()->SetName("Tahoma");
@@ -195,7 +211,7 @@ void TVudUvizidIzed::Loaded() {
     rudFrom_ = clSilver;
     rudTo_ = clWhite;
   }
-  if (columnSize_.Save) LoadColSizes();
+  if (columnSize_.Save) LoadStoredColSizes(*this);
   rememberedFixedRows_ = FixedRows();
   rememberedFixedCols_ = FixedCols();
   rememberedDefaultRowHeight_ = DefaultRowHeight();

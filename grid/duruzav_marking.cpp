@@ -87,18 +87,28 @@ void UnMark(TVudUvizidIzed& grid, const CellWalk& cells, const AnsiString& tag) 
   cells.ForEach(grid, [&](int c, int r) { grid.SetCellEx(c, r, UnHiLight(grid.GetStoredCell(c, r), tag)); });
 }
 
+// A checker that raises on a cell still has its check closed and the
+// current cell put back, as after a check that ran to its end.
 bool Check(TVudUvizidIzed& grid, const CellWalk& cells) {
   TVudUvizidIzedCheck* checker = grid.CellChecker();
   if (!checker) return true;
   checker->StartCheck();
   const int row = grid.GetRowEx(), col = grid.Col();
+  const auto finish = [&] {
+    checker->StopCheck();
+    if (checker->GotoCell()) {
+      grid.SetRowEx(row);
+      grid.SetCol(col);
+    }
+  };
   bool unchanged = true;
-  cells.ForEach(grid, [&](int c, int r) { unchanged = grid.CheckCell(c, r) && unchanged; });
-  checker->StopCheck();
-  if (checker->GotoCell()) {
-    grid.SetRowEx(row);
-    grid.SetCol(col);
+  try {
+    cells.ForEach(grid, [&](int c, int r) { unchanged = grid.CheckCell(c, r) && unchanged; });
+  } catch (...) {
+    finish();
+    throw;
   }
+  finish();
   return unchanged;
 }
 

@@ -275,13 +275,15 @@ void TGridCsv::Input(const AnsiString& fileName, bool insert) try {
   const int firstCol = grid_.ExportFixedCells ? 0 : grid_.FixedCols();
   const int firstRow = grid_.ExportFixedCells ? 0 : grid_.FixedRows();
   const int footers = grid_.Props().FixedFooters;
-  // Inserting above the footer rows (the floating footer's among them): the
-  // new rows start at the first footer row, and the footer rows come back
-  // below them.
-  const int footerRows =
-      insert ? std::min(std::max(footers, grid_.FloatingFooter()->FixedLastRow() ? 1 : 0), grid_.RowCount()) : 0;
+  // The floating footer's row is the grid's last, whatever FixedFooters
+  // says: the records go before it, and the load empties it for the
+  // footer's calculation.
+  const int gridFooterRows = std::max(footers, grid_.FloatingFooter()->FixedLastRow() ? 1 : 0);
+  // Inserting above the footer rows: the new rows start at the first footer
+  // row, and the footer rows come back below them.
+  const int footerRows = insert ? std::min(gridFooterRows, grid_.RowCount()) : 0;
   const int startRow = insert ? grid_.RowCount() - footerRows : firstRow;
-  const long long rows = startRow + shape.records + std::max(footers, footerRows);
+  const long long rows = startRow + shape.records + std::max(footers, insert ? footerRows : gridFooterRows);
   // With ExportHiddenColumns the fields are the stored columns, as the
   // writer wrote them.
   const long long fileCols = firstCol + static_cast<long long>(shape.widest);

@@ -14,6 +14,7 @@
 
 #include "grid/duruzav.h"
 #include "grid/gridfileio.h"
+#include "grid/gridoffice.h"
 #include "grid/gridofficeport.h"
 
 namespace {
@@ -62,6 +63,8 @@ AnsiString AccessConnectionString(const AnsiString& databaseFile) {
 }
 
 void TGridDatabase::Load(const AnsiString& connectionString, const AnsiString& sql) try {
+  // A query may keep the database busy a while: the user sees it working.
+  const TOfficeHourglass hourglass;
   if (!QSqlDatabase::isDriverAvailable(kDriver)) throw EAutomationError("The ODBC database driver is not installed");
   const TConnection connection(connectionString);
   QSqlQuery query(connection.Open());

@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "framework/codec.h"
 #include "framework/services.h"
@@ -48,10 +48,17 @@ AnsiString Declaration(const TFont& font, TColor background, TAlignment hAlign, 
 bool Contains(const AnsiString& text, std::string_view part) { return text.find(part) != AnsiString::npos; }
 
 // The lines of a text file, without their line ends; none when it cannot be
-// read.
+// read. Only a regular file is read: a named pipe would hold the window
+// until some program wrote to it, and a device might never end.
 std::vector<AnsiString> TextFileLines(const AnsiString& fileName) {
+  std::string bytes;
+  try {
+    bytes = ReadFileForLoad(fileName);
+  } catch (const EDurUzavError&) {
+    return {};
+  }
   std::vector<AnsiString> lines;
-  std::ifstream in(fileName, std::ios::binary);
+  std::istringstream in(bytes);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);

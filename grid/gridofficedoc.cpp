@@ -36,7 +36,9 @@ void TGridDocument::WriteTable(TWordServer& server, const AnsiString& fileName, 
   if (append) place = !bookmark.empty() && server.BookmarkExists(bookmark) ? dpBookmark : dpEnd;
   const int rows = grid_.RowCount(), cols = grid_.ColCount();
   server.AddTable(place, bookmark, rows, cols);
+  grid_.ExportNotification(esExportStart, -1);
   for (int i = 1; i <= rows; ++i) {
+    grid_.ExportNotification(esExportNewRow, i - 1);
     for (int j = 1; j <= cols; ++j) {
       // Text and alignment both of the column shown here.
       const int col = grid_.RemapCol(j - 1);
@@ -46,6 +48,7 @@ void TGridDocument::WriteTable(TWordServer& server, const AnsiString& fileName, 
       if (alignment == taCenter) server.SetAlignment(i, j, kCentred);
     }
   }
+  grid_.ExportNotification(esExportDone, -1);
   // A save that fails is the exchange's failure, whatever came before.
   try {
     server.SaveAs(fileName);

@@ -1,9 +1,9 @@
 #include "grid/gridprintsettings.h"
 
+#include <algorithm>
 #include <span>
 
 #include "grid/duruzav_settings.h"
-#include "gridutil/zgutil.h"
 
 namespace {
 
@@ -14,6 +14,53 @@ constexpr int kMaxLength = 32767;
 constexpr int kMaxFontSize = 1638;
 
 AnsiString YesNo(bool value) { return value ? "Y" : "N"; }
+
+// The title lines are kept as one value, each line break written as a
+// backslash and an "n". A run of k backslashes before an "n" reads as k/2
+// backslashes and the letter when k is even, and as (k-1)/2 backslashes and
+// a line break when k is odd; the writer doubles a title's own backslashes
+// before an "n" or a line break, so that "C:\new" comes back as typed.
+// Other backslashes, and every value without such runs, read as ever.
+constexpr char kBackslash = '\\';
+
+AnsiString EscapeTitleLines(const AnsiString& text) {
+  AnsiString out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != kBackslash) {
+      if (text[i] == '\r') out += "\\n";
+      else if (text[i] != '\n') out += text[i];
+      ++i;
+      continue;
+    }
+    const std::size_t runEnd = std::min(text.find_first_not_of(kBackslash, i), text.size());
+    const std::size_t next = std::min(text.find_first_not_of('\n', runEnd), text.size());
+    const bool escapes = next < text.size() && (text[next] == 'n' || text[next] == '\r');
+    out.append((runEnd - i) * (escapes ? 2 : 1), kBackslash);
+    i = runEnd;
+  }
+  return out;
+}
+
+AnsiString UnescapeTitleLines(const AnsiString& text) {
+  AnsiString out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != kBackslash) {
+      out += text[i++];
+      continue;
+    }
+    const std::size_t runEnd = std::min(text.find_first_not_of(kBackslash, i), text.size());
+    const std::size_t run = runEnd - i;
+    if (runEnd < text.size() && text[runEnd] == 'n') {
+      out.append(run / 2, kBackslash);
+      out += run % 2 ? '\r' : 'n';
+      i = runEnd + 1;
+    } else {
+      out.append(run, kBackslash);
+      i = runEnd;
+    }
+  }
+  return out;
+}
 
 void WriteFont(TCustomIniFile& store, const AnsiString& section, const AnsiString& prefix, const TFont& font) {
   store.WriteString(section, prefix + "FontName", font.Name());
@@ -147,7 +194,7 @@ void TPrintSettingsStore::Write(TCustomIniFile& store, const AnsiString& section
   store.WriteString(section, "PageSuffix", s.PageSuffix);
   store.WriteString(section, "PagePrefix", s.PagePrefix);
   store.WriteInteger(section, "Orientation", s.Orientation);
-  store.WriteString(section, "TitleLines", LFToCLF(s.TitleLines()->Text()));
+  store.WriteString(section, "TitleLines", EscapeTitleLines(s.TitleLines()->Text()));
 }
 
 void TPrintSettingsStore::Load(const TCustomIniFile& store, const AnsiString& section) {
@@ -168,6 +215,6 @@ void TPrintSettingsStore::Load(const TCustomIniFile& store, const AnsiString& se
   ReadFont(store, section, "", *s.Font());
   ReadFont(store, section, "Header", *s.HeaderFont());
   ReadFont(store, section, "Footer", *s.FooterFont());
-  s.TitleLines()->SetText(CLFToLF(store.ReadString(section, "TitleLines", "")));
+  s.TitleLines()->SetText(UnescapeTitleLines(store.ReadString(section, "TitleLines", "")));
   ReadOrdinal(store, section, "Orientation", poLandscape, s.Orientation);
 }

@@ -6,6 +6,7 @@
 
 #include "framework/colornames.h"
 #include "grid/duruzav.h"
+#include "platform/lasterror.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -251,6 +252,11 @@ void TVisualPropsFile::Save(const AnsiString& fileName) const {
 
 void TVisualPropsFile::Load(const AnsiString& fileName) {
   std::string text;
-  if (!platform::ReadWholeFile(fileName, &text)) throw Exception("Cannot open file " + fileName);
+  if (!platform::ReadWholeFile(fileName, &text)) {
+    const std::uint32_t error = platform::GetLastError();
+    const std::string reason =
+        error == platform::kErrorFileNotFound ? "it does not exist" : platform::UnusableFileReason(error);
+    throw Exception("Cannot open file " + fileName + " (" + reason + ")");
+  }
   Apply(text);
 }

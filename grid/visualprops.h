@@ -31,8 +31,8 @@ class TVisualPropsFile {
   // Exception "Cannot Create " + file name, leaving the file as it was,
   // when it cannot be written whole.
   void Save(const AnsiString& fileName) const;
-  // Exception "Cannot open file " + file name, changing nothing, when it
-  // cannot be read.
+  // Exception "Cannot open file " + file name and the reason in brackets,
+  // changing nothing, when it cannot be read.
   void Load(const AnsiString& fileName);
 
  private:

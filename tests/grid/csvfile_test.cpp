@@ -309,6 +309,22 @@ TEST_F(CsvFiles, InsertGoesAboveTheFooterRows) {
   EXPECT_EQ(preview.Cols(0), (std::vector<AnsiString>{"", "d1", "d2", "n1", "n2"}));
 }
 
+// The floating footer's row stays after the records of a load, also where
+// the program set no footer rows: it was the last record that the load
+// emptied for the footer's calculation.
+TEST_F(CsvFiles, ALoadKeepsTheFloatingFootersRowAfterTheRecords) {
+  grid->SetColCount(2);
+  grid->SetRowCount(3);
+  grid->FloatingFooter()->SetVisible(true);
+  grid->SetFixedFooters(0);
+  Write(File("load.csv"), "n1,v1\r\nn2,v2\r\n");
+  grid->LoadFromCSV(File("load.csv"));
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(Row(0), (std::vector<AnsiString>{"n1", "v1"}));
+  EXPECT_EQ(Row(1), (std::vector<AnsiString>{"n2", "v2"}));
+  EXPECT_EQ(Row(2), (std::vector<AnsiString>{"", ""}));
+}
+
 // The footer row's texts go below the records by stored column: a hidden
 // column's text comes along, and no text lands in another column.
 TEST_F(CsvFiles, InsertAboveTheFooterRowKeepsEveryFooterTextBehindAHiddenColumn) {

@@ -1,6 +1,7 @@
 // The ASCII report and the HTML and XHTML exports, read back by readers
 // that were not written here: Qt's HTML reader and xmllint.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QTextBlock>
@@ -8,7 +9,12 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -365,6 +371,33 @@ TEST_F(HtmlExport, HeaderAndFooterFilesFrameTheTable) {
   grid.SaveToHTML(Path("my page.html"));
   EXPECT_EQ(services->openedUrls,
             std::vector<AnsiString>{"file://" + StringReplace(Path("my page.html"), " ", "%20")});
+}
+
+// A header file that is a named pipe is skipped as one that cannot be
+// read: waiting on it would hold the window until some program wrote to it.
+// Should the export wait, the pipe is fed after a while, and its line shows.
+TEST_F(HtmlExport, AHeaderFileThatIsAPipeIsSkippedWithoutWaiting) {
+  Fill();
+  const std::string pipe = Path("head.pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  grid.HTMLSettings()->HeaderFile = pipe;
+  std::mutex mutex;
+  std::condition_variable doneChanged;
+  bool done = false;
+  std::thread feeder([&] {
+    std::unique_lock lock(mutex);
+    if (doneChanged.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) return;
+    std::ofstream(pipe) << "waited\n";
+  });
+  const std::string path = Path("page.html");
+  grid.SaveToHTML(path);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  doneChanged.notify_one();
+  feeder.join();
+  EXPECT_EQ(Read(path), grid.SaveToHTMLString() + "\r\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "addressspace.h"
 #include "filetesting.h"
 #include "framework/strings.h"
+#include "framework/testing/harness.h"
 #include "grid/griddatabase.h"
 #include "grid/gridofficeport.h"
 #include "grid/gridofficeprocess.h"
@@ -186,7 +187,9 @@ TEST_F(OdbcTables, RecordsFillTheDataRowsAndNullsLoadEmpty) {
   grid->SetRowCount(2);
   grid->SetFixedCols(1);
   grid->SetFixedRows(1);
+  TScopedServices services;
   TGridDatabase(*grid).Load(connection, "SELECT * FROM parts");
+  EXPECT_EQ(services->cursors, (std::vector<TCursor>{crHourGlass, crDefault}));
   EXPECT_EQ(grid->ColCount(), 4);
   EXPECT_EQ(grid->RowCount(), 3);
   EXPECT_EQ(Row(0, 1), (std::vector<AnsiString>{"name", "size", "note"}));

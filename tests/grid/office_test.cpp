@@ -4,6 +4,8 @@
 // server the exchange starts is quit, also when the exchange fails.
 #include <climits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "fakeoffice.h"
 #include "filetesting.h"
@@ -361,6 +363,22 @@ TEST_F(OfficeExchange, DocumentTableHoldsEveryCellInOrder) {
   EXPECT_EQ(document.Alignments.count(TFakeWord::Key(1, 1)), 0u);
   EXPECT_EQ(document.Alignments.at(TFakeWord::Key(2, 2)), 2);
   EXPECT_EQ(office->Count("Quit"), 1);
+}
+
+// The document's table is an export like the others: the grid's
+// descendant is told where it starts, each row and where it ends.
+TEST_F(OfficeExchange, DocumentTableAnnouncesEachRow) {
+  struct AnnouncingGrid : TVudUvizidIzed {
+    using TVudUvizidIzed::TVudUvizidIzed;
+    std::vector<std::pair<TGridExportState, int>> told;
+    void ExportNotification(TGridExportState state, int row) override { told.emplace_back(state, row); }
+  };
+  AnnouncingGrid announcing(&form);
+  announcing.SetColCount(2);
+  announcing.SetRowCount(2);
+  announcing.SaveToDOC(File("told.doc"), true);
+  EXPECT_EQ(announcing.told, (std::vector<std::pair<TGridExportState, int>>{
+                                 {esExportStart, -1}, {esExportNewRow, 0}, {esExportNewRow, 1}, {esExportDone, -1}}));
 }
 
 // With a column hidden, each table column takes its text and its

@@ -1,10 +1,12 @@
 // Column widths and the column order kept in an INI file or the registry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
+#include "framework/testing/harness.h"
 #include "grid/duruzav.h"
 #include "tests/support/scratch.h"
 
@@ -217,6 +219,29 @@ TEST(ColumnSizes, SaveSwitchKeepsWidthsFromOneWindowToTheNext) {
   EXPECT_EQ(TIniFile(ini).ReadInteger("Nodes", "Col1", -1), 123);
   auto [form, grid] = makeForm();
   EXPECT_EQ(grid->ColWidths(1), 123);
+}
+
+// An INI file that is there but cannot be read is said, by a load the
+// program asks for and by a grid that comes up, and changes no column.
+TEST(ColumnSizes, AStoreThatCannotBeReadIsSaidAndChangesNoColumn) {
+  ColumnsGrid g;
+  const std::string folder = g.grid.ColumnSize()->Key;
+  std::filesystem::create_directory(folder);
+  const std::string unreadable = "Unable to read " + folder;
+  try {
+    g.grid.LoadColSizes();
+    ADD_FAILURE();
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message.rfind(unreadable, 0), 0u) << e.Message;
+  }
+  EXPECT_THROW(g.grid.LoadColPositions(), EIniFileException);
+  TScopedServices services;
+  g.grid.ColumnSize()->Save = true;
+  g.grid.SetParent(&g.form);
+  ASSERT_EQ(services->boxes.size(), 1u);
+  EXPECT_EQ(services->boxes[0].text.rfind(unreadable, 0), 0u) << services->boxes[0].text;
+  EXPECT_EQ(g.Widths(), (std::vector<int>{30, 31, 32}));
+  EXPECT_EQ(g.Headers(), (Strings{"c0", "c1", "c2"}));
 }
 
 // A grid made in code and placed later takes its widths when it gets its

@@ -186,6 +186,32 @@ TEST(CellChecks, ACorrectedCellFailsTheCheckAndTheCurrentCellComesBack) {
   EXPECT_EQ(g.grid.CellChecker(), nullptr);
 }
 
+// A checker that raises on a cell has its check closed all the same, and
+// the current cell it was moved from comes back.
+TEST(CellChecks, ACheckerThatRaisesHasItsCheckClosedAndTheCurrentCellBack) {
+  struct Raising : OneCellChecker {
+    using OneCellChecker::OneCellChecker;
+    AnsiString Correct(int col, int row, AnsiString s) override {
+      if (col == 2 && row == 2) throw Exception("word list missing");
+      return s;
+    }
+  };
+  Cells g;
+  g.Fill(4, 4, "t");
+  auto* checker = new Raising(&g.form);
+  checker->SetUseCorrect(true);
+  checker->SetGotoCell(true);
+  g.grid.SetCellChecker(checker);
+  g.grid.SetCol(3);
+  g.grid.SetRow(3);
+  EXPECT_THROW(g.grid.CheckGrid(false), Exception);
+  EXPECT_EQ(checker->starts, 1);
+  EXPECT_EQ(checker->stops, 1);
+  EXPECT_EQ(g.grid.Col(), 3);
+  EXPECT_EQ(g.grid.Row(), 3);
+  delete checker;
+}
+
 // The checks walk the shown columns where they are stored, and a cell
 // checked with GotoCell becomes current where its column is shown.
 TEST(CellChecks, ChecksCoverTheShownColumnsAndGoToTheShownCell) {

@@ -155,10 +155,16 @@ TEST(VisualProps, FilesThatCannotBeOpenedOrCreatedRaiseAndChangeNothing) {
     f.grid.LoadVisualProps(f.dir.File("absent.txt"));
     ADD_FAILURE();
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message, "Cannot open file " + f.dir.File("absent.txt"));
+    EXPECT_EQ(e.Message, "Cannot open file " + f.dir.File("absent.txt") + " (it does not exist)");
   }
   EXPECT_EQ(f.grid.Color(), color);
   const std::string folder = f.dir.Path().string();
+  try {
+    f.grid.LoadVisualProps(folder);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message, "Cannot open file " + folder + " (it is not a regular file (a folder, pipe or device))");
+  }
   try {
     f.grid.SaveVisualProps(folder);
     ADD_FAILURE();

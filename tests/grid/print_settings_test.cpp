@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
@@ -84,6 +85,26 @@ TEST_F(PrintSettingsFile, SavedSettingsComeBack) {
   ASSERT_EQ(loaded.TitleLines()->Count(), 2);
   EXPECT_EQ(loaded.TitleLines()->Strings(0), "A");
   EXPECT_EQ(loaded.TitleLines()->Strings(1), "B");
+}
+
+// Backslashes a title holds come back as typed, before an "n" and at a
+// line's end too; a value written without them reads as ever.
+TEST_F(PrintSettingsFile, TitleLinesWithBackslashesComeBackAsTyped) {
+  const std::vector<std::string> lines = {"C:\\new\\nodes", "ends in \\", "\\\\n", "plain \\t"};
+  for (const std::string& line : lines) Settings().TitleLines()->Add(line);
+  grid.SavePrintSettings(Ini(), "Print");
+  TVudUvizidIzed other(nullptr);
+  other.LoadPrintSettings(Ini(), "Print");
+  std::vector<std::string> loaded;
+  for (int i = 0; i < other.PrintSettings()->TitleLines()->Count(); ++i)
+    loaded.push_back(other.PrintSettings()->TitleLines()->Strings(i));
+  EXPECT_EQ(loaded, lines);
+
+  Store("TitleLines=A\\nB\\x\\n\n");
+  other.LoadPrintSettings(Ini(), "Print");
+  ASSERT_EQ(other.PrintSettings()->TitleLines()->Count(), 2);
+  EXPECT_EQ(other.PrintSettings()->TitleLines()->Strings(0), "A");
+  EXPECT_EQ(other.PrintSettings()->TitleLines()->Strings(1), "B\\x");
 }
 
 TEST_F(PrintSettingsFile, AnEmptySectionLoadsTheReaderDefaults) {
