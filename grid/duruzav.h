@@ -1421,6 +1421,10 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // A moved column's cells, saved cells of hidden rows, visibility flag and
   // saved width go by real index, so that hidden columns keep their place.
   void ColumnMovedData(int from, int to) override;
+  // A moved row takes the rows hidden behind it and the areas merged over
+  // rows along; the row move the footer refuses moves nothing with it.
+  void RowMovedData(int from, int to) override;
+  bool FooterRefusesRowMove(int to) const;
   void ParkedCellsLeaving() override { hiddenRows_.Unpark(); }
   // Forgets every hidden row; their objects go with them, but for one a
   // shown cell still holds.
@@ -1577,6 +1581,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // index after the move.
   std::vector<RowArea> AreasIn(int first, int last) const;
   void AreasReordered(const std::vector<RowArea>& areas, const std::function<int(int)>& realAfter);
+  // Every reorder of shown rows (a sort, a moved or swapped row, grouping)
+  // goes through this: asked before shown rows first.. take the order
+  // (row first+i takes the row order[i]), the step it returns lays the
+  // areas again once the rows and the hidden rows behind them have moved.
+  std::function<void()> AreasThroughReorder(int first, const std::vector<int>& order);
   // A cell of an area in a hidden row (hidden set) or a shown one, made
   // when create is set and the row is shown.
   TCellProperties* AreaCell(TStringList* hidden, int col, int displayRow, bool create);

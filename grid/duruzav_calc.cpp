@@ -201,11 +201,19 @@ void TVudUvizidIzed::SwapColumns(int col1, int col2) {
 }
 
 // The rows hidden behind each of the two rows (a contracted node's
-// children, filtered rows) go with it, as they do when rows move or sort.
+// children, filtered rows) go with it, as they do when rows move or sort,
+// and an area merged over rows that the exchange takes apart is split.
 void TVudUvizidIzed::SwapRows(int row1, int row2) {
-  ExchangeRows(row1, row2);
   const int low = std::min(row1, row2), high = std::max(row1, row2);
-  ShownRowsReordered(low, ExchangeOrder(low, high));
+  if (low < 0 || high >= RowCount()) {
+    ExchangeRows(row1, row2);  // refuses rows outside the grid
+    return;
+  }
+  const std::vector<int> order = ExchangeOrder(low, high);
+  const auto layAreas = AreasThroughReorder(low, order);
+  ExchangeRows(row1, row2);
+  ShownRowsReordered(low, order);
+  layAreas();
   // The record of the order before sorting follows the rows, so that
   // undoing a sort puts each row back in its own place.
   if (high < sortXRef_.Count()) {

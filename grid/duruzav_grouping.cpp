@@ -167,8 +167,11 @@ void TVudUvizidIzed::GroupShownRows(int col) {
   // Every row is shown here: the registered undo changes follow the footer
   // rows pushed down and then each data row into its group.
   if (UndoRedo()) UndoRedo()->RowsMoved([&](int, int row) { return row >= added ? row + extra : row; });
+  // An area merged over rows that a header row comes into is split.
+  const auto layAreas = AreasThroughReorder(FixedRows(), order);
   ShownRowsReordered(FixedRows(), order);
   PermuteRows(FixedRows(), order);
+  layAreas();
   int h = FixedRows();
   for (const Run& run : runs) {
     SetGridCell(1, h, run.value);

@@ -14,6 +14,7 @@
 // a write through a cell of it would land in another row.
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "grid/duruzav.h"
@@ -317,6 +318,20 @@ std::vector<TVudUvizidIzed::RowArea> TVudUvizidIzed::AreasIn(int first, int last
   std::erase_if(areas, [&](const RowArea& a) { return a.last < realFirst; });
   for (int d = first; d <= last; ++d) AddAreasOfShownRow(areas, d);
   return areas;
+}
+
+std::function<void()> TVudUvizidIzed::AreasThroughReorder(int first, const std::vector<int>& order) {
+  std::vector<RowArea> areas = order.empty() ? std::vector<RowArea>()
+                                             : AreasIn(first, first + static_cast<int>(order.size()) - 1);
+  if (areas.empty()) return [] {};
+  // Where the areas' rows will be, asked while the rows are where they are.
+  std::unordered_map<int, int> realAfter;
+  const auto after = hiddenRows_.RealRowsAfterMove(first, order);
+  for (const RowArea& area : areas)
+    for (int real = area.first; real <= area.last; ++real) realAfter[real] = after(real);
+  return [this, areas = std::move(areas), realAfter = std::move(realAfter)] {
+    AreasReordered(areas, [&](int real) { return realAfter.at(real); });
+  };
 }
 
 // A split area leaves every row its own cells: none of them names a base

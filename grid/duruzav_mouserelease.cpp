@@ -22,25 +22,41 @@ constexpr unsigned kMoveScrollTimer = 1;
 
 }  // namespace
 
-void TVudUvizidIzed::RowMoved(int from, int to) {
-  if (mouse_.undoingRowMove) return;
+// The footer row stays the last one: a row moved there goes back.
+bool TVudUvizidIzed::FooterRefusesRowMove(int to) const {
   const TFloatingFooter& footer = floatingFooter_;
-  if (footer.Visible() && footer.FooterStyle() == fsFixedLastRow && to == RowCount() - 1) {
-    // The footer row stays the last one: the framework grid has moved the
-    // row already, so it goes back, and the move is none.
-    mouse_.undoingRowMove = true;
-    TCustomGrid::MoveRow(to, from);
-    mouse_.undoingRowMove = false;
+  return footer.Visible() && footer.FooterStyle() == fsFixedLastRow && to == RowCount() - 1;
+}
+
+// The rows hidden behind the moved row go with it; the others stay
+// between the rows they were hidden between. Areas merged over rows stay
+// whole when the row leaves their rows together, and split otherwise.
+void TVudUvizidIzed::RowMovedData(int from, int to) {
+  if (mouse_.undoingRowMove || FooterRefusesRowMove(to)) {
+    TBaseGrid::RowMovedData(from, to);
     return;
   }
-  // The rows hidden behind the moved row go with it; the others stay
-  // between the rows they were hidden between.
   const int first = std::min(from, to);
   std::vector<int> order(std::max(from, to) - first + 1);
   std::iota(order.begin(), order.end(), first);
   if (from < to) std::rotate(order.begin(), order.begin() + 1, order.end());
   else std::rotate(order.begin(), order.end() - 1, order.end());
+  const auto layAreas = AreasThroughReorder(first, order);
+  TBaseGrid::RowMovedData(from, to);
   ShownRowsReordered(first, order);
+  layAreas();
+}
+
+void TVudUvizidIzed::RowMoved(int from, int to) {
+  if (mouse_.undoingRowMove) return;
+  if (FooterRefusesRowMove(to)) {
+    // The framework grid has moved the row already, so it goes back, and
+    // the move is none.
+    mouse_.undoingRowMove = true;
+    TCustomGrid::MoveRow(to, from);
+    mouse_.undoingRowMove = false;
+    return;
+  }
   // The row takes its place before sorting along, so that an unsort puts
   // it back there and the rows it passed stay in their own places.
   if (std::max(from, to) < sortXRef_.Count()) {

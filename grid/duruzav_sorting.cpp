@@ -11,7 +11,6 @@
 #include <numeric>
 #include <optional>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 
 #include "framework/datetime.h"
@@ -435,10 +434,14 @@ void TVudUvizidIzed::InitSortXRef() {
   for (int r = 0; r < RowCount(); ++r) sortXRef_.Insert(r, r);
 }
 
-// Called on its own, the exchange takes the rows hidden behind the two rows
-// and the undo changes along, as SwapRows does; a sort has them follow once
-// for all its exchanges.
+// Called on its own, the exchange takes the rows hidden behind the two rows,
+// the undo changes and the areas merged over rows along, as SwapRows does;
+// a sort has them follow once for all its exchanges.
 void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
+  const bool onItsOwn = gridInSortPass != this && row1 != row2;
+  const int low = std::min(row1, row2), high = std::max(row1, row2);
+  const bool rowsMove = onItsOwn && !SortSettings()->SingleColumn && low >= 0 && high < RowCount();
+  const auto layAreas = rowsMove ? AreasThroughReorder(low, ExchangeOrder(low, high)) : std::function<void()>([] {});
   if (row1 >= 0 && row2 >= 0 && row1 < sortXRef_.Count() && row2 < sortXRef_.Count()) {
     const int origin = sortXRef_.Items(row1);
     sortXRef_.SetItems(row1, sortXRef_.Items(row2));
@@ -458,9 +461,9 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
     if (trackedRow_ == row1) trackedRow_ = row2;
     else if (trackedRow_ == row2) trackedRow_ = row1;
   }
-  if (gridInSortPass != this && row1 != row2) {
-    const int low = std::min(row1, row2);
-    HiddenRowsFollow(low, ExchangeOrder(low, std::max(row1, row2)));
+  if (onItsOwn) {
+    HiddenRowsFollow(low, ExchangeOrder(low, high));
+    layAreas();
   }
 }
 
@@ -473,16 +476,8 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
-  const bool rowsMove = !SortSettings()->SingleColumn && !order.empty();
-  const std::vector<RowArea> areas = rowsMove ? AreasIn(first, first + static_cast<int>(order.size()) - 1)
-                                              : std::vector<RowArea>();
-  // Where the areas' rows will be, asked before the rows move.
-  std::unordered_map<int, int> realAfter;
-  if (!areas.empty()) {
-    const auto after = hiddenRows_.RealRowsAfterMove(first, order);
-    for (const RowArea& area : areas)
-      for (int real = area.first; real <= area.last; ++real) realAfter[real] = after(real);
-  }
+  // A sort of the sort column's cells alone moves no area.
+  const auto layAreas = SortSettings()->SingleColumn ? std::function<void()>([] {}) : AreasThroughReorder(first, order);
   if (typeid(*this) == typeid(TVudUvizidIzed)) {
     MoveRowsInOnePass(first, order);
   } else {
@@ -490,7 +485,7 @@ void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
     MoveRowsBySwaps(first, order);
   }
   HiddenRowsFollow(first, order);
-  AreasReordered(areas, [&](int real) { return realAfter.at(real); });
+  layAreas();
   CellControlsUpdate();
 }
 

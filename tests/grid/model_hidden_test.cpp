@@ -379,6 +379,47 @@ TEST(RowsSortedInAMergedArea, AnAreaKeptTogetherStaysAndOneTakenApartIsSplit) {
   }
 }
 
+// A row moved, two rows swapped or the rows laid out into groups keep an
+// area merged over rows as a sort does: whole when its rows stay together,
+// split when they are taken apart. No cell is left naming a base in a row
+// of another area or of none, so a write through it stays in its own area.
+TEST(RowsMovedInAMergedArea, AnAreaKeptTogetherStaysAndOneTakenApartIsSplit) {
+  using Step = std::function<void(TVudUvizidIzed&)>;
+  const struct {
+    const char* name;
+    Step step;
+    Strings area;  // the rows (by column 4) of the area afterwards, base first
+  } cases[] = {
+      {"a row moved into it", [](TVudUvizidIzed& g) { g.MoveRow(6, 3); }, {}},
+      {"a row of it moved out", [](TVudUvizidIzed& g) { g.MoveRow(3, 6); }, {}},
+      {"a row moved from before it to behind it", [](TVudUvizidIzed& g) { g.MoveRow(1, 6); }, {"2", "3", "4"}},
+      {"a row of it swapped with another", [](TVudUvizidIzed& g) { g.SwapRows(4, 6); }, {}},
+      {"rows around it swapped", [](TVudUvizidIzed& g) { g.SwapRows(1, 6); }, {"2", "3", "4"}},
+      {"a row of it exchanged as a sort does", [](TVudUvizidIzed& g) { g.SortSwapRows(6, 3); }, {}},
+      {"its rows grouped apart", [](TVudUvizidIzed& g) { g.Group(1); }, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm g;
+    g.grid.SetColCount(5);
+    g.grid.SetRowCount(8);
+    g.NumberRows(4);
+    const char* const groups[] = {"", "A", "A", "A", "B", "B", "C", "C"};
+    for (int r = 1; r < 8; ++r) g.grid.SetGridCell(1, r, groups[r]);
+    g.grid.MergeCells(2, 2, 2, 3);
+    c.step(g.grid);
+    const int label = g.grid.ColCount() - 1, areaCol = label - 2;
+    Strings covered;
+    for (int d = 0; d < g.grid.RowCount(); ++d) {
+      if (!g.grid.IsMergedCell(areaCol + 1, d)) continue;
+      covered.push_back(g.grid.GetGridCell(label, d));
+      const TPoint base = g.grid.BaseCell(areaCol + 1, d);
+      EXPECT_GE(base.Y + g.grid.CellSpan(base.X, base.Y).Y, d) << "row " << d << " lies outside its base's area";
+    }
+    EXPECT_EQ(covered, c.area);
+  }
+}
+
 // No sort, move, swap or grouping loses, doubles or mixes up a row while
 // columns are hidden, a row is filtered out or a node is folded: with all
 // shown again, every row holds its own cells.
