@@ -168,12 +168,7 @@ void TGridKeyboard::StaticEditKeys() {
   }
   if (key_ == VK_SPACE && (canEdit || look.RadioAlwaysActive) && g_.IsRadio(realCol_, row)) {
     g_.ToggleRadio(realCol_, row, true);
-    int index = -1;
-    g_.GetRadioIdx(realCol_, row, index);
-    // A radio group kept in the cell text has no index of its own.
-    if (index < 0)
-      if (const TStringList* items = g_.GetRadioStrings(realCol_, row)) index = items->IndexOf(g_.GetCellEx(realCol_, row));
-    if (g_.OnRadioClick) g_.OnRadioClick(&g_, realCol_, row, index);
+    if (g_.OnRadioClick) g_.OnRadioClick(&g_, realCol_, row, g_.RadioChoice(realCol_, row));
   }
   if (canEdit && g_.HasButton(realCol_, row) && g_.OnButtonClick) g_.OnButtonClick(&g_, realCol_, row);
   g_.RepaintCell(g_.Col(), row);
