@@ -101,6 +101,10 @@ class TGridCellGraphics {
   void AddRadio(int col, int row, int dirRadio, int defaultIndex, TStringList* strings);
   TCellGraphic* CreateRadio(int col, int row, int dirRadio, int defaultIndex);
   bool GetRadioIdx(int col, int row, int& index);
+  // The item chosen in the radio group of the cell's merged area: its index,
+  // or for a group kept as the cell text that text's place among the items;
+  // -1 for none.
+  int RadioChoice(int col, int row);
   bool SetRadioIdx(int col, int row, int index);
   TStringList* GetRadioStrings(int col, int row);
   bool IsRadio(int col, int row);

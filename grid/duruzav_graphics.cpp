@@ -715,6 +715,15 @@ bool TGridCellGraphics::GetRadioIdx(int col, int row, int& index) {
   return g->CellType == ctRadio;
 }
 
+int TGridCellGraphics::RadioChoice(int col, int row) {
+  const TPoint base = grid_.BaseCell(col, row);
+  const TCellGraphic* g = GetCellGraphic(base.X, base.Y);
+  if (!g || g->CellType != ctRadio) return -1;
+  const TStringList* items = g->RadioStrings();
+  if (g->CellIndex >= 0 || !items) return g->CellIndex;
+  return items->IndexOf(grid_.GetStoredCell(base.X, base.Y));
+}
+
 bool TGridCellGraphics::SetRadioIdx(int col, int row, int index) {
   TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return false;

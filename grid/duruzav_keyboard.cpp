@@ -70,6 +70,7 @@ class TGridKeyboard {
   void SelectAll();
   void DisjunctSelectionKeys();
   void DeleteRowKey();
+  void EditFormControls();
   int DisjunctRow();
 
   TVudUvizidIzed& g_;
@@ -136,6 +137,7 @@ TGridKeyboard::TOutcome TGridKeyboard::EditingKeys() {
     const AnsiString text = g_.GetCellEx(realCol_, row);
     if (TextType(text, g_.Props().EnableHTML) == ttHTML && UpperCase(text).find("<CONTROL") != AnsiString::npos) {
       m_.Result = 1;
+      EditFormControls();
       return stop;
     }
   }
@@ -168,12 +170,7 @@ void TGridKeyboard::StaticEditKeys() {
   }
   if (key_ == VK_SPACE && (canEdit || look.RadioAlwaysActive) && g_.IsRadio(realCol_, row)) {
     g_.ToggleRadio(realCol_, row, true);
-    int index = -1;
-    g_.GetRadioIdx(realCol_, row, index);
-    // A radio group kept in the cell text has no index of its own.
-    if (index < 0)
-      if (const TStringList* items = g_.GetRadioStrings(realCol_, row)) index = items->IndexOf(g_.GetCellEx(realCol_, row));
-    if (g_.OnRadioClick) g_.OnRadioClick(&g_, realCol_, row, index);
+    if (g_.OnRadioClick) g_.OnRadioClick(&g_, realCol_, row, g_.RadioChoice(realCol_, row));
   }
   if (canEdit && g_.HasButton(realCol_, row) && g_.OnButtonClick) g_.OnButtonClick(&g_, realCol_, row);
   g_.RepaintCell(g_.Col(), row);
@@ -337,17 +334,20 @@ void TGridKeyboard::AfterFramework() {
   if (key_ == 'A' && ctrl_) return SelectAll();
   DisjunctSelectionKeys();
   if (key_ == VK_DELETE && Nav().AllowDeleteRow && !alt_) DeleteRowKey();
-  if (key_ == VK_F2) {
-    // An editor F2 opened on a value still waiting for its validation keeps
-    // the text that value is checked against.
-    const TGridEditState& edit = g_.editState_;
-    if (!edit.editPending || edit.validateCol != g_.Col() || edit.validateRow != g_.Row())
-      g_.InitValidate(g_.Col(), g_.Row());
-    const AnsiString text = g_.GetCellEx(g_.RemapCol(g_.Col()), g_.Row());
-    if (HasHTMLControl(text)) g_.AdvanceHTMLEdit(g_.Col(), g_.Row(), "");
-  }
+  if (key_ == VK_F2) EditFormControls();
   const TGridRect now = g_.Selection();
   if (now != entrySelection_) g_.SelectionChanged(now.Left, now.Top, now.Right, now.Bottom);
+}
+
+// F2 edits the form controls of a cell's mark-up one by one, from the first.
+void TGridKeyboard::EditFormControls() {
+  // An editor F2 opened on a value still waiting for its validation keeps
+  // the text that value is checked against.
+  const TGridEditState& edit = g_.editState_;
+  if (!edit.editPending || edit.validateCol != g_.Col() || edit.validateRow != g_.Row())
+    g_.InitValidate(g_.Col(), g_.Row());
+  const AnsiString text = g_.GetCellEx(g_.RemapCol(g_.Col()), g_.Row());
+  if (HasHTMLControl(text)) g_.AdvanceHTMLEdit(g_.Col(), g_.Row(), "");
 }
 
 // Cut, copy and paste by Ctrl+X, Ctrl+C, Ctrl+V and the Insert and Delete

@@ -284,12 +284,15 @@ void TGridMouse::EndSelectionResize() {
   if (grid_.OnSelectionResized) grid_.OnSelectionResized(&grid_, s_.selectionAtPress, grid_.Selection());
 }
 
+// A control merged over several cells is released on any of them; the
+// events name its base cell, where it is kept.
 void TGridMouse::CellMouseUp(int realCol, int row) {
+  const TPoint base = grid_.BaseCell(realCol, row);
   bool state = false;
-  if (grid_.GetCheckBoxState(realCol, row, state) && grid_.OnCheckBoxMouseUp)
-    grid_.OnCheckBoxMouseUp(&grid_, realCol, row, state);
-  int index = 0;
-  if (grid_.GetRadioIdx(realCol, row, index) && grid_.OnRadioMouseUp) grid_.OnRadioMouseUp(&grid_, realCol, row, index);
+  if (grid_.GetCheckBoxState(base.X, base.Y, state) && grid_.OnCheckBoxMouseUp)
+    grid_.OnCheckBoxMouseUp(&grid_, base.X, base.Y, state);
+  if (grid_.IsRadio(base.X, base.Y) && grid_.OnRadioMouseUp)
+    grid_.OnRadioMouseUp(&grid_, base.X, base.Y, grid_.RadioChoice(base.X, base.Y));
 }
 
 // Pressed and released on the sort row, not on a border or a filter button.

@@ -98,6 +98,11 @@ bool TGridInput::BeforeDispatch(TMessage& message) {
       if (state.panActive) StopPan();
       CancelMode();
       break;
+    case WM_CAPTURECHANGED:
+      // Another control took the mouse: the grid no longer sees the button
+      // presses and keys that would end panning.
+      if (state.panActive && reinterpret_cast<TControl*>(message.LParam) != &g_) StopPan();
+      break;
     case WM_THEMECHANGED:
       if (settings.AutoThemeAdapt) g_.ThemeAdapt();
       break;

@@ -163,11 +163,12 @@ void TGridInput::StartPan(const TMessage& message) {
 
 void TGridInput::StopPan() {
   TGridInputState& state = State();
+  // Lowered first: releasing the capture reports back to the grid.
+  state.panActive = false;
   if (GetCapture() == &g_) ReleaseCapture();
   KillTimer(&g_, TGridInputState::kPanTimer);
   g_.SetCursor(state.savedCursor);
   g_.SetShowHint(true);
-  state.panActive = false;
   g_.EraseIntelliFocusPoint();
 }
 

@@ -107,6 +107,20 @@ TEST_F(FormControls, TabWalksTheEditableControlsOfTheCell) {
   EXPECT_EQ(done[1].type, "PASSWORD");
 }
 
+// F2 on a cell with form controls edits its first control, never the
+// cell's mark-up as text; also in mark-up with other tags around them.
+TEST_F(FormControls, F2OpensTheFirstControl) {
+  grid->SetCellEx(1, 1, AnsiString("<P>") + kTwoEdits + "</P>");
+  grid->SetCol(1), grid->SetRow(1);
+  harness::PressKey(grid, Qt::Key_F2);
+  EXPECT_FALSE(grid->EditorMode());
+  ASSERT_TRUE(grid->ControlEditing());
+  EXPECT_EQ(grid->ControlEditID(), "first");
+  EXPECT_TRUE(Edit()->Focused());
+  harness::PressKey(Edit(), Qt::Key_Return);
+  EXPECT_FALSE(grid->ControlEditing());
+}
+
 TEST_F(FormControls, TabWithAdvanceAutoGoesToTheNextCell) {
   grid->Navigation()->AdvanceAuto = true;
   grid->Navigation()->AdvanceOnEnter = true;

@@ -231,6 +231,36 @@ TEST_F(ClickSort, IndexedSortAddsColumnsWithShift) {
   EXPECT_FALSE(indexes.SortDirections(0)) << "the only sorted column toggles";
 }
 
+// A check box or radio group merged over several cells is released on any
+// of them: the release reports the area's control, and a group that keeps
+// its choice as the cell text reports the chosen item's index.
+using ControlRelease = mousetesting::MouseGrid;
+
+TEST_F(ControlRelease, AMergedControlReportsItsChoice) {
+  grid.SetOptions(grid.Options() | goEditing);
+  TStringList items;
+  items.Add("one");
+  items.Add("two");
+  items.Add("three");
+  grid.SetRowHeights(2, 60);
+  grid.AddRadio(1, 2, 0, -1, &items);
+  grid.MergeCells(1, 2, 2, 1);
+  grid.AddCheckBox(1, 3, false, false);
+  grid.MergeCells(1, 3, 2, 1);
+  std::vector<std::vector<int>> released;
+  grid.OnRadioMouseUp = [&](TObject*, int col, int row, int index) { released.push_back({col, row, index}); };
+  grid.OnCheckBoxMouseUp = [&](TObject*, int col, int row, bool state) { released.push_back({col, row, state}); };
+
+  const TRect covered = grid.CellRect(2, 2);
+  Click((covered.Left + covered.Right) / 2, covered.Top + 24);
+  ASSERT_EQ(grid.GetCellEx(1, 2), "two");
+  const TPoint box = Middle(2, 3);
+  Click(box.X, box.Y);
+  bool checked = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(1, 3, checked) && checked);
+  EXPECT_EQ(released, (std::vector<std::vector<int>>{{1, 2, 1}, {1, 3, 1}}));
+}
+
 class BorderDrag : public mousetesting::MouseGrid {
  protected:
   void SetUp() override {

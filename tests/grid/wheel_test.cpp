@@ -249,6 +249,24 @@ TEST_F(PanTest, ACancelledModeEndsPanning) {
   EXPECT_EQ(grid->Row(), 5);
 }
 
+// Another control taking the mouse (a drag it starts, a window of its own)
+// ends panning as well; the grid does not take the mouse back.
+TEST_F(PanTest, TheMouseTakenByAnotherControlEndsPanning) {
+  grid->SetRow(5);
+  const TCursor before = grid->Cursor();
+  auto* other = new TPanel(&form);
+  other->SetParent(&form);
+  PressMiddle(100, 100);
+  ASSERT_EQ(GetCapture(), grid);
+  PointAt(100, 140);
+  SetCapture(other);
+  EXPECT_EQ(grid->Cursor(), before);
+  EXPECT_EQ(GetCapture(), other);
+  Tick();
+  EXPECT_EQ(grid->Row(), 5);
+  ReleaseCapture();
+}
+
 // A move whose event opens a window runs that window's message loop, where
 // the timer ticks on: a tick then moves nothing until the move is over, so
 // that windows do not pile up one a tick.
