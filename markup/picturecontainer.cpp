@@ -114,11 +114,23 @@ void THTMLPicture::Assign(const THTMLPicture* source) {
   // again for it (bytes that never decoded would fail the assignment).
   if (hadBytes && OnFrameChange) OnFrameChange(this);
   data_.Clear();
-  if (!source) return;
+  // A source that holds no picture leaves this one empty, as nil does:
+  // there are no bytes to decode.
+  if (bytes.Size() == 0) return;
   data_.Write(bytes.Memory(), bytes.Size());
-  empty_ = false;
-  LoadPicture();
+  DecodeBytes();
   Changed();
+}
+
+void THTMLPicture::DecodeBytes() {
+  empty_ = false;
+  try {
+    LoadPicture();
+  } catch (...) {
+    // Undecodable bytes are kept (they are what was loaded) but show nothing.
+    empty_ = true;
+    throw;
+  }
 }
 
 // New bytes keep the chosen frame and the animation's clock; their frames
@@ -131,14 +143,7 @@ void THTMLPicture::TakeBytes(TStream& stream) {
   data_.Write(bytes.Memory(), bytes.Size());
   frameCount_ = -1;
   if (IsGIFFile() && frame_ > GetFrameCount()) frame_ = 1;
-  empty_ = false;
-  try {
-    LoadPicture();
-  } catch (...) {
-    // Undecodable bytes are kept (they are what was loaded) but show nothing.
-    empty_ = true;
-    throw;
-  }
+  DecodeBytes();
 }
 
 void THTMLPicture::LoadFromFile(const AnsiString& fileName) {

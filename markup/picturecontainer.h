@@ -23,7 +23,8 @@ class THTMLPicture : public TGraphic {
   ~THTMLPicture() override;
 
   // Empties the picture and resets the animation; then copies the bytes of
-  // source (null leaves the picture empty) and decodes them.
+  // source (null, or a picture without bytes, leaves the picture empty) and
+  // decodes them.
   void Assign(const THTMLPicture* source);
   // Any failure (missing file, undecodable data) leaves the picture empty.
   void LoadFromFile(const AnsiString& fileName);
@@ -120,6 +121,9 @@ class THTMLPicture : public TGraphic {
   TSize DrawnSize(const TCanvas& canvas) const;
   // Decodes the bytes (for a GIF, the selected frame) into the image.
   void LoadPicture();
+  // LoadPicture for newly taken bytes: the picture is empty when they do
+  // not decode.
+  void DecodeBytes();
   // Data for the decoder: for a GIF the header and colour table followed by
   // the frames from the selected one on; otherwise the bytes unchanged.
   std::vector<std::uint8_t> SelectedFrameData();

@@ -529,6 +529,34 @@ TEST(PictureContainer, ItemsAreCopiedNotShared) {
   EXPECT_EQ(container.FindPicture("mark")->Width(), 3);
 }
 
+// An item not yet given a picture is copied as an item without one; the
+// items after it are copied too.
+TEST(PictureContainer, ItemsWithoutAPictureAreCopiedToo) {
+  TPictureCollection given(nullptr);
+  given.Add()->SetName("Blank");
+  TPictureItem* mark = given.Add();
+  mark->SetName("Mark");
+  LoadBytes(*mark->Picture(), EncodeImage(SolidImage(3, 3, Qt::red), "PNG"));
+  TPictureContainer container(nullptr);
+  container.SetItems(&given);
+  ASSERT_EQ(container.Items()->Count(), 2);
+  ASSERT_NE(container.FindPicture("blank"), nullptr);
+  EXPECT_TRUE(container.FindPicture("blank")->GetEmpty());
+  ASSERT_NE(container.FindPicture("mark"), nullptr);
+  EXPECT_EQ(container.FindPicture("mark")->Width(), 3);
+  // A picture given an empty one is empty, as after Assign(nullptr).
+  THTMLPicture picture;
+  LoadBytes(picture, EncodeImage(SolidImage(2, 2, Qt::red), "PNG"));
+  picture.Assign(container.FindPicture("blank"));
+  EXPECT_TRUE(picture.GetEmpty());
+  EXPECT_EQ(picture.Width(), 0);
+  // Bytes that do not decode are copied, refused, and show nothing.
+  THTMLPicture garbage;
+  EXPECT_ANY_THROW(LoadBytes(garbage, "not a picture"));
+  EXPECT_ANY_THROW(picture.Assign(&garbage));
+  EXPECT_TRUE(picture.GetEmpty());
+}
+
 // ---- The picture control ----
 
 struct PlacementCase {
