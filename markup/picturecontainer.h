@@ -219,7 +219,8 @@ class TPictureCollection : public TPersistent {
   void SetItems(int index, const TPictureItem& item);
   void Delete(int index);
   void Clear();
-  // Replaces the items by copies of source's.
+  // Replaces the items by copies of source's; when a picture fails to
+  // copy, the items stay as they were.
   void Assign(const TPictureCollection& source);
   TComponent* GetOwner() const { return owner_; }
   int IndexOf(const TPictureItem* item) const;

@@ -555,6 +555,13 @@ TEST(PictureContainer, ItemsWithoutAPictureAreCopiedToo) {
   EXPECT_ANY_THROW(LoadBytes(garbage, "not a picture"));
   EXPECT_ANY_THROW(picture.Assign(&garbage));
   EXPECT_TRUE(picture.GetEmpty());
+  // A collection holding such a picture is not copied, and the container
+  // keeps the items it had.
+  EXPECT_ANY_THROW(given.Add()->Picture()->Assign(&garbage));
+  EXPECT_ANY_THROW(container.SetItems(&given));
+  EXPECT_EQ(container.Items()->Count(), 2);
+  ASSERT_NE(container.FindPicture("mark"), nullptr);
+  EXPECT_EQ(container.FindPicture("mark")->Width(), 3);
 }
 
 // ---- The picture control ----
