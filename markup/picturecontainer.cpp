@@ -157,6 +157,10 @@ void THTMLPicture::LoadFromFile(const AnsiString& fileName) {
       // As a file that is not there: the picture is left empty.
     }
   }
+  // Empty through and through: no bytes of an earlier picture stay behind
+  // to be stored with the form or decoded again for another frame.
+  data_.Clear();
+  frameCount_ = -1;
   empty_ = true;
   image_ = QImage();
 }

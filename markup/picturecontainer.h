@@ -26,7 +26,8 @@ class THTMLPicture : public TGraphic {
   // source (null, or a picture without bytes, leaves the picture empty) and
   // decodes them.
   void Assign(const THTMLPicture* source);
-  // Any failure (missing file, undecodable data) leaves the picture empty.
+  // Any failure (missing file, undecodable data) leaves the picture empty,
+  // without bytes.
   void LoadFromFile(const AnsiString& fileName);
   // The whole stream; undecodable data raises "Could not load image. Invalid
   // format". A null stream changes nothing.

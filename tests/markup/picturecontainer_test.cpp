@@ -378,6 +378,18 @@ TEST_F(HTMLPictureFiles, AFileThatCannotBeReadLeavesThePictureEmpty) {
   picture.LoadFromFile(dir_.File("bad.png"));
   EXPECT_TRUE(picture.GetEmpty());
   EXPECT_EQ(picture.Width(), 0);
+  // Empty is empty: the picture loaded before does not stay behind to be
+  // stored with the form, nor to come back with another frame.
+  for (const char* name : {"missing.png", "bad.png"}) {
+    SCOPED_TRACE(name);
+    LoadBytes(picture, ThreeFrameGif());
+    picture.LoadFromFile(dir_.File(name));
+    EXPECT_TRUE(picture.GetEmpty());
+    TMemoryStream stored;
+    picture.WriteData(&stored);
+    EXPECT_EQ(stored.Size(), 0);
+    EXPECT_EQ(picture.GetFrameCount(), -1);
+  }
 }
 
 // A cell may name any path: one that is not a plain file is never opened.
