@@ -134,15 +134,15 @@ void THTMLPicture::DecodeBytes() {
 }
 
 // New bytes keep the chosen frame and the animation's clock; their frames
-// are counted again, and an animation without the chosen frame shows its
-// first.
+// are counted again, and an animation without the chosen frame (or a frame
+// before its first) shows its first.
 void THTMLPicture::TakeBytes(TStream& stream) {
   TMemoryStream bytes;
   bytes.CopyFrom(stream, 0);
   data_.Clear();
   data_.Write(bytes.Memory(), bytes.Size());
   frameCount_ = -1;
-  if (IsGIFFile() && frame_ > GetFrameCount()) frame_ = 1;
+  if (IsGIFFile() && (frame_ < 1 || frame_ > GetFrameCount())) frame_ = 1;
   DecodeBytes();
 }
 

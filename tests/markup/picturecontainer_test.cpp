@@ -157,6 +157,14 @@ TEST(HTMLPicture, ALoadKeepsTheChosenFrameWhenTheNewBytesHoldIt) {
   EXPECT_EQ(picture.GetFrameCount(), 1);
   EXPECT_EQ(picture.Frame(), 1) << "one frame: the first shows";
   EXPECT_EQ(PixelOf(picture, 1, 1), benchtest::kGifPalette[2]);
+
+  // Stepped back while no frames were counted (a picture that is no GIF),
+  // the frame is none of the next GIF's: its first shows.
+  LoadBytes(picture, EncodeImage(SolidImage(2, 2, Qt::red), "PNG"));
+  picture.FramePrev();
+  LoadBytes(picture, ThreeFrameGif());
+  EXPECT_EQ(picture.Frame(), 1);
+  EXPECT_EQ(picture.FrameWidth(), 20);
 }
 
 TEST(HTMLPicture, GarbageAndCutDataFailWithTheMessageAndNeverReadPastTheEnd) {
