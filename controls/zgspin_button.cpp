@@ -175,8 +175,13 @@ void TZidOvadoSpeedButton::WndProc(TMessage& message) {
 void TZidOvadoSpeedButton::Paint() {
   const bool themed = isWinXP_ && (!themedOnlyWhenActive_ || ThemeService().IsThemeActive());
   // Without a theme class to draw with, the classic look stands in.
-  if (themed && PaintThemed()) return;
-  PaintClassic();
+  if (!themed || !PaintThemed()) PaintClassic();
+  // In every look the arrow that has the keyboard focus shows it.
+  if (timeBtnState_ & tbFocusRect) {
+    TRect focus = ClientRect();
+    InflateRect(focus, -3, -3);
+    Canvas()->DrawFocusRect(focus);
+  }
 }
 
 bool TZidOvadoSpeedButton::PaintThemed() {
@@ -219,11 +224,6 @@ void TZidOvadoSpeedButton::PaintGlyphFace() {
   first.SetImage(glyph_.Image().copy(0, 0, glyphWidth, glyph_.Height()));
   first.SetTransparent(true);
   canvas.Draw(x, y, &first);
-  if (timeBtnState_ & tbFocusRect) {
-    TRect focus = ClientRect();
-    focus.Left += 3, focus.Top += 3, focus.Right -= 3, focus.Bottom -= 3;
-    canvas.DrawFocusRect(focus);
-  }
 }
 
 // ---- TZurSpinButton ----

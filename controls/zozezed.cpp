@@ -98,8 +98,21 @@ AnsiString TZozEzedEdit::Version() const {
 // ---- Values ----
 
 void TZozEzedEdit::SetSpinType(TZurSpinType type) {
+  const bool intoHex = type == sptHex && spinType_ != sptHex;
   spinType_ = type;
   RewriteValue();
+  if (intoHex && !Loading()) ForgetEditHistory();
+}
+
+// The line edit's undo would bring back texts of the former kind, which
+// have no "0x" prefix; the rewrite drops them only when it changes the
+// text. Setting the text anew drops them always.
+void TZozEzedEdit::ForgetEditHistory() {
+  const int caret = SelStart();
+  const int selLength = SelLength();
+  LineEdit()->setText(LineEdit()->text());
+  SetSelStart(caret);
+  SetSelLength(selLength);
 }
 
 AnsiString TZozEzedEdit::FloatText(double v) const {

@@ -145,6 +145,8 @@ class TZozEzedEdit : public TZurSpinEdit {
   // Whether the key is a word or line deletion of the line edit that would
   // take characters of the hex prefix.
   bool DeletesHexPrefix(const QKeyEvent& key) const;
+  // Drops the line edit's undo history (texts of the former kind).
+  void ForgetEditHistory();
   // Paste and cut of a hex value, which leave the "0x" prefix in place.
   void PasteOrCutHex(unsigned msg);
   // Moves a selection or caret that reaches into the hex prefix behind it.

@@ -114,23 +114,15 @@ void THTMLPicture::Assign(const THTMLPicture* source) {
   // again for it (bytes that never decoded would fail the assignment).
   if (hadBytes && OnFrameChange) OnFrameChange(this);
   data_.Clear();
-  if (!source) return;
+  // A source that holds no picture leaves this one empty, as nil does:
+  // there are no bytes to decode.
+  if (bytes.Size() == 0) return;
   data_.Write(bytes.Memory(), bytes.Size());
-  empty_ = false;
-  LoadPicture();
+  DecodeBytes();
   Changed();
 }
 
-// New bytes keep the chosen frame and the animation's clock; their frames
-// are counted again, and an animation without the chosen frame shows its
-// first.
-void THTMLPicture::TakeBytes(TStream& stream) {
-  TMemoryStream bytes;
-  bytes.CopyFrom(stream, 0);
-  data_.Clear();
-  data_.Write(bytes.Memory(), bytes.Size());
-  frameCount_ = -1;
-  if (IsGIFFile() && frame_ > GetFrameCount()) frame_ = 1;
+void THTMLPicture::DecodeBytes() {
   empty_ = false;
   try {
     LoadPicture();
@@ -139,6 +131,19 @@ void THTMLPicture::TakeBytes(TStream& stream) {
     empty_ = true;
     throw;
   }
+}
+
+// New bytes keep the chosen frame and the animation's clock; their frames
+// are counted again, and an animation without the chosen frame (or a frame
+// before its first) shows its first.
+void THTMLPicture::TakeBytes(TStream& stream) {
+  TMemoryStream bytes;
+  bytes.CopyFrom(stream, 0);
+  data_.Clear();
+  data_.Write(bytes.Memory(), bytes.Size());
+  frameCount_ = -1;
+  if (IsGIFFile() && (frame_ < 1 || frame_ > GetFrameCount())) frame_ = 1;
+  DecodeBytes();
 }
 
 void THTMLPicture::LoadFromFile(const AnsiString& fileName) {
@@ -152,6 +157,10 @@ void THTMLPicture::LoadFromFile(const AnsiString& fileName) {
       // As a file that is not there: the picture is left empty.
     }
   }
+  // Empty through and through: no bytes of an earlier picture stay behind
+  // to be stored with the form or decoded again for another frame.
+  data_.Clear();
+  frameCount_ = -1;
   empty_ = true;
   image_ = QImage();
 }

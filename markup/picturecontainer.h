@@ -23,9 +23,11 @@ class THTMLPicture : public TGraphic {
   ~THTMLPicture() override;
 
   // Empties the picture and resets the animation; then copies the bytes of
-  // source (null leaves the picture empty) and decodes them.
+  // source (null, or a picture without bytes, leaves the picture empty) and
+  // decodes them.
   void Assign(const THTMLPicture* source);
-  // Any failure (missing file, undecodable data) leaves the picture empty.
+  // Any failure (missing file, undecodable data) leaves the picture empty,
+  // without bytes.
   void LoadFromFile(const AnsiString& fileName);
   // The whole stream; undecodable data raises "Could not load image. Invalid
   // format". A null stream changes nothing.
@@ -120,6 +122,9 @@ class THTMLPicture : public TGraphic {
   TSize DrawnSize(const TCanvas& canvas) const;
   // Decodes the bytes (for a GIF, the selected frame) into the image.
   void LoadPicture();
+  // LoadPicture for newly taken bytes: the picture is empty when they do
+  // not decode.
+  void DecodeBytes();
   // Data for the decoder: for a GIF the header and colour table followed by
   // the frames from the selected one on; otherwise the bytes unchanged.
   std::vector<std::uint8_t> SelectedFrameData();
@@ -215,7 +220,8 @@ class TPictureCollection : public TPersistent {
   void SetItems(int index, const TPictureItem& item);
   void Delete(int index);
   void Clear();
-  // Replaces the items by copies of source's.
+  // Replaces the items by copies of source's; when a picture fails to
+  // copy, the items stay as they were.
   void Assign(const TPictureCollection& source);
   TComponent* GetOwner() const { return owner_; }
   int IndexOf(const TPictureItem* item) const;

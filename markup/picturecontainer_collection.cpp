@@ -85,10 +85,17 @@ void TPictureCollection::Delete(int index) {
 
 void TPictureCollection::Clear() { items_.clear(); }
 
+// The copies are made aside: a picture that fails to copy leaves the
+// collection as it was.
 void TPictureCollection::Assign(const TPictureCollection& source) {
   if (&source == this) return;
-  Clear();
-  for (const auto& item : source.items_) Add()->Assign(*item);
+  std::vector<std::unique_ptr<TPictureItem>> copies;
+  copies.reserve(source.items_.size());
+  for (const auto& item : source.items_) {
+    copies.push_back(std::make_unique<TPictureItem>(this));
+    copies.back()->Assign(*item);
+  }
+  items_ = std::move(copies);
 }
 
 int TPictureCollection::IndexOf(const TPictureItem* item) const {

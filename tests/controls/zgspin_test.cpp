@@ -193,6 +193,29 @@ TEST_F(SpinButtonMouse, KeysClickTheArrowsAndMoveTheFocusMark) {
   EXPECT_EQ(spin_->Perform(WM_GETDLGCODE), static_cast<LRESULT>(DLGC_WANTARROWS));
 }
 
+// The focus mark shows in every look: on glyph faces, on the horizontal
+// arrows and on themed ones.
+TEST_F(SpinButtonMouse, TheFocusedArrowShowsItsMarkInEveryLook) {
+  TRecordingThemeService theme;
+  InstallThemeService(&theme);
+  spin_->SetTabStop(true);
+  for (const bool themed : {false, true}) {
+    for (const TSpinDirection direction : {spVertical, spHorizontal}) {
+      SCOPED_TRACE(testing::Message() << "themed " << themed << ", direction " << direction);
+      spin_->SetIsWinXP(themed);
+      spin_->SetDirection(direction);
+      TZidOvadoSpeedButton* up = spin_->UpButton();
+      up->SetTimeBtnState(tbAllowTimer);
+      up->Repaint();
+      const QImage unmarked = up->BackingImage();
+      up->SetTimeBtnState(tbAllowTimer | tbFocusRect);
+      up->Repaint();
+      EXPECT_NE(up->BackingImage(), unmarked);
+    }
+  }
+  InstallThemeService(nullptr);
+}
+
 TEST_F(SpinButtonMouse, ArrowsDrawThemedPartsOrTheirClassicLook) {
   TRecordingThemeService theme;
   InstallThemeService(&theme);

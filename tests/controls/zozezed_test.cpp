@@ -283,6 +283,32 @@ TEST_F(ExtendedSpinEdit, PasteAndCutKeepTheHexPrefix) {
   EXPECT_EQ(edit_->Text(), "0x5");
 }
 
+// Undo and redo bring back only texts of the hex kind: an edit made before
+// the editor turned to hex (a paste that already read as a hex text) is
+// not undone into it.
+TEST_F(ExtendedSpinEdit, UndoKeepsTheHexPrefix) {
+  edit_->SetText("12");
+  services_->clipboard = "0x5";
+  Select(0, 2);
+  Key(Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(edit_->Text(), "0x5");
+  edit_->SetSpinType(sptHex);
+  ASSERT_EQ(edit_->Text(), "0x5");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x5");
+  // What is typed in hex mode is undone and redone as ever.
+  Select(3, 0);
+  harness::TypeText(edit_, "A");
+  ASSERT_EQ(edit_->Text(), "0x5A");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x5");
+  Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(edit_->Text(), "0x5A");
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  Key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Text(), "0x5");
+}
+
 // Digits beyond 32 bits would read back as another value: neither typing
 // nor a paste puts them in; leading zeros do not count.
 TEST_F(ExtendedSpinEdit, HexTextHoldsNoMoreThan32Bits) {

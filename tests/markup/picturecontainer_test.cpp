@@ -157,6 +157,14 @@ TEST(HTMLPicture, ALoadKeepsTheChosenFrameWhenTheNewBytesHoldIt) {
   EXPECT_EQ(picture.GetFrameCount(), 1);
   EXPECT_EQ(picture.Frame(), 1) << "one frame: the first shows";
   EXPECT_EQ(PixelOf(picture, 1, 1), benchtest::kGifPalette[2]);
+
+  // Stepped back while no frames were counted (a picture that is no GIF),
+  // the frame is none of the next GIF's: its first shows.
+  LoadBytes(picture, EncodeImage(SolidImage(2, 2, Qt::red), "PNG"));
+  picture.FramePrev();
+  LoadBytes(picture, ThreeFrameGif());
+  EXPECT_EQ(picture.Frame(), 1);
+  EXPECT_EQ(picture.FrameWidth(), 20);
 }
 
 TEST(HTMLPicture, GarbageAndCutDataFailWithTheMessageAndNeverReadPastTheEnd) {
@@ -378,6 +386,18 @@ TEST_F(HTMLPictureFiles, AFileThatCannotBeReadLeavesThePictureEmpty) {
   picture.LoadFromFile(dir_.File("bad.png"));
   EXPECT_TRUE(picture.GetEmpty());
   EXPECT_EQ(picture.Width(), 0);
+  // Empty is empty: the picture loaded before does not stay behind to be
+  // stored with the form, nor to come back with another frame.
+  for (const char* name : {"missing.png", "bad.png"}) {
+    SCOPED_TRACE(name);
+    LoadBytes(picture, ThreeFrameGif());
+    picture.LoadFromFile(dir_.File(name));
+    EXPECT_TRUE(picture.GetEmpty());
+    TMemoryStream stored;
+    picture.WriteData(&stored);
+    EXPECT_EQ(stored.Size(), 0);
+    EXPECT_EQ(picture.GetFrameCount(), -1);
+  }
 }
 
 // A cell may name any path: one that is not a plain file is never opened.
@@ -525,6 +545,41 @@ TEST(PictureContainer, ItemsAreCopiedNotShared) {
   given.Clear();
   ASSERT_EQ(container.Items()->Count(), 1);
   EXPECT_EQ(container.Items()->Items(0)->Tag(), 42);
+  ASSERT_NE(container.FindPicture("mark"), nullptr);
+  EXPECT_EQ(container.FindPicture("mark")->Width(), 3);
+}
+
+// An item not yet given a picture is copied as an item without one; the
+// items after it are copied too.
+TEST(PictureContainer, ItemsWithoutAPictureAreCopiedToo) {
+  TPictureCollection given(nullptr);
+  given.Add()->SetName("Blank");
+  TPictureItem* mark = given.Add();
+  mark->SetName("Mark");
+  LoadBytes(*mark->Picture(), EncodeImage(SolidImage(3, 3, Qt::red), "PNG"));
+  TPictureContainer container(nullptr);
+  container.SetItems(&given);
+  ASSERT_EQ(container.Items()->Count(), 2);
+  ASSERT_NE(container.FindPicture("blank"), nullptr);
+  EXPECT_TRUE(container.FindPicture("blank")->GetEmpty());
+  ASSERT_NE(container.FindPicture("mark"), nullptr);
+  EXPECT_EQ(container.FindPicture("mark")->Width(), 3);
+  // A picture given an empty one is empty, as after Assign(nullptr).
+  THTMLPicture picture;
+  LoadBytes(picture, EncodeImage(SolidImage(2, 2, Qt::red), "PNG"));
+  picture.Assign(container.FindPicture("blank"));
+  EXPECT_TRUE(picture.GetEmpty());
+  EXPECT_EQ(picture.Width(), 0);
+  // Bytes that do not decode are copied, refused, and show nothing.
+  THTMLPicture garbage;
+  EXPECT_ANY_THROW(LoadBytes(garbage, "not a picture"));
+  EXPECT_ANY_THROW(picture.Assign(&garbage));
+  EXPECT_TRUE(picture.GetEmpty());
+  // A collection holding such a picture is not copied, and the container
+  // keeps the items it had.
+  EXPECT_ANY_THROW(given.Add()->Picture()->Assign(&garbage));
+  EXPECT_ANY_THROW(container.SetItems(&given));
+  EXPECT_EQ(container.Items()->Count(), 2);
   ASSERT_NE(container.FindPicture("mark"), nullptr);
   EXPECT_EQ(container.FindPicture("mark")->Width(), 3);
 }
