@@ -220,6 +220,16 @@ HRESULT TGridDropTarget::DragEnter(const std::shared_ptr<IDataObject>& data, DWO
   return TZurDropTarget::DragEnter(data, keyState, point, effect);
 }
 
+// The source of a move clears what it sent: text that did not all land
+// must stay there too.
+HRESULT TGridDropTarget::Drop(const std::shared_ptr<IDataObject>& data, DWORD keyState, TPoint point,
+                              DWORD* effect) {
+  leftOut_ = false;
+  const HRESULT result = TZurDropTarget::Drop(data, keyState, point, effect);
+  if (leftOut_ && effect && *effect == DROPEFFECT_MOVE) *effect = DROPEFFECT_COPY;
+  return result;
+}
+
 void TGridDropTarget::DragMouseMove(TPoint point, bool& allow, TDropFormats formats) {
   TZurDropTarget::DragMouseMove(point, allow, formats);
   int col = -1, row = -1;
@@ -321,7 +331,9 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
     grid_.InsertRows(row, rows);
     if (top > 0) grid_.SetTopRow(top);
   }
-  grid_.PasteText(col, row, text);
+  TGridClipboard clipboard(grid_);
+  clipboard.PasteText(col, row, text);
+  leftOut_ = clipboard.FieldsLeftOut() > 0;
   col = std::max(col, grid_.FixedCols());
   const int right = (grid_.Options() & goRowSelect) ? col + size.X - grid_.FixedCols() : col + size.X - 1;
   const TGridRect block{col, row, right, row + rows - 1};

@@ -588,6 +588,42 @@ TEST_F(GridDragDrop, AMoveTheTargetDoesNotTakeLeavesBothGridsAsTheyWere) {
   SetRTFAware(false);
 }
 
+// Text that does not all land (beyond a grid that may not grow, on a cell
+// that may not be edited) is copied, not moved: the source keeps it all.
+TEST_F(GridDragDrop, AMoveThatLandsOnlyInPartStaysWithItsSource) {
+  struct Case {
+    const char* name;
+    int dropCol;
+    std::function<void(TVudUvizidIzed&)> setUp;
+  };
+  const Case cases[] = {
+      {"past the last column", 4, [](TVudUvizidIzed& g) { g.Navigation()->AllowClipboardColGrow = false; }},
+      {"onto a read-only cell", 1,
+       [](TVudUvizidIzed& g) {
+         g.OnCanEditCell = [](TObject*, int row, int col, bool& canEdit) { canEdit = !(col == 2 && row == 2); };
+       }},
+  };
+  for (const Case& k : cases) {
+    a.SetGridCell(1, 1, "one");
+    a.SetGridCell(2, 1, "two");
+    a.SetSelection(TGridRect{1, 1, 2, 1});
+    b.Navigation()->AllowClipboardColGrow = true;
+    b.OnCanEditCell = nullptr;
+    k.setUp(b);
+    int stop = DROPEFFECT_NONE;
+    a.OnOleDragStop = [&](TObject*, int effect) { stop = effect; };
+    drags.DropOn(&b, Middle(b, k.dropCol, 2));
+    const TPoint press = Middle(a, 1, 1);
+    EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1)) << k.name;
+    EXPECT_EQ(b.GetGridCell(k.dropCol, 2), "one") << k.name;
+    EXPECT_EQ(b.ColCount(), 5) << k.name;
+    EXPECT_EQ(stop, DROPEFFECT_COPY) << k.name;
+    EXPECT_EQ(a.GetGridCell(1, 1), "one") << k.name;
+    EXPECT_EQ(a.GetGridCell(2, 1), "two") << k.name;
+    b.SetGridCell(k.dropCol, 2, "");
+  }
+}
+
 // The moved cells are the shown ones: a hidden column inside the selection
 // keeps its text, and the shown column after it is cleared.
 TEST_F(GridDragDrop, AMoveAcrossAHiddenColumnClearsTheShownCellsOnly) {
