@@ -412,6 +412,7 @@ int TGridClipboard::PasteCells(int col, int row, const std::string& bytes) {
 }
 
 int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
+  fieldsLeftOut_ = 0;
   if (col < 0 || row < 0 || !MayPasteText()) return 0;
   const TPastedShape shape = PastedShape(text);
   const std::size_t lineCount = shape.lines - (shape.emptyRest ? 1 : 0);
@@ -494,8 +495,9 @@ int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::siz
         const int at = c++;
         ++count;
         // The empty rest after a final TAB or line break is no field to paste.
-        if ((final && field.empty()) || at >= grid_.ColCount() || r >= grid_.RowCount() || !Writable(at, r)) return;
-        PasteField(at, r, field);
+        if (final && field.empty()) return;
+        const bool written = at < grid_.ColCount() && r < grid_.RowCount() && Writable(at, r) && PasteField(at, r, field);
+        if (!written && !field.empty()) ++fieldsLeftOut_;
       },
       [&] {
         if (++line < lineCount) ++r;
@@ -506,7 +508,7 @@ int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::siz
 }
 
 // One field of a pasted text into the cell, through the paste events.
-void TGridClipboard::PasteField(int col, int row, std::string_view field) {
+bool TGridClipboard::PasteField(int col, int row, std::string_view field) {
   AnsiString value = UnquoteField(field);
   bool allow = true;
   if (value.rfind("|\\", 0) == 0) {
@@ -517,6 +519,7 @@ void TGridClipboard::PasteField(int col, int row, std::string_view field) {
     grid_.OnClipboardBeforePasteCell(&grid_, col, row, value, allow);
   }
   if (allow) WritePasted(col, row, value);
+  return allow;
 }
 
 void TGridClipboard::CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount) {

@@ -61,6 +61,10 @@ class TGridClipboard {
   // Returns the number of fields visited, the empty rest after a final line
   // break included.
   int PasteText(int col, int row, const AnsiString& text);
+  // The fields with text that the last PasteText could not write: beyond a
+  // grid that may not grow, on a cell it may not write, or refused by the
+  // paste event.
+  int FieldsLeftOut() const { return fieldsLeftOut_; }
   // Whether PasteText writes anything at all: editing is allowed, or the
   // clipboard pastes always.
   bool MayPasteText();
@@ -90,7 +94,8 @@ class TGridClipboard {
   // memory holds. Each count is bounded by the text (a row per line, a
   // column per field); their product is not.
   void CheckPasteGrowth(int col, int row, std::size_t widest, std::size_t lineCount);
-  void PasteField(int col, int row, std::string_view field);
+  // False when the paste event refused the value.
+  bool PasteField(int col, int row, std::string_view field);
   // Whether a paste may write the cell (col as stored).
   bool Editable(int col, int row);
   // Editing is on (or switched off only for a read-only current cell), or
@@ -112,4 +117,5 @@ class TGridClipboard {
   TVudUvizidIzed& grid_;
   // The check boxes this paste set, with the state each had before.
   std::vector<std::pair<TCellGraphic*, bool>> boxesSet_;
+  int fieldsLeftOut_ = 0;
 };

@@ -220,6 +220,16 @@ HRESULT TGridDropTarget::DragEnter(const std::shared_ptr<IDataObject>& data, DWO
   return TZurDropTarget::DragEnter(data, keyState, point, effect);
 }
 
+// The source of a move clears what it sent: text that did not all land
+// must stay there too.
+HRESULT TGridDropTarget::Drop(const std::shared_ptr<IDataObject>& data, DWORD keyState, TPoint point,
+                              DWORD* effect) {
+  leftOut_ = false;
+  const HRESULT result = TZurDropTarget::Drop(data, keyState, point, effect);
+  if (leftOut_ && effect && *effect == DROPEFFECT_MOVE) *effect = DROPEFFECT_COPY;
+  return result;
+}
+
 void TGridDropTarget::DragMouseMove(TPoint point, bool& allow, TDropFormats formats) {
   TZurDropTarget::DragMouseMove(point, allow, formats);
   int col = -1, row = -1;
@@ -286,7 +296,7 @@ bool TGridDropTarget::AllowDrop(int row, int col, const AnsiString& data) {
   return allow;
 }
 
-void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
+bool TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
   const TPoint size = grid_.PasteSize(text);
@@ -294,8 +304,9 @@ void TGridDropTarget::DropText(TPoint point, const AnsiString& text) {
   State().HideIndicators();
   // A drop outside the cells has no place to go, and one into a grid the
   // paste may not write into brings neither rows nor text.
-  if (col < 0 || row < 0 || !AllowDrop(row, col, text) || !TGridClipboard(grid_).MayPasteText()) return;
+  if (col < 0 || row < 0 || !AllowDrop(row, col, text) || !TGridClipboard(grid_).MayPasteText()) return false;
   PlaceText(col, row, text, size);
+  return true;
 }
 
 void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint size) {
@@ -320,7 +331,9 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
     grid_.InsertRows(row, rows);
     if (top > 0) grid_.SetTopRow(top);
   }
-  grid_.PasteText(col, row, text);
+  TGridClipboard clipboard(grid_);
+  clipboard.PasteText(col, row, text);
+  leftOut_ = clipboard.FieldsLeftOut() > 0;
   col = std::max(col, grid_.FixedCols());
   const int right = (grid_.Options() & goRowSelect) ? col + size.X - grid_.FixedCols() : col + size.X - 1;
   const TGridRect block{col, row, right, row + rows - 1};
@@ -329,27 +342,33 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   if (grid_.OnOleDropped) grid_.OnOleDropped(&grid_, block);
 }
 
-void TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
+bool TGridDropTarget::DropRTF(TPoint point, const AnsiString& rtf) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
   State().HideIndicators();
-  // A direct write of the cell shown there: the base cell of merged ones.
-  if (col < 0 || row < 0 || !AllowDrop(row, col, rtf)) return;
+  // A direct write of the cell shown there: the base cell of merged ones;
+  // a grid that text may not be pasted into takes no rich text either.
+  if (col < 0 || row < 0 || !AllowDrop(row, col, rtf) || !TGridClipboard(grid_).MayPasteText()) return false;
   grid_.SetCellEx(grid_.RemapCol(col), row, rtf);
   if (std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged)
     dragged->dropped = TGridRect{col, row, col, row};
+  return true;
 }
 
-void TGridDropTarget::DropCol(TPoint point, int column) {
+// The column goes where the application's handler puts it; without one it
+// goes nowhere.
+bool TGridDropTarget::DropCol(TPoint point, int column) {
   int col = -1, row = -1;
   grid_.ScreenToCell(point, col, row);
   State().HideIndicators();
-  if (grid_.OnOleDropCol) grid_.OnOleDropCol(&grid_, row, col, column);
+  if (!grid_.OnOleDropCol) return false;
+  grid_.OnOleDropCol(&grid_, row, col, column);
+  return true;
 }
 
-void TGridDropTarget::DropFiles(TPoint point, TStrings& files) {
+bool TGridDropTarget::DropFiles(TPoint point, TStrings& files) {
   State().HideIndicators();
-  if (files.Count() != 1) return;
+  if (files.Count() != 1) return false;
   const AnsiString name = files[0];
   bool allow = true;
   if (grid_.OnOleDropFile) {
@@ -357,11 +376,19 @@ void TGridDropTarget::DropFiles(TPoint point, TStrings& files) {
     grid_.ScreenToCell(point, col, row);
     grid_.OnOleDropFile(&grid_, row, col, name, allow);
   }
-  if (!allow) return;
+  if (!allow) return false;
   // A name holding ".CSV" in any case is read as CSV, and then one holding
   // ".XLS" (".xlsx", ".xlsm", ".xlsb" too) as a workbook.
-  if (HoldsNoCase(name, ".CSV") && AllowDrop(-1, -1, name)) grid_.LoadFromCSV(name);
-  if (HoldsNoCase(name, ".XLS") && AllowDrop(-1, -1, name)) grid_.LoadFromXLS(name);
+  bool loaded = false;
+  if (HoldsNoCase(name, ".CSV") && AllowDrop(-1, -1, name)) {
+    grid_.LoadFromCSV(name);
+    loaded = true;
+  }
+  if (HoldsNoCase(name, ".XLS") && AllowDrop(-1, -1, name)) {
+    grid_.LoadFromXLS(name);
+    loaded = true;
+  }
+  return loaded;
 }
 
 // ---- TGridDropSource ----

@@ -86,10 +86,12 @@ class TGridDropTarget : public TZurDropTarget {
   explicit TGridDropTarget(TVudUvizidIzed& grid) : grid_(grid) {}
   // Takes what the grid accepts from its drag and drop settings first.
   HRESULT DragEnter(const std::shared_ptr<IDataObject>& data, DWORD keyState, TPoint point, DWORD* effect) override;
-  void DropText(TPoint point, const AnsiString& text) override;
-  void DropCol(TPoint point, int column) override;
-  void DropRTF(TPoint point, const AnsiString& rtf) override;
-  void DropFiles(TPoint point, TStrings& files) override;
+  // A move of text that did not all land becomes a copy.
+  HRESULT Drop(const std::shared_ptr<IDataObject>& data, DWORD keyState, TPoint point, DWORD* effect) override;
+  bool DropText(TPoint point, const AnsiString& text) override;
+  bool DropCol(TPoint point, int column) override;
+  bool DropRTF(TPoint point, const AnsiString& rtf) override;
+  bool DropFiles(TPoint point, TStrings& files) override;
   void DragMouseMove(TPoint point, bool& allow, TDropFormats formats) override;
   void DragMouseLeave() override;
 
@@ -100,6 +102,8 @@ class TGridDropTarget : public TZurDropTarget {
   bool AllowDrop(int row, int col, const AnsiString& data);
   TGridDragDrop& State();
   TVudUvizidIzed& grid_;
+  // The drop being made left fields of its text out.
+  bool leftOut_ = false;
 };
 
 class TGridDropSource : public TZurDropSource {

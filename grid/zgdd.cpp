@@ -146,22 +146,23 @@ HRESULT TZurDropTarget::Drop(const std::shared_ptr<IDataObject>& data, DWORD key
     return S_OK;
   }
   TEnumFormats formats(data);
+  bool taken = false;
   if (formats.HasCol()) {
-    DropCol(point, formats.Col());
+    taken = DropCol(point, formats.Col());
   } else {
     // Rich text listed but not rendered is none: the text goes instead,
     // so that a move never leaves with nothing arrived.
     const AnsiString rtf = formats.HasRTF() && RTFAware() ? formats.RTF() : AnsiString();
     if (!rtf.empty())
-      DropRTF(point, rtf);
+      taken = DropRTF(point, rtf);
     else if (formats.HasText())
-      DropText(point, formats.Text());
+      taken = DropText(point, formats.Text());
     if (formats.HasFile()) {
       formats.SomeFiles(formats.Files());
-      DropFiles(point, formats.Files());
+      taken = DropFiles(point, formats.Files()) || taken;
     }
   }
-  if (effect) *effect = StandardEffect(keyState, allowed);
+  if (effect) *effect = taken ? StandardEffect(keyState, allowed) : DROPEFFECT_NONE;
   return S_OK;
 }
 

@@ -101,11 +101,13 @@ class TZurDropTarget : public IDropTarget {
   HRESULT DragLeave() override;
   HRESULT Drop(const std::shared_ptr<IDataObject>& data, DWORD keyState, TPoint point, DWORD* effect) override;
 
-  // Points are screen pixels.
-  virtual void DropText(TPoint, const AnsiString&) {}
-  virtual void DropCol(TPoint, int) {}
-  virtual void DropRTF(TPoint, const AnsiString&) {}
-  virtual void DropFiles(TPoint, TStrings&) {}
+  // Points are screen pixels. Each drop hook answers whether it took what
+  // was dropped; a drop that took nothing reports DROPEFFECT_NONE, so that
+  // the source of a move keeps its data.
+  virtual bool DropText(TPoint, const AnsiString&) { return false; }
+  virtual bool DropCol(TPoint, int) { return false; }
+  virtual bool DropRTF(TPoint, const AnsiString&) { return false; }
+  virtual bool DropFiles(TPoint, TStrings&) { return false; }
   virtual void DragMouseMove(TPoint, bool&, TDropFormats) {}
   virtual void DragMouseEnter() {}
   virtual void DragMouseLeave() {}

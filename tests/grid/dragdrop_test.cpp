@@ -147,10 +147,15 @@ TEST(EnumFormats, ReadsForeignBlocksWithinTheirBounds) {
 
 class RecordingTarget : public TZurDropTarget {
  public:
-  void DropText(TPoint, const AnsiString& text) override { calls.push_back("text:" + text); }
-  void DropCol(TPoint, int column) override { calls.push_back("col:" + std::to_string(column)); }
-  void DropRTF(TPoint, const AnsiString& rtf) override { calls.push_back("rtf:" + rtf); }
-  void DropFiles(TPoint, TStrings& files) override { calls.push_back("files:" + std::to_string(files.Count())); }
+  bool DropText(TPoint, const AnsiString& text) override { return Took("text:" + text); }
+  bool DropCol(TPoint, int column) override { return Took("col:" + std::to_string(column)); }
+  bool DropRTF(TPoint, const AnsiString& rtf) override { return Took("rtf:" + rtf); }
+  bool DropFiles(TPoint, TStrings& files) override { return Took("files:" + std::to_string(files.Count())); }
+  bool Took(const std::string& call) {
+    calls.push_back(call);
+    return call != refused;
+  }
+  std::string refused;
   std::vector<std::string> calls;
 };
 
@@ -163,6 +168,7 @@ TEST(ZurDropTarget, DropsCallTheHooksOfTheOfferedFormats) {
     std::vector<std::string> calls;
     DWORD effect;
     bool rtfAware = false;
+    std::string refused = "";
   };
   const Case cases[] = {
       {"column and text", {{CF_TEXT, std::string("t\0", 2)}, {ColumnFormat(), Int32(4)}}, 0, {"col:4"}, DROPEFFECT_MOVE},
@@ -174,12 +180,18 @@ TEST(ZurDropTarget, DropsCallTheHooksOfTheOfferedFormats) {
       // Rich text listed but not rendered is none: the text is dropped.
       {"empty rich text", {{RTFFormat(), std::string("\0", 1)}, {CF_TEXT, std::string("t\0", 2)}}, 0, {"text:t"},
        DROPEFFECT_MOVE, true},
+      // A drop that no hook took is none: the source of a move keeps its data.
+      {"text not taken", {{CF_TEXT, std::string("t\0", 2)}}, 0, {"text:t"}, DROPEFFECT_NONE, false, "text:t"},
+      {"files not taken after text",
+       {{CF_HDROP, std::string(files->bytes.begin(), files->bytes.end())}, {CF_TEXT, std::string("t\0", 2)}}, 0,
+       {"text:t", "files:2"}, DROPEFFECT_MOVE, false, "files:2"},
   };
   for (const Case& k : cases) {
     auto data = std::make_shared<TMemoryDataObject>();
     for (const auto& [cf, bytes] : k.blocks) data->Add(cf, GlobalFromBytes(bytes));
     SetRTFAware(k.rtfAware);
     RecordingTarget target;
+    target.refused = k.refused;
     target.AcceptCols = true;
     DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
     target.DragEnter(data, k.keys, {}, &effect);
@@ -287,7 +299,7 @@ TEST_F(GridDragDrop, ARefusedDropChangesNothingAndReportsNoDrop) {
   bool droppedFired = false;
   b.OnOleDrop = [](TObject*, int, int, const AnsiString&, bool& allow) { allow = false; };
   b.OnOleDropped = [&](TObject*, const TGridRect&) { droppedFired = true; };
-  DropOn(b, 1, 2, {Text("x")});
+  EXPECT_EQ(DropOn(b, 1, 2, {Text("x")}), DRAGDROP_S_CANCEL);
   EXPECT_EQ(b.GetGridCell(1, 2), "");
   EXPECT_FALSE(droppedFired);
 }
@@ -527,6 +539,89 @@ TEST_F(GridDragDrop, CopyAlwaysKeepsTheSourceOfAMove) {
   EXPECT_EQ(stop, DROPEFFECT_MOVE);
   EXPECT_EQ(b.GetGridCell(2, 2), "kept");
   EXPECT_EQ(a.GetGridCell(1, 1), "kept");
+}
+
+// A move that the other grid does not take leaves the source as it was:
+// the drop reports no effect, so nothing is cleared or removed.
+TEST_F(GridDragDrop, AMoveTheTargetDoesNotTakeLeavesBothGridsAsTheyWere) {
+  struct Case {
+    const char* name;
+    std::function<void(TVudUvizidIzed&)> setUp;
+    bool rich;
+  };
+  const Case cases[] = {
+      {"refused by OnOleDrop",
+       [](TVudUvizidIzed& g) { g.OnOleDrop = [](TObject*, int, int, const AnsiString&, bool& allow) { allow = false; }; },
+       false},
+      {"read-only grid", [](TVudUvizidIzed& g) { g.SetOptions(g.Options() & ~goEditing); }, false},
+      {"rich text refused by OnOleDrop",
+       [](TVudUvizidIzed& g) { g.OnOleDrop = [](TObject*, int, int, const AnsiString&, bool& allow) { allow = false; }; },
+       true},
+      {"rich text on a read-only grid", [](TVudUvizidIzed& g) { g.SetOptions(g.Options() & ~goEditing); }, true},
+  };
+  for (const Case& k : cases) {
+    TVudUvizidIzed source{&form}, target{&form};
+    for (TVudUvizidIzed* g : {&source, &target}) {
+      g->SetBounds(g == &source ? 0 : 420, 0, 400, 300);
+      g->SetColCount(5);
+      g->SetRowCount(6);
+      g->SetOptions(g->Options() | goEditing | goRangeSelect);
+      g->DragDropSettings()->SetOleDropTarget(true);
+      g->DragDropSettings()->OleDropSource = true;
+    }
+    SetRTFAware(k.rich);
+    const AnsiString text = k.rich ? "{\\rtf1 x}" : "moved";
+    source.SetGridCell(1, 1, text);
+    source.SetSelection(TGridRect{1, 1, 1, 1});
+    target.SetGridCell(2, 2, "kept");
+    k.setUp(target);
+    std::vector<int> stops;
+    source.OnOleDragStop = [&](TObject*, int effect) { stops.push_back(effect); };
+    drags.DropOn(&target, Middle(target, 2, 2));
+    const TPoint press = Middle(source, 1, 1);
+    EXPECT_TRUE(StartOleDrag(source, press, {press.X + 4, press.Y}, 1, 1)) << k.name;
+    EXPECT_EQ(source.GetGridCell(1, 1), text) << k.name;
+    EXPECT_EQ(target.GetGridCell(2, 2), "kept") << k.name;
+    EXPECT_EQ(target.RowCount(), 6) << k.name;
+    EXPECT_TRUE(stops.empty()) << k.name;  // a drag that dropped nothing
+  }
+  SetRTFAware(false);
+}
+
+// Text that does not all land (beyond a grid that may not grow, on a cell
+// that may not be edited) is copied, not moved: the source keeps it all.
+TEST_F(GridDragDrop, AMoveThatLandsOnlyInPartStaysWithItsSource) {
+  struct Case {
+    const char* name;
+    int dropCol;
+    std::function<void(TVudUvizidIzed&)> setUp;
+  };
+  const Case cases[] = {
+      {"past the last column", 4, [](TVudUvizidIzed& g) { g.Navigation()->AllowClipboardColGrow = false; }},
+      {"onto a read-only cell", 1,
+       [](TVudUvizidIzed& g) {
+         g.OnCanEditCell = [](TObject*, int row, int col, bool& canEdit) { canEdit = !(col == 2 && row == 2); };
+       }},
+  };
+  for (const Case& k : cases) {
+    a.SetGridCell(1, 1, "one");
+    a.SetGridCell(2, 1, "two");
+    a.SetSelection(TGridRect{1, 1, 2, 1});
+    b.Navigation()->AllowClipboardColGrow = true;
+    b.OnCanEditCell = nullptr;
+    k.setUp(b);
+    int stop = DROPEFFECT_NONE;
+    a.OnOleDragStop = [&](TObject*, int effect) { stop = effect; };
+    drags.DropOn(&b, Middle(b, k.dropCol, 2));
+    const TPoint press = Middle(a, 1, 1);
+    EXPECT_TRUE(StartOleDrag(a, press, {press.X + 4, press.Y}, 1, 1)) << k.name;
+    EXPECT_EQ(b.GetGridCell(k.dropCol, 2), "one") << k.name;
+    EXPECT_EQ(b.ColCount(), 5) << k.name;
+    EXPECT_EQ(stop, DROPEFFECT_COPY) << k.name;
+    EXPECT_EQ(a.GetGridCell(1, 1), "one") << k.name;
+    EXPECT_EQ(a.GetGridCell(2, 1), "two") << k.name;
+    b.SetGridCell(k.dropCol, 2, "");
+  }
 }
 
 // The moved cells are the shown ones: a hidden column inside the selection
