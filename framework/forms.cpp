@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include "framework/services.h"
 #include "framework/standardcontrols.h"
 #include "framework/thread.h"
+#include "framework/titleface.h"
 
 namespace {
 
@@ -240,7 +240,7 @@ int TForm::TitleWidth() const {
   if (borderStyle_ == bsNone) return 0;
   // Window managers draw the caption in a face of their own, most of them
   // the platform's title face, many in bold: the wider of the two is taken.
-  QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  QFont face = WindowTitleFace();
   face.setBold(true);
   const QFontMetrics metrics(face);
   return TitleWidthFor(metrics.horizontalAdvance(QString::fromStdString(Caption())), metrics.height());
@@ -270,7 +270,7 @@ bool TForm::TitleSurelyFits() const {
   // with any other character is measured.
   const QString caption = QString::fromStdString(Caption());
   if (std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.unicode() >= 0x0800; })) return false;
-  const QFont face = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  const QFont face = WindowTitleFace();
   const double em = face.pixelSize() > 0 ? face.pixelSize() : face.pointSizeF() * Widget()->logicalDpiY() / 72.0;
   if (!(em > 0)) return false;
   const int twoEms = static_cast<int>(std::ceil(2 * em));

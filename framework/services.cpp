@@ -5,7 +5,6 @@
 #include <QMimeData>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -15,6 +14,7 @@
 
 #include "framework/application.h"
 #include "framework/resources.h"
+#include "framework/titleface.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void FitToCaption(QMessageBox& box) {
   const QString name = QGuiApplication::applicationDisplayName();
   const QString separator = QStringLiteral(" ") + QChar(0x2014) + QStringLiteral(" ");
   if (!name.isEmpty() && !title.endsWith(name)) title += separator + name;
-  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  QFont font = WindowTitleFace();
   font.setBold(true);
   const int width = QFontMetrics(font).horizontalAdvance(title) + kTitleBarExtras;
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
