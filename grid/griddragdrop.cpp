@@ -324,15 +324,28 @@ void TGridDropTarget::PlaceText(int col, int row, const AnsiString& text, TPoint
   // Cells dragged out of this grid that the inserted rows push down leave
   // from their new place; the inserted rows bring their own empty marks.
   std::optional<TGridDragDrop::TDraggedCells>& dragged = State().Dragged;
+  const std::optional<TGridDragDrop::TDraggedCells> draggedBefore = dragged;
+  const int topBefore = grid_.TopRow();
   if (insert && dragged) dragged->RowsInserted(row, rows);
   if (insert) {
-    int top = grid_.TopRow();
+    int top = topBefore;
     if (top > grid_.FixedRows()) ++top;
     grid_.InsertRows(row, rows);
     if (top > 0) grid_.SetTopRow(top);
   }
   TGridClipboard clipboard(grid_);
-  clipboard.PasteText(col, row, text);
+  try {
+    clipboard.PasteText(col, row, text);
+  } catch (...) {
+    // The paste put its own cells back; the rows made for it go too, so
+    // that a failed drop leaves the grid as it was.
+    if (insert) {
+      grid_.RemoveRows(row, rows);
+      grid_.SetTopRow(topBefore);
+    }
+    dragged = draggedBefore;
+    throw;
+  }
   leftOut_ = clipboard.FieldsLeftOut() > 0;
   col = std::max(col, grid_.FixedCols());
   const int right = (grid_.Options() & goRowSelect) ? col + size.X - grid_.FixedCols() : col + size.X - 1;

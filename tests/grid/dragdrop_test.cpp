@@ -295,6 +295,21 @@ TEST_F(GridDragDrop, LinesThatWouldInsertMoreCellsThanTheGridCanHoldAreRefusedBe
   EXPECT_EQ(b.GetGridCell(1, 2), "kept");
 }
 
+// A paste that raises halfway takes back the rows inserted for it too.
+TEST_F(GridDragDrop, ADropWhosePasteRaisesTakesItsInsertedRowsBack) {
+  b.DragDropSettings()->OleInsertRows = true;
+  b.SetGridCell(1, 2, "kept");
+  b.SetGridCell(1, 5, "last");
+  const int rows = b.RowCount();
+  b.OnClipboardBeforePasteCell = [](TObject*, int, int row, AnsiString&, bool&) {
+    if (row == 3) throw EDurUzavError("refused");
+  };
+  EXPECT_THROW(DropOn(b, 1, 2, {Text("x\r\ny\r\nz\r\n")}), EDurUzavError);
+  EXPECT_EQ(b.RowCount(), rows);
+  EXPECT_EQ(b.GetGridCell(1, 2), "kept");
+  EXPECT_EQ(b.GetGridCell(1, 5), "last");
+}
+
 TEST_F(GridDragDrop, ARefusedDropChangesNothingAndReportsNoDrop) {
   bool droppedFired = false;
   b.OnOleDrop = [](TObject*, int, int, const AnsiString&, bool& allow) { allow = false; };
