@@ -194,6 +194,22 @@ class CanopenBench : public benchtest::CardBench<sim::CanopenSlave> {
     return sector.size() >= image.size() && std::equal(image.begin(), image.end(), sector.begin());
   }
 
+  // Node 4 goes online and falls silent; an upload from it, on a thread of
+  // its own, has sent its request and waits for the answer.
+  void StartUploadFromASilentNode(std::future<Outcome>& upload) {
+    sim::CanopenSlave& slave = AddSlave(Slave(4));
+    GoOnline(4, 4);
+    sim::CanopenSlaveFaults faults;
+    faults.silent = true;
+    slave.SetFaults(faults);
+    bus.Log().Clear();
+    upload = std::async(std::launch::async, [this, open = card] {
+      std::uint32_t value = 0;
+      return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(open, 4, 0x1000, 0, &value); });
+    });
+    ASSERT_TRUE(Eventually([&] { return !FramesOn(0x604).empty(); }));
+  }
+
   // The frames on the bus with that identifier, in bus order.
   std::vector<sim::CanFrame> FramesOn(std::uint32_t id) {
     std::vector<sim::CanFrame> frames = bus.Log().Frames();
@@ -889,17 +905,8 @@ TEST_F(CanopenBench, SilentSlaveMidTransferTimesOutAndTheChannelRecovers) {
 // transfer ends with the interface's loss, not as a node that fell silent,
 // and so does every transfer after it.
 TEST_F(CanopenBench, ATransferEndsWithTheLossOfItsInterface) {
-  sim::CanopenSlave& slave = AddSlave(Slave(4));
-  GoOnline(4, 4);
-  sim::CanopenSlaveFaults faults;
-  faults.silent = true;
-  slave.SetFaults(faults);
-  bus.Log().Clear();
-  std::future<Outcome> upload = std::async(std::launch::async, [&] {
-    std::uint32_t value = 0;
-    return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(card, 4, 0x1000, 0, &value); });
-  });
-  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x604).empty(); }));
+  std::future<Outcome> upload;
+  ASSERT_NO_FATAL_FAILURE(StartUploadFromASilentNode(upload));
   adapter.Stop();
   {
     // Far past the transfer's budget: it ends by the loss or not at all.
@@ -925,17 +932,8 @@ TEST_F(CanopenBench, ATransferEndsWithTheLossOfItsInterface) {
 // node: the transfer ends with the close, as one on an interface no longer
 // open, and does not sit out its budget.
 TEST_F(CanopenBench, ATransferEndsWhenItsInterfaceCloses) {
-  sim::CanopenSlave& slave = AddSlave(Slave(4));
-  GoOnline(4, 4);
-  sim::CanopenSlaveFaults faults;
-  faults.silent = true;
-  slave.SetFaults(faults);
-  bus.Log().Clear();
-  std::future<Outcome> upload = std::async(std::launch::async, [&, open = card] {
-    std::uint32_t value = 0;
-    return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(open, 4, 0x1000, 0, &value); });
-  });
-  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x604).empty(); }));
+  std::future<Outcome> upload;
+  ASSERT_NO_FATAL_FAILURE(StartUploadFromASilentNode(upload));
   // Far past the transfer's budget: it ends by the close or not at all.
   const ScopedTimeScale slow(0.1);
   const std::uint32_t before = platform::GetTickCount();
