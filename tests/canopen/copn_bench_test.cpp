@@ -194,15 +194,21 @@ class CanopenBench : public benchtest::CardBench<sim::CanopenSlave> {
     return sector.size() >= image.size() && std::equal(image.begin(), image.end(), sector.begin());
   }
 
-  // Node 4 goes online and falls silent; an upload from it, on a thread of
-  // its own, has sent its request and waits for the answer.
-  void StartUploadFromASilentNode(std::future<Outcome>& upload) {
+  // Node 4 goes online, then falls silent; the bus log starts after that.
+  sim::CanopenSlave& SilentNodeOnline() {
     sim::CanopenSlave& slave = AddSlave(Slave(4));
     GoOnline(4, 4);
     sim::CanopenSlaveFaults faults;
     faults.silent = true;
     slave.SetFaults(faults);
     bus.Log().Clear();
+    return slave;
+  }
+
+  // An upload from the silent node 4, on a thread of its own, has sent its
+  // request and waits for the answer.
+  void StartUploadFromASilentNode(std::future<Outcome>& upload) {
+    SilentNodeOnline();
     upload = std::async(std::launch::async, [this, open = card] {
       std::uint32_t value = 0;
       return Attempt([&] { return COPN(SDO_Upload_UNSIGNED32)(open, 4, 0x1000, 0, &value); });
@@ -1474,12 +1480,7 @@ TEST_F(CanopenBench, CallsOnOneInterfaceMeetOpensAndClosesOfAnother) {
 // interface: it never reaches the interface opened after it in the same
 // record. Here the heartbeat write of a guarding start outlasts the close.
 TEST_F(CanopenBench, ACallThatOutlastsItsInterfaceNeverReachesTheNextOne) {
-  sim::CanopenSlave& slave = AddSlave(Slave(4));
-  GoOnline(4, 4);
-  sim::CanopenSlaveFaults faults;
-  faults.silent = true;
-  slave.SetFaults(faults);
-  bus.Log().Clear();
+  sim::CanopenSlave& slave = SilentNodeOnline();
   std::future<int> guarding;
   {
     const ScopedTimeScale slow(0.1);  // the heartbeat write waits out the reopening
