@@ -429,6 +429,18 @@ bool TVudUvizidIzed::SortLine(int col, int row1, int row2) {
 
 // ---- Moving rows ----
 
+namespace {
+
+// A sort of the sort column's cells alone takes a cell out of the cells
+// beside it: an area holding it is split before it moves, so that no cell
+// is left naming a base in another area.
+void SplitSortColumnArea(TVudUvizidIzed& grid, int row) {
+  const int col = grid.SortSettings()->Column;
+  if (grid.IsMergedCell(col, row)) grid.SplitCells(col, row);
+}
+
+}  // namespace
+
 void TVudUvizidIzed::InitSortXRef() {
   sortXRef_.Clear();
   for (int r = 0; r < RowCount(); ++r) sortXRef_.Insert(r, r);
@@ -449,6 +461,10 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
   }
   if (SortSettings()->SingleColumn) {
     const int col = SortSettings()->Column;
+    if (row1 != row2) {
+      SplitSortColumnArea(*this, row1);
+      SplitSortColumnArea(*this, row2);
+    }
     const AnsiString text = GetGridCell(col, row1);
     TObject* object = GetGridObject(col, row1);
     SetGridCell(col, row1, GetGridCell(col, row2));
@@ -476,7 +492,8 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
-  // A sort of the sort column's cells alone moves no area.
+  // A sort of the sort column's cells alone moves no area: it splits those
+  // its cells leave.
   const auto layAreas = SortSettings()->SingleColumn ? std::function<void()>([] {}) : AreasThroughReorder(first, order);
   if (typeid(*this) == typeid(TVudUvizidIzed)) {
     MoveRowsInOnePass(first, order);
@@ -534,6 +551,8 @@ void TVudUvizidIzed::MoveRowsInOnePass(int first, const std::vector<int>& order)
   }
   if (SortSettings()->SingleColumn) {
     const int col = SortSettings()->Column;
+    for (int i = 0; i < n; ++i)
+      if (order[i] != first + i) SplitSortColumnArea(*this, first + i);
     std::vector<std::pair<AnsiString, TObject*>> cells(n);
     for (int i = 0; i < n; ++i) cells[i] = {GetGridCell(col, order[i]), GetGridObject(col, order[i])};
     for (int i = 0; i < n; ++i) SetGridCell(col, first + i, cells[i].first), SetGridObject(col, first + i, cells[i].second);
