@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/datetime.h"
@@ -623,6 +624,9 @@ void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
   const int outOfOrder = OutOfOrder(*this);
   std::vector<int> order(std::max(last - first + 1, 0));
   std::iota(order.begin(), order.end(), first);
+  // The areas merged over rows are found while the rows stand where they
+  // were, and kept or split once they have landed, as in every reorder.
+  const std::vector<RowArea> areas = SortSettings()->SingleColumn ? std::vector<RowArea>() : AreasIn(first, last);
   const SortPass pass(*this);
   for (bool swapped = true; swapped;) {
     swapped = false;
@@ -634,7 +638,13 @@ void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
       }
     }
   }
+  // Where the areas' rows land, asked before the hidden rows follow theirs.
+  std::unordered_map<int, int> realAfter;
+  const auto after = hiddenRows_.RealRowsAfterMove(first, order);
+  for (const RowArea& area : areas)
+    for (int real = area.first; real <= area.last; ++real) realAfter[real] = after(real);
   HiddenRowsFollow(first, order);
+  AreasReordered(areas, [&](int real) { return realAfter.at(real); });
   CellControlsUpdate();
 }
 
