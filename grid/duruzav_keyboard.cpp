@@ -151,26 +151,29 @@ TGridKeyboard::TOutcome TGridKeyboard::EditingKeys() {
 }
 
 // Space works a cell's check box or radio group; Enter and Space press its
-// button. These events carry the real column.
+// button. These events carry the real column. A check box or radio group
+// merged over several cells is kept at its area's base cell: it is worked
+// there and its event names that cell, wherever in the area the cursor is.
 void TGridKeyboard::StaticEditKeys() {
   const int row = g_.Row();
   if ((key_ != VK_RETURN && key_ != VK_SPACE) || !g_.HasStaticEdit(realCol_, row)) return;
   bool canEdit = Has(goEditing) || Mouse().RangeSelectAndEdit;
   g_.GetCellReadOnly(realCol_, row, canEdit);
   const TControlLook& look = *g_.ControlLook();
+  const TPoint base = g_.BaseCell(realCol_, row);
   if (key_ == VK_SPACE && (canEdit || look.CheckAlwaysActive) && g_.HasCheckBox(realCol_, row) &&
-      g_.ToggleCheck(realCol_, row, true)) {
+      g_.ToggleCheck(base.X, base.Y, true)) {
     if (g_.ShowModified()->Enabled) {
       g_.SetRowModified(row, true);
       g_.RepaintCell(0, row);
     }
     bool state = false;
-    g_.GetCheckBoxState(realCol_, row, state);
-    if (g_.OnCheckBoxClick) g_.OnCheckBoxClick(&g_, realCol_, row, state);
+    g_.GetCheckBoxState(base.X, base.Y, state);
+    if (g_.OnCheckBoxClick) g_.OnCheckBoxClick(&g_, base.X, base.Y, state);
   }
   if (key_ == VK_SPACE && (canEdit || look.RadioAlwaysActive) && g_.IsRadio(realCol_, row)) {
-    g_.ToggleRadio(realCol_, row, true);
-    if (g_.OnRadioClick) g_.OnRadioClick(&g_, realCol_, row, g_.RadioChoice(realCol_, row));
+    g_.ToggleRadio(base.X, base.Y, true);
+    if (g_.OnRadioClick) g_.OnRadioClick(&g_, base.X, base.Y, g_.RadioChoice(base.X, base.Y));
   }
   if (canEdit && g_.HasButton(realCol_, row) && g_.OnButtonClick) g_.OnButtonClick(&g_, realCol_, row);
   g_.RepaintCell(g_.Col(), row);

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/datetime.h"
@@ -429,6 +430,18 @@ bool TVudUvizidIzed::SortLine(int col, int row1, int row2) {
 
 // ---- Moving rows ----
 
+namespace {
+
+// A sort of the sort column's cells alone takes a cell out of the cells
+// beside it: an area holding it is split before it moves, so that no cell
+// is left naming a base in another area.
+void SplitSortColumnArea(TVudUvizidIzed& grid, int row) {
+  const int col = grid.SortSettings()->Column;
+  if (grid.IsMergedCell(col, row)) grid.SplitCells(col, row);
+}
+
+}  // namespace
+
 void TVudUvizidIzed::InitSortXRef() {
   sortXRef_.Clear();
   for (int r = 0; r < RowCount(); ++r) sortXRef_.Insert(r, r);
@@ -449,6 +462,10 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
   }
   if (SortSettings()->SingleColumn) {
     const int col = SortSettings()->Column;
+    if (row1 != row2) {
+      SplitSortColumnArea(*this, row1);
+      SplitSortColumnArea(*this, row2);
+    }
     const AnsiString text = GetGridCell(col, row1);
     TObject* object = GetGridObject(col, row1);
     SetGridCell(col, row1, GetGridCell(col, row2));
@@ -476,7 +493,8 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
-  // A sort of the sort column's cells alone moves no area.
+  // A sort of the sort column's cells alone moves no area: it splits those
+  // its cells leave.
   const auto layAreas = SortSettings()->SingleColumn ? std::function<void()>([] {}) : AreasThroughReorder(first, order);
   if (typeid(*this) == typeid(TVudUvizidIzed)) {
     MoveRowsInOnePass(first, order);
@@ -534,6 +552,8 @@ void TVudUvizidIzed::MoveRowsInOnePass(int first, const std::vector<int>& order)
   }
   if (SortSettings()->SingleColumn) {
     const int col = SortSettings()->Column;
+    for (int i = 0; i < n; ++i)
+      if (order[i] != first + i) SplitSortColumnArea(*this, first + i);
     std::vector<std::pair<AnsiString, TObject*>> cells(n);
     for (int i = 0; i < n; ++i) cells[i] = {GetGridCell(col, order[i]), GetGridObject(col, order[i])};
     for (int i = 0; i < n; ++i) SetGridCell(col, first + i, cells[i].first), SetGridObject(col, first + i, cells[i].second);
@@ -604,6 +624,9 @@ void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
   const int outOfOrder = OutOfOrder(*this);
   std::vector<int> order(std::max(last - first + 1, 0));
   std::iota(order.begin(), order.end(), first);
+  // The areas merged over rows are found while the rows stand where they
+  // were, and kept or split once they have landed, as in every reorder.
+  const std::vector<RowArea> areas = SortSettings()->SingleColumn ? std::vector<RowArea>() : AreasIn(first, last);
   const SortPass pass(*this);
   for (bool swapped = true; swapped;) {
     swapped = false;
@@ -615,7 +638,13 @@ void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
       }
     }
   }
+  // Where the areas' rows land, asked before the hidden rows follow theirs.
+  std::unordered_map<int, int> realAfter;
+  const auto after = hiddenRows_.RealRowsAfterMove(first, order);
+  for (const RowArea& area : areas)
+    for (int real = area.first; real <= area.last; ++real) realAfter[real] = after(real);
   HiddenRowsFollow(first, order);
+  AreasReordered(areas, [&](int real) { return realAfter.at(real); });
   CellControlsUpdate();
 }
 

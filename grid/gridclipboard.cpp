@@ -474,11 +474,10 @@ int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::siz
     const int footerRow = grid_.RowCount() - 1;
     grid_.SetRowCountEx(static_cast<int>(wantedRows));
     // The footer row goes to the new end whole: its texts and the cell
-    // properties that hold its calculations and its look.
-    if (footer) {
-      grid_.ExchangeRows(footerRow, grid_.RowCount() - 1);
-      if (grid_.CellControlCount() > 0) grid_.CellControlsUpdate();
-    }
+    // properties that hold its calculations and its look. It moves as any
+    // swapped row does, so that an area merged from the rows above into it
+    // is split rather than left naming a base in a row of new cells.
+    if (footer) grid_.SwapRows(footerRow, grid_.RowCount() - 1);
   }
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;

@@ -365,6 +365,32 @@ TEST_F(Clipboard, PasteGrowsRowsOnlyWhenAllowedAndKeepsTheFooterLast) {
   }
 }
 
+// The footer row goes to the new end with its areas: one merged over the
+// footer row alone stays whole, one reaching from the rows above into it is
+// split, so that no cell names a base in another row's area and a write
+// through the footer lands in the footer.
+TEST_F(Clipboard, PasteThatMovesTheFooterKeepsOrSplitsItsMergedAreas) {
+  NotedGrid g{&form};
+  g.SetColCount(5);
+  g.SetRowCount(6);
+  g.SetOptions(g.Options() | goEditing);
+  g.FloatingFooter()->SetVisible(true);
+  g.MergeCells(2, 4, 1, 2);
+  g.MergeCells(3, 5, 2, 1);
+  g.PasteText(1, 4, "a\nb\nc");
+  ASSERT_EQ(g.RowCount(), 8);
+  for (int d = 0; d < g.RowCount(); ++d) {
+    const TPoint base = g.BaseCell(2, d);
+    EXPECT_TRUE(g.IsBaseCell(base.X, base.Y)) << "row " << d;
+    EXPECT_LE(base.Y, d) << "row " << d;
+    EXPECT_GE(base.Y + g.CellSpan(base.X, base.Y).Y, d) << "row " << d << " lies outside its base's area";
+  }
+  EXPECT_EQ(g.CellSpan(3, 7), (TPoint{1, 0}));
+  g.SetCellEx(2, 7, "sum");
+  EXPECT_EQ(g.GetGridCell(2, 7), "sum");
+  EXPECT_EQ(g.GetGridCell(2, 6), "");
+}
+
 TEST_F(Clipboard, SmartFillContinuesSeries) {
   b.Navigation()->AllowSmartClipboard = true;
   const struct {

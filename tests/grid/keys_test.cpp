@@ -115,6 +115,36 @@ TEST_F(KeysTest, SpaceWorksCheckBoxesAndRadioGroupsEnterPressesButtons) {
   EXPECT_EQ(buttons, (std::vector<TGridCoord>{{1, 4}, {1, 4}}));
 }
 
+// A check box or radio group merged over several rows is kept at its
+// area's base cell: Space anywhere in the area works that control, reports
+// the base cell and leaves the covered cell's own text alone.
+TEST_F(KeysTest, SpaceInsideAMergedControlWorksTheControlAtItsBaseCell) {
+  grid->SetOptions(grid->Options() | goEditing);
+  grid->AddCheckBox(1, 2, false, false);
+  grid->MergeCells(1, 2, 2, 2);
+  std::vector<std::tuple<int, int, bool>> checks;
+  grid->OnCheckBoxClick = [&](TObject*, int col, int row, bool state) { checks.emplace_back(col, row, state); };
+  Goto(2, 3);
+  Press(Qt::Key_Space);
+  bool checked = false;
+  EXPECT_TRUE(grid->GetCheckBoxState(1, 2, checked) && checked);
+  EXPECT_EQ(checks, (std::vector<std::tuple<int, int, bool>>{{1, 2, true}}));
+
+  TStringList items;
+  items.Add("one");
+  items.Add("two");
+  grid->AddRadio(3, 4, 0, -1, &items);
+  grid->SetCells(3, 4, "one");
+  grid->MergeCells(3, 4, 1, 3);
+  std::vector<std::vector<int>> radio;
+  grid->OnRadioClick = [&](TObject*, int col, int row, int index) { radio.push_back({col, row, index}); };
+  Goto(3, 6);
+  Press(Qt::Key_Space);
+  EXPECT_EQ(grid->GetCellEx(3, 4), "two");
+  EXPECT_EQ(grid->Cells(3, 6), "3:6");
+  EXPECT_EQ(radio, (std::vector<std::vector<int>>{{3, 4, 1}}));
+}
+
 TEST_F(KeysTest, HomeAndEndByRowStopBeforeTheFooter) {
   grid->Navigation()->HomeEndKey = heFirstLastRow;
   Goto(3, 4);

@@ -396,6 +396,12 @@ TEST(RowsMovedInAMergedArea, AnAreaKeptTogetherStaysAndOneTakenApartIsSplit) {
       {"a row of it swapped with another", [](TVudUvizidIzed& g) { g.SwapRows(4, 6); }, {}},
       {"rows around it swapped", [](TVudUvizidIzed& g) { g.SwapRows(1, 6); }, {"2", "3", "4"}},
       {"a row of it exchanged as a sort does", [](TVudUvizidIzed& g) { g.SortSwapRows(6, 3); }, {}},
+      {"its rows parted by an exchange sort",
+       [](TVudUvizidIzed& g) {
+         g.SortSettings()->Direction = sdDescending;
+         g.SortByColumn(1);
+       },
+       {}},
       {"its rows grouped apart", [](TVudUvizidIzed& g) { g.Group(1); }, {}},
   };
   for (const auto& c : cases) {

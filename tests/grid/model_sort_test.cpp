@@ -2,6 +2,7 @@
 // indexed sort, undoing sorts and the current row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "modeltesting.h"
@@ -281,6 +282,42 @@ TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
   grid.QSort();
   EXPECT_EQ(Texts(1), (Strings{"c", "b", "a"}));
   EXPECT_EQ(Texts(2), (Strings{"x", "y", "z"}));
+}
+
+// A sort of the sort column's cells alone takes them out of their rows: an
+// area holding one that moves is split, one whose cells stay is kept, and
+// no cell is left naming a base whose area does not reach it.
+TEST(SortingASingleColumn, SplitsTheMergedAreasItsCellsLeave) {
+  using Sort = std::function<void(TVudUvizidIzed&)>;
+  const struct {
+    const char* name;
+    Sort sort;
+  } cases[] = {
+      {"quick sort", [](TVudUvizidIzed& g) { g.QSort(); }},
+      {"exchange sort", [](TVudUvizidIzed& g) { g.SortByColumn(1); }},
+      {"one exchange", [](TVudUvizidIzed& g) { g.SortSwapRows(1, 3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GridOnForm g;
+    g.Column(1, {"c", "a", "b", "d"});
+    g.grid.SetColCount(4);
+    g.grid.SortSettings()->Column = 1;
+    g.grid.SortSettings()->SingleColumn = true;
+    g.grid.MergeCells(1, 1, 1, 2);  // over rows in the sort column
+    g.grid.MergeCells(1, 3, 2, 1);  // from the sort column into the next
+    g.grid.MergeCells(0, 0, 2, 1);  // into the sort column, on the header row that no sort moves
+    c.sort(g.grid);
+    for (int col = 0; col < g.grid.ColCount(); ++col) {
+      for (int row = 0; row < g.grid.RowCount(); ++row) {
+        const TPoint base = g.grid.BaseCell(col, row), span = g.grid.CellSpan(base.X, base.Y);
+        EXPECT_TRUE(g.grid.IsBaseCell(base.X, base.Y) && col <= base.X + std::max(span.X, 0) &&
+                    row <= base.Y + std::max(span.Y, 0))
+            << "cell " << col << "," << row << " names " << base.X << "," << base.Y;
+      }
+    }
+    EXPECT_EQ(g.grid.CellSpan(0, 0), (TPoint{1, 0}));
+  }
 }
 
 // A row hidden behind another goes along with it, but keeps no fixed cell
