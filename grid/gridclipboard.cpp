@@ -433,18 +433,26 @@ int TGridClipboard::PasteText(int col, int row, const AnsiString& text) {
 // while every graphic it noted is still alive.
 void TGridClipboard::PasteOrUndo(const std::function<void()>& paste) {
   const std::size_t noted = boxesSet_.size();
+  areasIntoFooter_.clear();
   try {
-    LoadOrUndo(grid_, [&] {
-      try {
-        paste();
-      } catch (...) {
-        for (std::size_t i = boxesSet_.size(); i > noted; --i)
-          boxesSet_[i - 1].first->CellBoolean = boxesSet_[i - 1].second;
-        boxesSet_.resize(noted);
-        grid_.Invalidate();
-        throw;
-      }
-    }, false);
+    try {
+      LoadOrUndo(grid_, [&] {
+        try {
+          paste();
+        } catch (...) {
+          for (std::size_t i = boxesSet_.size(); i > noted; --i)
+            boxesSet_[i - 1].first->CellBoolean = boxesSet_[i - 1].second;
+          boxesSet_.resize(noted);
+          grid_.Invalidate();
+          throw;
+        }
+      }, false);
+    } catch (...) {
+      // The rows are back where they were: so are the areas the footer
+      // row's move split.
+      MergeNotedAreasAgain();
+      throw;
+    }
   } catch (const std::bad_alloc&) {
     throw EDurUzavError(GrowthRefusal());
   }
@@ -459,6 +467,20 @@ void TGridClipboard::WritePasted(int col, int row, const AnsiString& value) {
   TCellGraphic* graphic = grid_.GetCellGraphic(grid_.RemapCol(col), row);
   if (graphic && graphic->CellType == ctCheckBox) boxesSet_.emplace_back(graphic, graphic->CellBoolean);
   grid_.PasteInCell(col, row, value);
+}
+
+void TGridClipboard::NoteAreasIntoFooter(int footerRow) {
+  for (int col = 0; col < grid_.TotalColCount(); ++col) {
+    const TPoint base = grid_.BaseCell(col, footerRow);
+    const bool noted = std::any_of(areasIntoFooter_.begin(), areasIntoFooter_.end(),
+                                   [&](const auto& area) { return area.first == base; });
+    if (base.Y < footerRow && !noted) areasIntoFooter_.emplace_back(base, grid_.CellSpan(base.X, base.Y));
+  }
+}
+
+void TGridClipboard::MergeNotedAreasAgain() {
+  for (const auto& [base, span] : areasIntoFooter_) grid_.MergeCells(base.X, base.Y, span.X + 1, span.Y + 1);
+  areasIntoFooter_.clear();
 }
 
 int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::size_t widest, std::size_t lineCount) {
@@ -477,7 +499,10 @@ int TGridClipboard::PasteLines(int col, int row, std::string_view text, std::siz
     // properties that hold its calculations and its look. It moves as any
     // swapped row does, so that an area merged from the rows above into it
     // is split rather than left naming a base in a row of new cells.
-    if (footer) grid_.SwapRows(footerRow, grid_.RowCount() - 1);
+    if (footer) {
+      NoteAreasIntoFooter(footerRow);
+      grid_.SwapRows(footerRow, grid_.RowCount() - 1);
+    }
   }
   const TGridImportState rowState = grid_.TransferState().wholeGridPaste ? isImportNewRow : isImportSelRow;
   int count = 0;

@@ -114,8 +114,16 @@ class TGridClipboard {
   void FillPattern(const TGridRect& sel, int count);
   TGridRect SaveArea() const;
 
+  // The areas merged from the rows above into the footer row, as a paste
+  // that grows the grid finds them before the footer row moves (and splits
+  // them), so that a paste that fails can merge them again.
+  void NoteAreasIntoFooter(int footerRow);
+  void MergeNotedAreasAgain();
+
   TVudUvizidIzed& grid_;
   // The check boxes this paste set, with the state each had before.
   std::vector<std::pair<TCellGraphic*, bool>> boxesSet_;
+  // Base cell (stored column) and extent of each area noted above.
+  std::vector<std::pair<TPoint, TPoint>> areasIntoFooter_;
   int fieldsLeftOut_ = 0;
 };

@@ -391,6 +391,26 @@ TEST_F(Clipboard, PasteThatMovesTheFooterKeepsOrSplitsItsMergedAreas) {
   EXPECT_EQ(g.GetGridCell(2, 6), "");
 }
 
+// A growing paste that fails puts the footer row back, and the area merged
+// from the rows above into it is whole again.
+TEST_F(Clipboard, AFailedPasteThatMovedTheFooterLeavesItsMergedAreaWhole) {
+  NotedGrid g{&form};
+  g.SetColCount(5);
+  g.SetRowCount(6);
+  g.SetOptions(g.Options() | goEditing);
+  g.FloatingFooter()->SetVisible(true);
+  g.SetGridCell(2, 4, "total");
+  g.MergeCells(2, 4, 1, 2);
+  g.OnClipboardBeforePasteCell = [](TObject*, int, int row, AnsiString&, bool&) {
+    if (row == 6) throw EDurUzavError("refused");
+  };
+  EXPECT_THROW(g.PasteText(1, 4, "a\nb\nc"), EDurUzavError);
+  ASSERT_EQ(g.RowCount(), 6);
+  EXPECT_EQ(g.CellSpan(2, 4), (TPoint{0, 1}));
+  EXPECT_EQ(g.BaseCell(2, 5), (TPoint{2, 4}));
+  EXPECT_EQ(g.GetGridCell(2, 4), "total");
+}
+
 TEST_F(Clipboard, SmartFillContinuesSeries) {
   b.Navigation()->AllowSmartClipboard = true;
   const struct {
