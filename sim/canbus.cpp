@@ -350,6 +350,10 @@ ReceiveStatus BusPeer::Receive(BusFrame& received, std::chrono::milliseconds tim
   }
   if (!slot_->attached) return ReceiveStatus::Detached;
   if (slot_->cancelled) return ReceiveStatus::Cancelled;
+  // Attachment is switched under the bus mutex, not ours: a wake-up for a
+  // detach can find the peer already reattached, its queue emptied by the
+  // detach. It lost power in between, so it says so.
+  if (slot_->queue.empty()) return ReceiveStatus::Detached;
   received = slot_->queue.front();
   slot_->queue.pop_front();
   return ReceiveStatus::Received;
