@@ -580,7 +580,11 @@ bool TGridCellGraphics::HasStaticEdit(int col, int row) {
   return IsCheckBoxKind(kind) || kind == ctRadio || kind == ctButton;
 }
 
+// The check box and radio operations work on the base cell of a merged
+// area, where the control is kept and drawn: a cell it covers answers for it.
 bool TGridCellGraphics::GetCheckBoxState(int col, int row, bool& state) {
+  const TPoint base = grid_.BaseCell(col, row);
+  col = base.X, row = base.Y;
   const TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return false;
   switch (g->CellType) {
@@ -600,6 +604,8 @@ bool TGridCellGraphics::GetCheckBoxState(int col, int row, bool& state) {
 }
 
 void TGridCellGraphics::SetCheckBoxState(int col, int row, bool state) {
+  const TPoint base = grid_.BaseCell(col, row);
+  col = base.X, row = base.Y;
   TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return;
   switch (g->CellType) {
@@ -627,6 +633,8 @@ AnsiString TGridCellGraphics::CheckBoxText(TCellType kind, int col, int row) {
 }
 
 bool TGridCellGraphics::ToggleCheck(int col, int row, bool fromUser) {
+  const TPoint base = grid_.BaseCell(col, row);
+  col = base.X, row = base.Y;
   TCellGraphic* g = GetCellGraphic(col, row);
   if (!g || !IsCheckBoxKind(g->CellType)) return false;
   if (fromUser && !grid_.controlLook_.CheckAlwaysActive) {
@@ -654,6 +662,8 @@ void TGridCellGraphics::UnCheckAll(int col) {
 }
 
 bool TGridCellGraphics::IsInCheckBox(int col, int row, int x, int y) {
+  const TPoint base = grid_.BaseCell(col, row);
+  col = base.X, row = base.Y;
   const TCellGraphic* g = GetCellGraphic(col, row);
   if (!g || !IsCheckBoxKind(g->CellType)) return false;
   if (!grid_.mouseActions_.PreciseCheckBoxCheck) return true;
@@ -709,7 +719,8 @@ TCellGraphic* TGridCellGraphics::CreateRadio(int col, int row, int dirRadio, int
 }
 
 bool TGridCellGraphics::GetRadioIdx(int col, int row, int& index) {
-  const TCellGraphic* g = GetCellGraphic(col, row);
+  const TPoint base = grid_.BaseCell(col, row);
+  const TCellGraphic* g = GetCellGraphic(base.X, base.Y);
   if (!g) return false;
   index = g->CellIndex;
   return g->CellType == ctRadio;
@@ -725,6 +736,8 @@ int TGridCellGraphics::RadioChoice(int col, int row) {
 }
 
 bool TGridCellGraphics::SetRadioIdx(int col, int row, int index) {
+  const TPoint base = grid_.BaseCell(col, row);
+  col = base.X, row = base.Y;
   TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return false;
   g->CellIndex = index;
@@ -744,6 +757,8 @@ bool TGridCellGraphics::IsRadio(int col, int row) { return grid_.BaseCellType(co
 // items and a read-only cell change nothing. The result is always false:
 // callers read the new choice back (GetRadioIdx, or the cell text).
 bool TGridCellGraphics::ToggleRadio(int col, int row, bool fromUser) {
+  const TPoint base = grid_.BaseCell(col, row);
+  col = base.X, row = base.Y;
   TCellGraphic* g = GetCellGraphic(col, row);
   TStringList* items = g ? g->RadioStrings() : nullptr;
   if (!items || items->Count() == 0 || g->CellIndex >= items->Count()) return false;

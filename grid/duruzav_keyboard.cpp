@@ -164,8 +164,8 @@ void TGridKeyboard::StaticEditKeys() {
   if (key_ == VK_SPACE && (canEdit || look.CheckAlwaysActive) && g_.HasCheckBox(realCol_, row) &&
       g_.ToggleCheck(base.X, base.Y, true)) {
     if (g_.ShowModified()->Enabled) {
-      g_.SetRowModified(row, true);
-      g_.RepaintCell(0, row);
+      g_.SetRowModified(base.Y, true);
+      g_.RepaintCell(0, base.Y);
     }
     bool state = false;
     g_.GetCheckBoxState(base.X, base.Y, state);

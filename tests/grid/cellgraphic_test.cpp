@@ -373,6 +373,42 @@ TEST_F(CellGraphics, RadioGroupsStepAndWrap) {
   EXPECT_EQ(own->CellIndex, -1) << "a negative index follows the text";
 }
 
+// A check box or radio group merged over several cells is kept at the
+// area's base cell; every cell it covers answers and works for it.
+TEST_F(CellGraphics, CheckBoxesAndRadioGroupsAnswerFromAnyCellTheirMergeCovers) {
+  grid.AddCheckBox(1, 1, false, false);
+  grid.AddCheckBox(2, 3, false, true);  // a stray box hidden behind the merge
+  grid.MergeCells(1, 1, 2, 3);
+  bool state = true;
+  ASSERT_TRUE(grid.HasCheckBox(2, 3));
+  EXPECT_TRUE(grid.GetCheckBoxState(2, 3, state));
+  EXPECT_FALSE(state);
+  EXPECT_TRUE(grid.ToggleCheck(2, 3, false));
+  EXPECT_TRUE(grid.GetCheckBoxState(1, 1, state) && state) << "the base cell's box turned";
+  grid.SetCheckBoxState(1, 2, false);
+  EXPECT_TRUE(grid.GetCheckBoxState(1, 1, state) && !state);
+  EXPECT_TRUE(grid.IsInCheckBox(2, 2, 1, 1));
+  EXPECT_EQ(grid.GetGridCell(1, 1), "") << "the stray data box wrote nothing";
+
+  TStringList items;
+  items.Add("a");
+  items.Add("b");
+  grid.AddRadio(3, 1, 0, 0, &items);
+  grid.MergeCells(3, 1, 1, 2);
+  int index = -1;
+  ASSERT_TRUE(grid.IsRadio(3, 2));
+  EXPECT_TRUE(grid.GetRadioIdx(3, 2, index));
+  EXPECT_EQ(index, 0);
+  grid.ToggleRadio(3, 2, false);
+  EXPECT_TRUE(grid.GetRadioIdx(3, 1, index));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(grid.GetCellEx(3, 1), "b");
+  EXPECT_EQ(grid.GetGridCell(3, 2), "");
+  EXPECT_TRUE(grid.SetRadioIdx(3, 2, 0));
+  grid.GetRadioIdx(3, 1, index);
+  EXPECT_EQ(index, 0);
+}
+
 TEST_F(CellGraphics, ButtonsMarkersAndProgress) {
   grid.AddButton(1, 1, 30, 16, "Go", haLeft, vaTop);
   EXPECT_TRUE(grid.HasButton(1, 1) && grid.HasStaticEdit(1, 1));

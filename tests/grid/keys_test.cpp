@@ -120,6 +120,7 @@ TEST_F(KeysTest, SpaceWorksCheckBoxesAndRadioGroupsEnterPressesButtons) {
 // the base cell and leaves the covered cell's own text alone.
 TEST_F(KeysTest, SpaceInsideAMergedControlWorksTheControlAtItsBaseCell) {
   grid->SetOptions(grid->Options() | goEditing);
+  grid->ShowModified()->Enabled = true;
   grid->AddCheckBox(1, 2, false, false);
   grid->MergeCells(1, 2, 2, 2);
   std::vector<std::tuple<int, int, bool>> checks;
@@ -129,6 +130,8 @@ TEST_F(KeysTest, SpaceInsideAMergedControlWorksTheControlAtItsBaseCell) {
   bool checked = false;
   EXPECT_TRUE(grid->GetCheckBoxState(1, 2, checked) && checked);
   EXPECT_EQ(checks, (std::vector<std::tuple<int, int, bool>>{{1, 2, true}}));
+  EXPECT_TRUE(grid->GetRowModified(2)) << "the box's row changed";
+  EXPECT_FALSE(grid->GetRowModified(3));
 
   TStringList items;
   items.Add("one");
