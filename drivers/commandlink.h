@@ -90,9 +90,10 @@ class CommandLink : public Link, public CommandChannel {
   bool RemoveFilter(std::uint32_t id) override;
 
  protected:
-  // The receive side's read of the interface failed for good: tells whether
-  // that was the interface vanishing (rather than the link closing).
-  void NoteReadEnded();
+  // The receive side's read of the interface failed while the link is not
+  // closing: drivers::ReadAgainAfterFailure, and once it gives up the
+  // interface's loss is noted for the receivers to learn.
+  bool ReadAgainAfterFailure(int failedReads);
   // Fails a receive that found no frame: once the interface has vanished,
   // with kErrorDeviceNotConnected, since none will ever come.
   bool FailEmptyReceive() const;

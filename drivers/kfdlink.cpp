@@ -155,15 +155,20 @@ bool KfdLink::ReadBurst(std::uint8_t* buffer, std::size_t size, std::size_t* got
 
 void KfdLink::ReceiveLoop() {
   std::uint8_t buffer[256];
+  int failedReads = 0;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
     }
     std::size_t got = 0;
-    // Fails when the link closes (the read is cancelled) or the device
-    // vanished; either way nothing more will come.
-    if (!ReadBurst(buffer, sizeof buffer, &got)) return NoteReadEnded();
+    if (!ReadBurst(buffer, sizeof buffer, &got)) {
+      // Closing cancels the read, which the check above then sees.
+      if (ReadAgainAfterFailure(++failedReads)) continue;
+      std::lock_guard lock(mutex_);
+      return NoteGone();
+    }
+    failedReads = 0;
     Signal(readEvent_);
     for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
   }
@@ -335,12 +340,6 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
 void KfdLink::NoteUnanswered(std::uint64_t sentUs) {
   if (silentSinceUs_ == 0) silentSinceUs_ = sentUs;
   if (Now() - silentSinceUs_ < std::uint64_t(kSilenceLimitMs) * 1000) return;
-  NoteGone();
-}
-
-void KfdLink::NoteReadEnded() {
-  if (platform::GetLastError() != platform::kErrorDeviceNotConnected) return;
-  std::lock_guard lock(mutex_);
   NoteGone();
 }
 

@@ -102,6 +102,7 @@ class SerialLink final : public CommandLink,
   bool Synchronise();
   bool CheckModeAndReset();
   void ReceiveLoop();
+  bool Stopping();
   // False once the link stops; else `wanted` is the size of the next read.
   bool AwaitRoomToRead(std::size_t* wanted);
   // Under mutex_: whether the receive thread may read on.

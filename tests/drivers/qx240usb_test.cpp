@@ -159,7 +159,7 @@ TEST_F(Qx240UsbTest, AFailedReadIsNotTheEndOfTheDevice) {
   EXPECT_EQ(in.Id, 0x45u);
   platform::CloseHandle(received);
 
-  for (int i = 0; i < drivers::UsbLink::kFailedReadsOfALostDevice; ++i) {
+  for (int i = 0; i < drivers::kFailedReadsOfALostDevice; ++i) {
     ASSERT_TRUE(adapter_.FailReadTransfer(platform::kErrorGenFailure)) << i;
   }
   EXPECT_TRUE(benchtest::Eventually([&] {
