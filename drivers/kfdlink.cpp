@@ -162,15 +162,21 @@ void KfdLink::ReceiveLoop() {
       if (stopping_) return;
     }
     std::size_t got = 0;
-    if (!ReadBurst(buffer, sizeof buffer, &got)) {
-      // Closing cancels the read, which the check above then sees.
-      if (ReadAgainAfterFailure(++failedReads)) continue;
-      std::lock_guard lock(mutex_);
-      return NoteGone();
+    const bool read = ReadBurst(buffer, sizeof buffer, &got);
+    // A read that fails part-way keeps what it took: the rest of the message
+    // may yet come.
+    if (read || got > 0) {
+      Signal(readEvent_);
+      for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
     }
-    failedReads = 0;
-    Signal(readEvent_);
-    for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
+    if (read) {
+      failedReads = 0;
+      continue;
+    }
+    // Closing cancels the read, which the check above then sees.
+    if (ReadAgainAfterFailure(++failedReads)) continue;
+    std::lock_guard lock(mutex_);
+    return NoteGone();
   }
 }
 

@@ -138,10 +138,15 @@ void SerialLink::ReceiveLoop() {
   while (AwaitRoomToRead(&wanted)) {
     std::size_t got = 0;
     platform::ResetEvent(readEvent_);
-    if (port_.Read(buffer, wanted, &got)) {
-      failedReads = 0;
+    const bool read = port_.Read(buffer, wanted, &got);
+    // A read that fails part-way keeps what it took: the rest of the frame
+    // may yet come.
+    if (read || got > 0) {
       SignalEvent(readEvent_);
       Parse(std::span(buffer, got));
+    }
+    if (read) {
+      failedReads = 0;
       continue;
     }
     // Closing cancels the read; any other failure is the port's, which the

@@ -65,6 +65,17 @@ class SerialLinkFaultTest : public ::testing::Test {
   std::int32_t handle_ = 0;
 };
 
+// A read that fails after it took part of a frame keeps those bytes: the
+// frame is whole once the rest comes.
+TEST_F(SerialLinkFaultTest, AReadThatFailsPartWayLosesNoFrame) {
+  porttest::FailReadPartWay(adapter_.SlavePath(), EPROTO, 5);
+  peer_->Send(sim::CanFrame::Standard(0x456, {1, 2}));
+  CanMessage in{};
+  ASSERT_TRUE(ReceiveUntil(&in, platform::kErrorDeviceNotConnected));
+  EXPECT_EQ(in.Id, 0x456u);
+  EXPECT_EQ(in.Length, 2);
+}
+
 // A port whose reads keep failing with an error of its own (not the device
 // vanishing) sends nothing more: the receiver learns that the interface is
 // lost instead of waiting for frames that never come.
@@ -103,15 +114,19 @@ class KfdPortFaultTest : public benchtest::KfdBench {
     if (card_ != 0) Api().CloseCard(card_);
   }
 
+  void OpenOnline() {
+    ASSERT_TRUE(Api().Loaded());
+    const InterfaceConfiguration record = Interface();
+    ASSERT_EQ(Api().OpenInterface(&card_, &record), 1) << std::hex << platform::GetLastError();
+    ASSERT_EQ(Api().CAN_SetId(card_, 5), 1);
+    ASSERT_EQ(Api().CAN_SetOnline(card_, 1), 1);
+  }
+
   std::int32_t card_ = 0;
 };
 
 TEST_F(KfdPortFaultTest, PortReadsThatKeepFailingReportTheModuleGone) {
-  ASSERT_TRUE(Api().Loaded());
-  const InterfaceConfiguration record = Interface();
-  ASSERT_EQ(Api().OpenInterface(&card_, &record), 1) << std::hex << platform::GetLastError();
-  ASSERT_EQ(Api().CAN_SetId(card_, 5), 1);
-  ASSERT_EQ(Api().CAN_SetOnline(card_, 1), 1);
+  OpenOnline();
   porttest::FailReadsOf(module.SlavePath(), EPROTO, -1);
   const std::uint8_t data[] = {1, 2};
   module.SendToHost(0x410, data);
@@ -120,6 +135,16 @@ TEST_F(KfdPortFaultTest, PortReadsThatKeepFailingReportTheModuleGone) {
     return Api().CAN_Receive(card_, &in) == 0 &&
            platform::GetLastError() == platform::kErrorDeviceNotConnected;
   })) << "the failed port went unsaid: " << std::hex << platform::GetLastError();
+}
+
+TEST_F(KfdPortFaultTest, AReadThatFailsPartWayLosesNoMessage) {
+  OpenOnline();
+  porttest::FailReadPartWay(module.SlavePath(), EPROTO, 1);
+  const std::uint8_t data[] = {1, 2};
+  module.SendToHost(0x410, data);
+  CanMessage in{};
+  ASSERT_TRUE(benchtest::Eventually([&] { return Api().CAN_Receive(card_, &in) == 1; }, std::chrono::seconds(10)));
+  EXPECT_EQ(in.Id, 0x410u);
 }
 
 }  // namespace
