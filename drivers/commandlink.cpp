@@ -46,6 +46,7 @@ bool CommandLink::SetId(std::int32_t) {
 bool CommandLink::ReadAgainAfterFailure(int failedReads) {
   if (drivers::ReadAgainAfterFailure(failedReads)) return true;
   deviceGone_ = true;
+  TellReceiversOfLoss();
   return false;
 }
 

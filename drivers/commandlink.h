@@ -92,8 +92,11 @@ class CommandLink : public Link, public CommandChannel {
  protected:
   // The receive side's read of the interface failed while the link is not
   // closing: drivers::ReadAgainAfterFailure, and once it gives up the
-  // interface's loss is noted for the receivers to learn.
+  // interface's loss is noted and the receivers are told.
   bool ReadAgainAfterFailure(int failedReads);
+  // Sets the caller's receive event, so that a receiver waiting for frames
+  // learns of the loss at its next read.
+  virtual void TellReceiversOfLoss() = 0;
   // Fails a receive that found no frame: once the interface has vanished,
   // with kErrorDeviceNotConnected, since none will ever come.
   bool FailEmptyReceive() const;

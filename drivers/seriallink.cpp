@@ -266,6 +266,11 @@ bool SerialLink::Receive(CanMessage* frame) {
   return FailEmptyReceive();
 }
 
+void SerialLink::TellReceiversOfLoss() {
+  std::lock_guard lock(mutex_);
+  if (!stopping_) SignalEvent(receiveEvent_);
+}
+
 void SerialLink::RegisterReceiveEvent(platform::Handle event) {
   std::lock_guard lock(mutex_);
   receiveEvent_ = event;

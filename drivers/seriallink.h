@@ -94,6 +94,8 @@ class SerialLink final : public CommandLink,
  private:
   SerialLink() = default;
 
+  void TellReceiversOfLoss() override;
+
   bool Start(const SerialLinkOptions& options, const std::string& portName);
   // The link's named events (manual-reset, created clear), one set per
   // library; each failure has its own code.

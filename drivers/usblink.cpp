@@ -288,6 +288,11 @@ bool UsbLink::Receive(CanMessage* frame) {
   return false;
 }
 
+void UsbLink::TellReceiversOfLoss() {
+  std::lock_guard lock(mutex_);
+  if (!stopping_ && receiveEvent_ != platform::kNullHandle) platform::SetEvent(receiveEvent_);
+}
+
 void UsbLink::RegisterReceiveEvent(platform::Handle event) {
   std::lock_guard lock(mutex_);
   receiveEvent_ = event;

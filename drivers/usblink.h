@@ -125,6 +125,8 @@ class UsbLink final : public CommandLink,
  private:
   UsbLink() = default;
 
+  void TellReceiversOfLoss() override;
+
   bool Start(const UsbLinkOptions& options, const std::string& devicePath);
   bool ReadDescriptors();
   void ReadLoop();

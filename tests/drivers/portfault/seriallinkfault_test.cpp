@@ -12,6 +12,7 @@
 #include "drivers/canmessage.h"
 #include "platform/iochannel.h"
 #include "platform/lasterror.h"
+#include "platform/sync.h"
 #include "records/interfaceconfiguration.h"
 #include "sim/canbus.h"
 #include "sim/qx240/qx240adapter.h"
@@ -82,13 +83,19 @@ TEST_F(SerialLinkFaultTest, AReadThatFailsPartWayLosesNoFrame) {
 class PortReadsKeepFailing : public SerialLinkFaultTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(PortReadsKeepFailing, TheInterfaceIsReportedLost) {
+  // A receiver that waits for the event learns it as well as one that polls.
+  const platform::Handle received = platform::CreateEvent(true, false, nullptr);
+  ASSERT_EQ(Api().CAN_RegisterReceiveEvent(handle_, received, 1), 1);
   porttest::FailReadsOf(adapter_.SlavePath(), GetParam(), -1);
   peer_->Send(sim::CanFrame::Standard(0x456, {1, 2}));  // gives the port something to read
+  EXPECT_EQ(platform::WaitForSingleObject(received, 60000), platform::kWaitObject0);
   CanMessage in{};
   ASSERT_TRUE(ReceiveUntil(&in, platform::kErrorDeviceNotConnected))
       << "the failed port went unsaid: " << std::hex << platform::GetLastError();
   EXPECT_EQ(Api().CAN_Receive(handle_, &in), 0);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+  Api().CAN_RegisterReceiveEvent(handle_, platform::kNullHandle, 0);
+  platform::CloseHandle(received);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, PortReadsKeepFailing, ::testing::Values(EPROTO, ENOMEM, EINVAL));
