@@ -43,8 +43,11 @@ bool CommandLink::SetId(std::int32_t) {
   return false;
 }
 
-void CommandLink::NoteReadEnded() {
-  if (platform::GetLastError() == platform::kErrorDeviceNotConnected) deviceGone_ = true;
+bool CommandLink::ReadAgainAfterFailure(int failedReads) {
+  if (drivers::ReadAgainAfterFailure(failedReads)) return true;
+  deviceGone_ = true;
+  TellReceiversOfLoss();
+  return false;
 }
 
 bool CommandLink::FailEmptyReceive() const {

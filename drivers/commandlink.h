@@ -90,9 +90,13 @@ class CommandLink : public Link, public CommandChannel {
   bool RemoveFilter(std::uint32_t id) override;
 
  protected:
-  // The receive side's read of the interface failed for good: tells whether
-  // that was the interface vanishing (rather than the link closing).
-  void NoteReadEnded();
+  // The receive side's read of the interface failed while the link is not
+  // closing: drivers::ReadAgainAfterFailure, and once it gives up the
+  // interface's loss is noted and the receivers are told.
+  bool ReadAgainAfterFailure(int failedReads);
+  // Sets the caller's receive event, so that a receiver waiting for frames
+  // learns of the loss at its next read.
+  virtual void TellReceiversOfLoss() = 0;
   // Fails a receive that found no frame: once the interface has vanished,
   // with kErrorDeviceNotConnected, since none will ever come.
   bool FailEmptyReceive() const;

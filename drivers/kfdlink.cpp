@@ -155,17 +155,28 @@ bool KfdLink::ReadBurst(std::uint8_t* buffer, std::size_t size, std::size_t* got
 
 void KfdLink::ReceiveLoop() {
   std::uint8_t buffer[256];
+  int failedReads = 0;
   for (;;) {
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
     }
     std::size_t got = 0;
-    // Fails when the link closes (the read is cancelled) or the device
-    // vanished; either way nothing more will come.
-    if (!ReadBurst(buffer, sizeof buffer, &got)) return NoteReadEnded();
-    Signal(readEvent_);
-    for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
+    const bool read = ReadBurst(buffer, sizeof buffer, &got);
+    // A read that fails part-way keeps what it took: the rest of the message
+    // may yet come.
+    if (read || got > 0) {
+      Signal(readEvent_);
+      for (std::size_t i = 0; i < got; ++i) OnEvent(parser_.Feed(buffer[i]), parser_.message());
+    }
+    if (read) {
+      failedReads = 0;
+      continue;
+    }
+    // Closing cancels the read, which the check above then sees.
+    if (ReadAgainAfterFailure(++failedReads)) continue;
+    std::lock_guard lock(mutex_);
+    return NoteGone();
   }
 }
 
@@ -335,12 +346,6 @@ bool KfdLink::SendAcknowledged(std::span<const std::uint8_t> frame) {
 void KfdLink::NoteUnanswered(std::uint64_t sentUs) {
   if (silentSinceUs_ == 0) silentSinceUs_ = sentUs;
   if (Now() - silentSinceUs_ < std::uint64_t(kSilenceLimitMs) * 1000) return;
-  NoteGone();
-}
-
-void KfdLink::NoteReadEnded() {
-  if (platform::GetLastError() != platform::kErrorDeviceNotConnected) return;
-  std::lock_guard lock(mutex_);
   NoteGone();
 }
 

@@ -106,9 +106,6 @@ class KfdLink final : public Link, public std::enable_shared_from_this<KfdLink> 
   // A message of ours went out at sentUs and the module said nothing to it
   // nor to the enquiries after it (under mutex_).
   void NoteUnanswered(std::uint64_t sentUs);
-  // The receive side's read of the port failed for good: when the port
-  // vanished (rather than the link closing), the module is gone.
-  void NoteReadEnded();
   // From now on nothing reaches the module or comes from it (under mutex_).
   void NoteGone();
   // Under mutex_: true (last error kErrorDeviceNotConnected) once the module

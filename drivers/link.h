@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "drivers/canmessage.h"
+#include "platform/clock.h"
 #include "platform/handles.h"
+#include "platform/iochannel.h"
+#include "platform/lasterror.h"
 
 namespace drivers {
 
@@ -104,6 +107,24 @@ class ModuleChannel {
   // restart into its boot loader.
   virtual bool EnterUpgradeMode(std::uint32_t code) = 0;
 };
+
+// Failed reads of an interface in a row, each tried again after a pause,
+// that make an interface that is still attached count as lost.
+inline constexpr int kFailedReadsOfALostDevice = 100;
+inline constexpr std::uint32_t kFailedReadPauseMs = 1;
+
+// A link's receive side failed to read its interface while the link is not
+// closing (the caller checks that); failedReads counts the failures in a
+// row. A read that fails on an interface still attached loses that read
+// only: true after a pause, to read on. An interface gone, or one whose reads
+// keep failing, sends nothing more, which the receivers must learn: false.
+inline bool ReadAgainAfterFailure(int failedReads) {
+  if (platform::GetLastError() == platform::kErrorDeviceNotConnected ||
+      failedReads >= kFailedReadsOfALostDevice)
+    return false;
+  platform::Sleep(kFailedReadPauseMs);
+  return true;
+}
 
 class Link {
  public:

@@ -134,21 +134,31 @@ void SerialLink::ReceiveLoop() {
   const platform::Handle comEvent = platform::CreateEvent(true, false, "ComEventObject");
   std::uint8_t buffer[kMaxDeviceFrameSize];
   std::size_t wanted = 0;
-  bool readFailed = false;
+  int failedReads = 0;
   while (AwaitRoomToRead(&wanted)) {
     std::size_t got = 0;
     platform::ResetEvent(readEvent_);
-    // Fails when the link closes (the read is cancelled) or the device
-    // vanished; either way nothing more will come.
-    if (!port_.Read(buffer, wanted, &got)) {
-      readFailed = true;
-      break;
+    const bool read = port_.Read(buffer, wanted, &got);
+    // A read that fails part-way keeps what it took: the rest of the frame
+    // may yet come.
+    if (read || got > 0) {
+      SignalEvent(readEvent_);
+      Parse(std::span(buffer, got));
     }
-    SignalEvent(readEvent_);
-    Parse(std::span(buffer, got));
+    if (read) {
+      failedReads = 0;
+      continue;
+    }
+    // Closing cancels the read; any other failure is the port's, which the
+    // receivers must learn of once it is for good.
+    if (Stopping() || !ReadAgainAfterFailure(++failedReads)) break;
   }
   if (comEvent != platform::kNullHandle) platform::CloseHandle(comEvent);
-  if (readFailed) NoteReadEnded();
+}
+
+bool SerialLink::Stopping() {
+  std::lock_guard lock(mutex_);
+  return stopping_;
 }
 
 // The line has no flow control, and a backlog in the port's buffer (after
@@ -254,6 +264,11 @@ bool SerialLink::Receive(CanMessage* frame) {
   *frame = CanMessage{};
   frame->Id = kCommandId;
   return FailEmptyReceive();
+}
+
+void SerialLink::TellReceiversOfLoss() {
+  std::lock_guard lock(mutex_);
+  if (!stopping_) SignalEvent(receiveEvent_);
 }
 
 void SerialLink::RegisterReceiveEvent(platform::Handle event) {

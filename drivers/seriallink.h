@@ -94,6 +94,8 @@ class SerialLink final : public CommandLink,
  private:
   SerialLink() = default;
 
+  void TellReceiversOfLoss() override;
+
   bool Start(const SerialLinkOptions& options, const std::string& portName);
   // The link's named events (manual-reset, created clear), one set per
   // library; each failure has its own code.
@@ -102,6 +104,7 @@ class SerialLink final : public CommandLink,
   bool Synchronise();
   bool CheckModeAndReset();
   void ReceiveLoop();
+  bool Stopping();
   // False once the link stops; else `wanted` is the size of the next read.
   bool AwaitRoomToRead(std::size_t* wanted);
   // Under mutex_: whether the receive thread may read on.

@@ -220,26 +220,18 @@ void UsbLink::ReadLoop() {
       continue;
     }
     if (platform::GetLastError() == platform::kErrorMoreData) continue;  // dropped
-    if (!ReadAgainAfterFailure(++failedReads)) return;
+    if (!ReadOnAfterFailure(++failedReads)) return;
   }
 }
 
 // A read that fails on a device still attached (a damaged transfer) loses
-// that packet only. A device gone, or one whose reads keep failing, sends
-// nothing more: its loss is noted for the receivers to learn.
-bool UsbLink::ReadAgainAfterFailure(int failedReads) {
-  const bool gone = platform::GetLastError() == platform::kErrorDeviceNotConnected;
+// that packet only.
+bool UsbLink::ReadOnAfterFailure(int failedReads) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
   }
-  if (gone || failedReads >= kFailedReadsOfALostDevice) {
-    platform::SetLastError(platform::kErrorDeviceNotConnected);
-    NoteReadEnded();
-    return false;
-  }
-  platform::Sleep(kFailedReadPauseMs);
-  return true;
+  return ReadAgainAfterFailure(failedReads);
 }
 
 void UsbLink::StorePacket(std::span<const std::uint8_t> packet) {
@@ -294,6 +286,11 @@ bool UsbLink::Receive(CanMessage* frame) {
   // gone: then no frame will ever come, which the caller must learn.
   if (DeviceGone()) platform::SetLastError(platform::kErrorDeviceNotConnected);
   return false;
+}
+
+void UsbLink::TellReceiversOfLoss() {
+  std::lock_guard lock(mutex_);
+  if (!stopping_ && receiveEvent_ != platform::kNullHandle) platform::SetEvent(receiveEvent_);
 }
 
 void UsbLink::RegisterReceiveEvent(platform::Handle event) {

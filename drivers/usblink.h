@@ -89,10 +89,6 @@ class UsbLink final : public CommandLink,
   static constexpr std::uint32_t kStopWaitMs = 1000;
   static constexpr std::uint32_t kDescriptorBlockSize = 256;
   static constexpr std::uint32_t kAnswerBufferSize = 256;
-  // Failed reads in a row, each tried again after a pause, that make a
-  // device that is still attached count as lost.
-  static constexpr int kFailedReadsOfALostDevice = 100;
-  static constexpr std::uint32_t kFailedReadPauseMs = 1;
 
   // Finds, opens and starts the device. Null on failure, code in the last
   // error. A device is driven by one link of the library at a time.
@@ -129,11 +125,13 @@ class UsbLink final : public CommandLink,
  private:
   UsbLink() = default;
 
+  void TellReceiversOfLoss() override;
+
   bool Start(const UsbLinkOptions& options, const std::string& devicePath);
   bool ReadDescriptors();
   void ReadLoop();
   // After a failed read: true to read on, false when the loop ends.
-  bool ReadAgainAfterFailure(int failedReads);
+  bool ReadOnAfterFailure(int failedReads);
   void StorePacket(std::span<const std::uint8_t> packet);
 
   // A control request with the command code and its arguments; settings

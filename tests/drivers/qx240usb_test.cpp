@@ -159,13 +159,19 @@ TEST_F(Qx240UsbTest, AFailedReadIsNotTheEndOfTheDevice) {
   EXPECT_EQ(in.Id, 0x45u);
   platform::CloseHandle(received);
 
-  for (int i = 0; i < drivers::UsbLink::kFailedReadsOfALostDevice; ++i) {
+  // A receiver that waits for the event learns of the loss as well.
+  const platform::Handle lost = platform::CreateEvent(true, false, nullptr);
+  ASSERT_EQ(api.CAN_RegisterReceiveEvent(handle_, lost, 1), 1);
+  for (int i = 0; i < drivers::kFailedReadsOfALostDevice; ++i) {
     ASSERT_TRUE(adapter_.FailReadTransfer(platform::kErrorGenFailure)) << i;
   }
+  EXPECT_EQ(platform::WaitForSingleObject(lost, 60000), platform::kWaitObject0);
   EXPECT_TRUE(benchtest::Eventually([&] {
     return api.CAN_Receive(handle_, &in) == 0 &&
            platform::GetLastError() == platform::kErrorDeviceNotConnected;
   }));
+  api.CAN_RegisterReceiveEvent(handle_, platform::kNullHandle, 0);
+  platform::CloseHandle(lost);
 }
 
 TEST_F(Qx240UsbTest, AnEmptyReadLeavesTheLastErrorAlone) {
