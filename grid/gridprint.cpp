@@ -365,14 +365,16 @@ int TGridPrint::MeasureRowHeight(int row) {
 
 // The height rows row..row+rows take with the grid's own row heights.
 int TGridPrint::RowSpan(int row, int rows) const {
-  const TPrintSettings& settings = *grid_.PrintSettings();
   int height = 0;
   for (int r = row; r <= row + rows && r < grid_.RowCount(); ++r) {
     if (r > row && !IsRowOnPage(r)) continue;
-    const int h = ScreenRowHeight(r);
-    height += 2 * pass_.gap + h + h / 8 + settings.RowSpacing;
+    height += RowPageHeight(ScreenRowHeight(r));
   }
   return height;
+}
+
+int TGridPrint::RowPageHeight(int h) const {
+  return 2 * pass_.gap + h + h / 8 + grid_.PrintSettings()->RowSpacing;
 }
 
 int TGridPrint::PrintedRowsOf(int row, int rows) const {
@@ -602,9 +604,12 @@ void TGridPrint::PlaceRows() {
     // A break asked for after the last row has no row to go before: it
     // would leave a blank page.
     newPage = newPage && row <= range.Bottom;
-    // Rows left out of the print take no room: the next printed row decides.
+    // Rows left out of the print take no room: the next printed row decides,
+    // with all the height it takes, lest its gaps and spacing reach into the
+    // footer.
     const int next = NextPrintRow(row);
-    const bool full = next <= range.Bottom && y - GetPrintRowHeight(next) < pass_.bottom + pass_.footerHeight;
+    const bool full =
+        next <= range.Bottom && y - RowPageHeight(GetPrintRowHeight(next)) < pass_.bottom + pass_.footerHeight;
     if (Drawing() && (full || row > range.Bottom || newPage)) {
       if (grid_.OnPrintPageDone)
         grid_.OnPrintPageDone(&grid_, pass_.canvas, row, y, pass_.pageCounter + 1, pass_.width, pass_.bottom);

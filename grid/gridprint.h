@@ -143,6 +143,9 @@ class TGridPrint {
   void KeepRowHeightsForScale(double scale);
   // The row's screen height in print units, less the gap.
   int ScreenRowHeight(int row) const;
+  // The height on the page of a row whose cells need h: its gaps and the
+  // row spacing included.
+  int RowPageHeight(int h) const;
   // Height on the page of row and the `rows` rows below it, each drawn as
   // high as on the screen; the second counts them. Rows left out of the
   // print take no room.

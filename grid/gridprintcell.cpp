@@ -222,7 +222,7 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
   const TPrintSettings& settings = *grid_.PrintSettings();
   ScaleFactor = pass_.scale;
   const int h = GetPrintRowHeight(row);
-  const int rowHeight = 2 * pass_.gap + h + h / 8 + settings.RowSpacing;
+  const int rowHeight = RowPageHeight(h);
   if (!Drawing() || !PageInRange(pass_.pageCounter + 1)) {
     ScaleFactor = 1.0;
     return rowHeight;

@@ -729,6 +729,31 @@ TEST_F(GridPrinting, CustomCellSizeHasTheLastWordOnTheMeasure) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(2, 3)), asked.end()) << "the mark-up cell";
 }
 
+// A page ends before the row whose gaps and spacing would reach into the
+// footer, whatever the spacing.
+TEST_F(GridPrinting, TheLastRowOfAPageEndsAboveTheFooter) {
+  Fill(2, 80);
+  TPrintSettings& s = *grid->PrintSettings();
+  s.PageNr = ppBottomCenter;
+  s.UseFixedHeight = true;
+  s.FixedHeight = 20;
+  for (const int spacing : {0, 45, 90, 135, 180, 225, 270, 315}) {
+    s.RowSpacing = spacing;
+    PreviewPage page;
+    int footerTop = INT_MAX;  // header and footer texts are the only TextOut calls
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "TextOut") footerTop = std::min(footerTop, call.args[1]);
+    };
+    std::vector<int> pageEnds;
+    grid->OnPrintPageDone = [&](TObject*, TCanvas*, int, int lastRowOffset, int, int, int) {
+      pageEnds.push_back(lastRowOffset);
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    ASSERT_FALSE(pageEnds.empty());
+    EXPECT_GE(pageEnds.front(), footerTop) << "row spacing " << spacing;
+  }
+}
+
 TEST_F(GridPrinting, HandlersSizeColumnsAndRowsAndHearOfEveryPage) {
   Fill(2, 30);
   BreakEvery(10);
