@@ -188,7 +188,8 @@ class TGridPrint {
   // Whether the row is drawn on the current page when it comes: the
   // repeated fixed rows always are.
   bool IsRowOnPage(int row) const;
-  void PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens);
+  // cut: the cell continues on the next page, so it has no bottom line here.
+  void PrintCellBorders(int c, int row, TRect cell, bool cut, bool opens);
   // Canvas font at a point size times the scale: rounded, or cut down to a
   // whole point for mark-up, which is laid out in the font's points.
   void SetScaledFont(TFont* font, const TFont& source, bool markup = false) const;

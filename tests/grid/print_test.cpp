@@ -754,6 +754,35 @@ TEST_F(GridPrinting, TheLastRowOfAPageEndsAboveTheFooter) {
   }
 }
 
+// A cell merged over the page break ends where its page does: neither its
+// colour nor its frame reaches over the footer.
+TEST_F(GridPrinting, ACellMergedOverThePageBreakStopsAboveTheFooter) {
+  Fill(2, 80);
+  TPrintSettings& s = *grid->PrintSettings();
+  s.PageNr = ppBottomCenter;
+  s.Borders = pbSingle;
+  int nextRow = 0;
+  grid->OnPrintPageDone = [&](TObject*, TCanvas*, int lastRow, int, int page, int, int) {
+    if (page == 1) nextRow = lastRow;
+  };
+  PreviewPage counted;
+  grid->PrintPreview(&counted.canvas, counted.r);
+  ASSERT_GT(nextRow, 1);
+  grid->MergeCells(1, nextRow - 1, 1, 4);
+  grid->SetColors(1, nextRow - 1, clRed);
+  PreviewPage page;
+  int footerTop = INT_MAX;
+  int lowestLine = 0;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "TextOut") footerTop = std::min(footerTop, call.args[1]);
+    if (call.name == "LineTo") lowestLine = std::min(lowestLine, call.args[1]);
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  // One print unit is one pixel of the page, y downward.
+  EXPECT_LE(Extent(page.image, ToQColor(clRed)).Bottom, -footerTop);
+  EXPECT_GE(lowestLine, footerTop);
+}
+
 TEST_F(GridPrinting, HandlersSizeColumnsAndRowsAndHearOfEveryPage) {
   Fill(2, 30);
   BreakEvery(10);
