@@ -461,7 +461,13 @@ void TGridPrint::PrintHeaderFooter() {
   SetScaledFont(canvas->Font(), *settings.HeaderFont());
   band(texts, -settings.HeaderSize, IsTop(settings.Title));
   SetScaledFont(canvas->Font(), *settings.FooterFont());
-  band(texts + 3, pass_.bottom + pass_.footerTextHeight + pass_.gap + settings.FooterSize, IsBottom(settings.Title));
+  // The further lines of a footer title go below its first: the footer
+  // starts higher by them, so that they end where a one-line footer does
+  // and not past the paper's edge.
+  const bool footerTitleLines = IsBottom(settings.Title) && !markupTitle && lines.Count() > 1;
+  const int footerRaise = footerTitleLines ? (lines.Count() - 1) * canvas->TextHeight("gh") : 0;
+  band(texts + 3, pass_.bottom + pass_.footerTextHeight + pass_.gap + settings.FooterSize + footerRaise,
+       IsBottom(settings.Title));
   if (markupTitle && settings.Title != ppNone) {
     const bool top = IsTop(settings.Title);
     SetScaledFont(canvas->Font(), top ? *settings.HeaderFont() : *settings.FooterFont());

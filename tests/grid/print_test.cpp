@@ -803,16 +803,32 @@ TEST_F(GridPrinting, HandlersSizeColumnsAndRowsAndHearOfEveryPage) {
   EXPECT_EQ(done, (std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 30}}));
 }
 
+// Below the rows and above the page's bottom edge, whatever the footer's
+// size: the lines of a footer title were drawn down past the paper.
 TEST_F(GridPrinting, FurtherTitleLinesFollowTheFirst) {
-  Fill(2, 3);
+  Fill(2, 80);
   TPrintSettings& s = *grid->PrintSettings();
   s.Title = ppBottomCenter;
   for (const char* line : {"Network", "second line", "third line"}) s.TitleLines()->Add(line);
-  PreviewPage page;
-  grid->PrintPreview(&page.canvas, page.r);
-  EXPECT_TRUE(page.Shows(" Network"));
-  EXPECT_TRUE(page.Shows("second line"));
-  EXPECT_TRUE(page.Shows("third line"));
+  for (const int footerSize : {0, 60}) {
+    s.FooterSize = footerSize;
+    PreviewPage page;
+    std::map<std::string, int> tops;
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "TextOut") tops[call.text] = call.args[1];
+    };
+    int rowsEnd = INT_MAX;
+    grid->OnPrintPageDone = [&](TObject*, TCanvas*, int, int lastRowOffset, int page, int, int) {
+      if (page == 1) rowsEnd = lastRowOffset;
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    ASSERT_TRUE(tops.contains(" Network") && tops.contains("second line") && tops.contains("third line"));
+    const int lineHeight = tops["second line"] - tops["third line"];
+    EXPECT_GT(lineHeight, 0);
+    EXPECT_EQ(tops[" Network"] - tops["second line"], lineHeight);
+    EXPECT_GE(tops["third line"] - lineHeight, -1400) << "footer size " << footerSize;
+    EXPECT_GE(rowsEnd, tops[" Network"]) << "footer size " << footerSize;
+  }
 }
 
 TEST_F(GridPrinting, MarkupCellsAndTitlesPrintTheirText) {
