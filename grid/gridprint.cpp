@@ -464,15 +464,16 @@ void TGridPrint::PrintHeaderFooter() {
   // The further lines of a footer title go below its first: the footer
   // starts higher by them, so that they end where a one-line footer does
   // and not past the paper's edge.
-  const bool footerTitleLines = IsBottom(settings.Title) && !markupTitle && lines.Count() > 1;
-  const int footerRaise = footerTitleLines ? (lines.Count() - 1) * canvas->TextHeight("gh") : 0;
-  band(texts + 3, pass_.bottom + pass_.footerTextHeight + pass_.gap + settings.FooterSize + footerRaise,
-       IsBottom(settings.Title));
+  const int footerTitleLines = IsBottom(settings.Title) ? std::max(lines.Count() - 1, 0) : 0;
+  const int footerRaise = footerTitleLines * canvas->TextHeight("gh");
+  const int footerTop = pass_.bottom + pass_.footerTextHeight + pass_.gap + settings.FooterSize + footerRaise;
+  band(texts + 3, footerTop, IsBottom(settings.Title));
   if (markupTitle && settings.Title != ppNone) {
     const bool top = IsTop(settings.Title);
     SetScaledFont(canvas->Font(), top ? *settings.HeaderFont() : *settings.FooterFont());
+    // Each in its band, down from where the band's texts stand.
     const TRect r = top ? TRect{settings.LeftSize, -settings.HeaderSize, w, -pass_.headerHeight}
-                        : TRect{settings.LeftSize, pass_.bottom + settings.FooterSize, w, pass_.bottom};
+                        : TRect{settings.LeftSize, footerTop, w, pass_.bottom};
     canvas->SetMapMode(MM_TEXT);
     grid_.DrawMarkupText(canvas, joined, ToDevice(r), true, {pass_.resolution, true});
     canvas->SetMapMode(MM_LOMETRIC);

@@ -831,15 +831,18 @@ TEST_F(GridPrinting, FurtherTitleLinesFollowTheFirst) {
   }
 }
 
+// A mark-up title prints in the header or in the footer, on the paper.
 TEST_F(GridPrinting, MarkupCellsAndTitlesPrintTheirText) {
   Fill(2, 3);
   grid->SetCellEx(1, 1, "<b>bold</b> and <i>plain</i>");
-  grid->PrintSettings()->Title = ppTopCenter;
   grid->PrintSettings()->TitleLines()->Add("<u>Nodes</u> list");
-  const std::string text = PageText(PrintToPdf(), 1);
-  EXPECT_NE(text.find("boldandplain"), std::string::npos);
-  EXPECT_NE(text.find("Nodeslist"), std::string::npos);
-  EXPECT_EQ(text.find("<b>"), std::string::npos);
+  for (const TPrintPosition title : {ppTopCenter, ppBottomCenter}) {
+    grid->PrintSettings()->Title = title;
+    const std::string text = PageText(PrintToPdf(), 1);
+    EXPECT_NE(text.find("boldandplain"), std::string::npos);
+    EXPECT_NE(text.find("Nodeslist"), std::string::npos) << "title at " << title;
+    EXPECT_EQ(text.find("<b>"), std::string::npos);
+  }
 }
 
 TEST_F(GridPrinting, ASelectedCellPrintsBelowTheRepeatedFixedRows) {
