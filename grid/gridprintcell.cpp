@@ -242,6 +242,9 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     int height = PrintedRowsOf(row, span.Y) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
     TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
+    // A cell merged on past the paper's edge ends with the page's last
+    // column: its text aligns there, on the paper.
+    if (cell.Right > pass_.width) cell.Right = PrintColPositions[PrintLastCol + 1];
     // A cell merged on past the page's last row is cut to its first row, so
     // that neither its colour nor its lines cover the footer.
     const bool cut = cell.Bottom < pass_.bottom + pass_.footerHeight;
@@ -416,7 +419,6 @@ void TGridPrint::PrintCellBorders(int c, int row, TRect cell, bool cut, bool ope
   savedPen.Assign(*canvas->Pen());
   grid_.GetCellPrintBorder(rc, row, canvas->Pen(), borders);
   if (cut) borders &= ~cbBottom;
-  if (cell.Right > pass_.width) cell.Right = PrintColPositions[PrintLastCol + 1];
   auto line = [&](int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
     canvas->LineTo(x2, y2);

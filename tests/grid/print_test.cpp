@@ -1339,6 +1339,24 @@ TEST_F(GridPrinting, AMergedCellCutByAPageBreakPrintsOnTheNextPageToo) {
   }
 }
 
+// A merged cell cut by the page's right edge aligns its text within the
+// part on the page: right-aligned text went past the paper.
+TEST_F(GridPrinting, AMergedCellCutByThePageEdgeAlignsItsTextOnThePage) {
+  Fill(3, 3);
+  FixColumns(117);
+  grid->MergeCells(1, 2, 2, 1);
+  grid->SetAlignments(1, 2, taRightJustify);
+  PreviewPage page;
+  TRect drawn;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText" && call.text == "c1r2") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  ASSERT_EQ(grid->Printing().PrintPageCount, 2);
+  ASSERT_FALSE(drawn.IsEmpty());
+  EXPECT_LE(drawn.Right, page.r.Right);
+}
+
 // Printing selected rows or columns, a merged cell whose first row or
 // column is left out prints its text once, from its first printed cell;
 // that part of it was left blank.
