@@ -182,12 +182,25 @@ void TGridPrint::SetUpCanvas() {
   canvas->Pen()->SetColor(clBlack);
   canvas->Pen()->SetStyle(settings.BorderStyle);
   canvas->Pen()->SetWidth(settings.Borders == pbDouble ? 10 : 2);
+  MeasureBandTexts();
+  SetScaledFont(canvas->Font(), *settings.Font());
+  pass_.gap = canvas->TextHeight("gh") / 8;
+}
+
+// Header and footer texts are drawn at the pass's scale: their bands are
+// as high as the texts then are.
+void TGridPrint::MeasureBandTexts() {
+  TCanvas* canvas = pass_.canvas;
+  TPrintSettings& settings = *grid_.PrintSettings();
+  TFont kept;
+  kept.Assign(*canvas->Font());
+  ScaleFactor = pass_.scale;
   SetScaledFont(canvas->Font(), *settings.HeaderFont());
   pass_.headerTextHeight = canvas->TextHeight("gh");
   SetScaledFont(canvas->Font(), *settings.FooterFont());
   pass_.footerTextHeight = canvas->TextHeight("gh");
-  SetScaledFont(canvas->Font(), *settings.Font());
-  pass_.gap = canvas->TextHeight("gh") / 8;
+  ScaleFactor = 1.0;
+  canvas->Font()->Assign(kept);
 }
 
 void TGridPrint::MeasurePageSize() {
@@ -686,6 +699,7 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   PrintColPositions.assign(columns + 1, 0);
   CalcPrintColWidths();
   if (settings.FitToPage != fpNever) FitToPage();
+  if (pass_.scale != 1.0) MeasureBandTexts();
   ScaleRepeatedColsLeftOfRange();
   KeepRowHeightsForScale(pass_.scale);
   if (grid_.OnPrintSetColumnWidth)

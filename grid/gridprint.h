@@ -126,6 +126,7 @@ class TGridPrint {
   bool IsPrintRow(int row) const;
   bool IsPrintCol(int col) const;
   void SetUpCanvas();
+  void MeasureBandTexts();
   void MeasurePageSize();
   void CalcPrintColWidths();
   void FitToPage();

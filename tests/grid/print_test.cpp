@@ -248,6 +248,42 @@ TEST_F(GridPrinting, SelectedColumnsOfAWideGridShareOnePage) {
   }
 }
 
+// Grown to the page, the header and footer grow with the cells: their
+// bands make room for the grown text, which neither covers the first row
+// nor leaves the paper.
+TEST_F(GridPrinting, GrownHeaderAndFooterKeepToTheirBands) {
+  Fill(2, 80);
+  FixColumns(40);
+  TPrintSettings& s = *grid->PrintSettings();
+  s.FitToPage = fpGrow;
+  s.TitleLines()->Add("first title");
+  s.TitleLines()->Add("second title");
+  for (const TPrintPosition title : {ppTopLeft, ppBottomLeft}) {
+    s.Title = title;
+    PreviewPage page;
+    std::map<std::string, int> tops;
+    int rowTop = INT_MIN;  // of the first row, in print units
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "TextOut") tops[call.text] = call.args[1];
+      if (call.name == "DrawText" && call.text == "c0r0") rowTop = -call.args[1];
+    };
+    int rowsEnd = INT_MAX;
+    grid->OnPrintPageDone = [&](TObject*, TCanvas*, int, int lastRowOffset, int page, int, int) {
+      if (page == 1) rowsEnd = lastRowOffset;
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    ASSERT_TRUE(tops.contains("first title ") && tops.contains("second title")) << "title at " << title;
+    const int lineHeight = tops["first title "] - tops["second title"];
+    const int titleBottom = tops["second title"] - lineHeight;
+    if (title == ppTopLeft) {
+      EXPECT_GE(titleBottom, rowTop);
+    } else {
+      EXPECT_GE(titleBottom, -1400);
+      EXPECT_GE(rowsEnd, tops["first title "]);
+    }
+  }
+}
+
 TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   Fill(3, 3);
   FixColumns(117);
