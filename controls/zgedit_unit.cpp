@@ -3,9 +3,6 @@
 
 namespace {
 
-// The notification code of a changed edit text, which carries no unit.
-constexpr int kEditChanged = 0x0300;
-
 // A menu reads "&" as the mark of an access key; a unit name shows as it is.
 AnsiString MenuText(const AnsiString& unit) {
   AnsiString text;
@@ -83,7 +80,8 @@ void TZurUnitEditBtn::BtnClick(TObject*) {
 void TZurUnitEditBtn::WndProc(TMessage& m) {
   if (m.Msg == WM_COMMAND) {
     const int id = LoWord(static_cast<LPARAM>(m.WParam));
-    if (HiWord(static_cast<LPARAM>(m.WParam)) != kEditChanged && id >= 1 && id <= units_->Count())
+    // A changed edit text carries no unit.
+    if (HiWord(static_cast<LPARAM>(m.WParam)) != EN_CHANGE && id >= 1 && id <= units_->Count())
       SetUnitID(units_->Get(id - 1));
     return;
   }

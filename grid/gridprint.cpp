@@ -182,12 +182,25 @@ void TGridPrint::SetUpCanvas() {
   canvas->Pen()->SetColor(clBlack);
   canvas->Pen()->SetStyle(settings.BorderStyle);
   canvas->Pen()->SetWidth(settings.Borders == pbDouble ? 10 : 2);
+  MeasureBandTexts();
+  SetScaledFont(canvas->Font(), *settings.Font());
+  pass_.gap = canvas->TextHeight("gh") / 8;
+}
+
+// Header and footer texts are drawn at the pass's scale: their bands are
+// as high as the texts then are.
+void TGridPrint::MeasureBandTexts() {
+  TCanvas* canvas = pass_.canvas;
+  TPrintSettings& settings = *grid_.PrintSettings();
+  TFont kept;
+  kept.Assign(*canvas->Font());
+  ScaleFactor = pass_.scale;
   SetScaledFont(canvas->Font(), *settings.HeaderFont());
   pass_.headerTextHeight = canvas->TextHeight("gh");
   SetScaledFont(canvas->Font(), *settings.FooterFont());
   pass_.footerTextHeight = canvas->TextHeight("gh");
-  SetScaledFont(canvas->Font(), *settings.Font());
-  pass_.gap = canvas->TextHeight("gh") / 8;
+  ScaleFactor = 1.0;
+  canvas->Font()->Assign(kept);
 }
 
 void TGridPrint::MeasurePageSize() {
@@ -365,14 +378,16 @@ int TGridPrint::MeasureRowHeight(int row) {
 
 // The height rows row..row+rows take with the grid's own row heights.
 int TGridPrint::RowSpan(int row, int rows) const {
-  const TPrintSettings& settings = *grid_.PrintSettings();
   int height = 0;
   for (int r = row; r <= row + rows && r < grid_.RowCount(); ++r) {
     if (r > row && !IsRowOnPage(r)) continue;
-    const int h = ScreenRowHeight(r);
-    height += 2 * pass_.gap + h + h / 8 + settings.RowSpacing;
+    height += RowPageHeight(ScreenRowHeight(r));
   }
   return height;
+}
+
+int TGridPrint::RowPageHeight(int h) const {
+  return 2 * pass_.gap + h + h / 8 + grid_.PrintSettings()->RowSpacing;
 }
 
 int TGridPrint::PrintedRowsOf(int row, int rows) const {
@@ -459,12 +474,19 @@ void TGridPrint::PrintHeaderFooter() {
   SetScaledFont(canvas->Font(), *settings.HeaderFont());
   band(texts, -settings.HeaderSize, IsTop(settings.Title));
   SetScaledFont(canvas->Font(), *settings.FooterFont());
-  band(texts + 3, pass_.bottom + pass_.footerTextHeight + pass_.gap + settings.FooterSize, IsBottom(settings.Title));
+  // The further lines of a footer title go below its first: the footer
+  // starts higher by them, so that they end where a one-line footer does
+  // and not past the paper's edge.
+  const int footerTitleLines = IsBottom(settings.Title) ? std::max(lines.Count() - 1, 0) : 0;
+  const int footerRaise = footerTitleLines * canvas->TextHeight("gh");
+  const int footerTop = pass_.bottom + pass_.footerTextHeight + pass_.gap + settings.FooterSize + footerRaise;
+  band(texts + 3, footerTop, IsBottom(settings.Title));
   if (markupTitle && settings.Title != ppNone) {
     const bool top = IsTop(settings.Title);
     SetScaledFont(canvas->Font(), top ? *settings.HeaderFont() : *settings.FooterFont());
+    // Each in its band, down from where the band's texts stand.
     const TRect r = top ? TRect{settings.LeftSize, -settings.HeaderSize, w, -pass_.headerHeight}
-                        : TRect{settings.LeftSize, pass_.bottom + settings.FooterSize, w, pass_.bottom};
+                        : TRect{settings.LeftSize, footerTop, w, pass_.bottom};
     canvas->SetMapMode(MM_TEXT);
     grid_.DrawMarkupText(canvas, joined, ToDevice(r), true, {pass_.resolution, true});
     canvas->SetMapMode(MM_LOMETRIC);
@@ -602,9 +624,12 @@ void TGridPrint::PlaceRows() {
     // A break asked for after the last row has no row to go before: it
     // would leave a blank page.
     newPage = newPage && row <= range.Bottom;
-    // Rows left out of the print take no room: the next printed row decides.
+    // Rows left out of the print take no room: the next printed row decides,
+    // with all the height it takes, lest its gaps and spacing reach into the
+    // footer.
     const int next = NextPrintRow(row);
-    const bool full = next <= range.Bottom && y - GetPrintRowHeight(next) < pass_.bottom + pass_.footerHeight;
+    const bool full =
+        next <= range.Bottom && y - RowPageHeight(GetPrintRowHeight(next)) < pass_.bottom + pass_.footerHeight;
     if (Drawing() && (full || row > range.Bottom || newPage)) {
       if (grid_.OnPrintPageDone)
         grid_.OnPrintPageDone(&grid_, pass_.canvas, row, y, pass_.pageCounter + 1, pass_.width, pass_.bottom);
@@ -674,6 +699,7 @@ int TGridPrint::BuildPages(TCanvas* canvas, TPrintMethod method, int pages, bool
   PrintColPositions.assign(columns + 1, 0);
   CalcPrintColWidths();
   if (settings.FitToPage != fpNever) FitToPage();
+  if (pass_.scale != 1.0) MeasureBandTexts();
   ScaleRepeatedColsLeftOfRange();
   KeepRowHeightsForScale(pass_.scale);
   if (grid_.OnPrintSetColumnWidth)

@@ -126,6 +126,7 @@ class TGridPrint {
   bool IsPrintRow(int row) const;
   bool IsPrintCol(int col) const;
   void SetUpCanvas();
+  void MeasureBandTexts();
   void MeasurePageSize();
   void CalcPrintColWidths();
   void FitToPage();
@@ -143,6 +144,9 @@ class TGridPrint {
   void KeepRowHeightsForScale(double scale);
   // The row's screen height in print units, less the gap.
   int ScreenRowHeight(int row) const;
+  // The height on the page of a row whose cells need h: its gaps and the
+  // row spacing included.
+  int RowPageHeight(int h) const;
   // Height on the page of row and the `rows` rows below it, each drawn as
   // high as on the screen; the second counts them. Rows left out of the
   // print take no room.
@@ -185,7 +189,8 @@ class TGridPrint {
   // Whether the row is drawn on the current page when it comes: the
   // repeated fixed rows always are.
   bool IsRowOnPage(int row) const;
-  void PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens);
+  // cut: the cell continues on the next page, so it has no bottom line here.
+  void PrintCellBorders(int c, int row, TRect cell, bool cut, bool opens);
   // Canvas font at a point size times the scale: rounded, or cut down to a
   // whole point for mark-up, which is laid out in the font's points.
   void SetScaledFont(TFont* font, const TFont& source, bool markup = false) const;

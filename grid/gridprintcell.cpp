@@ -222,7 +222,7 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
   const TPrintSettings& settings = *grid_.PrintSettings();
   ScaleFactor = pass_.scale;
   const int h = GetPrintRowHeight(row);
-  const int rowHeight = 2 * pass_.gap + h + h / 8 + settings.RowSpacing;
+  const int rowHeight = RowPageHeight(h);
   if (!Drawing() || !PageInRange(pass_.pageCounter + 1)) {
     ScaleFactor = 1.0;
     return rowHeight;
@@ -241,10 +241,17 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
       if (IsPrintCol(k)) width += PrintColWidths[k] + pass_.spacing;
     int height = PrintedRowsOf(row, span.Y) * rowHeight;
     if (settings.NoAutoSizeRow && span.Y > 0) height = RowSpan(row, span.Y);
-    const TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
+    TRect cell{PrintColPositions[c], y, PrintColPositions[c] + width, y - height};
+    // A cell merged on past the paper's edge ends with the page's last
+    // column: its text aligns there, on the paper.
+    if (cell.Right > pass_.width) cell.Right = PrintColPositions[PrintLastCol + 1];
+    // A cell merged on past the page's last row is cut to its first row, so
+    // that neither its colour nor its lines cover the footer.
+    const bool cut = cell.Bottom < pass_.bottom + pass_.footerHeight;
+    if (cut) cell.Bottom = y - rowHeight;
     const bool opens = OpensAreaOnPage(c, row, firstCol);
     if (opens) PrintCell(c, row, cell);
-    PrintCellBorders(c, row, cell, rowHeight, opens);
+    PrintCellBorders(c, row, cell, cut, opens);
   }
   ScaleFactor = 1.0;
   return rowHeight;
@@ -393,7 +400,7 @@ void TGridPrint::StretchScreenDrawing(const TVudUvizidIzed::CellPaint& paint, co
   canvas->StretchDraw(place, &image);
 }
 
-void TGridPrint::PrintCellBorders(int c, int row, TRect cell, int rowHeight, bool opens) {
+void TGridPrint::PrintCellBorders(int c, int row, TRect cell, bool cut, bool opens) {
   const TPrintSettings& settings = *grid_.PrintSettings();
   TCanvas* canvas = pass_.canvas;
   const int rc = grid_.RemapCol(c);
@@ -411,11 +418,7 @@ void TGridPrint::PrintCellBorders(int c, int row, TRect cell, int rowHeight, boo
   TPen savedPen;
   savedPen.Assign(*canvas->Pen());
   grid_.GetCellPrintBorder(rc, row, canvas->Pen(), borders);
-  if (cell.Bottom < pass_.bottom + settings.FooterSize) {
-    cell.Bottom = cell.Top - rowHeight;
-    borders &= ~cbBottom;
-  }
-  if (cell.Right > pass_.width) cell.Right = PrintColPositions[PrintLastCol + 1];
+  if (cut) borders &= ~cbBottom;
   auto line = [&](int x1, int y1, int x2, int y2) {
     canvas->MoveTo(x1, y1);
     canvas->LineTo(x2, y2);

@@ -248,6 +248,42 @@ TEST_F(GridPrinting, SelectedColumnsOfAWideGridShareOnePage) {
   }
 }
 
+// Grown to the page, the header and footer grow with the cells: their
+// bands make room for the grown text, which neither covers the first row
+// nor leaves the paper.
+TEST_F(GridPrinting, GrownHeaderAndFooterKeepToTheirBands) {
+  Fill(2, 80);
+  FixColumns(40);
+  TPrintSettings& s = *grid->PrintSettings();
+  s.FitToPage = fpGrow;
+  s.TitleLines()->Add("first title");
+  s.TitleLines()->Add("second title");
+  for (const TPrintPosition title : {ppTopLeft, ppBottomLeft}) {
+    s.Title = title;
+    PreviewPage page;
+    std::map<std::string, int> tops;
+    int rowTop = INT_MIN;  // of the first row, in print units
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "TextOut") tops[call.text] = call.args[1];
+      if (call.name == "DrawText" && call.text == "c0r0") rowTop = -call.args[1];
+    };
+    int rowsEnd = INT_MAX;
+    grid->OnPrintPageDone = [&](TObject*, TCanvas*, int, int lastRowOffset, int page, int, int) {
+      if (page == 1) rowsEnd = lastRowOffset;
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    ASSERT_TRUE(tops.contains("first title ") && tops.contains("second title")) << "title at " << title;
+    const int lineHeight = tops["first title "] - tops["second title"];
+    const int titleBottom = tops["second title"] - lineHeight;
+    if (title == ppTopLeft) {
+      EXPECT_GE(titleBottom, rowTop);
+    } else {
+      EXPECT_GE(titleBottom, -1400);
+      EXPECT_GE(rowsEnd, tops["first title "]);
+    }
+  }
+}
+
 TEST_F(GridPrinting, CustomFitRefusedPrintsAtFullSize) {
   Fill(3, 3);
   FixColumns(117);
@@ -729,6 +765,60 @@ TEST_F(GridPrinting, CustomCellSizeHasTheLastWordOnTheMeasure) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), std::make_pair(2, 3)), asked.end()) << "the mark-up cell";
 }
 
+// A page ends before the row whose gaps and spacing would reach into the
+// footer, whatever the spacing.
+TEST_F(GridPrinting, TheLastRowOfAPageEndsAboveTheFooter) {
+  Fill(2, 80);
+  TPrintSettings& s = *grid->PrintSettings();
+  s.PageNr = ppBottomCenter;
+  s.UseFixedHeight = true;
+  s.FixedHeight = 20;
+  for (const int spacing : {0, 45, 90, 135, 180, 225, 270, 315}) {
+    s.RowSpacing = spacing;
+    PreviewPage page;
+    int footerTop = INT_MAX;  // header and footer texts are the only TextOut calls
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "TextOut") footerTop = std::min(footerTop, call.args[1]);
+    };
+    std::vector<int> pageEnds;
+    grid->OnPrintPageDone = [&](TObject*, TCanvas*, int, int lastRowOffset, int, int, int) {
+      pageEnds.push_back(lastRowOffset);
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    ASSERT_FALSE(pageEnds.empty());
+    EXPECT_GE(pageEnds.front(), footerTop) << "row spacing " << spacing;
+  }
+}
+
+// A cell merged over the page break ends where its page does: neither its
+// colour nor its frame reaches over the footer.
+TEST_F(GridPrinting, ACellMergedOverThePageBreakStopsAboveTheFooter) {
+  Fill(2, 80);
+  TPrintSettings& s = *grid->PrintSettings();
+  s.PageNr = ppBottomCenter;
+  s.Borders = pbSingle;
+  int nextRow = 0;
+  grid->OnPrintPageDone = [&](TObject*, TCanvas*, int lastRow, int, int page, int, int) {
+    if (page == 1) nextRow = lastRow;
+  };
+  PreviewPage counted;
+  grid->PrintPreview(&counted.canvas, counted.r);
+  ASSERT_GT(nextRow, 1);
+  grid->MergeCells(1, nextRow - 1, 1, 4);
+  grid->SetColors(1, nextRow - 1, clRed);
+  PreviewPage page;
+  int footerTop = INT_MAX;
+  int lowestLine = 0;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "TextOut") footerTop = std::min(footerTop, call.args[1]);
+    if (call.name == "LineTo") lowestLine = std::min(lowestLine, call.args[1]);
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  // One print unit is one pixel of the page, y downward.
+  EXPECT_LE(Extent(page.image, ToQColor(clRed)).Bottom, -footerTop);
+  EXPECT_GE(lowestLine, footerTop);
+}
+
 TEST_F(GridPrinting, HandlersSizeColumnsAndRowsAndHearOfEveryPage) {
   Fill(2, 30);
   BreakEvery(10);
@@ -749,27 +839,46 @@ TEST_F(GridPrinting, HandlersSizeColumnsAndRowsAndHearOfEveryPage) {
   EXPECT_EQ(done, (std::vector<std::pair<int, int>>{{1, 10}, {2, 20}, {3, 30}}));
 }
 
+// Below the rows and above the page's bottom edge, whatever the footer's
+// size: the lines of a footer title were drawn down past the paper.
 TEST_F(GridPrinting, FurtherTitleLinesFollowTheFirst) {
-  Fill(2, 3);
+  Fill(2, 80);
   TPrintSettings& s = *grid->PrintSettings();
   s.Title = ppBottomCenter;
   for (const char* line : {"Network", "second line", "third line"}) s.TitleLines()->Add(line);
-  PreviewPage page;
-  grid->PrintPreview(&page.canvas, page.r);
-  EXPECT_TRUE(page.Shows(" Network"));
-  EXPECT_TRUE(page.Shows("second line"));
-  EXPECT_TRUE(page.Shows("third line"));
+  for (const int footerSize : {0, 60}) {
+    s.FooterSize = footerSize;
+    PreviewPage page;
+    std::map<std::string, int> tops;
+    page.canvas.OnCall = [&](const TCanvasCall& call) {
+      if (call.name == "TextOut") tops[call.text] = call.args[1];
+    };
+    int rowsEnd = INT_MAX;
+    grid->OnPrintPageDone = [&](TObject*, TCanvas*, int, int lastRowOffset, int page, int, int) {
+      if (page == 1) rowsEnd = lastRowOffset;
+    };
+    grid->PrintPreview(&page.canvas, page.r);
+    ASSERT_TRUE(tops.contains(" Network") && tops.contains("second line") && tops.contains("third line"));
+    const int lineHeight = tops["second line"] - tops["third line"];
+    EXPECT_GT(lineHeight, 0);
+    EXPECT_EQ(tops[" Network"] - tops["second line"], lineHeight);
+    EXPECT_GE(tops["third line"] - lineHeight, -1400) << "footer size " << footerSize;
+    EXPECT_GE(rowsEnd, tops[" Network"]) << "footer size " << footerSize;
+  }
 }
 
+// A mark-up title prints in the header or in the footer, on the paper.
 TEST_F(GridPrinting, MarkupCellsAndTitlesPrintTheirText) {
   Fill(2, 3);
   grid->SetCellEx(1, 1, "<b>bold</b> and <i>plain</i>");
-  grid->PrintSettings()->Title = ppTopCenter;
   grid->PrintSettings()->TitleLines()->Add("<u>Nodes</u> list");
-  const std::string text = PageText(PrintToPdf(), 1);
-  EXPECT_NE(text.find("boldandplain"), std::string::npos);
-  EXPECT_NE(text.find("Nodeslist"), std::string::npos);
-  EXPECT_EQ(text.find("<b>"), std::string::npos);
+  for (const TPrintPosition title : {ppTopCenter, ppBottomCenter}) {
+    grid->PrintSettings()->Title = title;
+    const std::string text = PageText(PrintToPdf(), 1);
+    EXPECT_NE(text.find("boldandplain"), std::string::npos);
+    EXPECT_NE(text.find("Nodeslist"), std::string::npos) << "title at " << title;
+    EXPECT_EQ(text.find("<b>"), std::string::npos);
+  }
 }
 
 TEST_F(GridPrinting, ASelectedCellPrintsBelowTheRepeatedFixedRows) {
@@ -1264,6 +1373,24 @@ TEST_F(GridPrinting, AMergedCellCutByAPageBreakPrintsOnTheNextPageToo) {
     grid->SetPreviewPage(1);
     grid->SplitCells(1, m.row);
   }
+}
+
+// A merged cell cut by the page's right edge aligns its text within the
+// part on the page: right-aligned text went past the paper.
+TEST_F(GridPrinting, AMergedCellCutByThePageEdgeAlignsItsTextOnThePage) {
+  Fill(3, 3);
+  FixColumns(117);
+  grid->MergeCells(1, 2, 2, 1);
+  grid->SetAlignments(1, 2, taRightJustify);
+  PreviewPage page;
+  TRect drawn;
+  page.canvas.OnCall = [&](const TCanvasCall& call) {
+    if (call.name == "DrawText" && call.text == "c1r2") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+  };
+  grid->PrintPreview(&page.canvas, page.r);
+  ASSERT_EQ(grid->Printing().PrintPageCount, 2);
+  ASSERT_FALSE(drawn.IsEmpty());
+  EXPECT_LE(drawn.Right, page.r.Right);
 }
 
 // Printing selected rows or columns, a merged cell whose first row or
