@@ -251,6 +251,9 @@ void TVudUvizidIzed::SubGroupShownRows(int col) {
   subGroupColumns_.push_back(col);
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     const AnsiString value = GetGridCell(col, run->first);
+    // A header row coming between rows merged into one cell would be
+    // covered by it.
+    SplitAreasReaching(run->first);
     InsertChildRow(RemapRowInv(run->first), 0);
     const int header = run->first;
     SetGridCell(col + 1, header, value);

@@ -153,6 +153,20 @@ TEST_F(SubGroups, UngroupingBothLevelsRestoresTheGrid) {
   ExpectUngrouped();
 }
 
+// A sub-group header that comes between rows merged into one cell splits
+// that cell: the header's own cells are never covered by the data rows'.
+TEST_F(SubGroups, AHeaderComingIntoAMergedAreaSplitsIt) {
+  grid.MergeCells(3, 3, 1, 2);  // the numbers of x2 (run p) and x3 (run q)
+  ASSERT_TRUE(grid.IsMergedCell(3, 4));
+  grid.SubGroup(2);
+  ASSERT_EQ(Layout(), (Strings{"H", "h", "x1", "x2", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  for (int r : {4, 5, 6}) {
+    EXPECT_FALSE(grid.IsMergedCell(3, r)) << r;
+    EXPECT_EQ(grid.BaseCell(3, r), (TPoint{3, r})) << r;
+  }
+  EXPECT_EQ(grid.GetGridCell(3, 5), "q");
+}
+
 TEST_F(SubGroups, WithoutSummariesFiguresGoIntoTheHeaders) {
   grid.UnGroup();
   grid.Grouping()->Summary = false;
