@@ -252,7 +252,7 @@ void TVudUvizidIzed::SubGroupShownRows(int col) {
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     const AnsiString value = GetGridCell(col, run->first);
     // A header row coming between rows merged into one cell would be
-    // covered by it.
+    // covered by it; so would the summary row below.
     SplitAreasReaching(run->first);
     InsertChildRow(RemapRowInv(run->first), 0);
     const int header = run->first;
@@ -265,6 +265,7 @@ void TVudUvizidIzed::SubGroupShownRows(int col) {
   }
   if (Grouping()->Summary) {
     const int summary = LastNormalRow() + 1;
+    SplitAreasReaching(summary);
     InsertRows(summary, 1);
     AddSummary(RemapRowInv(summary));
     GetCellGraphic(0, summary)->CellValue = col;

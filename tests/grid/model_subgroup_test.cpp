@@ -113,6 +113,24 @@ TEST_F(SubGroups, AGroupSortSortsTheRowsOfEachSubGroupAndKeepsTheLevels) {
   EXPECT_EQ(grid.GetGridCell(3, 5), "q");
 }
 
+// The sub-groups' summary row comes in above the footer row: a cell merged
+// from the last group's summary over the footer is split, not widened.
+TEST_F(SubGroups, TheSummaryRowComingAboveTheFooterSplitsACellMergedOverIt) {
+  grid.SetRowCount(grid.RowCount() + 1);
+  grid.Props().FixedFooters = 1;
+  const int footer = grid.RowCount() - 1;
+  grid.MergeCells(3, footer - 1, 1, 2);
+  grid.SubGroup(2);
+  // The footer row stays last, the new summary comes right above it.
+  const int summary = grid.RowCount() - 2;
+  ASSERT_TRUE(grid.IsSummary(summary));
+  ASSERT_TRUE(grid.IsSummary(summary - 1));
+  for (int r : {summary - 1, summary, summary + 1}) {
+    EXPECT_FALSE(grid.IsMergedCell(3, r)) << r;
+    EXPECT_EQ(grid.BaseCell(3, r), (TPoint{3, r})) << r;
+  }
+}
+
 TEST_F(SubGroups, FiguresOfGroupsCountTheirDataRowsOnly) {
   grid.SubGroup(2);
   struct Case {
