@@ -154,6 +154,9 @@ void TVudUvizidIzed::GroupShownRows(int col) {
   const bool summary = Grouping()->Summary;
   const int extra = static_cast<int>(runs.size()) * (summary ? 2 : 1);
   const int added = LastNormalRow() + 1;
+  // The new rows come in above the footer rows: a cell merged over both
+  // would be left covering the footer from a row it no longer spans.
+  SplitAreasReaching(added);
   InsertRowsAt(added, extra);
   std::vector<int> order;
   order.reserve(RowCount() - FixedRows());
