@@ -1581,6 +1581,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // index after the move.
   std::vector<RowArea> AreasIn(int first, int last) const;
   void AreasReordered(const std::vector<RowArea>& areas, const std::function<int(int)>& realAfter);
+  // Leaves every row of the area its own cells; realNow gives where each of
+  // its real rows is now.
+  void SplitRowArea(const RowArea& area, const std::function<int(int)>& realNow);
+  // Splits the areas that a row inserted at the display row would join:
+  // those merged over rows above it and the row itself.
+  void SplitAreasReaching(int displayRow);
   // Every reorder of shown rows (a sort, a moved or swapped row, grouping)
   // goes through this: asked before shown rows first.. take the order
   // (row first+i takes the row order[i]), the step it returns lays the

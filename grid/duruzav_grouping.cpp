@@ -154,6 +154,9 @@ void TVudUvizidIzed::GroupShownRows(int col) {
   const bool summary = Grouping()->Summary;
   const int extra = static_cast<int>(runs.size()) * (summary ? 2 : 1);
   const int added = LastNormalRow() + 1;
+  // The new rows come in above the footer rows: a cell merged over both
+  // would be left covering the footer from a row it no longer spans.
+  SplitAreasReaching(added);
   InsertRowsAt(added, extra);
   std::vector<int> order;
   order.reserve(RowCount() - FixedRows());
@@ -251,6 +254,9 @@ void TVudUvizidIzed::SubGroupShownRows(int col) {
   subGroupColumns_.push_back(col);
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     const AnsiString value = GetGridCell(col, run->first);
+    // A header row coming between rows merged into one cell would be
+    // covered by it; so would the summary row below.
+    SplitAreasReaching(run->first);
     InsertChildRow(RemapRowInv(run->first), 0);
     const int header = run->first;
     SetGridCell(col + 1, header, value);
@@ -262,6 +268,7 @@ void TVudUvizidIzed::SubGroupShownRows(int col) {
   }
   if (Grouping()->Summary) {
     const int summary = LastNormalRow() + 1;
+    SplitAreasReaching(summary);
     InsertRows(summary, 1);
     AddSummary(RemapRowInv(summary));
     GetCellGraphic(0, summary)->CellValue = col;

@@ -346,13 +346,23 @@ void TVudUvizidIzed::AreasReordered(const std::vector<RowArea>& areas, const std
       LayRowArea({area.col, area.spanX, first, first + (area.last - area.first)});
       continue;
     }
-    const int lastCol = std::min(area.col + area.spanX, StoredColCount() - 1);
-    for (int real = area.first; real <= area.last; ++real) {
-      const int now = realAfter(real);
-      TStringList* hidden = HiddenRow(now);
-      for (int c = area.col; c <= lastCol; ++c)
-        if (TCellProperties* p = AreaCell(hidden, c, hidden ? -1 : RemapRow(now), false)) SplitOff(p);
-    }
+    SplitRowArea(area, realAfter);
   }
+  if (!areas.empty()) Invalidate();
+}
+
+void TVudUvizidIzed::SplitRowArea(const RowArea& area, const std::function<int(int)>& realNow) {
+  const int lastCol = std::min(area.col + area.spanX, StoredColCount() - 1);
+  for (int real = area.first; real <= area.last; ++real) {
+    const int now = realNow(real);
+    TStringList* hidden = HiddenRow(now);
+    for (int c = area.col; c <= lastCol; ++c)
+      if (TCellProperties* p = AreaCell(hidden, c, hidden ? -1 : RemapRow(now), false)) SplitOff(p);
+  }
+}
+
+void TVudUvizidIzed::SplitAreasReaching(int displayRow) {
+  const std::vector<RowArea> areas = AreasAround(displayRow, RemapRowInv(displayRow));
+  for (const RowArea& area : areas) SplitRowArea(area, [](int real) { return real; });
   if (!areas.empty()) Invalidate();
 }

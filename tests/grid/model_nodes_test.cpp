@@ -449,6 +449,28 @@ class Grouping : public ::testing::Test, public GridOnForm {
   }
 };
 
+// The group rows come in above the footer row: a cell merged from the last
+// data row over the footer is split, and no footer cell is left covered by
+// a cell that no longer spans it.
+TEST_F(Grouping, RowsComingAboveTheFooterSplitACellMergedOverIt) {
+  for (bool summary : {false, true}) {
+    SCOPED_TRACE(summary ? "with summary rows" : "without summary rows");
+    GridOnForm g;
+    g.Column(1, {"x1", "x2", "x3"});
+    g.Column(2, {"A", "A", "B"});
+    g.grid.SetRowCount(g.grid.RowCount() + 1);
+    g.grid.Props().FixedFooters = 1;
+    const int footer = g.grid.RowCount() - 1;
+    g.grid.MergeCells(3, footer - 1, 1, 2);
+    g.grid.Grouping()->Summary = summary;
+    g.grid.Group(2);
+    for (int r = 1; r < g.grid.RowCount(); ++r) {
+      EXPECT_FALSE(g.grid.IsMergedCell(2, r)) << r;
+      EXPECT_EQ(g.grid.BaseCell(2, r), (TPoint{2, r})) << r;
+    }
+  }
+}
+
 TEST_F(Grouping, EqualValuesGoUnderHeaderNodesAndUnGroupRestoresTheColumn) {
   grid.Group(2);
   EXPECT_EQ(grid.GroupColumn(), 2);

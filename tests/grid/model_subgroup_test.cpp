@@ -113,6 +113,24 @@ TEST_F(SubGroups, AGroupSortSortsTheRowsOfEachSubGroupAndKeepsTheLevels) {
   EXPECT_EQ(grid.GetGridCell(3, 5), "q");
 }
 
+// The sub-groups' summary row comes in above the footer row: a cell merged
+// from the last group's summary over the footer is split, not widened.
+TEST_F(SubGroups, TheSummaryRowComingAboveTheFooterSplitsACellMergedOverIt) {
+  grid.SetRowCount(grid.RowCount() + 1);
+  grid.Props().FixedFooters = 1;
+  const int footer = grid.RowCount() - 1;
+  grid.MergeCells(3, footer - 1, 1, 2);
+  grid.SubGroup(2);
+  // The footer row stays last, the new summary comes right above it.
+  const int summary = grid.RowCount() - 2;
+  ASSERT_TRUE(grid.IsSummary(summary));
+  ASSERT_TRUE(grid.IsSummary(summary - 1));
+  for (int r : {summary - 1, summary, summary + 1}) {
+    EXPECT_FALSE(grid.IsMergedCell(3, r)) << r;
+    EXPECT_EQ(grid.BaseCell(3, r), (TPoint{3, r})) << r;
+  }
+}
+
 TEST_F(SubGroups, FiguresOfGroupsCountTheirDataRowsOnly) {
   grid.SubGroup(2);
   struct Case {
@@ -151,6 +169,20 @@ TEST_F(SubGroups, UngroupingBothLevelsRestoresTheGrid) {
   grid.SubGroup(1);
   grid.UnGroup();  // takes the sub-group levels away first
   ExpectUngrouped();
+}
+
+// A sub-group header that comes between rows merged into one cell splits
+// that cell: the header's own cells are never covered by the data rows'.
+TEST_F(SubGroups, AHeaderComingIntoAMergedAreaSplitsIt) {
+  grid.MergeCells(3, 3, 1, 2);  // the numbers of x2 (run p) and x3 (run q)
+  ASSERT_TRUE(grid.IsMergedCell(3, 4));
+  grid.SubGroup(2);
+  ASSERT_EQ(Layout(), (Strings{"H", "h", "x1", "x2", "h", "x3", "S", "H", "h", "x4", "h", "x5", "S", "s"}));
+  for (int r : {4, 5, 6}) {
+    EXPECT_FALSE(grid.IsMergedCell(3, r)) << r;
+    EXPECT_EQ(grid.BaseCell(3, r), (TPoint{3, r})) << r;
+  }
+  EXPECT_EQ(grid.GetGridCell(3, 5), "q");
 }
 
 TEST_F(SubGroups, WithoutSummariesFiguresGoIntoTheHeaders) {

@@ -343,6 +343,9 @@ TEST_F(WheelTest, HoveringLooksThroughNoOtherWindow) {
 }
 
 TEST_F(WheelTest, BlinkingTextShowsEveryOtherTick) {
+  // The ticks are the test's own: a tick of the running grid timer between
+  // them would turn the blink a second time.
+  ASSERT_TRUE(KillTimer(grid, TGridInputState::kGridTimer));
   grid->SetCells(2, 2, "<P><BLINK>XXXXXXXX</BLINK></P>");
   harness::ProcessEvents();
   const int shown = InkIn(2, 2);
