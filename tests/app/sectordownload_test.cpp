@@ -713,8 +713,8 @@ TEST_F(StandardUpdateTest, FailuresEndInTheirMessageNeverInSuccess) {
   for (const std::string& message : prompts.Messages()) EXPECT_NE(message, "Download Successful");
 }
 
-// "Reboot Node" on a node that does not take the reset says so; the window
-// stays open with the table as it was. A node that takes it closes the window.
+// "Reboot Node" on a node that does not take the reset says so and keeps the
+// window open; a node that takes it restarts and the window closes.
 TEST_F(StandardUpdateTest, ARebootTheNodeDoesNotTakeIsSaid) {
   node->PowerOff();
   EXPECT_FALSE(sequence.RebootNode());
