@@ -366,11 +366,21 @@ std::string TQX24XS_Downloader::GetProductNameText(int) {
 }
 
 int TQX24XS_Downloader::GoOnline() {
-  // A serial module that does not answer holds the open through every
-  // synchronisation try: the windows stay painted meanwhile.
-  prompt::BusyCursor busy;
-  const int result = prompt::RunLong([this] { return OpenOwnInterface(); });
-  if (result != 0) MarkModulePresent();
+  int result = 0;
+  {
+    // A serial module that does not answer holds the open through every
+    // synchronisation try: the windows stay painted meanwhile.
+    prompt::BusyCursor busy;
+    result = prompt::RunLong([this] { return OpenOwnInterface(); });
+  }
+  if (result == 0) {
+    // The main window leaves the message to the downloader: unsaid, a start
+    // without the module would only leave Start Network Access as it was.
+    const std::string cause = Loaded() ? InterfaceCheck() : LibraryCause(kLibraryName);
+    prompt::Tell(CannotOpenInterface(cause), "Error");
+    return 0;
+  }
+  MarkModulePresent();
   return result;
 }
 

@@ -79,8 +79,8 @@ class TQX24XS_Downloader : public TFlashwright {
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override;
   int ResetNode() override;
   std::string InterfaceCheck() override;
-  // A start without the module says nothing, but a module lost while online
-  // is told: the window goes offline under the user's eyes.
+  // A module lost while online is told, as a start that cannot open it is:
+  // the window goes offline under the user's eyes.
   void ReportInterfaceLost() override;
   int GetInterfaceName(char* name) override;
 

@@ -180,18 +180,21 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
   const int entered = OnNode([this, &password] { return downloader_->SetDownloadMode(1, *password); });
   if (entered == 0) {
     if (TellLossFirst()) return 0;
-    const std::string target = downloader_->Mode() == kModeQx24x ? std::string("The module")
-                                                                  : "Node " + std::to_string(downloader_->NodeNumber());
     // A node that went silent (also one that restarted and never came back)
     // refused nothing: the password may well be right.
     if (platform::GetLastError() == platform::kErrorTimeout) {
-      NotAccepted(target + " does not answer.");
+      NotAccepted(TargetName() + " does not answer.");
     } else {
-      NotAccepted(target + " refused the " + PasswordName() + ": check it and type it again.");
+      NotAccepted(TargetName() + " refused the " + PasswordName() + ": check it and type it again.");
     }
     return 0;
   }
   return entered;
+}
+
+std::string TSectorDownload::TargetName() const {
+  return downloader_->Mode() == kModeQx24x ? std::string("The module")
+                                           : "Node " + std::to_string(downloader_->NodeNumber());
 }
 
 // A node just restarted (reset into new firmware a moment ago) is listed as
@@ -656,7 +659,17 @@ bool TSectorDownload::ExecuteSector(std::uint8_t sector) {
 }
 
 bool TSectorDownload::RebootNode() {
-  if (downloader_ == nullptr || OnNode([this] { return downloader_->ResetNode(); }) == 0) return false;
+  if (downloader_ == nullptr) return false;
+  if (OnNode([this] { return downloader_->ResetNode(); }) == 0) {
+    // Through a lost interface the window closes and the loss is told; a
+    // node that did not take the reset is told here, or the user would wait
+    // for a restart that never comes.
+    if (downloader_->InterfaceGone()) return false;
+    const std::string title = "Could Not Reboot Node!";
+    const bool silent = platform::GetLastError() == platform::kErrorTimeout;
+    prompt::Tell(silent ? title + "\r\n" + TargetName() + " does not answer." : title, "Error");
+    return false;
+  }
   ClearSectorGrid();
   Invalidate();
   return true;

@@ -118,6 +118,8 @@ class TSectorDownload {
   // The password the node asks for to enter its download mode, as the
   // messages name it.
   std::string PasswordName() const;
+  // "Node N", or "The module" for a QX24X module.
+  std::string TargetName() const;
   // The node's boot sector into the window's; false when it could not be read.
   bool ReadBootSector();
   // The same, from the window thread: the node is asked off it, under the hourglass.

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include "app/Class_qx24xs.h"
 #include "framework/codec.h"
 #include "platform/serial.h"
 
@@ -291,7 +292,7 @@ TEST(Qx24xSectorWindow, ShowsTheModuleAndItsSectorDescriptions) {
 
 // An unplugged module leaves the table at the next poll and the window goes
 // offline, as a start without the module would leave it, and says why; a new
-// start then finds no module (in this mode with no message).
+// start then finds no module and says so, as it does in the other modes.
 TEST_P(Qx24xWindowTest, UnpluggedModuleLeavesTheTable) {
   MainWindowDriver app(TForm_FW_Download_Main::kQx24x, SettingsStore::Qx24x(comPort));
   app.GoOnline({0});
@@ -310,13 +311,13 @@ TEST_P(Qx24xWindowTest, UnpluggedModuleLeavesTheTable) {
   harness::Click(app.window->Button_NetworkStart);
   EXPECT_TRUE(app.window->Button_NetworkStart->Enabled()) << "no module to open";
   EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
-  EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();
+  EXPECT_EQ(windowtest::Texts(app.services()), std::vector<std::string>{"Cannot Open Interface\r\n" + where});
   app.window.reset();
 }
 
 // A serial module that does not answer at open: the driver's synchronisation
 // tries leave the window thread serving its events, and the window stays
-// offline, in this mode without a word.
+// offline and says which module it could not open.
 TEST(Qx24xSilentModule, OpeningLeavesTheWindowThreadServingItsEvents) {
   ScopedTimeScale fast{2.0};
   platform::PseudoTerminal silent;
@@ -326,7 +327,9 @@ TEST(Qx24xSilentModule, OpeningLeavesTheWindowThreadServingItsEvents) {
   EXPECT_GE(windowtest::TicksServedDuring([&] { harness::Click(app.window->Button_NetworkStart); }), 10);
   EXPECT_TRUE(app.window->Button_NetworkStart->Enabled());
   EXPECT_EQ(app.window->RowNode(1), TForm_FW_Download_Main::kNoNode);
-  EXPECT_TRUE(app.services().boxes.empty()) << app.AllTexts();
+  EXPECT_EQ(windowtest::Texts(app.services()),
+            std::vector<std::string>{"Cannot Open Interface\r\nVRK QX24X on COM2: check that it is connected to COM2 "
+                                     "and powered, and that no other program holds the port."});
   app.window.reset();
 }
 
@@ -346,6 +349,39 @@ TEST(Qx24xSilentModule, RefreshingTheTableLeavesTheWindowThreadServingItsEvents)
   EXPECT_EQ(app.window->RowNode(1), 0u);
   EXPECT_EQ(app.window->VudUvizidIzed_NodesOnline->GetCellEx(0, 1), "1");
   app.window.reset();
+}
+
+class Qx24xWithoutLibrary : public TForm_FW_Download_Main {
+ public:
+  using TForm_FW_Download_Main::TForm_FW_Download_Main;
+
+ protected:
+  std::unique_ptr<TFlashwright> CreateDownloader(std::uint8_t) override {
+    auto downloader = std::make_unique<TQX24XS_Downloader>("QX24X_MISSING.dll");
+    downloader->SetMode(kModeQx24x);
+    return downloader;
+  }
+};
+
+// Without the driver library every start says what is missing, and the
+// window stays offline and usable.
+TEST(Qx24xWindowWithoutLibrary, EveryStartSaysTheDriverIsMissing) {
+  TScopedServices scoped;
+  TScriptedServices& services = *scoped;
+  TWindowPrompt prompt;
+  Qx24xWithoutLibrary window(nullptr);
+  window.SetMode(TForm_FW_Download_Main::kQx24x);
+  window.AfterConstruction();
+  window.Show();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    services.boxes.clear();
+    harness::Click(window.Button_NetworkStart);
+    EXPECT_EQ(windowtest::Texts(services),
+              std::vector<std::string>{"Cannot Open Interface\r\nQX24X.dll cannot be loaded: check that it lies "
+                                       "beside the program."});
+    EXPECT_TRUE(window.Button_NetworkStart->Enabled());
+    EXPECT_FALSE(window.Button_NetworkStop->Enabled());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, Qx24xWindowTest, testing::Values(Link::kSerial, Link::kUsb),

@@ -713,6 +713,23 @@ TEST_F(StandardUpdateTest, FailuresEndInTheirMessageNeverInSuccess) {
   for (const std::string& message : prompts.Messages()) EXPECT_NE(message, "Download Successful");
 }
 
+// "Reboot Node" on a node that does not take the reset says so and keeps the
+// window open; a node that takes it restarts and the window closes.
+TEST_F(StandardUpdateTest, ARebootTheNodeDoesNotTakeIsSaid) {
+  node->PowerOff();
+  EXPECT_FALSE(sequence.RebootNode());
+  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Could Not Reboot Node!\r\nNode 5 does not answer."});
+
+  prompts.Clear();
+  node->PowerOn();
+  ASSERT_TRUE(node->WaitForState(sim::DeviceNetSlave::State::Online, std::chrono::seconds(10)));
+  ASSERT_TRUE(apptest::Eventually([&] { return downloader.PresentWord(5) != 0; }));
+  const std::size_t restarts = node->Restarts();
+  EXPECT_TRUE(sequence.RebootNode());
+  EXPECT_TRUE(prompts.Messages().empty());
+  EXPECT_TRUE(apptest::Eventually([&] { return node->Restarts() > restarts; }));
+}
+
 // What the sector download needs of each network on the bench: its node,
 // its downloader set up for the bench's adapter, and how the firmware
 // command channel's frames to the node look.
