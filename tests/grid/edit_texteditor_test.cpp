@@ -254,7 +254,11 @@ namespace {
 // it. An editor before the change stays open.
 class EditorUnderMovingCells : public EditGridTest {
  protected:
-  EditorUnderMovingCells() : EditGridTest(4, 10) {
+  EditorUnderMovingCells() : EditGridTest(4, 10) { Fill(); }
+  // 4 x 10 cells, each holding "col:row", every row shown.
+  void Fill() {
+    grid->UnHideRowsAll();
+    grid->SetColCount(4), grid->SetRowCount(10);
     for (int r = 0; r < grid->RowCount(); ++r)
       for (int c = 0; c < grid->ColCount(); ++c) grid->SetGridCell(c, r, IntToStr(c) + ":" + IntToStr(r));
   }
@@ -291,11 +295,7 @@ TEST_F(EditorUnderMovingCells, WhatWasTypedStaysWithItsCell) {
     grid->HideInplaceEdit();
     EXPECT_EQ(grid->GetGridCell(c.typedAt.X, c.typedAt.Y), "typed");
     EXPECT_EQ(grid->GetGridCell(c.neighbour.X, c.neighbour.Y), c.neighbourText);
-    // The next case starts from the same cells.
-    grid->UnHideRowsAll();
-    grid->SetColCount(4), grid->SetRowCount(10);
-    for (int r = 0; r < grid->RowCount(); ++r)
-      for (int col = 0; col < grid->ColCount(); ++col) grid->SetGridCell(col, r, IntToStr(col) + ":" + IntToStr(r));
+    Fill();
   }
 }
 
