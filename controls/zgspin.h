@@ -63,6 +63,7 @@ class TZidOvadoSpeedButton : public TCustomControl {
 
  private:
   void RepeatTimerExpired(TObject* sender);
+  void EndPressWithoutClick();
   void SetDown(bool on);
   bool PaintThemed();
   void PaintClassic();

@@ -164,8 +164,18 @@ void TZidOvadoSpeedButton::RepeatTimerExpired(TObject*) {
   }
 }
 
+// A press whose capture another control took ends without a click: no
+// release will come to stop the repeat.
+void TZidOvadoSpeedButton::EndPressWithoutClick() {
+  pressed_ = false;
+  SetDown(false);
+  if (repeatTimer_) repeatTimer_->SetEnabled(false);
+  InvalidateParent();
+}
+
 void TZidOvadoSpeedButton::WndProc(TMessage& message) {
   TCustomControl::WndProc(message);
+  if (message.Msg == WM_CAPTURECHANGED && pressed_ && GetCapture() != this) EndPressWithoutClick();
   if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
     hot_ = message.Msg == CM_MOUSEENTER;
     Invalidate();

@@ -1609,6 +1609,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // (display, ascending) go as they are.
   void EraseRowSet(const std::vector<int>& rows);
   void LeaveNodeColumn();
+  // An editor open on a cell that is about to move writes its value back
+  // first: it stays where it is on the screen and would write into whatever
+  // cell moved there. Rows from the display row on, or stored columns from
+  // realCol on, move.
+  void CloseEditorsFromRow(int row);
+  void CloseEditorsFromCol(int realCol);
   // The normal display rows inside (outside) the selection.
   std::vector<int> SelectedRows(bool selected) const;
   // A cell's text as GetFloats reads it, wherever the text comes from.

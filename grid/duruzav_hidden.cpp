@@ -39,6 +39,7 @@ TStringList* TVudUvizidIzed::HiddenRow(int realRow) const { return hiddenRows_.F
 
 void TVudUvizidIzed::HideRows(int fromReal, int toReal) {
   fromReal = std::max(fromReal, 0);
+  if (fromReal <= toReal) CloseEditorsFromRow(RemapRow(fromReal));
   toReal = std::min(toReal, TotalRowCount() - 1);
   std::vector<int> shown;
   for (int r = fromReal; r <= toReal; ++r)
@@ -107,6 +108,8 @@ void TVudUvizidIzed::HideRowList(const TIntList& realRows) {
 }
 
 void TVudUvizidIzed::HideFlaggedRows(std::vector<char>& leaving) {
+  if (const auto first = std::find(leaving.begin(), leaving.end(), 1); first != leaving.end())
+    CloseEditorsFromRow(static_cast<int>(first - leaving.begin()));
   leaving.resize(RowCount(), 0);  // a caller's handler may have changed the rows
   const int count = static_cast<int>(std::count(leaving.begin(), leaving.end(), 1));
   if (count == 0) return;

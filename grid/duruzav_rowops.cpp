@@ -15,6 +15,7 @@
 void TVudUvizidIzed::InsertRows(int row, int count) {
   if (count < 1) return;
   row = std::clamp(row, 0, RowCount());
+  CloseEditorsFromRow(row);
   const int realAt = RemapRowInv(row);
   std::vector<RowArea> areas = AreasAround(row, realAt);
   CellControlsRowsInserted(row, count);
@@ -38,6 +39,7 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
   if (row < 0 || row >= RowCount()) return;
   count = std::min(count, RowCount() - row);
   if (count < 1) return;
+  CloseEditorsFromRow(row);
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   LeaveNodeColumn();
@@ -66,6 +68,14 @@ void TVudUvizidIzed::IRemoveRows(int row, int count, bool renumber) {
 // stands: moving its current cell would shrink it to that one cell.
 void TVudUvizidIzed::LeaveNodeColumn() {
   if (HasNodes() && Anchor() == TGridCoord{Col(), Row()}) SetCol(1);
+}
+
+void TVudUvizidIzed::CloseEditorsFromRow(int row) {
+  if (Row() >= row) HideInplaceEdit();
+}
+
+void TVudUvizidIzed::CloseEditorsFromCol(int realCol) {
+  if (RemapCol(Col()) >= realCol) HideInplaceEdit();
 }
 
 void TVudUvizidIzed::RemoveRowsInternal(int row, int count) {
@@ -110,6 +120,7 @@ void TVudUvizidIzed::RemoveRowSet(const std::vector<int>& removed) {
 }
 
 void TVudUvizidIzed::EraseRowSet(const std::vector<int>& rows) {
+  CloseEditorsFromRow(rows.front());
   const int current = Row(), top = TopRow();
   TGridUpdate update(*this);
   LeaveNodeColumn();
@@ -193,6 +204,7 @@ void TVudUvizidIzed::HideUnSelectedRows() { HideDisplayRows(*this, SelectedRows(
 void TVudUvizidIzed::InsertCols(int col, int count) {
   if (count < 1) return;
   col = std::clamp(col, 0, TotalColCount());
+  CloseEditorsFromCol(col);
   const int display = RemapColInv(col);
   // The new columns are stored behind all others, then moved to col.
   SetColCount(ColCount() + count);
@@ -205,6 +217,7 @@ void TVudUvizidIzed::InsertCols(int col, int count) {
 void TVudUvizidIzed::RemoveCols(int col, int count) {
   count = std::min(count, TotalColCount() - col);
   if (col < 0 || count < 1) return;
+  CloseEditorsFromCol(col);
   ClearCols(col, count);
   int hidden = 0, shown = 0;
   for (int c = col; c < col + count; ++c) (IsHiddenColumn(c) ? hidden : shown) += 1;

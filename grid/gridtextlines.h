@@ -81,6 +81,8 @@ class TLineReader {
   // The last line read goes back to the stream.
   void Unread() { consumed_ = lineStart_; }
   void Finish() { stream_.SetPosition(start_ + static_cast<std::int64_t>(consumed_)); }
+  // The stream back where reading began, as if nothing had been read.
+  void Rewind() { stream_.SetPosition(start_); }
   bool AtEnd();
 
  private:

@@ -99,7 +99,9 @@ void TGridTextStream::Load(TStream& stream) try {
     });
     trail.Settle(grid_);
   } catch (...) {
-    lines.Finish();
+    // The grid is as it was: so is the stream, for the caller to read
+    // again or otherwise.
+    lines.Rewind();
     throw;
   }
   lines.Finish();

@@ -16,8 +16,8 @@ class TGridTextStream {
   // is neither a width nor a cell line, where the stream is left. Cells
   // outside the grid are dropped. EDurUzavError for a size line the grid
   // cannot take (bounded as the grid text file's, by the bytes left in the
-  // stream; the grid unchanged) or a number that is none (the lines before
-  // it stay read).
+  // stream) or a number that is none; a load that fails leaves the grid as
+  // it was and the stream where the load began.
   void Load(TStream& stream);
 
  private:

@@ -142,7 +142,11 @@ TEST_F(SpinButtonMouse, LeavingThePressedArrowOrLosingTheCaptureStopsTheRepeat) 
   ReleaseCapture();
   held = downs_;
   EXPECT_FALSE(WaitUntil([&] { return downs_ > held; }, std::chrono::milliseconds(100)));
+  // The press is over: the timer stops and the arrow is drawn up.
+  EXPECT_FALSE(down->RepeatTimer()->Enabled());
+  EXPECT_FALSE(down->Down());
   Release(down);
+  EXPECT_EQ(downs_, held);
 }
 
 TEST_F(SpinButtonMouse, AFailingRepeatStopsAndGoesToTheApplication) {

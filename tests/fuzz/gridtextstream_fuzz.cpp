@@ -1,7 +1,7 @@
 // The grid's text stream reader on any stream: it loads or refuses with the
-// grid's error, never past the stream's end or outside the grid, and what
-// it loaded is written and read back unchanged, leaving the stream right
-// after what was written.
+// grid's error (the stream left where the load began), never past the
+// stream's end or outside the grid, and what it loaded is written and read
+// back unchanged, leaving the stream right after what was written.
 #include "framework/streams.h"
 #include "tests/fuzz/gridfuzz.h"
 
@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loaded.grid.LoadFromStream(stream);
   } catch (const EDurUzavError&) {
     FUZZ_CHECK(loaded.WithinLimits());
+    FUZZ_CHECK(stream.Position() == 0);
     return 0;
   }
   FUZZ_CHECK(stream.Position() >= 0 && stream.Position() <= static_cast<std::int64_t>(size));

@@ -246,3 +246,68 @@ TEST_F(TextEditorTest, TheFocusBackOpensTheEditorUnderAlwaysEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows and columns that move under an open editor: what was typed goes into
+// the cell being edited, wherever that cell moves, and no other cell takes
+// it. An editor before the change stays open.
+class EditorUnderMovingCells : public EditGridTest {
+ protected:
+  EditorUnderMovingCells() : EditGridTest(4, 10) { Fill(); }
+  // 4 x 10 cells, each holding "col:row", every row shown.
+  void Fill() {
+    grid->UnHideRowsAll();
+    grid->SetColCount(4), grid->SetRowCount(10);
+    for (int r = 0; r < grid->RowCount(); ++r)
+      for (int c = 0; c < grid->ColCount(); ++c) grid->SetGridCell(c, r, IntToStr(c) + ":" + IntToStr(r));
+  }
+};
+
+TEST_F(EditorUnderMovingCells, WhatWasTypedStaysWithItsCell) {
+  const struct Case {
+    const char* change;
+    std::function<void(TVudUvizidIzed&)> run;
+    TGridCoord typedAt;    // where the edited cell went
+    TGridCoord neighbour;  // the cell now where the edited one was
+    const char* neighbourText;
+  } cases[] = {
+      {"rows removed above", [](TVudUvizidIzed& g) { g.RemoveRows(2, 1); }, {2, 5}, {2, 6}, "2:7"},
+      {"rows inserted above", [](TVudUvizidIzed& g) { g.InsertRows(2, 2); }, {2, 8}, {2, 6}, "2:4"},
+      {"rows removed as duplicates", [](TVudUvizidIzed& g) {
+         g.SetGridCell(3, 3, "3:2");
+         g.RemoveDuplicates(3, true);
+       }, {2, 5}, {2, 6}, "2:7"},
+      {"rows hidden above", [](TVudUvizidIzed& g) { g.HideRows(2, 3); }, {2, 4}, {2, 6}, "2:8"},
+      {"the edited row hidden and shown again", [](TVudUvizidIzed& g) {
+         g.HideSelectedRows();
+         g.UnHideRowsAll();
+       }, {2, 6}, {2, 7}, "2:7"},
+      {"a column inserted before", [](TVudUvizidIzed& g) { g.InsertCols(1, 1); }, {3, 6}, {2, 6}, "1:6"},
+      {"a column removed before", [](TVudUvizidIzed& g) { g.RemoveCols(1, 1); }, {1, 6}, {2, 6}, "3:6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    TZurInplaceEdit* editor = OpenEditor(2, 6);
+    ASSERT_NE(editor, nullptr);
+    Retype(editor, "typed");
+    c.run(*grid);
+    grid->HideInplaceEdit();
+    EXPECT_EQ(grid->GetGridCell(c.typedAt.X, c.typedAt.Y), "typed");
+    EXPECT_EQ(grid->GetGridCell(c.neighbour.X, c.neighbour.Y), c.neighbourText);
+    Fill();
+  }
+}
+
+TEST_F(EditorUnderMovingCells, AnEditorBeforeTheChangeStaysOpen) {
+  TZurInplaceEdit* editor = OpenEditor(2, 3);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "typed");
+  grid->RemoveRows(6, 2);
+  grid->InsertRows(5, 1);
+  ASSERT_TRUE(grid->EditorMode());
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetGridCell(2, 3), "typed");
+}
+
+}  // namespace

@@ -211,6 +211,19 @@ TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "keep") << "a check box cell is only hidden";
 }
 
+// Rows inserted above an open control move its cell: the value goes where
+// the cell went, not into the row that came to the control's place.
+TEST_F(EditControlTest, AControlWritesIntoItsCellAfterRowsMovedIt) {
+  grid->SetCellEx(1, 2, "below");
+  Open(edSpinEdit, "5");
+  Controls().Spin()->SetValue(8);
+  grid->InsertRows(1, 1);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetCellEx(1, 2), "8");
+  EXPECT_EQ(grid->GetCellEx(1, 1), "");
+  EXPECT_EQ(grid->GetCellEx(1, 3), "below");
+}
+
 // A control writes its value only once it is validated: the footer's
 // totals count that value.
 TEST_F(EditControlTest, TheFooterTotalsTheValueAControlWroteBack) {

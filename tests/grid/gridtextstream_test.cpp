@@ -143,13 +143,17 @@ TEST_F(GridTextStream, CellsOutsideTheGridAreDroppedAndBadNumbersRaise) {
     }
     EXPECT_EQ(grid.ColCount(), 2);
     EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(stream.Position(), 0);
   }
-  // A bad number after good lines: the load is undone, the grid as it was.
-  TStringStream garbled("3,3\r\n0,0,undone\r\nx,1,bad\r\n");
+  // A bad number after good lines: the load is undone, the grid as it was,
+  // and the stream is back where the load began, behind what came before.
+  TStringStream garbled("head\r\n3,3\r\n0,0,undone\r\nx,1,bad\r\n");
+  garbled.SetPosition(6);
   EXPECT_THROW(grid.LoadFromStream(garbled), EDurUzavError);
   EXPECT_EQ(grid.GetGridCell(0, 0), "");
   EXPECT_EQ(grid.GetGridCell(1, 1), "in");
   EXPECT_EQ(grid.ColCount(), 2);
+  EXPECT_EQ(garbled.Position(), 6);
 }
 
 TEST_F(GridTextStream, EscapedCellsAndLinesEndingInLfReadBack) {
