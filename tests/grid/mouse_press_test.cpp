@@ -248,6 +248,29 @@ TEST_F(MousePress, DoubleClickOpensTheEditorOfAnEditableCell) {
   }
 }
 
+// Under RangeSelectAndEdit a double click edits the cell it makes current,
+// and leaves no range for the pointer to drag on; a cell the move to is
+// refused opens nothing.
+TEST_F(MousePress, DoubleClickEditsTheCellUnderRangeSelectAndEdit) {
+  grid.SetOptions((grid.Options() & ~goEditing) | goRangeSelect);
+  grid.MouseActions()->RangeSelectAndEdit = true;
+  grid.SetCells(2, 3, "text");
+  const TPoint p = Middle(2, 3);
+  DoubleClick(p.X, p.Y);
+  ASSERT_TRUE(grid.EditorMode());
+  EXPECT_EQ(grid.InplaceEditor()->Text(), "text");
+  EXPECT_TRUE(grid.InplaceEditor()->BoundsRect().Contains(p));
+  const TPoint q = Middle(3, 4);
+  Move(q.X, q.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 3, 2, 3}));
+  grid.HideInplaceEdit();
+
+  grid.OnSelectCell = [](TObject*, int col, int, bool& canSelect) { canSelect = col != 3; };
+  DoubleClick(q.X, q.Y);
+  EXPECT_FALSE(grid.EditorMode());
+  EXPECT_EQ(grid.Col(), 2);
+}
+
 // The text editor a double click opens has its caret under the pointer,
 // nothing selected, also when the pointer is on a cell a merged area covers
 // and the editor opens on the area's base (a column hidden in front); so
