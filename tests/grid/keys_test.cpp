@@ -91,6 +91,15 @@ TEST_F(KeysTest, ATypedLetterOpensTheEditorUnderRangeSelectAndEdit) {
   EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 2, 3}));
   harness::PressKey(Editor(), Qt::Key_Return);
   EXPECT_EQ(grid->GetCellEx(2, 3), "q");
+
+  // Without header rows the press lands by a column border it may size.
+  grid->SetFixedRows(0);
+  grid->SetOptions(grid->Options() | goColSizing);
+  Goto(2, 4);
+  harness::TypeText(grid, "r");
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Text(), "r");
+  EXPECT_EQ(grid->ColWidths(1), grid->DefaultColWidth());
 }
 
 TEST_F(KeysTest, F2OnAMarkupCellWithAFormControlNeverOpensTheTextEditor) {
