@@ -395,6 +395,24 @@ TEST_F(MousePress, CheckBoxToggledByAClickInIt) {
   EXPECT_EQ(told, (std::vector<std::tuple<int, int, bool>>{{2, 3, true}}));
 }
 
+// Editing switched off while a read-only cell is current comes back for
+// the next editable cell: a click in its check box toggles it at once.
+TEST_F(MousePress, CheckBoxToggledByAClickFromAReadOnlyCell) {
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.OnCanEditCell = [](TObject*, int, int col, bool& canEdit) {
+    if (col == 1) canEdit = false;
+  };
+  grid.AddCheckBox(2, 3, false, false);
+  grid.SetCol(1);
+  grid.SetRow(2);
+  ASSERT_FALSE(grid.Options() & goEditing) << "switched off on the read-only cell";
+  const TRect r = grid.CellRect(2, 3);
+  Click(r.Left + 5, r.Top + 5);
+  bool state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(2, 3, state));
+  EXPECT_TRUE(state);
+}
+
 // The row check boxes belong to stored column 0. With it hidden, the column
 // that shows first is an ordinary one: its own check box toggles without
 // selecting the row, and a press there starts a new row selection. Shown
