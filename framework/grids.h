@@ -290,6 +290,9 @@ class TCustomGrid : public TCustomControl {
   void WndProc(TMessage& message) override;
   void Resize() override;
   void KeyPress(char& key) override;
+  // Opens the editor with a typed character (Backspace: emptied), after
+  // OnKeyPress has had its say on the character.
+  virtual void ShowEditorChar(char& key);
   // One wheel notch; true when handled.
   virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
   virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);

@@ -88,6 +88,10 @@ void TCustomGrid::MoveByKey(unsigned short key, TShiftState shift) {
 // opened on; Backspace opens it too and takes the text out.
 void TCustomGrid::KeyPress(char& key) {
   TCustomControl::KeyPress(key);
+  ShowEditorChar(key);
+}
+
+void TCustomGrid::ShowEditorChar(char& key) {
   const bool backspace = key == static_cast<char>(VK_BACK);
   if (!(options_ & goEditing) || EditorMode() || (static_cast<unsigned char>(key) < 32 && !backspace)) return;
   ShowEditor();

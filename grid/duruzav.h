@@ -408,6 +408,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void Click() override;
   void KeyDown(unsigned short& key, TShiftState shift) override;
   void KeyPress(char& key) override;
+  // The character an editor control opens with is the one OnKeyPress left.
+  void ShowEditorChar(char& key) override;
   // Typed characters: clipboard short-cuts swallowed, editing started on
   // range-select-and-edit, the keypad separator, static editor cells.
   void WMChar(TMessage& message);

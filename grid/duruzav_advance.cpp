@@ -3,6 +3,8 @@
 // keys. Both walks wrap at the grid's ends and stop when they come back
 // where they began, so a grid without a cell to go to leaves the current
 // cell where it is.
+#include <utility>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -264,6 +266,22 @@ void TVudUvizidIzed::KeyPress(char& key) {
   }
   if (!(Options() & goEditing) && navigation_.AutoGotoWhenSorted) SearchIncremental(key);
   TBaseGrid::KeyPress(key);
+}
+
+void TVudUvizidIzed::ShowEditorChar(char& key) {
+  if (!editControls_) {
+    TBaseGrid::ShowEditorChar(key);
+    return;
+  }
+  char& startKey = editControls_->startKey;
+  const char typed = std::exchange(startKey, key);
+  try {
+    TBaseGrid::ShowEditorChar(key);
+  } catch (...) {
+    startKey = typed;
+    throw;
+  }
+  startKey = typed;
 }
 
 void TVudUvizidIzed::SearchIncremental(char key) {

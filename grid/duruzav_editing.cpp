@@ -170,6 +170,11 @@ void TVudUvizidIzed::WMChar(TMessage& message) {
     ScrollToCell(Col(), Row());
     const TRect r = TBaseGrid::CellRect(Col(), Row());
     MouseDown(mbLeft, 0, r.Left + 2, r.Top + 2);
+    // No button is held and none will be let go: the press starts no range
+    // or sizing that the pointer would drag on, and the character opens the
+    // editor.
+    CancelGridState();
+    mouse_.buttonDown = mouse_.clickInProgress = false;
   }
   // A '.' of the numeric keypad (bit 22 of the key data) types the locale's
   // decimal separator.

@@ -122,13 +122,15 @@ bool BesideTextV(const TCellGraphic& g) { return g.CellVAlign == vaUnderText || 
 
 }  // namespace
 
+// A graphic measures by its cell's size (its merged area's), in view or
+// not: the sizing of rows and columns measures every cell.
 TPoint TGridCellGraphics::GetCellGraphicSize(int col, int row) {
   const TCellGraphic* g = GetCellGraphic(col, row);
   if (!g) return {0, 0};
   TPoint size = KindGraphicSize(*g, col, row);
-  const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
-  if (g->CellHAlign == haFull) size.X = r.Right - r.Left;
-  if (g->CellVAlign == vaFull) size.Y = r.Bottom - r.Top;
+  const TPoint cell = grid_.CellSize(grid_.DisplColIndex(col), row);
+  if (g->CellHAlign == haFull) size.X = cell.X;
+  if (g->CellVAlign == vaFull) size.Y = cell.Y;
   return size;
 }
 
@@ -176,8 +178,8 @@ TPoint TGridCellGraphics::KindGraphicSize(const TCellGraphic& graphic, int col, 
       break;
     case ctPicture:
     case ctFilePicture: {
-      const TRect r = grid_.CellRect(grid_.DisplColIndex(col), row);
-      size = g->GetPictureSize(r.Right - r.Left, r.Bottom - r.Top, false);
+      const TPoint cell = grid_.CellSize(grid_.DisplColIndex(col), row);
+      size = g->GetPictureSize(cell.X, cell.Y, false);
       break;
     }
     case ctButton:

@@ -167,9 +167,11 @@ bool TGridHover::DragRowRange(int row, int y) {
 
 // The columns from the anchor to the pointer's column, over every body
 // row; a fixed right column under the pointer stands for the last body
-// column.
+// column. Outside the cells the pointer names no column: the columns
+// reached stay selected.
 void TGridHover::DragColRange(int col) {
   TVudUvizidIzed& g = grid_;
+  if (col < 0) return;
   const int anchor = State().colSelectAnchor;
   const int reached = std::min(std::max(g.FixedCols(), col), g.LastNormalCol());
   TGridRect range{std::min(anchor, reached), g.FixedRows(), std::max(anchor, reached), g.LastNormalRow()};

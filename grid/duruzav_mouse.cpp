@@ -183,6 +183,10 @@ void TGridMouse::DoubleClick(TShiftState shift, int x, int y) {
     const TPoint base = grid_.ShownBaseCell(hit.X, hit.Y);
     const TRect r = grid_.CellRect(base.X, base.Y);
     grid_.MouseDown(mbLeft, 0, r.Left + 4, r.Top + 4);
+    // The press on the cell it made current edits it, as a double click on
+    // an editable cell does; it drags no range.
+    if (grid_.GridState() == gsSelecting) grid_.CancelGridState();
+    if (grid_.Col() == base.X && grid_.Row() == base.Y) grid_.ShowInplaceEdit();
   }
   if (hit.Y < grid_.FixedRows() && actions.FixedRowsEdit == fceDblClick) StartFixedEdit(hit.X, hit.Y);
   else if (hit.X < grid_.FixedCols() && actions.FixedColsEdit == fceDblClick) StartFixedEdit(hit.X, hit.Y);

@@ -93,7 +93,10 @@ void TGridMouse::LeftPress(TShiftState shift, int x, int y) {
   if (p.row < grid_.FixedRows() && p.col >= grid_.FixedCols()) s_.movingIndex = p.col;
   else if (p.col < grid_.FixedCols() && p.row >= grid_.FixedRows()) s_.movingIndex = p.row;
   s_.cellEdgeOffset = {x - p.rect.Left, y - p.rect.Top};
-  bool canEdit = (grid_.Options() & goEditing) || grid_.MouseActions()->RangeSelectAndEdit;
+  // Editing switched off while a read-only cell was current counts as on:
+  // it comes back for an editable cell (IsEditable counts it so too).
+  bool canEdit = (grid_.Options() & goEditing) || grid_.MouseActions()->RangeSelectAndEdit ||
+                 grid_.editState_.forcedEdit;
   grid_.GetCellReadOnly(p.realCol, p.row, canEdit);
   if (CheckBoxPress(p, canEdit)) return;
   CellPress(p, canEdit);

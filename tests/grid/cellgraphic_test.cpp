@@ -223,6 +223,29 @@ TEST_F(CellGraphics, ExtentsByKind) {
   EXPECT_EQ(grid.GetCellGraphicSize(3, 2).X, 20);
 }
 
+// A cell's graphic measures by the cell's size, whether or not the cell is
+// scrolled into view: sizing rows and columns measures them all.
+TEST_F(CellGraphics, ExtentsFollowTheCellSizeAlsoOutOfView) {
+  grid.SetRowCount(200);
+  grid.SetColWidths(1, 80);
+  TPicture picture;
+  TBitmap big;
+  big.SetSize(200, 100);
+  big.Canvas()->FillRect({0, 0, 200, 100});
+  picture.SetGraphic(&big);
+  TBitmap bitmap;
+  bitmap.SetSize(16, 12);
+  for (int row : {1, 190}) {
+    SCOPED_TRACE(row);
+    grid.SetRowHeights(row, 30);
+    grid.AddPicture(1, row, &picture, false, Shrink, 0, haLeft, vaTop);
+    EXPECT_EQ(grid.GetCellGraphicSize(1, row), TPoint(80, 30));
+    grid.AddBitmap(2, row, &bitmap, false, haFull, vaFull);
+    EXPECT_EQ(grid.GetCellGraphicSize(2, row), TPoint(grid.ColWidths(2), 30));
+  }
+  EXPECT_TRUE(grid.CellRect(1, 190).IsEmpty()) << "the second row lies out of view";
+}
+
 TEST_F(CellGraphics, CheckBoxesOfEachKind) {
   grid.AddCheckBox(1, 1, true, false);
   bool state = false;

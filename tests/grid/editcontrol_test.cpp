@@ -3,6 +3,7 @@
 // combo editor's completion and wheel.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 #include <QAbstractItemView>
@@ -863,6 +864,19 @@ TEST_F(EditControlTest, TheCharacterThatStartsEditingArrivesInTheControl) {
   harness::ProcessEvents();
   ASSERT_EQ(Controls().active, Controls().Spin());
   EXPECT_EQ(Controls().Spin()->Value(), 7);
+}
+
+// The grid's OnKeyPress may change or swallow the character before it
+// opens the editor: the control gets what the handler left.
+TEST_F(EditControlTest, TheCharacterOnKeyPressLeavesStartsTheControl) {
+  editorType = edEditBtn;
+  grid->SetCol(1);
+  grid->SetRow(1);
+  grid->OnKeyPress = [](TObject*, char& key) { key = static_cast<char>(std::toupper(static_cast<unsigned char>(key))); };
+  harness::TypeText(grid, "a");
+  harness::ProcessEvents();
+  ASSERT_EQ(Controls().active, Controls().EditBtn());
+  EXPECT_EQ(Controls().EditBtn()->Text(), "A");
 }
 
 TEST_F(EditControlTest, ShowCellEditStartsEditingAsF2Does) {

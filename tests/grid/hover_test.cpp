@@ -399,6 +399,28 @@ TEST_F(Hover, ColumnDragFromTheFixedRowSelectsWholeColumns) {
   EXPECT_EQ(sel.Bottom, grid.RowCount() - 1);
 }
 
+// A pointer that leaves the cells while columns are dragged (past the last
+// column, above or below the grid) keeps the columns it reached.
+TEST_F(Hover, ColumnDragOutsideTheCellsKeepsTheColumnsReached) {
+  grid.SetOptions(grid.Options() | goRangeSelect);
+  grid.MouseActions()->ColSelect = true;
+  const TPoint header = Middle(2, 0);
+  Move(header);
+  ASSERT_EQ(grid.Hover().State().hoverZone, THoverZone::ColSelect);
+  Press(header.X, header.Y);
+  ASSERT_EQ(grid.Hover().State().colSelectAnchor, 2);
+  const TPoint reached = Middle(4, 0);
+  Move(reached.X, reached.Y, MK_LBUTTON);
+  ASSERT_EQ(grid.Selection().Right, 4);
+  const int pastLastColumn = grid.CellRect(grid.ColCount() - 1, 0).Right + 20;
+  ASSERT_LT(pastLastColumn, grid.ClientWidth());
+  for (const TPoint outside : {TPoint{pastLastColumn, reached.Y}, TPoint{reached.X, -10}}) {
+    Move(outside.X, outside.Y, MK_LBUTTON);
+    EXPECT_EQ(grid.Selection().Left, 2);
+    EXPECT_EQ(grid.Selection().Right, 4);
+  }
+}
+
 TEST_F(Hover, MovingAColumnShowsTheMovingCellAndAsksOnEveryMove) {
   grid.SetOptions(grid.Options() | goColMoving);
   grid.SetCells(2, 0, "Header");

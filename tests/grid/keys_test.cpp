@@ -77,6 +77,31 @@ TEST_F(KeysTest, ATypedLetterAsksTheShownCellWhileAColumnBeforeItIsHidden) {
   EXPECT_EQ(grid->GetCellEx(2, 2), "2:2");
 }
 
+// Under RangeSelectAndEdit a typed letter opens the editor on it; the
+// press that takes the cell leaves no range for the pointer to drag on.
+TEST_F(KeysTest, ATypedLetterOpensTheEditorUnderRangeSelectAndEdit) {
+  grid->SetOptions((grid->Options() & ~goEditing) | goRangeSelect);
+  grid->MouseActions()->RangeSelectAndEdit = true;
+  Goto(2, 3);
+  harness::TypeText(grid, "q");
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Text(), "q");
+  const TRect other = grid->CellRect(4, 5);
+  gridtesting::SendMouse(grid, QEvent::MouseMove, Qt::NoButton, other.Left + 5, other.Top + 5);
+  EXPECT_EQ(grid->Selection(), (TGridRect{2, 3, 2, 3}));
+  harness::PressKey(Editor(), Qt::Key_Return);
+  EXPECT_EQ(grid->GetCellEx(2, 3), "q");
+
+  // Without header rows the press lands by a column border it may size.
+  grid->SetFixedRows(0);
+  grid->SetOptions(grid->Options() | goColSizing);
+  Goto(2, 4);
+  harness::TypeText(grid, "r");
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Text(), "r");
+  EXPECT_EQ(grid->ColWidths(1), grid->DefaultColWidth());
+}
+
 TEST_F(KeysTest, F2OnAMarkupCellWithAFormControlNeverOpensTheTextEditor) {
   grid->SetCells(2, 2, "<P>Name <CONTROL TYPE=\"EDIT\" ID=\"n\" VALUE=\"x\"></P>");
   Goto(2, 2);

@@ -248,6 +248,29 @@ TEST_F(MousePress, DoubleClickOpensTheEditorOfAnEditableCell) {
   }
 }
 
+// Under RangeSelectAndEdit a double click edits the cell it makes current,
+// and leaves no range for the pointer to drag on; a cell the move to is
+// refused opens nothing.
+TEST_F(MousePress, DoubleClickEditsTheCellUnderRangeSelectAndEdit) {
+  grid.SetOptions((grid.Options() & ~goEditing) | goRangeSelect);
+  grid.MouseActions()->RangeSelectAndEdit = true;
+  grid.SetCells(2, 3, "text");
+  const TPoint p = Middle(2, 3);
+  DoubleClick(p.X, p.Y);
+  ASSERT_TRUE(grid.EditorMode());
+  EXPECT_EQ(grid.InplaceEditor()->Text(), "text");
+  EXPECT_TRUE(grid.InplaceEditor()->BoundsRect().Contains(p));
+  const TPoint q = Middle(3, 4);
+  Move(q.X, q.Y);
+  EXPECT_EQ(grid.Selection(), (TGridRect{2, 3, 2, 3}));
+  grid.HideInplaceEdit();
+
+  grid.OnSelectCell = [](TObject*, int col, int, bool& canSelect) { canSelect = col != 3; };
+  DoubleClick(q.X, q.Y);
+  EXPECT_FALSE(grid.EditorMode());
+  EXPECT_EQ(grid.Col(), 2);
+}
+
 // The text editor a double click opens has its caret under the pointer,
 // nothing selected, also when the pointer is on a cell a merged area covers
 // and the editor opens on the area's base (a column hidden in front); so
@@ -370,6 +393,24 @@ TEST_F(MousePress, CheckBoxToggledByAClickInIt) {
   ASSERT_TRUE(grid.GetCheckBoxState(2, 3, state));
   EXPECT_TRUE(state);
   EXPECT_EQ(told, (std::vector<std::tuple<int, int, bool>>{{2, 3, true}}));
+}
+
+// Editing switched off while a read-only cell is current comes back for
+// the next editable cell: a click in its check box toggles it at once.
+TEST_F(MousePress, CheckBoxToggledByAClickFromAReadOnlyCell) {
+  grid.SetOptions(grid.Options() | goEditing);
+  grid.OnCanEditCell = [](TObject*, int, int col, bool& canEdit) {
+    if (col == 1) canEdit = false;
+  };
+  grid.AddCheckBox(2, 3, false, false);
+  grid.SetCol(1);
+  grid.SetRow(2);
+  ASSERT_FALSE(grid.Options() & goEditing) << "switched off on the read-only cell";
+  const TRect r = grid.CellRect(2, 3);
+  Click(r.Left + 5, r.Top + 5);
+  bool state = false;
+  ASSERT_TRUE(grid.GetCheckBoxState(2, 3, state));
+  EXPECT_TRUE(state);
 }
 
 // The row check boxes belong to stored column 0. With it hidden, the column
