@@ -478,6 +478,7 @@ int SetOnline(std::int32_t handle, std::int32_t on) {
   const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   const std::int32_t wanted = on == 1 ? 1 : 0;
+  std::lock_guard online(iface->OnlineMutex);
   if (wanted == iface->Online) return 1;
   if (wanted == 1) {
     if (canclient::CAN_SetOnline(iface->CanHandle, 1) == 0) return 0;
@@ -494,6 +495,7 @@ int GetOnline(std::int32_t handle, std::int32_t* on) {
   const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   std::int32_t state = 0;
+  std::lock_guard online(iface->OnlineMutex);
   if (canclient::CAN_GetOnline(iface->CanHandle, &state) != 0) {
     iface->Online = state;
     *on = state;
@@ -503,7 +505,7 @@ int GetOnline(std::int32_t handle, std::int32_t* on) {
 
 int ReleaseAll(std::int32_t handle) {
   const InterfaceRef iface = KnownInterface(handle);
-  return iface == nullptr ? 0 : iface->Online;
+  return iface == nullptr ? 0 : iface->Online.load();
 }
 
 int AddNode(std::int32_t handle, std::uint8_t node) {

@@ -1521,6 +1521,54 @@ TEST_F(CanopenBench, AnInterfaceClosedTwiceAtOnceIsClosedOnce) {
   card = kNoCard;
 }
 
+// Callers that change and read an interface's settings at once, while a
+// guarding request waits on the SDO timeout and another caller adds nodes,
+// meet each other and the interface's close without a race (the thread
+// checker's build tells); every call succeeds while the interface is open
+// and fails once it is closed.
+TEST_F(CanopenBench, SettingsCallsMeetEachOtherAndTheClose) {
+  AddSlave(Slave(4));
+  GoOnline(4, 4);
+  const std::int32_t iface = card;
+  std::atomic<bool> closing{false}, closed{false};
+  std::atomic<int> refusedWhileOpen{0};
+  // Calls until the close has begun; once it has ended, the result of one
+  // call more.
+  const auto keepCalling = [&](const std::function<bool()>& call) {
+    return std::async(std::launch::async, [&, call] {
+      while (!closing.load()) {
+        const bool succeeded = call();
+        if (!succeeded && !closing.load()) ++refusedWhileOpen;
+      }
+      while (!closed.load()) std::this_thread::yield();
+      return call() ? 1 : 0;
+    });
+  };
+  std::vector<std::future<int>> callers;
+  callers.push_back(keepCalling([&] {
+    return COPN(SetOnline)(iface, 1) == 1 && COPN(SetNodeID)(iface, 2) == 1 && COPN(SetSDOTimeout)(iface, 20) == 1 &&
+           COPN(SetPDOTimeout)(iface, 20) == 1 && COPN(SetBaud)(iface, 500000) == 1;
+  }));
+  callers.push_back(keepCalling([&] {
+    std::int32_t online = 0, rate = 0;
+    std::uint8_t id = 0;
+    return COPN(GetOnline)(iface, &online) == 1 && COPN(GetNodeID)(iface, &id) == 1 &&
+           COPN(GetBaud)(iface, &rate) == 1 && COPN(ReleaseAll)(iface) == 1;
+  }));
+  callers.push_back(keepCalling([&] {
+    std::uint8_t state = 0;
+    COPN(NMT_NodeGuard)(iface, 9, &state);  // no node answers: waits out the SDO timeout
+    return COPN(AddNode)(iface, 7) == 1;
+  }));
+  platform::Sleep(200);
+  closing.store(true);
+  EXPECT_EQ(COPN(CloseCard)(card), 1);
+  card = kNoCard;
+  closed.store(true);
+  for (std::future<int>& caller : callers) EXPECT_EQ(caller.get(), 0) << "a call after the close";
+  EXPECT_EQ(refusedWhileOpen.load(), 0);
+}
+
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {
   GoOnline(1, 1);
   const struct {
