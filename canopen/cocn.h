@@ -220,6 +220,12 @@ void EndRunningTransfers(Interface& iface, std::uint32_t code);
 // Under the interface lock: ends the node's running SDO transfer, if any,
 // with the code.
 void EndRunningTransfer(SdoChannel& channel, std::uint32_t code);
+// Wakes every guarding request and PDO read that waits for a node's answer,
+// for the interface's close: each then finds the interface closing.
+void EndWaitsForAnswers(Interface& iface);
+// After a wait for a node's answer: true, with the unknown interface's code
+// left, when the interface's close ended the wait.
+bool EndedByClose(const Interface& iface);
 
 // One frame through VRK_CAN's buffered write.
 bool SendFrame(Interface& iface, std::uint32_t identifier, std::span<const std::uint8_t> data);

@@ -257,6 +257,22 @@ void EndRunningTransfers(Interface& iface, std::uint32_t code) {
   }
 }
 
+void EndWaitsForAnswers(Interface& iface) {
+  Lock lock(iface.Mutex);
+  for (const auto& node : iface.Nodes) {
+    if (!node) continue;
+    platform::SetEvent(node->GuardAnswerEvent);
+    for (const auto& entry : node->Tpdos) platform::SetEvent(entry->Event);
+  }
+  for (const auto& [node, probe] : iface.GuardProbes) platform::SetEvent(probe->Event);
+}
+
+bool EndedByClose(const Interface& iface) {
+  if (!iface.Closing) return false;
+  platform::SetLastError(kCopnErrorUnknownInterface);
+  return true;
+}
+
 namespace {
 
 // A write the CAN layer refuses because the interface vanished makes the loss
@@ -427,9 +443,11 @@ int CloseInterface(std::int32_t handle) {
     platform::SetLastError(kCopnErrorUnknownInterface);
     return 0;
   }
-  // A transfer another caller runs on the interface ends now, as one on an
-  // interface no longer open, rather than waiting out its budget.
+  // A transfer, guarding request or PDO read another caller runs on the
+  // interface ends now, as one on an interface no longer open, rather than
+  // waiting out its time.
   EndRunningTransfers(*iface, kCopnErrorUnknownInterface);
+  EndWaitsForAnswers(*iface);
   NMT_StopGuarding(handle, 0);
   SetOnline(handle, 0);
   StopThreads(*iface);

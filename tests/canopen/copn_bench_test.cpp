@@ -949,6 +949,37 @@ TEST_F(CanopenBench, ATransferEndsWhenItsInterfaceCloses) {
   EXPECT_LT(platform::GetTickCount() - before, 1000u);
 }
 
+// A guarding request (to a node with a record and to one without) and a PDO
+// read that wait for a node's answer end with the interface's close, as the
+// interface's SDO transfers do, rather than waiting out their time.
+TEST_F(CanopenBench, AnswersAwaitedEndWhenTheirInterfaceCloses) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  ASSERT_EQ(COPN(AddPDO)(card, 4, 0x10, 0, 0), 1);
+  ASSERT_EQ(COPN(SetSDOTimeout)(card, 5000), 1);  // the guarding requests' wait
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  bus.Log().Clear();
+  const auto waitFor = [this, open = card](std::function<int(std::int32_t)> call) {
+    return std::async(std::launch::async, [open, call] { return Attempt([&] { return call(open); }); });
+  };
+  std::uint8_t state = 0, unlistedState = 0, length = 0, data[8] = {};
+  std::future<Outcome> waits[] = {
+      waitFor([&](std::int32_t open) { return COPN(NMT_NodeGuard)(open, 4, &state); }),
+      waitFor([&](std::int32_t open) { return COPN(NMT_NodeGuard)(open, 9, &unlistedState); }),
+      waitFor([&](std::int32_t open) { return COPN(PDO_Read)(open, 4, 0, &length, data); }),
+  };
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x704).empty() && !FramesOn(0x709).empty() && !FramesOn(0x184).empty(); }))
+      << "the requests are on the bus";
+  const ScopedTimeScale slow(0.1);  // far past the PDO read's 1000 ms
+  const std::uint32_t before = platform::GetTickCount();
+  ASSERT_EQ(COPN(CloseCard)(card), 1);
+  card = kNoCard;
+  for (std::future<Outcome>& wait : waits) EXPECT_EQ(wait.get(), (Outcome{0, kCopnErrorUnknownInterface}));
+  EXPECT_LT(platform::GetTickCount() - before, 1000u);
+}
+
 // Callers queue for a node's channel for 1000 ms all told: one woken by the
 // end of a transfer that finds another caller took the channel first waits
 // only for what is left of that, and then gives up without a last error.
