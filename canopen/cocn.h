@@ -140,14 +140,19 @@ struct ThreadControl {
 struct Interface {
   std::int32_t InUse = 0;
   std::int32_t Type = 0;
-  std::int32_t Handle = -1;
-  std::int32_t CanHandle = -1;
-  std::int32_t Open = 0;
-  std::int32_t Online = 0;
-  std::uint8_t OwnNodeId = 0;
-  std::int32_t BitRate = 0;
-  std::uint16_t SdoTimeout = 100;
-  std::uint16_t PdoTimeout = 100;
+  // Read by callers that still hold the record while its close gives the
+  // handles back, and by the interface's threads; set by any caller.
+  std::atomic<std::int32_t> Handle{-1};
+  std::atomic<std::int32_t> CanHandle{-1};
+  std::atomic<std::int32_t> Open{0};
+  std::atomic<std::int32_t> Online{0};
+  std::atomic<std::uint8_t> OwnNodeId{0};
+  std::atomic<std::int32_t> BitRate{0};
+  std::atomic<std::uint16_t> SdoTimeout{100};
+  std::atomic<std::uint16_t> PdoTimeout{100};
+  // Takes one online change, or one look at the card's state, at a time: two
+  // callers that put the interface online at once put the card online once.
+  std::mutex OnlineMutex;
   std::uint32_t MillisecondCounter = 0;
   std::array<std::shared_ptr<CopnNode>, kMaxNodeId + 1> Nodes;
   std::map<std::uint32_t, ReceiveEntry> ReceiveList;
@@ -215,6 +220,12 @@ void EndRunningTransfers(Interface& iface, std::uint32_t code);
 // Under the interface lock: ends the node's running SDO transfer, if any,
 // with the code.
 void EndRunningTransfer(SdoChannel& channel, std::uint32_t code);
+// Wakes every guarding request and PDO read that waits for a node's answer,
+// for the interface's close: each then finds the interface closing.
+void EndWaitsForAnswers(Interface& iface);
+// After a wait for a node's answer: true, with the unknown interface's code
+// left, when the interface's close ended the wait.
+bool EndedByClose(const Interface& iface);
 
 // One frame through VRK_CAN's buffered write.
 bool SendFrame(Interface& iface, std::uint32_t identifier, std::span<const std::uint8_t> data);

@@ -257,6 +257,22 @@ void EndRunningTransfers(Interface& iface, std::uint32_t code) {
   }
 }
 
+void EndWaitsForAnswers(Interface& iface) {
+  Lock lock(iface.Mutex);
+  for (const auto& node : iface.Nodes) {
+    if (!node) continue;
+    platform::SetEvent(node->GuardAnswerEvent);
+    for (const auto& entry : node->Tpdos) platform::SetEvent(entry->Event);
+  }
+  for (const auto& [node, probe] : iface.GuardProbes) platform::SetEvent(probe->Event);
+}
+
+bool EndedByClose(const Interface& iface) {
+  if (!iface.Closing) return false;
+  platform::SetLastError(kCopnErrorUnknownInterface);
+  return true;
+}
+
 namespace {
 
 // A write the CAN layer refuses because the interface vanished makes the loss
@@ -427,9 +443,11 @@ int CloseInterface(std::int32_t handle) {
     platform::SetLastError(kCopnErrorUnknownInterface);
     return 0;
   }
-  // A transfer another caller runs on the interface ends now, as one on an
-  // interface no longer open, rather than waiting out its budget.
+  // A transfer, guarding request or PDO read another caller runs on the
+  // interface ends now, as one on an interface no longer open, rather than
+  // waiting out its time.
   EndRunningTransfers(*iface, kCopnErrorUnknownInterface);
+  EndWaitsForAnswers(*iface);
   NMT_StopGuarding(handle, 0);
   SetOnline(handle, 0);
   StopThreads(*iface);
@@ -478,6 +496,7 @@ int SetOnline(std::int32_t handle, std::int32_t on) {
   const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   const std::int32_t wanted = on == 1 ? 1 : 0;
+  std::lock_guard online(iface->OnlineMutex);
   if (wanted == iface->Online) return 1;
   if (wanted == 1) {
     if (canclient::CAN_SetOnline(iface->CanHandle, 1) == 0) return 0;
@@ -494,6 +513,7 @@ int GetOnline(std::int32_t handle, std::int32_t* on) {
   const InterfaceRef iface = KnownInterface(handle);
   if (iface == nullptr) return 0;
   std::int32_t state = 0;
+  std::lock_guard online(iface->OnlineMutex);
   if (canclient::CAN_GetOnline(iface->CanHandle, &state) != 0) {
     iface->Online = state;
     *on = state;
@@ -503,7 +523,7 @@ int GetOnline(std::int32_t handle, std::int32_t* on) {
 
 int ReleaseAll(std::int32_t handle) {
   const InterfaceRef iface = KnownInterface(handle);
-  return iface == nullptr ? 0 : iface->Online;
+  return iface == nullptr ? 0 : iface->Online.load();
 }
 
 int AddNode(std::int32_t handle, std::uint8_t node) {

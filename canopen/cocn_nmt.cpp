@@ -104,7 +104,7 @@ int GuardUnlistedNode(Interface& iface, std::uint8_t node, std::uint8_t* state) 
     probe = slot;
     platform::ResetEvent(probe->Event);
   }
-  const bool answered = AskForGuardAnswer(iface, node) &&
+  const bool answered = !EndedByClose(iface) && AskForGuardAnswer(iface, node) &&
                         platform::WaitForSingleObject(probe->Event, iface.SdoTimeout) == platform::kWaitObject0;
   Lock lock(iface.Mutex);
   if (listening) {
@@ -112,6 +112,7 @@ int GuardUnlistedNode(Interface& iface, std::uint8_t node, std::uint8_t* state) 
     // A node added meanwhile listens on the same entry.
     if (!iface.Nodes[node]) LeaveReceive(iface, identifier);
   }
+  if (EndedByClose(iface)) return 0;
   if (!answered) return GuardUnanswered(iface);
   *state = probe->Answer;
   return 1;
@@ -250,10 +251,11 @@ int NMT_NodeGuard(std::int32_t handle, std::uint8_t node, std::uint8_t* state) {
   // The receive thread hands the answer over through the node's event, so
   // the answer cannot be taken by anyone else.
   platform::ResetEvent(record->GuardAnswerEvent);
-  if (!AskForGuardAnswer(*iface, node) ||
-      platform::WaitForSingleObject(record->GuardAnswerEvent, iface->SdoTimeout) != platform::kWaitObject0) {
-    return GuardUnanswered(*iface);
-  }
+  const bool answered =
+      !EndedByClose(*iface) && AskForGuardAnswer(*iface, node) &&
+      platform::WaitForSingleObject(record->GuardAnswerEvent, iface->SdoTimeout) == platform::kWaitObject0;
+  if (EndedByClose(*iface)) return 0;
+  if (!answered) return GuardUnanswered(*iface);
   Lock lock(iface->Mutex);
   *state = record->GuardAnswer;
   return 1;

@@ -189,8 +189,9 @@ int PDO_Read(std::int32_t handle, std::uint8_t node, std::uint16_t n, std::uint8
   const std::shared_ptr<PdoEntry> entry = EntryFor(handle, node, kTransmitList, n, &iface);
   if (!entry) return 0;
   platform::ResetEvent(entry->Event);
-  if (!SendRemoteFrame(*iface, identifier)) return 0;
+  if (EndedByClose(*iface) || !SendRemoteFrame(*iface, identifier)) return 0;
   if (platform::WaitForSingleObject(entry->Event, kPdoReadWaitMs) != platform::kWaitObject0) return 0;
+  if (EndedByClose(*iface)) return 0;
   Lock lock(iface->Mutex);
   *len = entry->Length;
   std::copy_n(entry->Data.begin(), entry->Length, data);

@@ -949,6 +949,37 @@ TEST_F(CanopenBench, ATransferEndsWhenItsInterfaceCloses) {
   EXPECT_LT(platform::GetTickCount() - before, 1000u);
 }
 
+// A guarding request (to a node with a record and to one without) and a PDO
+// read that wait for a node's answer end with the interface's close, as the
+// interface's SDO transfers do, rather than waiting out their time.
+TEST_F(CanopenBench, AnswersAwaitedEndWhenTheirInterfaceCloses) {
+  sim::CanopenSlave& slave = AddSlave(Slave(4));
+  GoOnline(4, 4);
+  ASSERT_EQ(COPN(AddPDO)(card, 4, 0x10, 0, 0), 1);
+  ASSERT_EQ(COPN(SetSDOTimeout)(card, 5000), 1);  // the guarding requests' wait
+  sim::CanopenSlaveFaults faults;
+  faults.silent = true;
+  slave.SetFaults(faults);
+  bus.Log().Clear();
+  const auto waitFor = [this, open = card](std::function<int(std::int32_t)> call) {
+    return std::async(std::launch::async, [open, call] { return Attempt([&] { return call(open); }); });
+  };
+  std::uint8_t state = 0, unlistedState = 0, length = 0, data[8] = {};
+  std::future<Outcome> waits[] = {
+      waitFor([&](std::int32_t open) { return COPN(NMT_NodeGuard)(open, 4, &state); }),
+      waitFor([&](std::int32_t open) { return COPN(NMT_NodeGuard)(open, 9, &unlistedState); }),
+      waitFor([&](std::int32_t open) { return COPN(PDO_Read)(open, 4, 0, &length, data); }),
+  };
+  ASSERT_TRUE(Eventually([&] { return !FramesOn(0x704).empty() && !FramesOn(0x709).empty() && !FramesOn(0x184).empty(); }))
+      << "the requests are on the bus";
+  const ScopedTimeScale slow(0.1);  // far past the PDO read's 1000 ms
+  const std::uint32_t before = platform::GetTickCount();
+  ASSERT_EQ(COPN(CloseCard)(card), 1);
+  card = kNoCard;
+  for (std::future<Outcome>& wait : waits) EXPECT_EQ(wait.get(), (Outcome{0, kCopnErrorUnknownInterface}));
+  EXPECT_LT(platform::GetTickCount() - before, 1000u);
+}
+
 // Callers queue for a node's channel for 1000 ms all told: one woken by the
 // end of a transfer that finds another caller took the channel first waits
 // only for what is left of that, and then gives up without a last error.
@@ -1519,6 +1550,54 @@ TEST_F(CanopenBench, AnInterfaceClosedTwiceAtOnceIsClosedOnce) {
   std::int32_t online = 0;
   EXPECT_EQ(COCN(GetOnline)(card, &online), 0) << "the interface is closed";
   card = kNoCard;
+}
+
+// Callers that change and read an interface's settings at once, while a
+// guarding request waits on the SDO timeout and another caller adds nodes,
+// meet each other and the interface's close without a race (the thread
+// checker's build tells); every call succeeds while the interface is open
+// and fails once it is closed.
+TEST_F(CanopenBench, SettingsCallsMeetEachOtherAndTheClose) {
+  AddSlave(Slave(4));
+  GoOnline(4, 4);
+  const std::int32_t iface = card;
+  std::atomic<bool> closing{false}, closed{false};
+  std::atomic<int> refusedWhileOpen{0};
+  // Calls until the close has begun; once it has ended, the result of one
+  // call more.
+  const auto keepCalling = [&](const std::function<bool()>& call) {
+    return std::async(std::launch::async, [&, call] {
+      while (!closing.load()) {
+        const bool succeeded = call();
+        if (!succeeded && !closing.load()) ++refusedWhileOpen;
+      }
+      while (!closed.load()) std::this_thread::yield();
+      return call() ? 1 : 0;
+    });
+  };
+  std::vector<std::future<int>> callers;
+  callers.push_back(keepCalling([&] {
+    return COPN(SetOnline)(iface, 1) == 1 && COPN(SetNodeID)(iface, 2) == 1 && COPN(SetSDOTimeout)(iface, 20) == 1 &&
+           COPN(SetPDOTimeout)(iface, 20) == 1 && COPN(SetBaud)(iface, 500000) == 1;
+  }));
+  callers.push_back(keepCalling([&] {
+    std::int32_t online = 0, rate = 0;
+    std::uint8_t id = 0;
+    return COPN(GetOnline)(iface, &online) == 1 && COPN(GetNodeID)(iface, &id) == 1 &&
+           COPN(GetBaud)(iface, &rate) == 1 && COPN(ReleaseAll)(iface) == 1;
+  }));
+  callers.push_back(keepCalling([&] {
+    std::uint8_t state = 0;
+    COPN(NMT_NodeGuard)(iface, 9, &state);  // no node answers: waits out the SDO timeout
+    return COPN(AddNode)(iface, 7) == 1;
+  }));
+  platform::Sleep(200);
+  closing.store(true);
+  EXPECT_EQ(COPN(CloseCard)(card), 1);
+  card = kNoCard;
+  closed.store(true);
+  for (std::future<int>& caller : callers) EXPECT_EQ(caller.get(), 0) << "a call after the close";
+  EXPECT_EQ(refusedWhileOpen.load(), 0);
 }
 
 TEST_F(CanopenBench, VersionsAndSettingsWalkDownTheStack) {
