@@ -145,6 +145,9 @@ class TFlashwright {
   // One line naming the interface of the settings and what to check, as
   // the messages of a lost interface give it; empty when there is none.
   virtual std::string InterfaceCheck() { return {}; }
+  // The line telling that the library of the bus could not be loaded, in
+  // the words a start without it uses; empty while the library is there.
+  virtual std::string MissingLibrary() const { return {}; }
 
  protected:
   // Runs a call; when it fails without a code, code is left (kReadFault for

@@ -376,7 +376,7 @@ int TQX24XS_Downloader::GoOnline() {
   if (result == 0) {
     // The main window leaves the message to the downloader: unsaid, a start
     // without the module would only leave Start Network Access as it was.
-    const std::string cause = Loaded() ? InterfaceCheck() : LibraryCause(kLibraryName);
+    const std::string cause = Loaded() ? InterfaceCheck() : MissingLibrary();
     prompt::Tell(CannotOpenInterface(cause), "Error");
     return 0;
   }
@@ -482,5 +482,9 @@ int TQX24XS_Downloader::GetInterfaceName(char* name) {
 }
 
 std::string TQX24XS_Downloader::InterfaceCheck() { return InterfaceCause(interface_); }
+
+std::string TQX24XS_Downloader::MissingLibrary() const {
+  return Loaded() ? std::string() : LibraryCause(kLibraryName);
+}
 
 void TQX24XS_Downloader::ReportInterfaceLost() { prompt::Tell(CannotOpenInterface(InterfaceCheck()), "Error"); }

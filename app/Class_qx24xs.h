@@ -79,6 +79,7 @@ class TQX24XS_Downloader : public TFlashwright {
   int ChecksumOk(std::uint8_t sector, std::uint32_t* ok) override;
   int ResetNode() override;
   std::string InterfaceCheck() override;
+  std::string MissingLibrary() const override;
   // A module lost while online is told, as a start that cannot open it is:
   // the window goes offline under the user's eyes.
   void ReportInterfaceLost() override;

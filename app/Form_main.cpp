@@ -505,14 +505,23 @@ void TForm_FW_Download_Main::Configuration1Click(TObject* Sender) {
   if (downloader_) Configuration2Click(Sender);
 }
 
+bool TForm_FW_Download_Main::ToldLibraryMissing() {
+  const std::string missing = downloader_->MissingLibrary();
+  if (missing.empty()) return false;
+  prompt::Tell(missing, "ERROR", prompt::kIconError);
+  return true;
+}
+
 void TForm_FW_Download_Main::Configuration2Click(TObject*) {
-  if (!downloader_ || downloader_->ConfigurationWindow() == 0) return;
+  // Without its library the bus has no configuration window to show.
+  if (!downloader_ || ToldLibraryMissing()) return;
+  if (downloader_->ConfigurationWindow() == 0) return;
   SaveSettings();
   ShowInterfaceConfiguration();
 }
 
 void TForm_FW_Download_Main::VersionInfo1Click(TObject*) {
-  if (!downloader_) return;
+  if (!downloader_ || ToldLibraryMissing()) return;
   // The module driver brings no version window: the program lists its levels.
   if (auto* modules = dynamic_cast<TQX24XS_Downloader*>(downloader_.get())) {
     TBindingVersionSource<TQX24XS_Downloader> source(*modules);

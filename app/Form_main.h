@@ -126,6 +126,9 @@ class TForm_FW_Download_Main : public TForm {
   void ReadSettings();
   // Stores the interface settings; a save that failed is said with its cause.
   void SaveSettings();
+  // Says that the library of the bus could not be loaded; true when it
+  // could not, so that a menu that needs it ends there.
+  bool ToldLibraryMissing();
 
   std::uint8_t mode_ = 0;
   std::unique_ptr<TFlashwright> downloader_;

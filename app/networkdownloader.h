@@ -78,6 +78,10 @@ class TNetworkDownloader : public TFlashwright {
 
   BindingType& Binding() { return binding_; }
 
+  std::string MissingLibrary() const override {
+    return binding_.Loaded() ? std::string() : LibraryCause(BindingType::kLibraryName);
+  }
+
  protected:
   // erasePayloadBytes: how long the node wants the erase command's payload.
   TNetworkDownloader(const char* libraryName, std::size_t erasePayloadBytes)

@@ -7,6 +7,9 @@
 #include <span>
 #include <sstream>
 
+#include "app/Class_fw_dnld_copn.h"
+#include "app/Class_fw_dnld_dnet.h"
+#include "app/Class_qx24xs.h"
 #include "app/Form_main.h"
 #include "sim/canopen/canopenslave.h"
 #include "sim/qx24x/qx24xmodule.h"
@@ -90,6 +93,45 @@ class ConfigurationWindowTest : public dnettest::DnetBench {
   std::unique_ptr<windowtest::MainWindowDriver> app;
   TForm_FW_Download_Main* window = nullptr;
 };
+
+// A main window whose bus library could not be loaded.
+class WindowWithoutLibrary : public TForm_FW_Download_Main {
+ public:
+  using TForm_FW_Download_Main::TForm_FW_Download_Main;
+
+ protected:
+  std::unique_ptr<TFlashwright> CreateDownloader(std::uint8_t mode) override {
+    if (mode == kDeviceNet) return std::make_unique<TDNet_Downloader>("VRK_DNET_MISSING.dll");
+    if (mode == kCANopen) return std::make_unique<TCOPN_Downloader>("VRK_COPN_MISSING.dll");
+    auto modules = std::make_unique<TQX24XS_Downloader>("QX24X_MISSING.dll");
+    modules->SetMode(kModeQx24x);
+    return modules;
+  }
+};
+
+// Without the library of the bus, the menus that need it say so, as a start
+// does, rather than doing nothing; the window stays usable.
+TEST(WindowWithoutLibrary, ConfigurationAndVersionMenusSayTheLibraryIsMissing) {
+  const std::pair<std::uint8_t, std::string> buses[] = {{TForm_FW_Download_Main::kDeviceNet, "VRK_DNET.dll"},
+                                                        {TForm_FW_Download_Main::kCANopen, "VRK_COPN.dll"},
+                                                        {TForm_FW_Download_Main::kQx24x, "QX24X.dll"}};
+  for (const auto& [mode, library] : buses) {
+    TScopedServices scoped;
+    TWindowPrompt prompt;
+    WindowWithoutLibrary window(nullptr);
+    window.SetMode(mode);
+    window.AfterConstruction();
+    window.Show();
+    const std::vector<std::string> missing{library + " cannot be loaded: check that it lies beside the program."};
+    for (TMenuItem* item : {window.Configuration2, window.Configuration1, window.VersionInfo1, window.VersionInfo2}) {
+      scoped->boxes.clear();
+      item->Click();
+      EXPECT_EQ(windowtest::Texts(*scoped), missing) << library << ", " << item->Caption();
+      EXPECT_EQ(scoped->boxes.empty() ? std::string() : scoped->boxes.back().caption, "ERROR");
+    }
+    EXPECT_TRUE(window.Button_NetworkStart->Enabled());
+  }
+}
 
 // With nothing configured, the window shows no bit rate, and a start says at
 // once that no interface is configured, before any warning of going online.
