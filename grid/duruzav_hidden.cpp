@@ -162,6 +162,9 @@ void TVudUvizidIzed::UnHideRow(int realRow) { UnHideRows(realRow, realRow); }
 
 void TVudUvizidIzed::UnHideRows(int fromReal, int toReal) {
   if (!IsHiddenRow(fromReal)) return;
+  // The rows come back from the first one's display row on.
+  CloseEditorsFromRow(fromReal - hiddenRows_.CountBelow(fromReal));
+  if (!IsHiddenRow(fromReal)) return;
   const int first = hiddenRows_.CountBelow(fromReal);
   const int last = hiddenRows_.CountBelow(toReal + 1);
   std::vector<int> returned;
@@ -197,6 +200,8 @@ void TVudUvizidIzed::UnHideRowsAll() {
 }
 
 void TVudUvizidIzed::UnHideRowList() {
+  if (hiddenRows_.Count() == 0) return;
+  CloseEditorsFromRow(hiddenRows_.Idx(0));
   if (hiddenRows_.Count() == 0) return;
   // With every row shown, a row's display index is its real index.
   THiddenRows::Block block = hiddenRows_.TakeAll();
