@@ -866,7 +866,7 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   bool SelectionHidden() const { return selectionHidden_; }
   // Records the column order first when none is recorded.
   void MoveColumn(int from, int to);
-  void MoveRow(int from, int to) { TCustomGrid::MoveRow(from, to); }
+  void MoveRow(int from, int to);
   // The range of cells the exporters, imports and whole-grid clipboard
   // operations cover: with ExportFixedCells the fixed rows and columns are
   // included. SaveIncludesFixed is the same flag under the row model's name.
@@ -1617,6 +1617,11 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // realCol on, move.
   void CloseEditorsFromRow(int row);
   void CloseEditorsFromCol(int realCol);
+  // The same for rows that change places: a reorder of the display rows
+  // from first on (order lists the row that comes to each place), or the
+  // rows first to last when any of them may change places.
+  void CloseEditorOnReorder(int first, const std::vector<int>& order);
+  void CloseEditorsInRows(int first, int last);
   // The normal display rows inside (outside) the selection.
   std::vector<int> SelectedRows(bool selected) const;
   // A cell's text as GetFloats reads it, wherever the text comes from.

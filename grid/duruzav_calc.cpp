@@ -210,6 +210,7 @@ void TVudUvizidIzed::SwapRows(int row1, int row2) {
     return;
   }
   const std::vector<int> order = ExchangeOrder(low, high);
+  CloseEditorOnReorder(low, order);
   const auto layAreas = AreasThroughReorder(low, order);
   ExchangeRows(row1, row2);
   ShownRowsReordered(low, order);

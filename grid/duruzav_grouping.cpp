@@ -115,6 +115,9 @@ void TVudUvizidIzed::ChangeGroupingOrUndo(Change&& change) {
 // a stored one: with columns hidden, the last ones lie past ColCount.
 void TVudUvizidIzed::Group(int col) {
   if (col < std::max(FixedCols(), 1) || col >= TotalColCount()) return;
+  // Header rows come in above every row, which the groups take from what
+  // was typed.
+  CloseEditorsFromRow(FixedRows());
   TGridUpdate update(*this);
   if (groupColumn_ > 0) UnGroup();
   // Hidden rows are grouped with the others: left hidden, each would come

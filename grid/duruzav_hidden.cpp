@@ -162,6 +162,10 @@ void TVudUvizidIzed::UnHideRow(int realRow) { UnHideRows(realRow, realRow); }
 
 void TVudUvizidIzed::UnHideRows(int fromReal, int toReal) {
   if (!IsHiddenRow(fromReal)) return;
+  // The rows come back from the first one's display row on. The closing
+  // editor's validation handler may have shown the row already.
+  CloseEditorsFromRow(fromReal - hiddenRows_.CountBelow(fromReal));
+  if (!IsHiddenRow(fromReal)) return;
   const int first = hiddenRows_.CountBelow(fromReal);
   const int last = hiddenRows_.CountBelow(toReal + 1);
   std::vector<int> returned;
@@ -197,6 +201,9 @@ void TVudUvizidIzed::UnHideRowsAll() {
 }
 
 void TVudUvizidIzed::UnHideRowList() {
+  if (hiddenRows_.Count() == 0) return;
+  // The closing editor's validation handler may show the rows itself.
+  CloseEditorsFromRow(hiddenRows_.Idx(0));
   if (hiddenRows_.Count() == 0) return;
   // With every row shown, a row's display index is its real index.
   THiddenRows::Block block = hiddenRows_.TakeAll();

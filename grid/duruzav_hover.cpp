@@ -216,6 +216,8 @@ bool TGridHover::OverResizer(int x, int y) {
   TVudUvizidIzed& g = grid_;
   if (!g.Props().SelectionResizer || !g.Props().SelectionRectangle) return false;
   const TRect r = g.CellRect(g.Selection().Right, g.Selection().Bottom);
+  // A corner cell out of view has an empty rectangle at the client origin.
+  if (r.IsEmpty()) return false;
   return x >= r.Right - kResizerSize && x <= r.Right && y >= r.Bottom - kResizerSize && y <= r.Bottom;
 }
 

@@ -47,6 +47,11 @@ void TVudUvizidIzed::RowMovedData(int from, int to) {
   layAreas();
 }
 
+void TVudUvizidIzed::MoveRow(int from, int to) {
+  if (from != to) CloseEditorsInRows(std::min(from, to), std::max(from, to));
+  TCustomGrid::MoveRow(from, to);
+}
+
 void TVudUvizidIzed::RowMoved(int from, int to) {
   if (mouse_.undoingRowMove) return;
   if (FooterRefusesRowMove(to)) {

@@ -74,6 +74,15 @@ void TVudUvizidIzed::CloseEditorsFromRow(int row) {
   if (Row() >= row) HideInplaceEdit();
 }
 
+void TVudUvizidIzed::CloseEditorOnReorder(int first, const std::vector<int>& order) {
+  const int at = Row() - first;
+  if (at >= 0 && at < static_cast<int>(order.size()) && order[at] != Row()) HideInplaceEdit();
+}
+
+void TVudUvizidIzed::CloseEditorsInRows(int first, int last) {
+  if (Row() >= first && Row() <= last) HideInplaceEdit();
+}
+
 void TVudUvizidIzed::CloseEditorsFromCol(int realCol) {
   if (RemapCol(Col()) >= realCol) HideInplaceEdit();
 }

@@ -454,6 +454,7 @@ void TVudUvizidIzed::SortSwapRows(int row1, int row2) {
   const bool onItsOwn = gridInSortPass != this && row1 != row2;
   const int low = std::min(row1, row2), high = std::max(row1, row2);
   const bool rowsMove = onItsOwn && !SortSettings()->SingleColumn && low >= 0 && high < RowCount();
+  if (onItsOwn && low >= 0 && high < RowCount()) CloseEditorOnReorder(low, ExchangeOrder(low, high));
   const auto layAreas = rowsMove ? AreasThroughReorder(low, ExchangeOrder(low, high)) : std::function<void()>([] {});
   if (row1 >= 0 && row2 >= 0 && row1 < sortXRef_.Count() && row2 < sortXRef_.Count()) {
     const int origin = sortXRef_.Items(row1);
@@ -493,6 +494,7 @@ bool TVudUvizidIzed::RowSelectFollowsSort() const {
 // them in one pass, column by column, which is several times faster on
 // large grids.
 void TVudUvizidIzed::ApplyRowOrder(int first, const std::vector<int>& order) {
+  CloseEditorOnReorder(first, order);
   // A sort of the sort column's cells alone moves no area: it splits those
   // its cells leave.
   const auto layAreas = SortSettings()->SingleColumn ? std::function<void()>([] {}) : AreasThroughReorder(first, order);
@@ -621,6 +623,8 @@ void TVudUvizidIzed::SortByColumn(int col) {
 }
 
 void TVudUvizidIzed::ExchangeSort(int col, int first, int last) {
+  // The sort reads what was typed.
+  CloseEditorsInRows(first, last);
   const int outOfOrder = OutOfOrder(*this);
   std::vector<int> order(std::max(last - first + 1, 0));
   std::iota(order.begin(), order.end(), first);
@@ -673,6 +677,8 @@ void TVudUvizidIzed::QSortIndexed() {
 // A sort that fails (a date that does not convert) has moved no row: the
 // rows move only once the order is complete.
 void TVudUvizidIzed::SortWholeGrid(const std::function<void()>& sort, bool reportRow) {
+  // The sort reads what was typed.
+  CloseEditorsInRows(FixedRows(), LastNormalRow());
   TGridUpdate update(*this);
   const KeptColumn0 column0(*this);
   const int row = Row();

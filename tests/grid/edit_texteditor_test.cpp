@@ -255,6 +255,12 @@ namespace {
 class EditorUnderMovingCells : public EditGridTest {
  protected:
   EditorUnderMovingCells() : EditGridTest(4, 10) { Fill(); }
+  static std::function<void(TVudUvizidIzed&)> SortDescendingBy(int col) {
+    return [col](TVudUvizidIzed& g) {
+      g.SortSettings()->Column = col;
+      g.SortSettings()->Direction = sdDescending;
+    };
+  }
   // 4 x 10 cells, each holding "col:row", every row shown.
   void Fill() {
     grid->UnHideRowsAll();
@@ -271,6 +277,7 @@ TEST_F(EditorUnderMovingCells, WhatWasTypedStaysWithItsCell) {
     TGridCoord typedAt;    // where the edited cell went
     TGridCoord neighbour;  // the cell now where the edited one was
     const char* neighbourText;
+    std::function<void(TVudUvizidIzed&)> before = {};  // run before the editor opens
   } cases[] = {
       {"rows removed above", [](TVudUvizidIzed& g) { g.RemoveRows(2, 1); }, {2, 5}, {2, 6}, "2:7"},
       {"rows inserted above", [](TVudUvizidIzed& g) { g.InsertRows(2, 2); }, {2, 8}, {2, 6}, "2:4"},
@@ -285,9 +292,30 @@ TEST_F(EditorUnderMovingCells, WhatWasTypedStaysWithItsCell) {
        }, {2, 6}, {2, 7}, "2:7"},
       {"a column inserted before", [](TVudUvizidIzed& g) { g.InsertCols(1, 1); }, {3, 6}, {2, 6}, "1:6"},
       {"a column removed before", [](TVudUvizidIzed& g) { g.RemoveCols(1, 1); }, {1, 6}, {2, 6}, "3:6"},
+      {"rows sorted", [](TVudUvizidIzed& g) { g.QSort(); }, {2, 4}, {2, 6}, "2:4", SortDescendingBy(1)},
+      {"rows sorted by a column", [](TVudUvizidIzed& g) { g.SortByColumn(1); }, {2, 4}, {2, 6}, "2:4",
+       SortDescendingBy(1)},
+      {"rows sorted by index", [](TVudUvizidIzed& g) { g.QSortIndexed(); }, {2, 4}, {2, 6}, "2:4",
+       [](TVudUvizidIzed& g) { g.SortIndexes()->AddIndex(1, false); }},
+      {"a row moved from above to below", [](TVudUvizidIzed& g) { g.MoveRow(2, 8); }, {2, 5}, {2, 6}, "2:7"},
+      {"rows swapped", [](TVudUvizidIzed& g) { g.SwapRows(6, 1); }, {2, 1}, {2, 6}, "2:1"},
+      {"rows exchanged as a sort does", [](TVudUvizidIzed& g) { g.SortSwapRows(2, 6); }, {2, 2}, {2, 6}, "2:2"},
+      {"hidden rows shown again", [](TVudUvizidIzed& g) { g.UnHideRows(2, 3); }, {2, 8}, {2, 6}, "2:6",
+       [](TVudUvizidIzed& g) { g.HideRows(2, 3); }},
+      {"every hidden row shown again", [](TVudUvizidIzed& g) { g.UnHideRowsAll(); }, {2, 8}, {2, 6}, "2:6",
+       [](TVudUvizidIzed& g) { g.HideRows(2, 3); }},
+      {"every node expanded", [](TVudUvizidIzed& g) { g.ExpandAll(); }, {2, 8}, {2, 6}, "2:6",
+       [](TVudUvizidIzed& g) { g.HideRows(2, 3); }},
+      // Leaves a node behind: the last case.
+      {"a node expanded", [](TVudUvizidIzed& g) { g.ExpandNode(1); }, {2, 9}, {2, 6}, "2:6",
+       [](TVudUvizidIzed& g) {
+         g.AddNode(1, 4);
+         g.ContractNode(1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
+    if (c.before) c.before(*grid);
     TZurInplaceEdit* editor = OpenEditor(2, 6);
     ASSERT_NE(editor, nullptr);
     Retype(editor, "typed");
@@ -299,12 +327,39 @@ TEST_F(EditorUnderMovingCells, WhatWasTypedStaysWithItsCell) {
   }
 }
 
+// Grouping lays the rows out anew: the typed text goes with its row into
+// its group, and comes back with it when the rows are ungrouped.
+TEST_F(EditorUnderMovingCells, GroupingTakesWhatWasTypedWithItsRow) {
+  grid->SortSettings()->AutoSortForGrouping = false;
+  // Data row r heads a group of its own: it shows at 2r.
+  TZurInplaceEdit* editor = OpenEditor(2, 3);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "typed");
+  grid->Group(3);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetGridCell(2, 6), "typed");
+  EXPECT_EQ(grid->GetGridCell(2, 3), "");
+
+  editor = OpenEditor(1, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "again");
+  grid->UnGroup();
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetGridCell(1, 3), "again");
+  EXPECT_EQ(grid->GetGridCell(2, 3), "typed");
+  EXPECT_EQ(grid->GetGridCell(1, 6), "1:6");
+}
+
 TEST_F(EditorUnderMovingCells, AnEditorBeforeTheChangeStaysOpen) {
   TZurInplaceEdit* editor = OpenEditor(2, 3);
   ASSERT_NE(editor, nullptr);
   Retype(editor, "typed");
   grid->RemoveRows(6, 2);
   grid->InsertRows(5, 1);
+  grid->MoveRow(4, 6);
+  grid->SwapRows(5, 7);
+  grid->HideRows(6, 6);
+  grid->UnHideRowsAll();
   ASSERT_TRUE(grid->EditorMode());
   grid->HideInplaceEdit();
   EXPECT_EQ(grid->GetGridCell(2, 3), "typed");

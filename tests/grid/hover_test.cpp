@@ -270,6 +270,21 @@ TEST_F(Hover, SelectionResizerCornerIsItsOwnZone) {
   EXPECT_EQ(grid.Hover().State().hoverZone, THoverZone::None);
 }
 
+// A selection whose corner cell is scrolled out of view has no corner on
+// the screen: the top-left pixel is no resizer.
+TEST_F(Hover, SelectionCornerOutOfViewIsNoResizer) {
+  grid.Props().SelectionRectangle = true;
+  grid.Props().SelectionResizer = true;
+  grid.SetRowCount(200);
+  grid.SetSelection({1, 150, 2, 150});
+  grid.SetTopRow(1);
+  ASSERT_TRUE(grid.CellRect(2, 150).IsEmpty());
+  for (const TPoint p : {TPoint{0, 0}, TPoint{-3, -3}}) {
+    Move(p.X, p.Y);
+    EXPECT_NE(grid.Hover().State().hoverZone, THoverZone::SelectionResizer) << p.X << "," << p.Y;
+  }
+}
+
 TEST_F(Hover, ListViewLookTracksTheHotHeaderCell) {
   grid.SetLook(glListView);
   const TPoint header = Middle(2, 0), body = Middle(2, 3);
