@@ -171,22 +171,19 @@ AnsiString ItemText(TComboBox& combo, int index) {
 
 }  // namespace
 
-// One change is told once: an edit change of the grid's combo tells the
-// typed text, one of the link's editor its own item.
 void TGridInput::ComboCommand(unsigned code, TControl* source) {
   TGridCombo* combo = g_.editControls_ ? g_.editControls_->MadeCombo() : nullptr;
   const bool fromCombo = source && source == combo;
-  const bool fromLink = source && !fromCombo && g_.EditLink() && source == g_.EditLink()->GetEditControl();
-  const bool editChange = code == CBN_EDITCHANGE;
   const int realCol = g_.RealColIndex(g_.Col()), row = g_.Row();
-  if ((code == CBN_SELCHANGE || editChange) && fromCombo) {
+  if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && fromCombo) {
     const int index = combo->ItemIndex();
     const bool item = index >= 0 && index < combo->Items()->Count();
     const AnsiString text = ItemText(*combo, index);
-    if (g_.OnComboChange && !editChange) g_.OnComboChange(&g_, realCol, row, index, text);
+    if (g_.OnComboChange) g_.OnComboChange(&g_, realCol, row, index, text);
     if (g_.OnComboObjectChange)
       g_.OnComboObjectChange(&g_, realCol, row, index, text, item ? combo->Items()->Objects(index) : nullptr);
-  } else if ((code == CBN_SELCHANGE || editChange) && fromLink && g_.OnComboChange) {
+  } else if ((code == CBN_SELCHANGE || code == CBN_EDITCHANGE) && source && g_.OnComboChange && g_.EditLink() &&
+             source == g_.EditLink()->GetEditControl()) {
     auto* linked = dynamic_cast<TComboBox*>(source);
     const int index = linked ? linked->ItemIndex() : -1;
     g_.OnComboChange(&g_, realCol, row, index, linked ? ItemText(*linked, index).substr(0, 255) : AnsiString());
@@ -194,7 +191,7 @@ void TGridInput::ComboCommand(unsigned code, TControl* source) {
   if (code == CBN_CLOSEUP && fromCombo && g_.OnComboCloseUp) g_.OnComboCloseUp(&g_, row, realCol);
   // Every combo change names the data column, so that one edit never
   // reports two columns behind a hidden one.
-  if (editChange && !fromLink && g_.OnComboChange) g_.OnComboChange(&g_, realCol, row, -1, combo ? combo->Text() : "");
+  if (code == CBN_EDITCHANGE && g_.OnComboChange) g_.OnComboChange(&g_, realCol, row, -1, combo ? combo->Text() : "");
 }
 
 void TGridInput::Destroyed() {

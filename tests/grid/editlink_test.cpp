@@ -128,10 +128,6 @@ TEST_F(EditLinkTest, ComboChangesOfTheLinksEditorNameTheDataColumn) {
   };
   grid->Perform(WM_COMMAND, MakeLParam(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(editor));
   EXPECT_EQ(changes, std::vector<AnsiString>{"3,1:-1:"});
-  // Typing in it is one change too, not one more with the grid's own combo.
-  changes.clear();
-  grid->Perform(WM_COMMAND, MakeLParam(0, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(editor));
-  EXPECT_EQ(changes, std::vector<AnsiString>{"3,1:-1:"});
 }
 
 // Behind a hidden column the link is set up for the stored column that

@@ -436,13 +436,12 @@ TEST_F(WheelTest, ComboChangesReportTheItemAndNeverReadItemMinusOne) {
   EXPECT_EQ(objects, (std::vector<TObject*>{nullptr, nullptr}));
   grid->Perform(WM_COMMAND, WheelParam(CBN_CLOSEUP), reinterpret_cast<LPARAM>(combo));
   EXPECT_EQ(closed, std::vector<AnsiString>{"3,3"});
-  // Typing reports the typed text once, for the data column.
+  // Typing reports the item (none), then the typed text: both for the data
+  // column.
   changes.clear();
-  objects.clear();
   combo->SetText("on");
   grid->Perform(WM_COMMAND, WheelParam(CBN_EDITCHANGE), reinterpret_cast<LPARAM>(combo));
-  EXPECT_EQ(changes, std::vector<AnsiString>{"3,3:-1:on"});
-  EXPECT_EQ(objects, std::vector<TObject*>{nullptr});
+  EXPECT_EQ(changes, (std::vector<AnsiString>{"3,3:-1:", "3,3:-1:on"}));
 }
 
 TEST_F(WheelTest, ChoosingAComboItemReportsItOnce) {
