@@ -227,12 +227,16 @@ void TFlatComboOf<TComboBase>::DrawDropButton(TCanvas& canvas, const TRect& wind
 
 template <class TComboBase>
 void TFlatComboOf<TComboBase>::EnabledChanging() {
-  // A disabled flat combo takes its parent's colour; enabling gives it its
-  // own back.
+  // A combo disabled while flat takes its parent's colour; enabling gives
+  // it its own back, whatever Flat became meanwhile. One disabled while not
+  // flat keeps its colour throughout.
   if (!this->Enabled()) {
+    if (!flat_) return;
     savedColor_ = this->Color();
+    holdsParentColor_ = true;
     if (this->Parent()) this->SetColor(this->Parent()->Color());
-  } else {
+  } else if (holdsParentColor_) {
+    holdsParentColor_ = false;
     this->SetColor(savedColor_);
   }
 }
@@ -257,7 +261,7 @@ void TFlatComboOf<TComboBase>::WndProc(TMessage& m) {
       }
       return;
     case CM_ENABLEDCHANGED:
-      if (flat_) EnabledChanging();
+      EnabledChanging();
       break;
     case CN_COMMAND: {
       TComboBase::WndProc(m);

@@ -68,6 +68,7 @@ class TFlatComboOf : public TComboBase {
   bool flat_ = true;
   bool etched_ = false;
   TColor savedColor_;
+  bool holdsParentColor_ = false;  // disabled while flat
   int buttonWidth_;
   bool focusBorder_ = false;
   bool mouseIn_ = false;

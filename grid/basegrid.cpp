@@ -1,6 +1,8 @@
 // The base grid: construction, cell text and cell objects.
 #include "grid/basegrid.h"
 
+#include <utility>
+
 #include "gridutil/zgutil.h"
 
 TBaseGrid::TBaseGrid(TComponent* owner) : TStringGrid(owner) {
@@ -103,9 +105,12 @@ TObject* TBaseGrid::GetGraphicObjectEx(int col, int row) const {
   return p ? p->GraphicObject : nullptr;
 }
 
+// The cell owns its graphic, so the one replaced is freed.
 void TBaseGrid::SetGraphicObjectEx(int col, int row, TObject* object) {
   if (!HasCellProperties(col, row)) SetCellProperties(col, row, new TCellProperties(this, col, row));
-  static_cast<TCellProperties*>(GetGridObject(col, row))->GraphicObject = object;
+  TObject*& slot = static_cast<TCellProperties*>(GetGridObject(col, row))->GraphicObject;
+  if (slot == object) return;
+  delete std::exchange(slot, object);
 }
 
 // These drop the pointer only: row and column operations move properties

@@ -233,6 +233,7 @@ class TBaseGrid : public TStringGrid {
   TObject* GetObjectEx(int col, int row) const;
   void SetObjectEx(int col, int row, TObject* object);
   TObject* GetGraphicObjectEx(int col, int row) const;
+  // The cell takes the object over; the one it held before is freed.
   void SetGraphicObjectEx(int col, int row, TObject* object);
   void NilCell(int col, int row);
   void NilCol(int col);

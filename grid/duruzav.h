@@ -297,6 +297,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // In the short date and long time formats; EConvertError when the text is
   // none.
   void SetDates(int col, int row, TDateTime value);
+  // The text SetDates writes: empty for day 0 and earlier unless
+  // ShowNullDates.
+  AnsiString DateCellText(TDateTime value) const;
   TDateTime GetDates(int col, int row);
   void SetTimes(int col, int row, TDateTime value);
   TDateTime GetTimes(int col, int row);

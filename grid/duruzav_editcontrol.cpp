@@ -303,7 +303,7 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   switch (edit.editorType) {
     case edSpinEdit: case edTimeSpinEdit: write(edit.Spin()->Text()); control = edit.Spin(); break;
     case edFloatSpinEdit: write(Format(Props().FloatFormat, {edit.Spin()->FloatValue()})); control = edit.Spin(); break;
-    case edDateSpinEdit: write(DateToStr(edit.Spin()->DateValue())); control = edit.Spin(); break;
+    case edDateSpinEdit: write(DateCellText(edit.Spin()->DateValue())); control = edit.Spin(); break;
     case edComboEdit: case edComboList:
       if (edit.controlShown) write(edit.Combo()->Text());
       control = edit.Combo();

@@ -1,7 +1,6 @@
 // The graphic store of the cells and the operations that add, query,
 // change and remove cell graphics.
 #include <cstdint>
-#include <memory>
 
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
@@ -51,11 +50,10 @@ TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
 // A shared graphic (the row check box, or a virtual check box a descendant
 // answers for many cells) is not the cell's to free; the slot is emptied
 // all the same, and a graphic of the cell's own behind the shared one goes
-// with it.
+// with it (emptying the slot frees it).
 bool TGridCellGraphics::FreeCellGraphic(int col, int row) {
   if (!GetCellGraphic(col, row)) return false;
-  const std::unique_ptr<TObject> own(grid_.GetGraphicObjectEx(col, row));
-  if (own) grid_.SetGraphicObjectEx(col, row, nullptr);
+  if (grid_.GetGraphicObjectEx(col, row)) grid_.SetGraphicObjectEx(col, row, nullptr);
   return true;
 }
 

@@ -237,8 +237,10 @@ void TVudUvizidIzed::LinearFill(bool includeFixed) {
 
 // ---- Dates and times ----
 
-void TVudUvizidIzed::SetDates(int col, int row, TDateTime value) {
-  SetCellEx(col, row, value <= 0 && !persist_.ShowNullDates ? AnsiString() : DateToStr(value));
+void TVudUvizidIzed::SetDates(int col, int row, TDateTime value) { SetCellEx(col, row, DateCellText(value)); }
+
+AnsiString TVudUvizidIzed::DateCellText(TDateTime value) const {
+  return value <= 0 && !persist_.ShowNullDates ? AnsiString() : DateToStr(value);
 }
 
 TDateTime TVudUvizidIzed::GetDates(int col, int row) { return StrToDate(GetCellEx(col, row)); }

@@ -1,6 +1,5 @@
 #include "grid/gridasciiexport.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -41,15 +40,6 @@ std::vector<AnsiString> CellLines(const AnsiString& text, bool multiline) {
   }
 }
 
-// The length of the longest line the column's cells export.
-int ColumnWidth(TVudUvizidIzed& grid, int stored, bool multiline) {
-  int width = 0;
-  for (int r = 0; r < grid.RowCount(); ++r)
-    for (const AnsiString& line : CellLines(grid.SaveCell(stored, r), multiline))
-      width = std::max(width, CharCount(line));
-  return width;
-}
-
 // Ends the export whatever happened in it: the cursor back, the grid told.
 class TExportScope {
  public:
@@ -76,7 +66,7 @@ void TGridAsciiExport::Save(const AnsiString& fileName, bool append) {
   std::vector<int> stored, widths;
   for (int c = 0; c < grid_.ColCount() + extra; ++c) {
     stored.push_back(grid_.ExportHiddenColumns ? c : grid_.RemapCol(c));
-    widths.push_back(ColumnWidth(grid_, stored.back(), multiline));
+    widths.push_back(grid_.MaxCharsInCol(stored.back()));
   }
   TBufferedFileWriter file(fileName, append, "Cannot create file ");
   TExportScope scope(grid_);

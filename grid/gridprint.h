@@ -175,7 +175,9 @@ class TGridPrint {
 
   // ---- Cells (gridprintcell.cpp) ----
   int PrintRow(int y, int firstCol, int lastCol, int row);
-  void PrintCell(int c, int row, const TRect& cell);
+  // rowHeight: the printed height of the cell's first row, which the
+  // application's own drawing of the cell gets.
+  void PrintCell(int c, int row, const TRect& cell, int rowHeight);
   void PrintCellGraphic(TVudUvizidIzed::CellPaint& paint);
   void PrintCheckBox(TVudUvizidIzed::CellPaint& paint);
   // draw paints `screen` pixels on a bitmap in the cell's colour, which is

@@ -250,7 +250,7 @@ int TGridPrint::PrintRow(int y, int firstCol, int lastCol, int row) {
     const bool cut = cell.Bottom < pass_.bottom + pass_.footerHeight;
     if (cut) cell.Bottom = y - rowHeight;
     const bool opens = OpensAreaOnPage(c, row, firstCol);
-    if (opens) PrintCell(c, row, cell);
+    if (opens) PrintCell(c, row, cell, rowHeight);
     PrintCellBorders(c, row, cell, cut, opens);
   }
   ScaleFactor = 1.0;
@@ -280,7 +280,7 @@ bool TGridPrint::IsRowOnPage(int row) const {
 }
 
 // The cell through the grid's cell painters, in device pixels.
-void TGridPrint::PrintCell(int c, int row, const TRect& cell) {
+void TGridPrint::PrintCell(int c, int row, const TRect& cell, int rowHeight) {
   TCanvas* canvas = pass_.canvas;
   const TCanvasToolsKeeper tools(canvas);
   const int rc = grid_.RemapCol(c);
@@ -320,7 +320,10 @@ void TGridPrint::PrintCell(int c, int row, const TRect& cell) {
   canvas->FillRect(paint.r);
   grid_.painter_->DrawCellText(paint);
   if (paint.graphic) PrintCellGraphic(paint);
-  if (grid_.OnCustomCellDraw) grid_.OnCustomCellDraw(&grid_, canvas, rc, row, 0, paint.r, true);
+  if (grid_.OnCustomCellDraw) {
+    const TRect firstRow{cell.Left, cell.Top, cell.Right, cell.Top - rowHeight};
+    grid_.OnCustomCellDraw(&grid_, canvas, rc, row, 0, ToDevice(firstRow), true);
+  }
   canvas->SetMapMode(MM_LOMETRIC);
 }
 

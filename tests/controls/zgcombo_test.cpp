@@ -134,6 +134,25 @@ TEST_F(FlatComboTest, ADisabledComboTakesItsParentsColourAndGetsItsOwnBack) {
   EXPECT_EQ(combo.Color(), 0x0000FF);
 }
 
+// The colour comes back however Flat changed while the combo was disabled:
+// a combo that never took the parent's colour keeps the one it has.
+TEST_F(FlatComboTest, EnablingGivesTheOwnColourBackWhateverFlatBecameMeanwhile) {
+  const struct {
+    bool flatWhenDisabled, flatWhenEnabled;
+    TColor own, disabled;
+  } cases[] = {{true, false, 0x0000FF, kParentColor}, {false, true, 0x00FFFF, 0x00FFFF}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "flat " << c.flatWhenDisabled << " then " << c.flatWhenEnabled);
+    combo.SetFlat(c.flatWhenDisabled);
+    combo.SetColor(c.own);
+    combo.SetEnabled(false);
+    EXPECT_EQ(combo.Color(), c.disabled);
+    combo.SetFlat(c.flatWhenEnabled);
+    combo.SetEnabled(true);
+    EXPECT_EQ(combo.Color(), c.own);
+  }
+}
+
 TEST_F(FlatComboTest, DropWidthWidensTheList) {
   const int before = combo.ComboBox()->view()->minimumWidth();
   combo.SetDropWidth(0);

@@ -131,6 +131,26 @@ TEST_F(BaseGridTest, SharedPropertiesAreFreedOnceWhenCleared) {
   EXPECT_FALSE(grid->HasCellProperties(7, 9));
 }
 
+// The cell owns its graphic: a new one frees the one it replaces, and
+// storing the same one again keeps it.
+TEST_F(BaseGridTest, ANewGraphicObjectFreesTheOneItReplaces) {
+  struct CountedGraphic : TObject {
+    explicit CountedGraphic(int& freed) : freed(freed) {}
+    ~CountedGraphic() override { ++freed; }
+    int& freed;
+  };
+  int freed = 0;
+  auto* first = new CountedGraphic(freed);
+  grid->SetGraphicObjectEx(2, 3, first);
+  grid->SetGraphicObjectEx(2, 3, first);
+  EXPECT_EQ(freed, 0);
+  grid->SetGraphicObjectEx(2, 3, new CountedGraphic(freed));
+  EXPECT_EQ(freed, 1);
+  grid->SetGraphicObjectEx(2, 3, nullptr);
+  EXPECT_EQ(freed, 2);
+  EXPECT_EQ(grid->GetGraphicObjectEx(2, 3), nullptr);
+}
+
 // A copy over a cell frees the properties the cell held once no other cell
 // holds them: the graphic they own goes with them.
 TEST_F(BaseGridTest, CopiesFreeThePropertiesTheyReplaceOnceNoCellHoldsThem) {

@@ -482,6 +482,25 @@ TEST_F(EditControlTest, UnconvertibleSpinAndDateCellsOpenOnTheFallback) {
   EXPECT_EQ(static_cast<int>(Controls().DatePicker()->Date()), static_cast<int>(before));
 }
 
+// The date spin writes its date as the grid writes dates: day 0 and
+// earlier are an empty cell when the grid shows no null dates.
+TEST_F(EditControlTest, DateSpinWritesNullDatesAsTheGridShowsThem) {
+  const AnsiString dayZero = DateToStr(0), before = DateToStr(-1), later = DateToStr(44000);
+  const struct {
+    bool showNullDates;
+    AnsiString typed, written;
+  } cases[] = {{true, dayZero, dayZero}, {false, dayZero, ""}, {false, before, ""}, {false, later, later}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.typed << " showing null dates " << c.showNullDates);
+    grid->SetShowNullDates(c.showNullDates);
+    Open(edDateSpinEdit, "1/2/2021");
+    ASSERT_EQ(Controls().active, Controls().Spin());
+    Controls().Spin()->SetText(c.typed);
+    grid->HideInplaceEdit();
+    EXPECT_EQ(grid->GetCellEx(1, 1), c.written);
+  }
+}
+
 TEST_F(EditControlTest, ComboListWithoutTheCellTextTakesTheComboSelectionOrTheFirstItem) {
   for (const char* item : {"red", "green", "blue"}) grid->AddComboString(item);
   std::vector<std::pair<int, AnsiString>> changes;

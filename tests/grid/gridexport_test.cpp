@@ -69,7 +69,9 @@ TEST_F(AsciiExport, CentredTextOneLongerThanItsColumnDropsTheSeparator) {
 }
 
 // A CR LF pair, a lone LF and a lone CR each end a cell's line; none of
-// them reaches the report, where it would break the row's line.
+// them reaches the report, where it would break the row's line. A column
+// is as wide as the grid counts its longest line (MaxCharsInCol), which
+// splits at CRs only.
 TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
   struct Case {
     const char* second;
@@ -79,8 +81,8 @@ TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
   };
   const Case cases[] = {
       {"c\r\nd", "e", "a c e \r\n", "a  c e \r\nbb d\r\n"},
-      {"c\nd", "e\rf", "a c e \r\n", "a  c e \r\nbb d f\r\n"},
-      {"c\n\rdd", "e\r\rf", "a c e \r\n", "a  c  e \r\nbb    \r\n   dd f\r\n"},
+      {"c\nd", "e\rf", "a c   e \r\n", "a  c   e \r\nbb d   f\r\n"},
+      {"c\n\rdd", "e\r\rf", "a c  e \r\n", "a  c  e \r\nbb    \r\n   dd f\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.second) + " | " + c.third));

@@ -819,6 +819,26 @@ TEST_F(GridPrinting, ACellMergedOverThePageBreakStopsAboveTheFooter) {
   EXPECT_GE(lowestLine, footerTop);
 }
 
+// The application draws a printed cell in its first row's height: a cell
+// merged over rows gets the row's rectangle, as wide as its columns.
+TEST_F(GridPrinting, CustomCellDrawingGetsTheCellsFirstRowOnPaper) {
+  Fill(4, 5);
+  grid->MergeCells(1, 1, 2, 3);
+  std::map<std::pair<int, int>, TRect> drawn;
+  grid->OnCustomCellDraw = [&](TObject*, TCanvas*, int col, int row, TGridDrawState, TRect r, bool printing) {
+    EXPECT_TRUE(printing);
+    drawn[{col, row}] = r;
+  };
+  PreviewPage page;
+  grid->PrintPreview(&page.canvas, page.r);
+  ASSERT_TRUE(drawn.contains({1, 1}) && drawn.contains({3, 1}));
+  const TRect merged = drawn[{1, 1}], beside = drawn[{3, 1}];
+  EXPECT_EQ(merged.Top, beside.Top);
+  EXPECT_EQ(merged.Bottom, beside.Bottom);
+  EXPECT_EQ(merged.Right, beside.Left);
+  EXPECT_LT(merged.Left, merged.Right - (beside.Right - beside.Left));
+}
+
 TEST_F(GridPrinting, HandlersSizeColumnsAndRowsAndHearOfEveryPage) {
   Fill(2, 30);
   BreakEvery(10);
