@@ -1175,14 +1175,17 @@ TEST_F(GridPrinting, ProgressBarsPrintAtTheirCellSize) {
   EXPECT_LE(widest, 241);
 }
 
-// The text cell (1, 1) is drawn in on a preview of page 1.
-TRect PreviewTextRect(TVudUvizidIzed& grid) {
+using PreviewCall = void (TVudUvizidIzed::*)(TCanvas*, const TRect&);
+
+// The rectangle a cell's text is drawn in on a preview of page 1.
+TRect PreviewTextRect(TVudUvizidIzed& grid, const std::string& text = "c1r1",
+                      PreviewCall preview = &TVudUvizidIzed::PrintPreview) {
   PreviewPage page;
   TRect drawn;
   page.canvas.OnCall = [&](const TCanvasCall& call) {
-    if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
+    if (call.name == "DrawText" && call.text == text) drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
   };
-  grid.PrintPreview(&page.canvas, page.r);
+  (grid.*preview)(&page.canvas, page.r);
   return drawn;
 }
 
@@ -1349,12 +1352,7 @@ TEST_F(GridPrinting, AMergeOverAHiddenColumnPrintsOverTheColumnsItShows) {
     grid->MergeCells(1, 1, m.mergedCols, 1);
     grid->SetAlignments(1, 1, taRightJustify);
     grid->HideColumn(m.hidden);
-    PreviewPage page;
-    TRect drawn;
-    page.canvas.OnCall = [&](const TCanvasCall& call) {
-      if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
-    };
-    grid->PrintPreview(&page.canvas, page.r);
+    const TRect drawn = PreviewTextRect(*grid);
     const std::vector<int>& x = grid->Printing().PrintColPositions;
     EXPECT_GE(drawn.Left, x[1]);
     EXPECT_LT(drawn.Left, x[2]);
@@ -1402,15 +1400,10 @@ TEST_F(GridPrinting, AMergedCellCutByThePageEdgeAlignsItsTextOnThePage) {
   FixColumns(117);
   grid->MergeCells(1, 2, 2, 1);
   grid->SetAlignments(1, 2, taRightJustify);
-  PreviewPage page;
-  TRect drawn;
-  page.canvas.OnCall = [&](const TCanvasCall& call) {
-    if (call.name == "DrawText" && call.text == "c1r2") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
-  };
-  grid->PrintPreview(&page.canvas, page.r);
+  const TRect drawn = PreviewTextRect(*grid, "c1r2");
   ASSERT_EQ(grid->Printing().PrintPageCount, 2);
   ASSERT_FALSE(drawn.IsEmpty());
-  EXPECT_LE(drawn.Right, page.r.Right);
+  EXPECT_LE(drawn.Right, PreviewPage().r.Right);
 }
 
 // Printing selected rows or columns, a merged cell whose first row or
@@ -1449,12 +1442,7 @@ TEST_F(GridPrinting, AMergedCellEndsAtItsLastSelectedColumn) {
   for (int c : {1, 3}) grid->SetColSelect(c, true);
   grid->MergeCells(1, 1, 3, 1);
   grid->SetAlignments(1, 1, taRightJustify);
-  PreviewPage page;
-  TRect drawn;
-  page.canvas.OnCall = [&](const TCanvasCall& call) {
-    if (call.name == "DrawText" && call.text == "c1r1") drawn = {call.args[0], call.args[1], call.args[2], call.args[3]};
-  };
-  grid->PrintPreviewSelectedCols(&page.canvas, page.r);
+  const TRect drawn = PreviewTextRect(*grid, "c1r1", &TVudUvizidIzed::PrintPreviewSelectedCols);
   const std::vector<int>& x = grid->Printing().PrintColPositions;
   EXPECT_GT(drawn.Right, x[3]);
   EXPECT_LT(drawn.Right, x[4]);
