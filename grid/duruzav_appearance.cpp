@@ -203,7 +203,10 @@ TPoint TVudUvizidIzed::MeasureCellText(int col, int row, AnsiString text, bool w
                       hAlign, vAlign, wordWrap);
   if (zoom != 0) canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + zoom));
   if (kind == ttFormula) text = CalcCell(col, row);
-  const TRect cell = CellRect(DisplColIndex(col), row);
+  // The cell's extent, also while it is scrolled out of view (where it has
+  // no rectangle on screen): rows sized to their text are sized alike.
+  const TPoint extent = CellSize(DisplColIndex(col), row);
+  const TRect cell = Bounds(0, 0, extent.X, extent.Y);
   if (kind == ttHTML) {
     TRect r = cell;
     InflateRect(r, -XYOffset.X, -XYOffset.Y);

@@ -85,6 +85,23 @@ TEST_F(AutoSizing, ARowFitsItsTallestCellAndCheckBoxesTakeTheDefaultHeight) {
   EXPECT_EQ(grid.RowHeights(2), grid.DefaultRowHeight() + 2 + 2);
 }
 
+// A wrapped text is measured in its column's width whether or not its row
+// is scrolled into view.
+TEST_F(AutoSizing, RowsOutOfViewWrapTheirTextAsRowsInView) {
+  grid.SetRowCount(200);
+  grid.SetWordWrap(true);
+  grid.SetColWidths(1, 120);
+  const char* text = "a few words that wrap over lines in a column";
+  grid.SetGridCell(1, 2, text);
+  grid.SetGridCell(1, 150, text);
+  ASSERT_TRUE(grid.CellRect(1, 150).IsEmpty()) << "row 150 lies out of view";
+  const TPoint inView = grid.GetCellTextSize(1, 2, true);
+  EXPECT_EQ(grid.GetCellTextSize(1, 150, true), inView);
+  EXPECT_GT(inView.Y, LineHeight() + 4) << "the text takes more than one line";
+  grid.AutoSizeRows(false, 0);
+  EXPECT_EQ(grid.RowHeights(150), grid.RowHeights(2));
+}
+
 TEST_F(AutoSizing, LoadedGridsKeepTheirMinimumSizes) {
   grid.XYOffset = {0, 0};
   grid.SetDefaultRowHeight(30);
