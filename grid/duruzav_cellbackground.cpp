@@ -1,5 +1,7 @@
 // A cell's share of the grid's BackGround: the wallpaper bitmap, placed or
 // tiled, or the gradient that spans the whole control.
+#include <algorithm>
+
 #include "grid/duruzav_cellpaint.h"
 #include "gridutil/zgutil.h"
 
@@ -35,7 +37,11 @@ void TGridCellPainter::DrawCellWallpaperTiled(const CellPaint& paint, const TRec
 void TGridCellPainter::DrawCellBackgroundGradient(TCanvas* canvas, TRect r) {
   const bool vertical = grid_.backGround_.Display() == bdGradientVert;
   const int extent = vertical ? grid_.Height() : grid_.Width();
-  const int first = vertical ? r.Top : r.Left, last = vertical ? r.Bottom : r.Right;
+  // A cell cut off by the control's edge ends there: past it the gradient
+  // has no colour, only its end colour.
+  int& end = vertical ? r.Bottom : r.Right;
+  end = std::min(end, extent);
+  const int first = vertical ? r.Top : r.Left, last = end;
   const TColor from = GradientAt(grid_.backGround_.Color(), grid_.backGround_.ColorTo(), 0, extent, first);
   const TColor to = GradientAt(grid_.backGround_.Color(), grid_.backGround_.ColorTo(), 0, extent, last);
   if (vertical) r.Bottom -= 1;

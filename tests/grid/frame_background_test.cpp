@@ -137,6 +137,24 @@ TEST_F(FrameBackground, CellsInTheSelectionOrWithTheirOwnColourShowNoBackground)
   EXPECT_EQ(Centre(1, 1), grid->Props().SelectionColor);
 }
 
+// The last row, cut off by the grid's bottom edge, carries the control's
+// gradient on to its end colour and no further.
+TEST_F(FrameBackground, ACellCutOffByTheGridsEdgeEndsTheGradientAtItsEndColour) {
+  TBackGround& back = *grid->BackGround();
+  back.SetColor(clBlack);
+  back.SetColorTo(clWhite);
+  back.SetDisplay(bdGradientVert);
+  grid->SetRowCount(30);
+  grid->SetDefaultRowHeight(50);
+  int cut = grid->TopRow();
+  while (grid->CellRect(1, cut).Bottom <= grid->Height()) ++cut;
+  ASSERT_FALSE(grid->CellRect(1, cut).IsEmpty()) << "the row shows in part";
+  const TRect r = grid->CellRect(1, cut);
+  const int y = grid->ClientHeight() - 3;
+  const TColor shown = At(r.Left + r.Width() / 2, y);
+  EXPECT_NEAR(GetRValue(shown), GetRValue(GradientAt(clBlack, clWhite, 0, grid->Height(), y)), 8);
+}
+
 // Wide text fills its text area with the cell's colour over the
 // background; plain text lets the background show through.
 TEST_F(FrameBackground, WideTextCoversTheBackgroundOfItsTextArea) {
