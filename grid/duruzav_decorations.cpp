@@ -2,6 +2,7 @@
 // graphic (bitmap, icon, images, picture, check box, radio group, button,
 // progress bar and pie, range indicator, comment mark, rotated text).
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -250,7 +251,9 @@ void TGridCellPainter::DrawProgressCell(CellPaint& paint, TRect r) {
     InflateRect(r, -look.ProgressMarginX(), -look.ProgressMarginY());
     DrawThemePart(&grid_, kThemeProgress, *paint.canvas, PP_BAR, 1, r);
     InflateRect(r, -2, -2);
-    const int filled = static_cast<int>(std::lround(position * (r.Right - r.Left) / 100.0));
+    // A position past either end fills the bar or leaves it empty; the chunk
+    // never reaches out of the bar.
+    const int filled = static_cast<int>(std::lround(std::clamp(position, 0, 100) * (r.Right - r.Left) / 100.0));
     DrawThemePart(&grid_, kThemeProgress, *paint.canvas, PP_CHUNK, 1, {r.Left, r.Top, r.Left + filled, r.Bottom});
     return;
   }

@@ -345,6 +345,14 @@ TEST_F(ControlStyles, ProgressXPDrawsTheThemedBar) {
   const TRect bar = CellParts(theme)[0].rect, chunk = CellParts(theme)[1].rect;
   EXPECT_EQ(chunk.Left, bar.Left + 2);
   EXPECT_EQ(chunk.Width(), static_cast<int>(std::lround(25 * (bar.Width() - 4) / 100.0)));
+  // Positions beyond 0 to 100 fill the bar or leave it empty, inside it.
+  for (const auto& [text, filled] : {std::pair{"150", bar.Width() - 4}, std::pair{"-20", 0}}) {
+    theme.drawn.clear();
+    grid->SetCellEx(1, 1, text);
+    grid->Repaint();
+    ASSERT_EQ(CellParts(theme).size(), 2u);
+    EXPECT_EQ(CellParts(theme)[1].rect.Width(), filled) << text;
+  }
   theme.drawn.clear();
   grid->ControlLook()->SetControlStyle(csFlat);
   grid->Repaint();
