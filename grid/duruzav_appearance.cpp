@@ -199,13 +199,16 @@ TPoint TVudUvizidIzed::MeasureCellText(int col, int row, AnsiString text, bool w
   TAlignment hAlign = taLeftJustify;
   TVAlignment vAlign = vtaTop;
   bool wordWrap = WordWrap();
-  GetVisualProperties(DisplColIndex(col), row, state, false, true, true, canvas->Brush(), colorTo, canvas->Font(),
-                      hAlign, vAlign, wordWrap);
+  // A hidden column shows nowhere: its cell is asked for by its own index
+  // and measured in its remembered width, not in the next shown column's.
+  const bool hidden = IsHiddenColumn(col);
+  GetVisualProperties(hidden ? col : DisplColIndex(col), row, state, false, true, !hidden, canvas->Brush(), colorTo,
+                      canvas->Font(), hAlign, vAlign, wordWrap);
   if (zoom != 0) canvas->Font()->SetSize(std::max(1, canvas->Font()->Size() + zoom));
   if (kind == ttFormula) text = CalcCell(col, row);
   // The cell's extent, also while it is scrolled out of view (where it has
   // no rectangle on screen): rows sized to their text are sized alike.
-  const TPoint extent = CellSize(DisplColIndex(col), row);
+  const TPoint extent = hidden ? TPoint{GetAllColWidths(col), RowHeights(row)} : CellSize(DisplColIndex(col), row);
   const TRect cell = Bounds(0, 0, extent.X, extent.Y);
   if (kind == ttHTML) {
     TRect r = cell;

@@ -102,6 +102,23 @@ TEST_F(AutoSizing, RowsOutOfViewWrapTheirTextAsRowsInView) {
   EXPECT_EQ(grid.RowHeights(150), grid.RowHeights(2));
 }
 
+// A hidden column's text is measured in its own width and look, not in the
+// column now shown in its place.
+TEST_F(AutoSizing, AHiddenColumnsTextIsMeasuredInItsOwnColumn) {
+  grid.SetColCount(5);
+  grid.SetWordWrap(true);
+  grid.SetColWidths(2, 80);
+  grid.SetColWidths(3, 200);
+  grid.SetGridCell(2, 1, "a few words that wrap over lines in a column");
+  std::vector<int> asked;
+  grid.OnGetAlignment = [&](TObject*, int, int col, TAlignment&, TVAlignment&) { asked.push_back(col); };
+  const TPoint shown = grid.GetCellTextSize(2, 1, true);
+  grid.HideColumn(2);
+  asked.clear();
+  EXPECT_EQ(grid.GetCellTextSize(2, 1, true), shown);
+  EXPECT_EQ(asked, std::vector<int>{2}) << "the look is asked for the hidden column";
+}
+
 TEST_F(AutoSizing, LoadedGridsKeepTheirMinimumSizes) {
   grid.XYOffset = {0, 0};
   grid.SetDefaultRowHeight(30);
