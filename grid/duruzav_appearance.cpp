@@ -174,9 +174,10 @@ AnsiString TVudUvizidIzed::GetFormattedCell(int col, int row) {
 
 namespace {
 
-// The cell being edited measures what its editor holds.
+// The cell being edited measures what its editor holds; a hidden column's
+// cell is never the one edited, whichever column shows in its place.
 bool EditedCell(TVudUvizidIzed& grid, int col, int row) {
-  return grid.EditorMode() && grid.DisplColIndex(col) == grid.Col() && row == grid.Row();
+  return grid.EditorMode() && grid.RemapCol(grid.Col()) == col && row == grid.Row();
 }
 
 }  // namespace

@@ -244,6 +244,20 @@ TEST_F(CellAccess, TextSizeReadsTheEditorOfTheEditedCell) {
   grid->InplaceEditor()->SetText("abcdefghijkl");
   EXPECT_GT(grid->GetCellTextSize(1, 1, false).X, stored.X);
   EXPECT_EQ(grid->GetCellTextSize(2, 1, false).X, grid->GetCellTextSize(2, 2, false).X) << "other cells: their text";
+  grid->SetEditorMode(false);
+  grid->SetCellEx(1, 1, "ab");
+  // With column 1 hidden the editor is on column 2 where it shows.
+  grid->HideColumn(1);
+  grid->SetCol(1);
+  grid->SetEditorMode(true);
+  ASSERT_NE(grid->InplaceEditor(), nullptr);
+  grid->InplaceEditor()->SetText("abcdefghijkl");
+  EXPECT_EQ(grid->GetCellTextSize(1, 1, false), stored) << "the hidden cell measures its own text";
+  grid->SetEditorMode(false);
+  grid->UnHideColumn(1);
+  grid->SetCol(1);
+  grid->SetEditorMode(true);
+  ASSERT_NE(grid->InplaceEditor(), nullptr);
 
   grid->InplaceEditor()->SetText("one\n");
   const int withEmptyLine = grid->GetCellTextSize(1, 1, true).Y;
