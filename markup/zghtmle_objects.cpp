@@ -43,7 +43,12 @@ THTMLPicture* Engine::FindPicture(const AnsiString& source) const {
     if (!in_.pictureCache->FindPicture(source)) {
       THTMLPicture* added = in_.pictureCache->AddPicture();
       added->SetAsynchronous(false);
-      added->LoadFromURL(source);
+      try {
+        added->LoadFromURL(source);
+      } catch (const std::exception&) {
+        // Bytes that are no picture (a program resource holding a document)
+        // leave it empty: it stays in the cache, so they are not read again.
+      }
     }
     return in_.pictureCache->FindPicture(source);
   }

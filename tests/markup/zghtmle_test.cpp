@@ -11,6 +11,7 @@
 #include "framework/testing/recordingtheme.h"
 #include "markup/picturecontainer.h"
 #include "markup/zghtmle.h"
+#include "framework/resources.h"
 #include "framework/streams.h"
 #include "tests/support/giffixture.h"
 #include "tests/support/recordingcanvas.h"
@@ -421,6 +422,24 @@ TEST_F(MarkupEngine, PicturesFromTheContainerAndFiles) {
   EXPECT_EQ(cache.Count(), 2);
   // Without a cache or container, or with an unknown source, nothing shows.
   EXPECT_EQ(Draw(rec.canvas, "<IMG SRC=\"logo\"><IMG SRC=\"web:x\">", {.measureOnly = true}).xSize, 0);
+}
+
+// A program resource that is no picture shows nothing and takes no room: the
+// text around it is drawn, and the picture is not loaded again.
+TEST_F(MarkupEngine, AResourceThatIsNoPictureShowsNothing) {
+  RegisterDataResource("MarkupTestNotes", "plain words, no picture");
+  THTMLPictureCache cache;
+  const AnsiString text = "a<IMG SRC=\"res://MarkupTestNotes\">b<BODY BACKGROUND=\"res://MarkupTestNotes\">";
+  for (int call = 0; call < 2; ++call) {
+    rec.calls.clear();
+    Drawn d;
+    ASSERT_NO_THROW(d = Draw(rec.canvas, text, {.cache = &cache}));
+    EXPECT_EQ(d.xSize, Width("a") + Width("b"));
+    EXPECT_EQ(Drew("b").args[0], 1 + Width("a"));
+    EXPECT_TRUE(rec.Named("StretchDraw").empty());
+  }
+  ASSERT_EQ(cache.Count(), 1);
+  EXPECT_TRUE(cache.GetPicture(0)->GetEmpty());
 }
 
 // A text may ask for any size; a picture or control is at most as large as
