@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "framework/sysutils.h"
@@ -29,6 +30,22 @@ QImage ShellIcon(const AnsiString& path, bool large) {
   const QIcon icon = info.exists() ? provider.icon(info) : provider.icon(QAbstractFileIconProvider::File);
   const int size = large ? 32 : 16;
   return icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
+}
+
+// Where a picture's frame goes when its whole screen is stretched over box:
+// the frame's share of it (all of it for a picture whose frame is its
+// screen, as every picture but a GIF's).
+TRect FrameShareOf(const THTMLPicture& picture, const TRect& box) {
+  const std::int64_t screenWidth = picture.GetMaxWidth();
+  const std::int64_t screenHeight = picture.GetMaxHeight();
+  if (screenWidth <= 0 || screenHeight <= 0) return box;
+  const auto scaled = [](std::int64_t at, int length, std::int64_t screen) {
+    return static_cast<int>(at * length / screen);
+  };
+  const int left = picture.FrameLeft(), top = picture.FrameTop();
+  return {box.Left + scaled(left, box.Width(), screenWidth), box.Top + scaled(top, box.Height(), screenHeight),
+          box.Left + scaled(left + picture.Width(), box.Width(), screenWidth),
+          box.Top + scaled(top + picture.Height(), box.Height(), screenHeight)};
 }
 
 }  // namespace
@@ -84,7 +101,7 @@ Engine::PlacedPicture Engine::PlacePicture(const AnsiString& source, int stretch
       placed.draw = [this, picture, top, stretchWidth, stretchHeight](int x) {
         const bool stretch = picture->Stretch();
         picture->SetStretch(true);
-        picture->Draw(&canvas_, {x, top, x + stretchWidth, top + stretchHeight});
+        picture->Draw(&canvas_, FrameShareOf(*picture, {x, top, x + stretchWidth, top + stretchHeight}));
         picture->SetStretch(stretch);
       };
     } else {
@@ -171,10 +188,10 @@ void Engine::DrawPicture(THTMLPicture& picture, int x, int top) {
     canvas_.Brush()->SetStyle(bsSolid);
     canvas_.Brush()->SetColor(callBackground_);
     canvas_.FillRect({x, top, x + picture.GetMaxWidth(), top + picture.GetMaxHeight()});
-    picture.Draw(&canvas_, Bounds(x + picture.FrameLeft(), top + picture.FrameTop(), picture.Width(), picture.Height()));
-  } else {
-    picture.Draw(&canvas_, Bounds(x, top, picture.Width(), picture.Height()));
   }
+  // A GIF picture holds its frame alone, which goes where its screen has it
+  // (other pictures start at the top-left: their frame place is 0, 0).
+  picture.Draw(&canvas_, Bounds(x + picture.FrameLeft(), top + picture.FrameTop(), picture.Width(), picture.Height()));
 }
 
 void Engine::TileBackground(const AnsiString& source) {

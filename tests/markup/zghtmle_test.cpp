@@ -572,6 +572,30 @@ TEST_F(MarkupEngine, AnimatedPictureShowsItsFrameOnTheClearedScreen) {
   EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + 4, 3, 1 + 4 + 5, 3 + 4}));
 }
 
+// A still GIF whose one frame covers part of its screen shows the frame at
+// its place on the screen, and nothing is laid under it.
+TEST_F(MarkupEngine, AStillPictureShowsItsFrameWhereItsScreenHasIt) {
+  const std::string gif = benchtest::MakeGif(20, 16, {{.left = 5, .top = 4, .width = 10, .height = 8}});
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->SetName("still");
+  TStringStream stream(gif);
+  item->Picture()->LoadFromStream(&stream);
+  const Drawn d = Draw(rec.canvas, "<IMG SRC=\"still\">", {.container = &container});
+  EXPECT_EQ(d.xSize, 20);
+  EXPECT_TRUE(rec.Named("FillRect").empty());
+  const std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + 5, 4, 1 + 5 + 10, 4 + 8}));
+
+  // Stretched, the screen takes the size asked for and the frame its share.
+  rec.calls.clear();
+  Draw(rec.canvas, "<IMG SRC=\"still\" WIDTH=\"40\" HEIGHT=\"32\">", {.container = &container});
+  const std::vector<TCanvasCall> stretched = rec.Named("StretchDraw");
+  ASSERT_EQ(stretched.size(), 1u);
+  EXPECT_EQ(stretched[0].args, (std::vector<int>{1 + 10, 8, 1 + 30, 24}));
+}
+
 // A 3 × 2 picture with an opaque, a half-transparent and a clear pixel.
 QImage PatternTile() {
   QImage tile(3, 2, QImage::Format_ARGB32);
