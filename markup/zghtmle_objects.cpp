@@ -48,6 +48,18 @@ TRect FrameShareOf(const THTMLPicture& picture, const TRect& box) {
           box.Top + scaled(top + picture.Height(), box.Height(), screenHeight)};
 }
 
+// A picture or control laid out on the line takes its room, and a blank
+// before it is no longer the line's trailing blank.
+void TakeObjectRoom(State& state, Line& line, int width, int height) {
+  line.Advance(width);
+  line.height = std::max(line.height, height);
+  line.endsWithBlank = false;
+  line.trailingBlank = 0;
+  ++line.pieces;
+  state.lastObjectWidth = width;
+  state.lastObjectHeight = height;
+}
+
 }  // namespace
 
 bool Engine::MovesToNextLine(const Line& line, int width, Pass pass) const {
@@ -142,12 +154,7 @@ TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pas
     }
     if (Drawing(pass) && picture.draw) picture.draw(line.x);
   }
-  line.Advance(width);
-  line.height = std::max(line.height, height);
-  line.endsWithBlank = false;
-  ++line.pieces;
-  state.lastObjectWidth = width;
-  state.lastObjectHeight = height;
+  TakeObjectRoom(state, line, width, height);
   if (pass == Pass::Measure) {
     const std::optional<AnsiString> align = Attribute(tag, "ALIGN");
     const int free = line.height - canvas_.TextHeight("gh");
@@ -236,12 +243,7 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
     }
     if (Drawing(pass)) DrawControl(control, line.x, width, height, PieceRect(state, line).Bottom, line.height);
   }
-  line.Advance(width);
-  line.height = std::max(line.height, height);
-  line.endsWithBlank = false;
-  ++line.pieces;
-  state.lastObjectWidth = width;
-  state.lastObjectHeight = height;
+  TakeObjectRoom(state, line, width, height);
   return TagEffect::Continue;
 }
 

@@ -411,6 +411,11 @@ TEST_F(MarkupEngine, PicturesFromTheContainerAndFiles) {
   const std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + Width("a"), 0, 1 + Width("a") + 20, 30}));
+  // A blank before a picture or control that ends the line is not trailing:
+  // the line is as wide as what is drawn on it.
+  EXPECT_EQ(Draw(rec.canvas, "a <IMG SRC=\"logo\">", {.measureOnly = true, .container = &container}).xSize,
+            Width("a ") + 20);
+  EXPECT_EQ(Draw(rec.canvas, "a <CONTROL TYPE=\"EDIT\" WIDTH=\"30\">", {.measureOnly = true}).xSize, Width("a ") + 30);
 
   // Files are named as written: a name in other letters is another file.
   d = Draw(rec.canvas, "<IMG SRC=\"file://" + path + "\" WIDTH=\"8\" HEIGHT=\"6\">", {.measureOnly = true, .cache = &cache});
