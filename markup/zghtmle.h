@@ -52,8 +52,9 @@ void PrintBitmap(TCanvas* Canvas, const TRect& DestRect, TBitmap* Bitmap);
 
 // ---- Colour values of the language ----
 
-// "#RRGGBB" (the "#" optional) as 0x00BBGGRR; a pair that is missing or not
-// two hexadecimal digits leaves the colour unset: the result is then clNone.
+// "#RRGGBB" (the "#" optional) as 0x00BBGGRR; a missing pair counts 0, and
+// a pair that is not two hexadecimal digits leaves the colour unset: the
+// result is then clNone.
 TColor HexToColor(const AnsiString& value);
 // A colour name of the language ("clRed", "clBtnFace", ...; case ignored);
 // black for a name it does not know.

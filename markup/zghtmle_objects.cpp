@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "framework/sysutils.h"
@@ -31,6 +32,34 @@ QImage ShellIcon(const AnsiString& path, bool large) {
   return icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
 }
 
+// Where a picture's frame goes when its whole screen is stretched over box:
+// the frame's share of it (all of it for a picture whose frame is its
+// screen, as every picture but a GIF's).
+TRect FrameShareOf(const THTMLPicture& picture, const TRect& box) {
+  const std::int64_t screenWidth = picture.GetMaxWidth();
+  const std::int64_t screenHeight = picture.GetMaxHeight();
+  if (screenWidth <= 0 || screenHeight <= 0) return box;
+  const auto scaled = [](std::int64_t at, int length, std::int64_t screen) {
+    return static_cast<int>(at * length / screen);
+  };
+  const int left = picture.FrameLeft(), top = picture.FrameTop();
+  return {box.Left + scaled(left, box.Width(), screenWidth), box.Top + scaled(top, box.Height(), screenHeight),
+          box.Left + scaled(left + picture.Width(), box.Width(), screenWidth),
+          box.Top + scaled(top + picture.Height(), box.Height(), screenHeight)};
+}
+
+// A picture or control laid out on the line takes its room, and a blank
+// before it is no longer the line's trailing blank.
+void TakeObjectRoom(State& state, Line& line, int width, int height) {
+  line.Advance(width);
+  line.height = std::max(line.height, height);
+  line.endsWithBlank = false;
+  line.trailingBlank = 0;
+  ++line.pieces;
+  state.lastObjectWidth = width;
+  state.lastObjectHeight = height;
+}
+
 }  // namespace
 
 bool Engine::MovesToNextLine(const Line& line, int width, Pass pass) const {
@@ -43,7 +72,12 @@ THTMLPicture* Engine::FindPicture(const AnsiString& source) const {
     if (!in_.pictureCache->FindPicture(source)) {
       THTMLPicture* added = in_.pictureCache->AddPicture();
       added->SetAsynchronous(false);
-      added->LoadFromURL(source);
+      try {
+        added->LoadFromURL(source);
+      } catch (const std::exception&) {
+        // Bytes that are no picture (a program resource holding a document)
+        // leave it empty: it stays in the cache, so they are not read again.
+      }
     }
     return in_.pictureCache->FindPicture(source);
   }
@@ -79,7 +113,7 @@ Engine::PlacedPicture Engine::PlacePicture(const AnsiString& source, int stretch
       placed.draw = [this, picture, top, stretchWidth, stretchHeight](int x) {
         const bool stretch = picture->Stretch();
         picture->SetStretch(true);
-        picture->Draw(&canvas_, {x, top, x + stretchWidth, top + stretchHeight});
+        picture->Draw(&canvas_, FrameShareOf(*picture, {x, top, x + stretchWidth, top + stretchHeight}));
         picture->SetStretch(stretch);
       };
     } else {
@@ -120,12 +154,7 @@ TagEffect Engine::ApplyImage(std::string_view tag, State& state, Line& line, Pas
     }
     if (Drawing(pass) && picture.draw) picture.draw(line.x);
   }
-  line.Advance(width);
-  line.height = std::max(line.height, height);
-  line.endsWithBlank = false;
-  ++line.pieces;
-  state.lastObjectWidth = width;
-  state.lastObjectHeight = height;
+  TakeObjectRoom(state, line, width, height);
   if (pass == Pass::Measure) {
     const std::optional<AnsiString> align = Attribute(tag, "ALIGN");
     const int free = line.height - canvas_.TextHeight("gh");
@@ -166,10 +195,10 @@ void Engine::DrawPicture(THTMLPicture& picture, int x, int top) {
     canvas_.Brush()->SetStyle(bsSolid);
     canvas_.Brush()->SetColor(callBackground_);
     canvas_.FillRect({x, top, x + picture.GetMaxWidth(), top + picture.GetMaxHeight()});
-    picture.Draw(&canvas_, Bounds(x + picture.FrameLeft(), top + picture.FrameTop(), picture.Width(), picture.Height()));
-  } else {
-    picture.Draw(&canvas_, Bounds(x, top, picture.Width(), picture.Height()));
   }
+  // A GIF picture holds its frame alone, which goes where its screen has it
+  // (other pictures start at the top-left: their frame place is 0, 0).
+  picture.Draw(&canvas_, Bounds(x + picture.FrameLeft(), top + picture.FrameTop(), picture.Width(), picture.Height()));
 }
 
 void Engine::TileBackground(const AnsiString& source) {
@@ -214,12 +243,7 @@ TagEffect Engine::ApplyControl(std::string_view tag, State& state, Line& line, P
     }
     if (Drawing(pass)) DrawControl(control, line.x, width, height, PieceRect(state, line).Bottom, line.height);
   }
-  line.Advance(width);
-  line.height = std::max(line.height, height);
-  line.endsWithBlank = false;
-  ++line.pieces;
-  state.lastObjectWidth = width;
-  state.lastObjectHeight = height;
+  TakeObjectRoom(state, line, width, height);
   return TagEffect::Continue;
 }
 

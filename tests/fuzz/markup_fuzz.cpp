@@ -11,7 +11,10 @@
 // as a loaded file's cell brings) keep their drawing near-linear: the
 // regression run fails a seed that takes seconds, and scripts/fuzz lets
 // inputs grow that long. A picture container holds one small picture, "p",
-// so that IMG tags with any WIDTH and HEIGHT are laid out and drawn.
+// so that IMG tags with any WIDTH and HEIGHT are laid out and drawn; the
+// program's data resources hold the same picture as "pic" and bytes that are
+// no picture as "notes", which IMG and BODY sources with an address load
+// into a picture cache of the input's own.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QBuffer>
@@ -21,6 +24,7 @@
 
 #include "framework/application.h"
 #include "framework/canvas.h"
+#include "framework/resources.h"
 #include "framework/streams.h"
 #include "markup/picturecontainer.h"
 #include "markup/zghtmle.h"
@@ -37,19 +41,24 @@ struct Choice {
   TRect bounds;
 };
 
-// A container of one 4 x 3 picture named "p", made once.
+// A 4 x 3 picture file.
+std::string SmallPicture() {
+  QImage image(4, 3, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+// A container of one picture named "p", made once.
 TPictureContainer& Pictures() {
   static TPictureContainer* container = [] {
-    QImage image(4, 3, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
     auto* pictures = new TPictureContainer(nullptr);
     TPictureItem* item = pictures->Items()->Add();
     item->SetName("p");
-    TStringStream stream(bytes.toStdString());
+    TStringStream stream(SmallPicture());
     item->Picture()->LoadFromStream(&stream);
     return pictures;
   }();
@@ -63,15 +72,16 @@ void LayOut(TCanvas& canvas, const AnsiString& text, const Choice& c) {
   AnsiString anchor, plain, focus, title, controlID, controlValue, controlType;
   int xSize = -1, ySize = -1, links = 0, mouseLink = 0;
   TRect hover, control;
+  THTMLPictureCache cache;
   bool hit = false;
   if (c.label) {
     hit = HTMLDrawEx(&canvas, text, c.bounds, nullptr, x, y, 0, 1, 2, hitTest, measure, false, true, false, false,
                      c.wordWrap, 1.0, clBlue, clYellow, clRed, clGray, anchor, plain, focus, xSize, ySize, links,
-                     mouseLink, hover, nullptr, &Pictures(), 0);
+                     mouseLink, hover, &cache, &Pictures(), 0);
   } else {
     hit = HTMLDrawEx(&canvas, text, c.bounds, nullptr, x, y, 0, 1, 2, hitTest, measure, false, true, false, false,
                      c.wordWrap, false, 1.0, clBlue, clYellow, clRed, clGray, anchor, plain, focus, title, xSize,
-                     ySize, links, mouseLink, hover, control, controlID, controlValue, controlType, nullptr,
+                     ySize, links, mouseLink, hover, control, controlID, controlValue, controlType, &cache,
                      &Pictures(), nullptr);
   }
   FUZZ_CHECK(xSize >= 0 && ySize > 0);
@@ -105,6 +115,8 @@ void CheckUtilities(const AnsiString& text, const AnsiString& search) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application->Initialize(*argc, *argv);
+  RegisterDataResource("pic", SmallPicture());
+  RegisterDataResource("notes", "plain words, no picture");
   return 0;
 }
 

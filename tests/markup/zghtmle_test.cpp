@@ -11,6 +11,7 @@
 #include "framework/testing/recordingtheme.h"
 #include "markup/picturecontainer.h"
 #include "markup/zghtmle.h"
+#include "framework/resources.h"
 #include "framework/streams.h"
 #include "tests/support/giffixture.h"
 #include "tests/support/recordingcanvas.h"
@@ -410,6 +411,11 @@ TEST_F(MarkupEngine, PicturesFromTheContainerAndFiles) {
   const std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + Width("a"), 0, 1 + Width("a") + 20, 30}));
+  // A blank before a picture or control that ends the line is not trailing:
+  // the line is as wide as what is drawn on it.
+  EXPECT_EQ(Draw(rec.canvas, "a <IMG SRC=\"logo\">", {.measureOnly = true, .container = &container}).xSize,
+            Width("a ") + 20);
+  EXPECT_EQ(Draw(rec.canvas, "a <CONTROL TYPE=\"EDIT\" WIDTH=\"30\">", {.measureOnly = true}).xSize, Width("a ") + 30);
 
   // Files are named as written: a name in other letters is another file.
   d = Draw(rec.canvas, "<IMG SRC=\"file://" + path + "\" WIDTH=\"8\" HEIGHT=\"6\">", {.measureOnly = true, .cache = &cache});
@@ -421,6 +427,24 @@ TEST_F(MarkupEngine, PicturesFromTheContainerAndFiles) {
   EXPECT_EQ(cache.Count(), 2);
   // Without a cache or container, or with an unknown source, nothing shows.
   EXPECT_EQ(Draw(rec.canvas, "<IMG SRC=\"logo\"><IMG SRC=\"web:x\">", {.measureOnly = true}).xSize, 0);
+}
+
+// A program resource that is no picture shows nothing and takes no room: the
+// text around it is drawn, and the picture is not loaded again.
+TEST_F(MarkupEngine, AResourceThatIsNoPictureShowsNothing) {
+  RegisterDataResource("MarkupTestNotes", "plain words, no picture");
+  THTMLPictureCache cache;
+  const AnsiString text = "a<IMG SRC=\"res://MarkupTestNotes\">b<BODY BACKGROUND=\"res://MarkupTestNotes\">";
+  for (int call = 0; call < 2; ++call) {
+    rec.calls.clear();
+    Drawn d;
+    ASSERT_NO_THROW(d = Draw(rec.canvas, text, {.cache = &cache}));
+    EXPECT_EQ(d.xSize, Width("a") + Width("b"));
+    EXPECT_EQ(Drew("b").args[0], 1 + Width("a"));
+    EXPECT_TRUE(rec.Named("StretchDraw").empty());
+  }
+  ASSERT_EQ(cache.Count(), 1);
+  EXPECT_TRUE(cache.GetPicture(0)->GetEmpty());
 }
 
 // A text may ask for any size; a picture or control is at most as large as
@@ -551,6 +575,30 @@ TEST_F(MarkupEngine, AnimatedPictureShowsItsFrameOnTheClearedScreen) {
   const std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
   ASSERT_EQ(drawn.size(), 1u);
   EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + 4, 3, 1 + 4 + 5, 3 + 4}));
+}
+
+// A still GIF whose one frame covers part of its screen shows the frame at
+// its place on the screen, and nothing is laid under it.
+TEST_F(MarkupEngine, AStillPictureShowsItsFrameWhereItsScreenHasIt) {
+  const std::string gif = benchtest::MakeGif(20, 16, {{.left = 5, .top = 4, .width = 10, .height = 8}});
+  TPictureContainer container(nullptr);
+  TPictureItem* item = container.Items()->Add();
+  item->SetName("still");
+  TStringStream stream(gif);
+  item->Picture()->LoadFromStream(&stream);
+  const Drawn d = Draw(rec.canvas, "<IMG SRC=\"still\">", {.container = &container});
+  EXPECT_EQ(d.xSize, 20);
+  EXPECT_TRUE(rec.Named("FillRect").empty());
+  const std::vector<TCanvasCall> drawn = rec.Named("StretchDraw");
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].args, (std::vector<int>{1 + 5, 4, 1 + 5 + 10, 4 + 8}));
+
+  // Stretched, the screen takes the size asked for and the frame its share.
+  rec.calls.clear();
+  Draw(rec.canvas, "<IMG SRC=\"still\" WIDTH=\"40\" HEIGHT=\"32\">", {.container = &container});
+  const std::vector<TCanvasCall> stretched = rec.Named("StretchDraw");
+  ASSERT_EQ(stretched.size(), 1u);
+  EXPECT_EQ(stretched[0].args, (std::vector<int>{1 + 10, 8, 1 + 30, 24}));
 }
 
 // A 3 × 2 picture with an opaque, a half-transparent and a clear pixel.
