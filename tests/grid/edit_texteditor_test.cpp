@@ -350,6 +350,31 @@ TEST_F(EditorUnderMovingCells, GroupingTakesWhatWasTypedWithItsRow) {
   EXPECT_EQ(grid->GetGridCell(1, 6), "1:6");
 }
 
+// Sub-groups are made of what was typed: the typed value heads its row's
+// sub-group and comes back into the row when the sub-groups go.
+TEST_F(EditorUnderMovingCells, SubGroupingTakesWhatWasTypedAsTheRowsValue) {
+  grid->SortSettings()->AutoSortForGrouping = false;
+  for (int r = 1; r < 10; ++r) {
+    grid->SetGridCell(3, r, "G");
+    grid->SetGridCell(1, r, r <= 4 ? "x" : "y");
+  }
+  grid->Group(3);  // one group: its header at row 1, data rows 1 .. 9 at 2 .. 10
+  TZurInplaceEdit* editor = OpenEditor(1, 5);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "y");  // data row 4 joins the y rows
+  grid->SubGroup(1);
+  ASSERT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->GetGridCell(2, 2), "x");
+  EXPECT_EQ(grid->GetNodeSpan(2), 4);
+  EXPECT_EQ(grid->GetGridCell(2, 6), "y");
+  EXPECT_EQ(grid->GetNodeSpan(6), 7);
+  EXPECT_EQ(grid->GetGridCell(2, 7), "2:4");
+
+  grid->SubUnGroup(1);
+  EXPECT_EQ(grid->GetGridCell(2, 5), "2:4");
+  EXPECT_EQ(grid->GetGridCell(1, 5), "y");
+}
+
 TEST_F(EditorUnderMovingCells, AnEditorBeforeTheChangeStaysOpen) {
   TZurInplaceEdit* editor = OpenEditor(2, 3);
   ASSERT_NE(editor, nullptr);
