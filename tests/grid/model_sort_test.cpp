@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"FinancialThousands", ssFinancial, "", "1,234.5", "1234.5", 0},
                       CompareCase{"NumericTwoTexts", ssNumeric, "", "abc", "xyz", 0},
                       CompareCase{"NumericEmptyIsZero", ssNumeric, "", "", "-1", 1},
+                      CompareCase{"NumericInfinityIsNoNumber", ssNumeric, "", "inf", "5", -1},
+                      CompareCase{"NumericNanIsNoNumber", ssNumeric, "", "-nan", "5", -1},
                       CompareCase{"AlphabeticIsOrdinal", ssAlphabetic, "", "B", "a", -1},
                       CompareCase{"AlphaNoCaseBreaksTiesOrdinally", ssAlphaNoCase, "", "abc", "ABC", 1},
                       CompareCase{"AlphaNoCaseIgnoresCase", ssAlphaNoCase, "", "b", "A", 1},
