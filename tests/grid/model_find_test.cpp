@@ -71,6 +71,24 @@ TEST_F(Finding, ParametersNarrowTheMatch) {
   EXPECT_EQ(grid.FindNext(), (TPoint{1, 2}));
 }
 
+// A row or column the grid does not have holds no empty cell to be found.
+TEST_F(Finding, APresetOutsideTheGridFindsNothing) {
+  const struct {
+    int col, row;
+    TFindParameters params;
+  } cases[] = {{10, 1, fnFindInPresetCol}, {-2, 1, fnFindInPresetCol},
+               {3, 1, fnFindInPresetCol | fnIncludeHiddenColumns}, {1, 5, fnFindInPresetRow},
+               {1, -3, fnFindInPresetRow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.col << "," << c.row);
+    grid.FindPresetCol = c.col;
+    grid.FindPresetRow = c.row;
+    EXPECT_EQ(grid.Find({-1, -1}, "\"\"", c.params | fnAutoGoto), (TPoint{-1, -1}));
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.Row(), 1);
+  }
+}
+
 TEST_F(Finding, HiddenColumnsAreSearchedOnlyWhenAsked) {
   grid.HideColumn(1);
   EXPECT_EQ(grid.Find({-1, -1}, "cab", 0), (TPoint{-1, -1}));
