@@ -340,7 +340,10 @@ bool TVudUvizidIzed::UnfoldRow(int realRow) {
 void TVudUvizidIzed::InsertChildRow(int row, int offset) {
   if (!UnfoldRow(row)) return;
   const int d = RemapRow(row);
-  const int p = GetParentRow(d);
+  // A node without a parent of a lower level is its own parent row; a row
+  // inserted in its place goes in before it, outside it.
+  const int parent = GetParentRow(d);
+  const int p = parent == d && offset <= 0 ? -1 : parent;
   int level = 1;
   // A node of span 0 reaches the next node whatever rows come, and keeps
   // its span.
@@ -371,7 +374,9 @@ void TVudUvizidIzed::RemoveChildRow(int row) {
     if (GetNodeSpan(node) > 1) UpdateNodeSpan(node, -1);
     ExpandNode(RemapRowInv(node));
   };
-  if (int p = GetParentRow(d); p != -1) {
+  // A node without a parent of a lower level is its own parent row: its
+  // row goes with the node, whose rows all go one level up.
+  if (int p = GetParentRow(d); p != -1 && p != d) {
     const int level = GetNodeLevel(p);
     shrink(p);
     while (GetNodeLevel(p) >= 2) {
