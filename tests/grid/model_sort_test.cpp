@@ -263,6 +263,20 @@ TEST_F(Sorting, ExchangeSortAndRangeSort) {
   EXPECT_EQ(Texts(1), (Strings{"a", "c", "b", "d"}));
 }
 
+// A range reaching past the grid's rows is refused, and no row moves.
+TEST_F(Sorting, ARangeSortOverRowsTheGridDoesNotHaveIsRefused) {
+  Column(1, {"a", "b", "c", "d"});
+  grid.SortSettings()->Direction = sdDescending;
+  grid.SortIndexes()->AddIndex(1, false);
+  const std::pair<int, int> ranges[] = {{1, 5}, {1, 100}, {-1, 3}};
+  for (const auto& [left, right] : ranges) {
+    EXPECT_THROW(grid.QuickSort(1, left, right), EDurUzavError);
+    EXPECT_THROW(grid.QuickSortIndexed(left, right), EDurUzavError);
+  }
+  EXPECT_EQ(Texts(1), (Strings{"a", "b", "c", "d"}));
+  EXPECT_EQ(grid.RowCount(), 5);
+}
+
 TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
   Column(0, {"r1", "r2", "r3"});
   Column(1, {"c", "a", "b"});
