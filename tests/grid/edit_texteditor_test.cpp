@@ -375,6 +375,38 @@ TEST_F(EditorUnderMovingCells, SubGroupingTakesWhatWasTypedAsTheRowsValue) {
   EXPECT_EQ(grid->GetGridCell(1, 5), "y");
 }
 
+// The filter tests what was typed: the row shows or hides by it.
+TEST_F(EditorUnderMovingCells, TheFilterTestsWhatWasTyped) {
+  TFilterData* condition = grid->Filter()->Add();
+  condition->Column = 2;
+  condition->Condition = "typed";
+  TZurInplaceEdit* editor = OpenEditor(2, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "typed");
+  grid->SetFilterActive(true);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->GetGridCell(2, 1), "typed");
+
+  grid->SetFilterActive(false);
+  editor = OpenEditor(2, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "dropped");
+  grid->SetFilterActive(true);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->RowCount(), 1);
+  grid->SetFilterActive(false);
+  EXPECT_EQ(grid->GetGridCell(2, 6), "dropped");
+
+  editor = OpenEditor(2, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "typed");
+  grid->FilterRow(6);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetGridCell(2, 6), "typed");
+  EXPECT_EQ(grid->RowCount(), 10);
+}
+
 TEST_F(EditorUnderMovingCells, AnEditorBeforeTheChangeStaysOpen) {
   TZurInplaceEdit* editor = OpenEditor(2, 3);
   ASSERT_NE(editor, nullptr);
