@@ -340,10 +340,12 @@ bool TVudUvizidIzed::UnfoldRow(int realRow) {
 void TVudUvizidIzed::InsertChildRow(int row, int offset) {
   if (!UnfoldRow(row)) return;
   const int d = RemapRow(row);
-  // A node without a parent of a lower level is its own parent row; a row
-  // inserted in its place goes in before it, outside it.
+  // A row inserted in a node's place goes in before it, under the node's
+  // parent (a node without a parent of a lower level is its own parent
+  // row); a row inserted behind it is its first row.
   const int parent = GetParentRow(d);
-  const int p = parent == d && offset <= 0 ? -1 : parent;
+  int p = parent;
+  if (IsNode(d)) p = offset >= 1 ? d : (parent == d ? -1 : parent);
   int level = 1;
   // A node of span 0 reaches the next node whatever rows come, and keeps
   // its span.

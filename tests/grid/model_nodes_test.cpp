@@ -324,6 +324,19 @@ TEST_F(Nodes, ARowInsertedOrDeletedAtANodeLeavesTheNodesRowsTheirOwn) {
   EXPECT_EQ(grid.NodeCount(), 1);
 }
 
+// A child row inserted behind a nested node is the node's first row.
+TEST(ChildRows, ARowBehindANestedNodeGoesIntoIt) {
+  GridOnForm g;
+  NestedNodes(g);
+  g.grid.InsertChildRow(3, 1);
+  EXPECT_EQ(g.grid.GetNodeSpan(1), 7);
+  EXPECT_EQ(g.grid.GetNodeSpan(3), 3);
+  EXPECT_EQ(g.grid.GetNodeSpan(8), 2);
+  EXPECT_EQ(g.grid.GetCellProperties(0, 4)->NodeLevel, 2);
+  EXPECT_EQ(g.grid.GetCellProperties(0, 6)->NodeLevel, 1);
+  EXPECT_EQ(g.AllTexts(1), (Strings{"0", "1", "2", "3", "", "4", "5", "6", "7", "8", "9"}));
+}
+
 // A real row folded away under a node has no display row of its own: the
 // operations given it leave the shown row behind it, and every row, alone.
 TEST_F(Nodes, OperationsOnAFoldedRowLeaveTheRowShownBehindItAlone) {
