@@ -50,7 +50,9 @@ bool TVudUvizidIzed::MatchCell(int col, int row, bool wide) {
   AnsiString t = (findParams_ & fnIgnoreHTMLTags) ? GetStrippedCell(col, row) : GetCellEx(col, row);
   if (!(findParams_ & fnMatchCase)) t = AnsiUpperCase(t);
   if (findText_ == kEmptyCellText) return t.empty();
-  const auto at = t.find(findText_);
+  // An empty text stands nowhere, as for the wide text: the two quotes
+  // find the empty cells.
+  const auto at = findText_.empty() ? AnsiString::npos : t.find(findText_);
   const bool found = (findParams_ & fnMatchStart) ? at == 0 : at != AnsiString::npos;
   const bool regular = (findParams_ & fnMatchRegular) && MatchStrEx(findText_, t, findParams_ & fnMatchCase);
   return Combine(findParams_, found, findText_ == t, regular);

@@ -56,6 +56,8 @@ TEST_F(Finding, ParametersNarrowTheMatch) {
   EXPECT_EQ(grid.Find({1, 1}, "ab", fnMatchStart | fnMatchCase), (TPoint{1, 4}));  // not "cab"
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnMatchFull), (TPoint{1, 4}));
   EXPECT_EQ(grid.Find({-1, -1}, "\"\"", 0), (TPoint{1, 3}));
+  EXPECT_EQ(grid.Find({-1, -1}, "", 0), (TPoint{-1, -1}));
+  EXPECT_EQ(grid.FindWide({-1, -1}, u"", 0), (TPoint{-1, -1}));
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnBackward), (TPoint{2, 4}));
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnBackward | fnMatchFull), (TPoint{1, 4}));
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnMatchFull | fnIgnoreHTMLTags | fnBackward), (TPoint{2, 4}));
