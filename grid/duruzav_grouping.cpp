@@ -322,6 +322,8 @@ void TVudUvizidIzed::SubUnGroup(int col) {
 // closed again, so that each group counts its own rows and writes its own
 // summary row.
 void TVudUvizidIzed::GroupCalc(int col, int kind) {
+  // The figures count what was typed.
+  CloseEditorsFromRow(FixedRows());
   const TGridUpdate update(*this);
   std::vector<int> contracted;
   for (int r = FixedRows(); r < RowCount(); ++r)

@@ -375,6 +375,23 @@ TEST_F(EditorUnderMovingCells, SubGroupingTakesWhatWasTypedAsTheRowsValue) {
   EXPECT_EQ(grid->GetGridCell(1, 5), "y");
 }
 
+// A group's figure counts what was typed.
+TEST_F(EditorUnderMovingCells, GroupFiguresCountWhatWasTyped) {
+  grid->SortSettings()->AutoSortForGrouping = false;
+  for (int r = 1; r < 10; ++r) {
+    grid->SetGridCell(3, r, "G");
+    grid->SetGridCell(2, r, "1");
+  }
+  grid->Group(3);  // one group: its header at row 1, data rows 1 .. 9 at 2 .. 10
+  TZurInplaceEdit* editor = OpenEditor(2, 5);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "100");
+  grid->GroupSum(2);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetFloats(2, 1), 108);
+  EXPECT_EQ(grid->GetGridCell(2, 5), "100");
+}
+
 // The filter tests what was typed: the row shows or hides by it.
 TEST_F(EditorUnderMovingCells, TheFilterTestsWhatWasTyped) {
   TFilterData* condition = grid->Filter()->Add();
