@@ -47,13 +47,16 @@ bool TVudUvizidIzed::MatchFilter(int row) {
   return outcome;
 }
 
+// The rows are tested by what was typed into them.
 void TVudUvizidIzed::FilterRow(int row) {
+  CloseEditorsInRows(row, row);
   if (!MatchFilter(row)) HideRow(RemapRowInv(row));
 }
 
 // The failing rows are flagged by their display row (rows hidden before are
 // left where they are) and hidden in one pass.
 void TVudUvizidIzed::ApplyFilter() {
+  CloseEditorsInRows(FixedRows(), LastNormalRow());
   const int n = RowCount() - Props().FixedFooters - FixedRows();
   std::vector<char> failing(RowCount(), 0);
   short percent = 0;

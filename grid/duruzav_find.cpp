@@ -50,7 +50,9 @@ bool TVudUvizidIzed::MatchCell(int col, int row, bool wide) {
   AnsiString t = (findParams_ & fnIgnoreHTMLTags) ? GetStrippedCell(col, row) : GetCellEx(col, row);
   if (!(findParams_ & fnMatchCase)) t = AnsiUpperCase(t);
   if (findText_ == kEmptyCellText) return t.empty();
-  const auto at = t.find(findText_);
+  // An empty text stands nowhere, as for the wide text: the two quotes
+  // find the empty cells.
+  const auto at = findText_.empty() ? AnsiString::npos : t.find(findText_);
   const bool found = (findParams_ & fnMatchStart) ? at == 0 : at != AnsiString::npos;
   const bool regular = (findParams_ & fnMatchRegular) && MatchStrEx(findText_, t, findParams_ & fnMatchCase);
   return Combine(findParams_, found, findText_ == t, regular);
@@ -97,6 +99,9 @@ TPoint TVudUvizidIzed::FindInternal(TPoint start, bool wide) {
   if (p & fnFindInCurrentCol) c0 = c1 = walked(Col());
   if (p & fnFindInPresetCol) c0 = c1 = walked(FindPresetCol);
   if (c1 < c0 || r1 < r0) return {-1, -1};
+  // A preset row or column the grid does not have holds no cell to find.
+  const int lastCol = (p & fnIncludeHiddenColumns) ? TotalColCount() - 1 : ColCount() - 1;
+  if (r0 < 0 || r1 >= RowCount() || c0 < 0 || c1 > lastCol) return {-1, -1};
   const bool rowsFirst = p & fnDirectionLeftRight;
   const long long inner = rowsFirst ? c1 - c0 + 1 : r1 - r0 + 1;
   const long long total = inner * (rowsFirst ? r1 - r0 + 1 : c1 - c0 + 1);

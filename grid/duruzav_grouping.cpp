@@ -239,6 +239,9 @@ void TVudUvizidIzed::UnGroupShownRows() {
 // inserted rows move no row still to be handled.
 void TVudUvizidIzed::SubGroup(int col) {
   if (col < std::max(FixedCols(), 1) || col + 1 >= TotalColCount()) return;
+  // The runs are made of what was typed, and of what the validation of it
+  // wrote.
+  CloseEditorsFromRow(FixedRows());
   const TGridUpdate update(*this);
   ExpandAll();
   ChangeGroupingOrUndo([&] { SubGroupShownRows(col); });
@@ -319,6 +322,8 @@ void TVudUvizidIzed::SubUnGroup(int col) {
 // closed again, so that each group counts its own rows and writes its own
 // summary row.
 void TVudUvizidIzed::GroupCalc(int col, int kind) {
+  // The figures count what was typed.
+  CloseEditorsFromRow(FixedRows());
   const TGridUpdate update(*this);
   std::vector<int> contracted;
   for (int r = FixedRows(); r < RowCount(); ++r)

@@ -333,7 +333,12 @@ void TVudUvizidIzed::HideSelection() {
 void TVudUvizidIzed::UnHideSelection() {
   selectionHidden_ = false;
   if (savedSelection_.Top < RowCount() && savedSelection_.Left < ColCount()) {
-    SetSelection(savedSelection_);
+    // A range that reached rows or columns gone meanwhile ends at the last
+    // ones left.
+    TGridRect kept = savedSelection_;
+    kept.Bottom = std::min(kept.Bottom, RowCount() - 1);
+    kept.Right = std::min(kept.Right, ColCount() - 1);
+    SetSelection(kept);
     return;
   }
   const int top = Props().FixedRowAlways && FixedRows() == RowCount() ? 0 : FixedRows();

@@ -340,7 +340,12 @@ bool TVudUvizidIzed::UnfoldRow(int realRow) {
 void TVudUvizidIzed::InsertChildRow(int row, int offset) {
   if (!UnfoldRow(row)) return;
   const int d = RemapRow(row);
-  const int p = GetParentRow(d);
+  // A row inserted in a node's place goes in before it, under the node's
+  // parent (a node without a parent of a lower level is its own parent
+  // row); a row inserted behind it is its first row.
+  const int parent = GetParentRow(d);
+  int p = parent;
+  if (IsNode(d)) p = offset >= 1 ? d : (parent == d ? -1 : parent);
   int level = 1;
   // A node of span 0 reaches the next node whatever rows come, and keeps
   // its span.
@@ -371,7 +376,9 @@ void TVudUvizidIzed::RemoveChildRow(int row) {
     if (GetNodeSpan(node) > 1) UpdateNodeSpan(node, -1);
     ExpandNode(RemapRowInv(node));
   };
-  if (int p = GetParentRow(d); p != -1) {
+  // A node without a parent of a lower level is its own parent row: its
+  // row goes with the node, whose rows all go one level up.
+  if (int p = GetParentRow(d); p != -1 && p != d) {
     const int level = GetNodeLevel(p);
     shrink(p);
     while (GetNodeLevel(p) >= 2) {

@@ -573,8 +573,19 @@ void TVudUvizidIzed::MoveRowsInOnePass(int first, const std::vector<int>& order)
 
 // ---- Sorts ----
 
+namespace {
+
+// A range sort is asked for rows the grid has: any other row is refused
+// before a row moves.
+void CheckSortRange(TVudUvizidIzed& grid, int left, int right) {
+  if (left < 0 || right >= grid.RowCount()) throw EDurUzavError("Invalid row accessed");
+}
+
+}  // namespace
+
 void TVudUvizidIzed::QuickSort(int col, int left, int right) {
   if (right <= left) return;
+  CheckSortRange(*this, left, right);
   SortKeys keys(*this, true);
   const int outOfOrder = OutOfOrder(*this);
   if (col < 0 || col >= TotalColCount() || !keys.Column(col).KeyedStyle()) {
@@ -612,6 +623,7 @@ void TVudUvizidIzed::QuickSort(int col, int left, int right) {
 
 void TVudUvizidIzed::QuickSortIndexed(int left, int right) {
   if (right <= left) return;
+  CheckSortRange(*this, left, right);
   SortKeys keys(*this, true);
   ApplyRowOrder(left, SortedRows(left, right, [&](int a, int b) { return keys.CompareLineIndexed(0, a, b); }, 1));
 }

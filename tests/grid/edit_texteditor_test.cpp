@@ -350,6 +350,80 @@ TEST_F(EditorUnderMovingCells, GroupingTakesWhatWasTypedWithItsRow) {
   EXPECT_EQ(grid->GetGridCell(1, 6), "1:6");
 }
 
+// Sub-groups are made of what was typed: the typed value heads its row's
+// sub-group and comes back into the row when the sub-groups go.
+TEST_F(EditorUnderMovingCells, SubGroupingTakesWhatWasTypedAsTheRowsValue) {
+  grid->SortSettings()->AutoSortForGrouping = false;
+  for (int r = 1; r < 10; ++r) {
+    grid->SetGridCell(3, r, "G");
+    grid->SetGridCell(1, r, r <= 4 ? "x" : "y");
+  }
+  grid->Group(3);  // one group: its header at row 1, data rows 1 .. 9 at 2 .. 10
+  TZurInplaceEdit* editor = OpenEditor(1, 5);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "y");  // data row 4 joins the y rows
+  grid->SubGroup(1);
+  ASSERT_FALSE(grid->EditorMode());
+  EXPECT_EQ(grid->GetGridCell(2, 2), "x");
+  EXPECT_EQ(grid->GetNodeSpan(2), 4);
+  EXPECT_EQ(grid->GetGridCell(2, 6), "y");
+  EXPECT_EQ(grid->GetNodeSpan(6), 7);
+  EXPECT_EQ(grid->GetGridCell(2, 7), "2:4");
+
+  grid->SubUnGroup(1);
+  EXPECT_EQ(grid->GetGridCell(2, 5), "2:4");
+  EXPECT_EQ(grid->GetGridCell(1, 5), "y");
+}
+
+// A group's figure counts what was typed.
+TEST_F(EditorUnderMovingCells, GroupFiguresCountWhatWasTyped) {
+  grid->SortSettings()->AutoSortForGrouping = false;
+  for (int r = 1; r < 10; ++r) {
+    grid->SetGridCell(3, r, "G");
+    grid->SetGridCell(2, r, "1");
+  }
+  grid->Group(3);  // one group: its header at row 1, data rows 1 .. 9 at 2 .. 10
+  TZurInplaceEdit* editor = OpenEditor(2, 5);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "100");
+  grid->GroupSum(2);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetFloats(2, 1), 108);
+  EXPECT_EQ(grid->GetGridCell(2, 5), "100");
+}
+
+// The filter tests what was typed: the row shows or hides by it.
+TEST_F(EditorUnderMovingCells, TheFilterTestsWhatWasTyped) {
+  TFilterData* condition = grid->Filter()->Add();
+  condition->Column = 2;
+  condition->Condition = "typed";
+  TZurInplaceEdit* editor = OpenEditor(2, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "typed");
+  grid->SetFilterActive(true);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->GetGridCell(2, 1), "typed");
+
+  grid->SetFilterActive(false);
+  editor = OpenEditor(2, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "dropped");
+  grid->SetFilterActive(true);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->RowCount(), 1);
+  grid->SetFilterActive(false);
+  EXPECT_EQ(grid->GetGridCell(2, 6), "dropped");
+
+  editor = OpenEditor(2, 6);
+  ASSERT_NE(editor, nullptr);
+  Retype(editor, "typed");
+  grid->FilterRow(6);
+  grid->HideInplaceEdit();
+  EXPECT_EQ(grid->GetGridCell(2, 6), "typed");
+  EXPECT_EQ(grid->RowCount(), 10);
+}
+
 TEST_F(EditorUnderMovingCells, AnEditorBeforeTheChangeStaysOpen) {
   TZurInplaceEdit* editor = OpenEditor(2, 3);
   ASSERT_NE(editor, nullptr);

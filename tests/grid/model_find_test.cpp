@@ -56,6 +56,8 @@ TEST_F(Finding, ParametersNarrowTheMatch) {
   EXPECT_EQ(grid.Find({1, 1}, "ab", fnMatchStart | fnMatchCase), (TPoint{1, 4}));  // not "cab"
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnMatchFull), (TPoint{1, 4}));
   EXPECT_EQ(grid.Find({-1, -1}, "\"\"", 0), (TPoint{1, 3}));
+  EXPECT_EQ(grid.Find({-1, -1}, "", 0), (TPoint{-1, -1}));
+  EXPECT_EQ(grid.FindWide({-1, -1}, u"", 0), (TPoint{-1, -1}));
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnBackward), (TPoint{2, 4}));
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnBackward | fnMatchFull), (TPoint{1, 4}));
   EXPECT_EQ(grid.Find({-1, -1}, "ab", fnMatchFull | fnIgnoreHTMLTags | fnBackward), (TPoint{2, 4}));
@@ -69,6 +71,24 @@ TEST_F(Finding, ParametersNarrowTheMatch) {
   // FindNext goes on from a wide find with its text, letter case ignored.
   EXPECT_EQ(grid.FindWide({-1, -1}, u"ab", 0), (TPoint{1, 1}));
   EXPECT_EQ(grid.FindNext(), (TPoint{1, 2}));
+}
+
+// A row or column the grid does not have holds no empty cell to be found.
+TEST_F(Finding, APresetOutsideTheGridFindsNothing) {
+  const struct {
+    int col, row;
+    TFindParameters params;
+  } cases[] = {{10, 1, fnFindInPresetCol}, {-2, 1, fnFindInPresetCol},
+               {3, 1, fnFindInPresetCol | fnIncludeHiddenColumns}, {1, 5, fnFindInPresetRow},
+               {1, -3, fnFindInPresetRow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.col << "," << c.row);
+    grid.FindPresetCol = c.col;
+    grid.FindPresetRow = c.row;
+    EXPECT_EQ(grid.Find({-1, -1}, "\"\"", c.params | fnAutoGoto), (TPoint{-1, -1}));
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.Row(), 1);
+  }
 }
 
 TEST_F(Finding, HiddenColumnsAreSearchedOnlyWhenAsked) {

@@ -512,8 +512,14 @@ TEST_F(HiddenRows, TheHiddenSelectionComesBackOrFallsToTheFirstNormalCell) {
   grid.UnHideSelection();
   EXPECT_EQ(grid.Selection(), (TGridRect{2, 7, 3, 8}));
 
+  grid.SetSelection({1, 2, 3, 8});
   grid.HideSelection();
   grid.SetRowCount(5);
+  grid.UnHideSelection();
+  EXPECT_EQ(grid.Selection(), (TGridRect{1, 2, 3, 4}));
+
+  grid.HideSelection();
+  grid.SetRowCount(2);
   grid.UnHideSelection();
   EXPECT_EQ(grid.Selection(), (TGridRect{1, 1, 1, 1}));
 }

@@ -292,6 +292,51 @@ TEST_F(Nodes, ChildRowsGrowAndShrinkTheirNodesAndHiddenRowsKeepTheirRows) {
   EXPECT_EQ(AllTexts(1), (Strings{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
+// A row inserted at a node's place goes in before it: it belongs to the
+// group around the node, or to none, and the node keeps its own rows. A
+// node's row deleted takes the node along, and its rows go one level up.
+TEST_F(Nodes, ARowInsertedOrDeletedAtANodeLeavesTheNodesRowsTheirOwn) {
+  const auto levels = [&] {
+    std::vector<int> out;
+    for (int r = 1; r < grid.RowCount(); ++r)
+      out.push_back(grid.HasCellProperties(0, r) ? grid.GetCellProperties(0, r)->NodeLevel : 0);
+    return out;
+  };
+  grid.AddNode(1, 6);  // over rows 1 .. 6, holding
+  grid.AddNode(2, 2);  // a node over rows 2 and 3
+  grid.AddNode(7, 2);
+  grid.DoInsertRow(7);  // before the top-level node
+  EXPECT_EQ(grid.GetNodeSpan(8), 2);
+  EXPECT_EQ(grid.GetNodeSpan(1), 6);
+  grid.DoInsertRow(2);  // before the nested node, inside the outer one
+  EXPECT_EQ(grid.GetNodeSpan(1), 7);
+  EXPECT_EQ(grid.GetNodeSpan(3), 2);
+  EXPECT_EQ(levels(), (std::vector<int>{1, 1, 2, 2, 1, 1, 1, 0, 1, 1, 0}));
+  grid.ContractNode(grid.RemapRowInv(9));
+  EXPECT_EQ(grid.RowCount(), 11);
+
+  grid.ExpandAll();
+  grid.DoDeleteRow(9);  // the top-level node's own row
+  EXPECT_EQ(levels(), (std::vector<int>{1, 1, 2, 2, 1, 1, 1, 0, 0, 0}));
+  grid.DoDeleteRow(1);
+  EXPECT_EQ(levels(), (std::vector<int>{0, 1, 1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(grid.GetNodeSpan(2), 2);
+  EXPECT_EQ(grid.NodeCount(), 1);
+}
+
+// A child row inserted behind a nested node is the node's first row.
+TEST(ChildRows, ARowBehindANestedNodeGoesIntoIt) {
+  GridOnForm g;
+  NestedNodes(g);
+  g.grid.InsertChildRow(3, 1);
+  EXPECT_EQ(g.grid.GetNodeSpan(1), 7);
+  EXPECT_EQ(g.grid.GetNodeSpan(3), 3);
+  EXPECT_EQ(g.grid.GetNodeSpan(8), 2);
+  EXPECT_EQ(g.grid.GetCellProperties(0, 4)->NodeLevel, 2);
+  EXPECT_EQ(g.grid.GetCellProperties(0, 6)->NodeLevel, 1);
+  EXPECT_EQ(g.AllTexts(1), (Strings{"0", "1", "2", "3", "", "4", "5", "6", "7", "8", "9"}));
+}
+
 // A real row folded away under a node has no display row of its own: the
 // operations given it leave the shown row behind it, and every row, alone.
 TEST_F(Nodes, OperationsOnAFoldedRowLeaveTheRowShownBehindItAlone) {

@@ -44,6 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CompareCase{"FinancialThousands", ssFinancial, "", "1,234.5", "1234.5", 0},
                       CompareCase{"NumericTwoTexts", ssNumeric, "", "abc", "xyz", 0},
                       CompareCase{"NumericEmptyIsZero", ssNumeric, "", "", "-1", 1},
+                      CompareCase{"NumericInfinityIsNoNumber", ssNumeric, "", "inf", "5", -1},
+                      CompareCase{"NumericNanIsNoNumber", ssNumeric, "", "-nan", "5", -1},
                       CompareCase{"AlphabeticIsOrdinal", ssAlphabetic, "", "B", "a", -1},
                       CompareCase{"AlphaNoCaseBreaksTiesOrdinally", ssAlphaNoCase, "", "abc", "ABC", 1},
                       CompareCase{"AlphaNoCaseIgnoresCase", ssAlphaNoCase, "", "b", "A", 1},
@@ -259,6 +261,20 @@ TEST_F(Sorting, ExchangeSortAndRangeSort) {
   grid.SortSettings()->Direction = sdDescending;
   grid.QuickSort(1, 2, 3);
   EXPECT_EQ(Texts(1), (Strings{"a", "c", "b", "d"}));
+}
+
+// A range reaching past the grid's rows is refused, and no row moves.
+TEST_F(Sorting, ARangeSortOverRowsTheGridDoesNotHaveIsRefused) {
+  Column(1, {"a", "b", "c", "d"});
+  grid.SortSettings()->Direction = sdDescending;
+  grid.SortIndexes()->AddIndex(1, false);
+  const std::pair<int, int> ranges[] = {{1, 5}, {1, 100}, {-1, 3}};
+  for (const auto& [left, right] : ranges) {
+    EXPECT_THROW(grid.QuickSort(1, left, right), EDurUzavError);
+    EXPECT_THROW(grid.QuickSortIndexed(left, right), EDurUzavError);
+  }
+  EXPECT_EQ(Texts(1), (Strings{"a", "b", "c", "d"}));
+  EXPECT_EQ(grid.RowCount(), 5);
 }
 
 TEST_F(Sorting, NormalCellsOnlyAndSingleColumnLeaveTheOtherCellsInPlace) {
