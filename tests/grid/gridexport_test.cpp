@@ -97,6 +97,22 @@ TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
   }
 }
 
+// A column of 256 characters and more is as wide as its longest text: the
+// next column starts after it and its separating space on every line, so
+// no two cells run into one.
+TEST_F(AsciiExport, ColumnsOf256CharactersAndMoreKeepTheirWholeWidth) {
+  for (const int length : {256, 300}) {
+    SCOPED_TRACE(length);
+    Size(2, 2);
+    const AnsiString wide(static_cast<std::size_t>(length), 'w');
+    grid.SetGridCell(0, 0, wide);
+    grid.SetGridCell(1, 0, "x");
+    grid.SetGridCell(0, 1, "a");
+    grid.SetGridCell(1, 1, "y");
+    EXPECT_EQ(Report(), wide + " x \r\na" + AnsiString(static_cast<std::size_t>(length), ' ') + "y \r\n");
+  }
+}
+
 TEST_F(AsciiExport, HiddenColumnsAreLeftOutUnlessExportedInTheirStoredPlaces) {
   Size(3, 1);
   grid.SetGridCell(0, 0, "a");
