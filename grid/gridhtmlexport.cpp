@@ -47,6 +47,13 @@ AnsiString Declaration(const TFont& font, TColor background, TAlignment hAlign, 
 
 bool Contains(const AnsiString& text, std::string_view part) { return text.find(part) != AnsiString::npos; }
 
+// An XHTML cell text (its ampersands already references) as the quoted
+// value of an attribute: a double quote would end the value and a "<" (of a
+// line break's tag among others) may not stand in one.
+AnsiString XmlAttributeValue(const AnsiString& text) {
+  return Quoted(StringReplace(StringReplace(text, "<", "&lt;"), "\"", "&quot;"));
+}
+
 // The lines of a text file, without their line ends; none when it cannot be
 // read. Only a regular file is read: a named pipe would hold the window
 // until some program wrote to it, and a device might never end.
@@ -81,7 +88,7 @@ AnsiString TGridHtmlExport::LinkWrapped(const AnsiString& text) const {
   const bool xhtml = grid_.HTMLSettings()->XHTML;
   const auto link = [&](std::string_view marker) -> AnsiString {
     const AnsiString label = grid_.Props().URLFull ? text : CharPrefix(text.substr(text.find(marker) + marker.size()), kMaxLinkLabel);
-    return "<a href=" + (xhtml ? Quoted(text) : text) + ">" + label + "</a>";
+    return "<a href=" + (xhtml ? XmlAttributeValue(text) : text) + ">" + label + "</a>";
   };
   AnsiString result = text;
   if (Contains(text, "://")) result = link("://");

@@ -344,6 +344,28 @@ TEST_F(HtmlExport, XhtmlStaysWellFormedWhateverTheCellsHold) {
   EXPECT_NE(grid.SaveToHTMLString().find(">fish & chips<"), AnsiString::npos);
 }
 
+// A linked cell's whole text is the address: its double quotes and the
+// tags of its line breaks are written as references in the attribute, so
+// that they do not end the address or the document, converted or not.
+TEST_F(HtmlExport, XhtmlLinksKeepQuotesAndLineBreaksInsideTheirAddress) {
+  Size(3, 1);
+  grid.SetGridCell(0, 0, "http://example.org/?q=\"a\"");
+  grid.SetGridCell(1, 0, "mailto:first\r\nsecond@example.org");
+  grid.SetGridCell(2, 0, "see<br>http://example.org");
+  grid.Props().URLShow = true;
+  THTMLSettings& settings = *grid.HTMLSettings();
+  settings.XHTML = true;
+  for (const bool convert : {false, true}) {
+    SCOPED_TRACE(convert);
+    settings.ConvertSpecialChars = convert;
+    const std::string path = Path("links.xhtml");
+    grid.SaveToHTML(path);
+    const std::string xhtml = Read(path);
+    EXPECT_EQ(XmllintComplaints(path), "") << xhtml;
+    EXPECT_NE(xhtml.find("href=\"http://example.org/?q=&quot;a&quot;\""), std::string::npos) << xhtml;
+  }
+}
+
 // Unconverted, a cell's mark-up goes out as mark-up: in XHTML made
 // well-formed, its tags still tags.
 TEST_F(HtmlExport, XhtmlWritesACellsMarkUpAsWellFormedMarkUp) {
