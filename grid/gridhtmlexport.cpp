@@ -47,6 +47,17 @@ AnsiString Declaration(const TFont& font, TColor background, TAlignment hAlign, 
 
 bool Contains(const AnsiString& text, std::string_view part) { return text.find(part) != AnsiString::npos; }
 
+// The first count characters of a document text, cut shorter rather than
+// inside a character reference or a tag, which a part of would break.
+AnsiString DocumentPrefix(const AnsiString& text, int count) {
+  const AnsiString cut = CharPrefix(text, count);
+  if (cut.size() == text.size()) return cut;
+  const std::size_t open = cut.find_last_of("&<");
+  if (open == AnsiString::npos) return cut;
+  const char close = cut[open] == '&' ? ';' : '>';
+  return cut.find(close, open) == AnsiString::npos ? cut.substr(0, open) : cut;
+}
+
 // An XHTML cell text (its ampersands already references) as the quoted
 // value of an attribute: a double quote would end the value and a "<" (of a
 // line break's tag among others) may not stand in one.
@@ -87,7 +98,7 @@ AnsiString TGridHtmlExport::LinkWrapped(const AnsiString& text) const {
   if (!grid_.Props().URLShow || Contains(text, "</")) return text;
   const bool xhtml = grid_.HTMLSettings()->XHTML;
   const auto link = [&](std::string_view marker) -> AnsiString {
-    const AnsiString label = grid_.Props().URLFull ? text : CharPrefix(text.substr(text.find(marker) + marker.size()), kMaxLinkLabel);
+    const AnsiString label = grid_.Props().URLFull ? text : DocumentPrefix(text.substr(text.find(marker) + marker.size()), kMaxLinkLabel);
     return "<a href=" + (xhtml ? XmlAttributeValue(text) : text) + ">" + label + "</a>";
   };
   AnsiString result = text;

@@ -366,6 +366,23 @@ TEST_F(HtmlExport, XhtmlLinksKeepQuotesAndLineBreaksInsideTheirAddress) {
   }
 }
 
+// A link's label is cut to 255 characters of the address, shorter where
+// the cut would fall inside a reference or a tag of the document.
+TEST_F(HtmlExport, XhtmlLinkLabelsAreCutBetweenCharactersOfTheAddress) {
+  Size(2, 1);
+  const AnsiString path(252, 'p');
+  grid.SetGridCell(0, 0, "http://" + path + "?a&b");
+  grid.SetGridCell(1, 0, "http://" + path + "\r\nnext");
+  grid.Props().URLShow = true;
+  grid.HTMLSettings()->XHTML = true;
+  const std::string file = Path("long.xhtml");
+  grid.SaveToHTML(file);
+  const std::string xhtml = Read(file);
+  EXPECT_EQ(XmllintComplaints(file), "") << xhtml;
+  EXPECT_NE(xhtml.find(">" + path + "?a</a>"), std::string::npos) << xhtml;
+  EXPECT_NE(xhtml.find(">" + path + "</a>"), std::string::npos) << xhtml;
+}
+
 // Unconverted, a cell's mark-up goes out as mark-up: in XHTML made
 // well-formed, its tags still tags.
 TEST_F(HtmlExport, XhtmlWritesACellsMarkUpAsWellFormedMarkUp) {
