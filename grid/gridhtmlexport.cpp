@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -46,6 +47,29 @@ AnsiString Declaration(const TFont& font, TColor background, TAlignment hAlign, 
 }
 
 bool Contains(const AnsiString& text, std::string_view part) { return text.find(part) != AnsiString::npos; }
+
+// Every space of a cell's text as the non-breaking space given, but those
+// inside the tags of the cell's own mark-up, which separate a tag's name
+// and attributes. A "<" opens a tag as in HTML: before a letter, "/", "!"
+// or "?".
+AnsiString NonBreakingSpaces(const AnsiString& text, std::string_view space) {
+  AnsiString out;
+  out.reserve(text.size());
+  bool inTag = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?'))
+      inTag = true;
+    if (c == '>') inTag = false;
+    if (c == ' ' && !inTag) {
+      out += space;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 // The first count characters of a document text, cut shorter rather than
 // inside a character reference or a tag, which a part of would break.
@@ -187,7 +211,7 @@ void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int fi
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
     if (!StartsElement(c, row, firstCol, firstRow)) continue;
     AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
-    if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
+    if (settings.NonBreakingText) text = NonBreakingSpaces(text, settings.XHTML ? "&#160;" : "&nbsp;");
     text = LinkWrapped(LineBreaks(text));
     if (Trim(text).empty()) text = EmptyCell();
     const std::size_t entry = static_cast<std::size_t>(c - firstCol);

@@ -366,6 +366,28 @@ TEST_F(HtmlExport, XhtmlLinksKeepQuotesAndLineBreaksInsideTheirAddress) {
   }
 }
 
+// Non-breaking text makes the spaces of a cell's text non-breaking; those
+// inside the tags of its own mark-up still separate the tag's parts.
+TEST_F(HtmlExport, NonBreakingTextLeavesTheSpacesInsideTagsAlone) {
+  Size(1, 1);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(0);
+  grid.SetGridCell(0, 0, "<font color=\"red\">two words</font> 1 < 2");
+  THTMLSettings& settings = *grid.HTMLSettings();
+  settings.NonBreakingText = true;
+  settings.ConvertSpecialChars = false;
+  EXPECT_NE(grid.SaveToHTMLString().find("\"><font color=\"red\">two&nbsp;words</font>&nbsp;1&nbsp;<&nbsp;2<"),
+            AnsiString::npos)
+      << grid.SaveToHTMLString();
+  settings.XHTML = true;
+  const std::string file = Path("nonbreaking.xhtml");
+  grid.SaveToHTML(file);
+  const std::string xhtml = Read(file);
+  EXPECT_EQ(XmllintComplaints(file), "") << xhtml;
+  EXPECT_NE(xhtml.find("\"><font color=\"red\">two&#160;words</font>&#160;1&#160;&lt;&#160;2<"), std::string::npos)
+      << xhtml;
+}
+
 // A link's label is cut to 255 characters of the address, shorter where
 // the cut would fall inside a reference or a tag of the document.
 TEST_F(HtmlExport, XhtmlLinkLabelsAreCutBetweenCharactersOfTheAddress) {
