@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -47,6 +48,47 @@ AnsiString Declaration(const TFont& font, TColor background, TAlignment hAlign, 
 
 bool Contains(const AnsiString& text, std::string_view part) { return text.find(part) != AnsiString::npos; }
 
+// Every space of a cell's text as the non-breaking space given, but those
+// inside the tags of the cell's own mark-up, which separate a tag's name
+// and attributes. A "<" opens a tag as in HTML: before a letter, "/", "!"
+// or "?".
+AnsiString NonBreakingSpaces(const AnsiString& text, std::string_view space) {
+  AnsiString out;
+  out.reserve(text.size());
+  bool inTag = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (c == '<' && (std::isalpha(static_cast<unsigned char>(next)) || next == '/' || next == '!' || next == '?'))
+      inTag = true;
+    if (c == '>') inTag = false;
+    if (c == ' ' && !inTag) {
+      out += space;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The first count characters of a document text, cut shorter rather than
+// inside a character reference or a tag, which a part of would break.
+AnsiString DocumentPrefix(const AnsiString& text, int count) {
+  const AnsiString cut = CharPrefix(text, count);
+  if (cut.size() == text.size()) return cut;
+  const std::size_t open = cut.find_last_of("&<");
+  if (open == AnsiString::npos) return cut;
+  const char close = cut[open] == '&' ? ';' : '>';
+  return cut.find(close, open) == AnsiString::npos ? cut.substr(0, open) : cut;
+}
+
+// An XHTML cell text (its ampersands already references) as the quoted
+// value of an attribute: a double quote would end the value and a "<" (of a
+// line break's tag among others) may not stand in one.
+AnsiString XmlAttributeValue(const AnsiString& text) {
+  return Quoted(StringReplace(StringReplace(text, "<", "&lt;"), "\"", "&quot;"));
+}
+
 // The lines of a text file, without their line ends; none when it cannot be
 // read. Only a regular file is read: a named pipe would hold the window
 // until some program wrote to it, and a device might never end.
@@ -80,8 +122,8 @@ AnsiString TGridHtmlExport::LinkWrapped(const AnsiString& text) const {
   if (!grid_.Props().URLShow || Contains(text, "</")) return text;
   const bool xhtml = grid_.HTMLSettings()->XHTML;
   const auto link = [&](std::string_view marker) -> AnsiString {
-    const AnsiString label = grid_.Props().URLFull ? text : CharPrefix(text.substr(text.find(marker) + marker.size()), kMaxLinkLabel);
-    return "<a href=" + (xhtml ? Quoted(text) : text) + ">" + label + "</a>";
+    const AnsiString label = grid_.Props().URLFull ? text : DocumentPrefix(text.substr(text.find(marker) + marker.size()), kMaxLinkLabel);
+    return "<a href=" + (xhtml ? XmlAttributeValue(text) : text) + ">" + label + "</a>";
   };
   AnsiString result = text;
   if (Contains(text, "://")) result = link("://");
@@ -169,7 +211,7 @@ void TGridHtmlExport::AddBodyRow(std::vector<AnsiString>& lines, int row, int fi
   for (int c = firstCol; c < grid_.ColCount(); ++c) {
     if (!StartsElement(c, row, firstCol, firstRow)) continue;
     AnsiString text = DocumentText(grid_.SaveCell(grid_.RemapCol(c), row));
-    if (settings.NonBreakingText) text = settings.XHTML ? StringReplace(text, " ", "&#160;") : FixNonBreaking(text);
+    if (settings.NonBreakingText) text = NonBreakingSpaces(text, settings.XHTML ? "&#160;" : "&nbsp;");
     text = LinkWrapped(LineBreaks(text));
     if (Trim(text).empty()) text = EmptyCell();
     const std::size_t entry = static_cast<std::size_t>(c - firstCol);

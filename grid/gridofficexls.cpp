@@ -77,6 +77,9 @@ void TGridSpreadsheet::LoadUsedRange(TSpreadsheetServer& server, const AnsiStrin
   const AnsiString refusal = FileGrowthRefusal(fileName);
   if (!GridCellsFit(grid_, cols, rows)) throw EDurUzavError(refusal);
   const TAutomationValues values = server.RangeValues(range->Address());
+  // The values are in hand: a workbook that will not close fails the load
+  // before the grid changes, not after it took the cells.
+  server.CloseWorkbook();
 
   const int fixedCols = grid_.FixedCols(), fixedRows = grid_.FixedRows();
   // A load that fails while it places the cells leaves the grid as it was.
@@ -91,7 +94,6 @@ void TGridSpreadsheet::LoadUsedRange(TSpreadsheetServer& server, const AnsiStrin
   } catch (const std::bad_alloc&) {
     throw EDurUzavError(refusal);
   }
-  server.CloseWorkbook();
 }
 
 void TGridSpreadsheet::PlaceValues(const TAutomationValues& values, const TXLSRange& range, int firstCol,

@@ -97,6 +97,22 @@ TEST_F(AsciiExport, FurtherLinesOfMultiLineCellsGoUnderTheirColumn) {
   }
 }
 
+// A column of 256 characters and more is as wide as its longest text: the
+// next column starts after it and its separating space on every line, so
+// no two cells run into one.
+TEST_F(AsciiExport, ColumnsOf256CharactersAndMoreKeepTheirWholeWidth) {
+  for (const int length : {256, 300}) {
+    SCOPED_TRACE(length);
+    Size(2, 2);
+    const AnsiString wide(static_cast<std::size_t>(length), 'w');
+    grid.SetGridCell(0, 0, wide);
+    grid.SetGridCell(1, 0, "x");
+    grid.SetGridCell(0, 1, "a");
+    grid.SetGridCell(1, 1, "y");
+    EXPECT_EQ(Report(), wide + " x \r\na" + AnsiString(static_cast<std::size_t>(length), ' ') + "y \r\n");
+  }
+}
+
 TEST_F(AsciiExport, HiddenColumnsAreLeftOutUnlessExportedInTheirStoredPlaces) {
   Size(3, 1);
   grid.SetGridCell(0, 0, "a");
@@ -326,6 +342,67 @@ TEST_F(HtmlExport, XhtmlStaysWellFormedWhateverTheCellsHold) {
   // Plain HTML keeps the text as the settings say.
   settings.XHTML = false;
   EXPECT_NE(grid.SaveToHTMLString().find(">fish & chips<"), AnsiString::npos);
+}
+
+// A linked cell's whole text is the address: its double quotes and the
+// tags of its line breaks are written as references in the attribute, so
+// that they do not end the address or the document, converted or not.
+TEST_F(HtmlExport, XhtmlLinksKeepQuotesAndLineBreaksInsideTheirAddress) {
+  Size(3, 1);
+  grid.SetGridCell(0, 0, "http://example.org/?q=\"a\"");
+  grid.SetGridCell(1, 0, "mailto:first\r\nsecond@example.org");
+  grid.SetGridCell(2, 0, "see<br>http://example.org");
+  grid.Props().URLShow = true;
+  THTMLSettings& settings = *grid.HTMLSettings();
+  settings.XHTML = true;
+  for (const bool convert : {false, true}) {
+    SCOPED_TRACE(convert);
+    settings.ConvertSpecialChars = convert;
+    const std::string path = Path("links.xhtml");
+    grid.SaveToHTML(path);
+    const std::string xhtml = Read(path);
+    EXPECT_EQ(XmllintComplaints(path), "") << xhtml;
+    EXPECT_NE(xhtml.find("href=\"http://example.org/?q=&quot;a&quot;\""), std::string::npos) << xhtml;
+  }
+}
+
+// Non-breaking text makes the spaces of a cell's text non-breaking; those
+// inside the tags of its own mark-up still separate the tag's parts.
+TEST_F(HtmlExport, NonBreakingTextLeavesTheSpacesInsideTagsAlone) {
+  Size(1, 1);
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(0);
+  grid.SetGridCell(0, 0, "<font color=\"red\">two words</font> 1 < 2");
+  THTMLSettings& settings = *grid.HTMLSettings();
+  settings.NonBreakingText = true;
+  settings.ConvertSpecialChars = false;
+  EXPECT_NE(grid.SaveToHTMLString().find("\"><font color=\"red\">two&nbsp;words</font>&nbsp;1&nbsp;<&nbsp;2<"),
+            AnsiString::npos)
+      << grid.SaveToHTMLString();
+  settings.XHTML = true;
+  const std::string file = Path("nonbreaking.xhtml");
+  grid.SaveToHTML(file);
+  const std::string xhtml = Read(file);
+  EXPECT_EQ(XmllintComplaints(file), "") << xhtml;
+  EXPECT_NE(xhtml.find("\"><font color=\"red\">two&#160;words</font>&#160;1&#160;&lt;&#160;2<"), std::string::npos)
+      << xhtml;
+}
+
+// A link's label is cut to 255 characters of the address, shorter where
+// the cut would fall inside a reference or a tag of the document.
+TEST_F(HtmlExport, XhtmlLinkLabelsAreCutBetweenCharactersOfTheAddress) {
+  Size(2, 1);
+  const AnsiString path(252, 'p');
+  grid.SetGridCell(0, 0, "http://" + path + "?a&b");
+  grid.SetGridCell(1, 0, "http://" + path + "\r\nnext");
+  grid.Props().URLShow = true;
+  grid.HTMLSettings()->XHTML = true;
+  const std::string file = Path("long.xhtml");
+  grid.SaveToHTML(file);
+  const std::string xhtml = Read(file);
+  EXPECT_EQ(XmllintComplaints(file), "") << xhtml;
+  EXPECT_NE(xhtml.find(">" + path + "?a</a>"), std::string::npos) << xhtml;
+  EXPECT_NE(xhtml.find(">" + path + "</a>"), std::string::npos) << xhtml;
 }
 
 // Unconverted, a cell's mark-up goes out as mark-up: in XHTML made

@@ -226,6 +226,22 @@ TEST_F(OfficeExchange, LoadFailingMidwayLeavesTheGridAsItWas) {
   EXPECT_EQ(office->Count("Quit"), 1);
 }
 
+// The server fails the load when it cannot close the workbook it read:
+// the grid has not taken the cells it was reporting a failure for.
+TEST_F(OfficeExchange, AWorkbookThatWillNotCloseFailsTheLoadBeforeTheGridChanges) {
+  TFakeWorkbook book;
+  book.Sheets[0].UsedRange = "$A$1:$C$3";
+  book.Sheets[0].Values.assign(3, {Text("x"), Text("y"), Text("z")});
+  office->BookFiles["book.xls"] = book;
+  office->Failing.insert("CloseWorkbook");
+  FillData(2, 2);
+  EXPECT_THROW(grid->LoadFromXLS("book.xls"), EAutomationError);
+  EXPECT_EQ(grid->ColCount(), 2);
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_EQ(grid->GetCellEx(0, 0), "c0,0");
+  EXPECT_EQ(office->Count("Quit"), 1);
+}
+
 TEST_F(OfficeExchange, SheetNamesInOrder) {
   TFakeWorkbook book;
   book.Sheets = {TFakeSheet{"One"}, TFakeSheet{"Two"}};
