@@ -60,7 +60,8 @@ class TGridKeyboard {
   void StaticEditKeys();
   TOutcome HomeEndKeys();
   void SelectRowsTo(int anchorRow, int row);
-  void CtrlEndAboveFooters();
+  void KeysEndingInTheBody();
+  void MoveInBody(int col, int row);
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
@@ -105,7 +106,7 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
   if (TOutcome o = EditingKeys(); o != goOn) return o;
   StaticEditKeys();
   if (TOutcome o = HomeEndKeys(); o != goOn) return o;
-  CtrlEndAboveFooters();
+  KeysEndingInTheBody();
   NodeKeys();
   if (key_ == VK_TAB && Has(goTabs)) {
     g_.TabEdit(shift_);
@@ -230,11 +231,27 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
   return stop;
 }
 
-// Ctrl+End makes the framework go to the grid's last row, a footer row it
-// may not select: the last row of the body takes its place.
-void TGridKeyboard::CtrlEndAboveFooters() {
-  if (key_ != VK_END || !ctrl_ || Footers() == 0) return;
-  g_.FocusCell(g_.Col(), LastBodyRow(), !(shift_ && Has(goRangeSelect)));
+// Ctrl+End and PgDn near the end make the framework go to a footer row,
+// and End to a fixed right column, which the current cell may not enter:
+// the framework's move is refused there and the key does nothing. The last
+// row (column) of the body takes their place.
+void TGridKeyboard::KeysEndingInTheBody() {
+  const int lastRow = LastBodyRow(), lastCol = g_.LastNormalCol();
+  const int page = std::max(g_.VisibleRowCount(), 1);
+  const bool pastRows = (key_ == VK_END && ctrl_) || (key_ == VK_NEXT && g_.Row() + page > lastRow);
+  const bool pastCols = key_ == VK_END && !ctrl_ && !Has(goRowSelect);
+  if (pastRows && lastRow < g_.RowCount() - 1 && lastRow >= g_.FixedRows()) {
+    if (key_ == VK_NEXT) g_.SetTopRow(g_.TopRow() + page);
+    MoveInBody(g_.Col(), lastRow);
+  } else if (pastCols && lastCol < g_.ColCount() - 1 && lastCol >= g_.FixedCols()) {
+    MoveInBody(lastCol, g_.Row());
+  }
+}
+
+// Moves as the framework would have: Shift extends a range selection.
+void TGridKeyboard::MoveInBody(int col, int row) {
+  g_.FocusCell(col, row, !(shift_ && Has(goRangeSelect)));
+  g_.SelectBaseCell();
   FireKeyDown();
   m_.WParam = 0;
 }

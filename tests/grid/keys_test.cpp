@@ -253,6 +253,38 @@ TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
   }
 }
 
+// Paging down ends on the last row before the footer rows, and End on the
+// last column before a fixed right column, where the framework's own move
+// would be refused and the key do nothing.
+TEST_F(KeysTest, PageDownAndEndStopAtTheEndOfTheBody) {
+  grid->SetRowCount(40);
+  const struct {
+    const char* footers;
+    std::function<void()> show;
+    int lastBodyRow;
+  } cases[] = {
+      {"two fixed footer rows", [&] { grid->SetFixedFooters(2); }, 37},
+      {"the floating footer's row", [&] { grid->FloatingFooter()->SetVisible(true); }, 38},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.footers);
+    c.show();
+    Goto(3, 2);
+    for (int page = 0; page < 5; ++page) Press(Qt::Key_PageDown);
+    EXPECT_EQ(Current(), (TGridCoord{3, c.lastBodyRow}));
+    grid->FloatingFooter()->SetVisible(false);
+    grid->SetFixedFooters(0);
+  }
+  grid->SetFixedRightCols(1);
+  Goto(1, 3);
+  Press(Qt::Key_End);
+  EXPECT_EQ(Current(), (TGridCoord{3, 3}));
+  grid->SetOptions(grid->Options() | goRangeSelect);
+  Goto(1, 3);
+  Press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(grid->Selection(), (TGridRect{1, 3, 3, 3}));
+}
+
 TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {
   grid->SetOptions(grid->Options() | goRowSelect);
   grid->SetFixedCols(2);
