@@ -60,7 +60,7 @@ class TGridKeyboard {
   void StaticEditKeys();
   TOutcome HomeEndKeys();
   void SelectRowsTo(int anchorRow, int row);
-  void KeysEndingInTheBody();
+  void KeysKeptInTheBody();
   void MoveInBody(int col, int row);
   void NodeKeys();
   void SkipFixedCells();
@@ -106,7 +106,7 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
   if (TOutcome o = EditingKeys(); o != goOn) return o;
   StaticEditKeys();
   if (TOutcome o = HomeEndKeys(); o != goOn) return o;
-  KeysEndingInTheBody();
+  KeysKeptInTheBody();
   NodeKeys();
   if (key_ == VK_TAB && Has(goTabs)) {
     g_.TabEdit(shift_);
@@ -232,19 +232,22 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
 }
 
 // Ctrl+End and PgDn near the end make the framework go to a footer row,
-// and End to a fixed right column, which the current cell may not enter:
-// the framework's move is refused there and the key does nothing. The last
-// row (column) of the body takes their place.
-void TGridKeyboard::KeysEndingInTheBody() {
-  const int lastRow = LastBodyRow(), lastCol = g_.LastNormalCol();
+// End to a fixed right column and Home to the node column, which the
+// current cell may not enter: the framework's move is refused there and the
+// key does nothing. The first or last row (column) of the body takes their
+// place.
+void TGridKeyboard::KeysKeptInTheBody() {
+  const int lastRow = LastBodyRow(), lastCol = g_.LastNormalCol(), firstCol = g_.FixedColsVis();
   const int page = std::max(g_.VisibleRowCount(), 1);
   const bool pastRows = (key_ == VK_END && ctrl_) || (key_ == VK_NEXT && g_.Row() + page > lastRow);
-  const bool pastCols = key_ == VK_END && !ctrl_ && !Has(goRowSelect);
+  const bool alongRow = !ctrl_ && !Has(goRowSelect);
   if (pastRows && lastRow < g_.RowCount() - 1 && lastRow >= g_.FixedRows()) {
     if (key_ == VK_NEXT) g_.SetTopRow(g_.TopRow() + page);
     MoveInBody(g_.Col(), lastRow);
-  } else if (pastCols && lastCol < g_.ColCount() - 1 && lastCol >= g_.FixedCols()) {
+  } else if (key_ == VK_END && alongRow && lastCol < g_.ColCount() - 1 && lastCol >= g_.FixedCols()) {
     MoveInBody(lastCol, g_.Row());
+  } else if (key_ == VK_HOME && alongRow && firstCol > g_.FixedCols() && firstCol < g_.ColCount()) {
+    MoveInBody(firstCol, g_.Row());
   }
 }
 

@@ -253,10 +253,11 @@ TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
   }
 }
 
-// Paging down ends on the last row before the footer rows, and End on the
-// last column before a fixed right column, where the framework's own move
-// would be refused and the key do nothing.
-TEST_F(KeysTest, PageDownAndEndStopAtTheEndOfTheBody) {
+// Paging down ends on the last row before the footer rows, End on the last
+// column before a fixed right column and Home on the first column after the
+// node column, where the framework's own move would be refused and the key
+// do nothing.
+TEST_F(KeysTest, PageDownHomeAndEndStopAtTheEdgesOfTheBody) {
   grid->SetRowCount(40);
   const struct {
     const char* footers;
@@ -283,6 +284,11 @@ TEST_F(KeysTest, PageDownAndEndStopAtTheEndOfTheBody) {
   Goto(1, 3);
   Press(Qt::Key_End, Qt::ShiftModifier);
   EXPECT_EQ(grid->Selection(), (TGridRect{1, 3, 3, 3}));
+  grid->SetFixedCols(0);
+  grid->AddNode(1, 2);
+  Goto(3, 5);
+  Press(Qt::Key_Home);
+  EXPECT_EQ(Current(), (TGridCoord{1, 5}));
 }
 
 TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {
