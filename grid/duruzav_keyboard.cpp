@@ -61,6 +61,8 @@ class TGridKeyboard {
   TOutcome HomeEndKeys();
   void SelectRowsTo(int anchorRow, int row);
   void KeysKeptInTheBody();
+  int RowsInSight();
+  void PageKeys();
   void MoveInBody(int col, int row);
   void NodeKeys();
   void SkipFixedCells();
@@ -107,6 +109,7 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
   StaticEditKeys();
   if (TOutcome o = HomeEndKeys(); o != goOn) return o;
   KeysKeptInTheBody();
+  PageKeys();
   NodeKeys();
   if (key_ == VK_TAB && Has(goTabs)) {
     g_.TabEdit(shift_);
@@ -231,24 +234,45 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
   return stop;
 }
 
-// Ctrl+End and PgDn near the end make the framework go to a footer row,
-// End to a fixed right column and Home to the node column, which the
-// current cell may not enter: the framework's move is refused there and the
-// key does nothing. The first or last row (column) of the body takes their
-// place.
+// Ctrl+End makes the framework go to a footer row, End to a fixed right
+// column and Home to the node column, which the current cell may not
+// enter: the framework's move is refused there and the key does nothing.
+// The first or last row (column) of the body takes their place.
 void TGridKeyboard::KeysKeptInTheBody() {
   const int lastRow = LastBodyRow(), lastCol = g_.LastNormalCol(), firstCol = g_.FixedColsVis();
-  const int page = std::max(g_.VisibleRowCount(), 1);
-  const bool pastRows = (key_ == VK_END && ctrl_) || (key_ == VK_NEXT && g_.Row() + page > lastRow);
   const bool alongRow = !ctrl_ && !Has(goRowSelect);
-  if (pastRows && lastRow < g_.RowCount() - 1 && lastRow >= g_.FixedRows()) {
-    if (key_ == VK_NEXT) g_.SetTopRow(g_.TopRow() + page);
+  if (key_ == VK_END && ctrl_ && lastRow < g_.RowCount() - 1 && lastRow >= g_.FixedRows())
     MoveInBody(g_.Col(), lastRow);
-  } else if (key_ == VK_END && alongRow && lastCol < g_.ColCount() - 1 && lastCol >= g_.FixedCols()) {
+  else if (key_ == VK_END && alongRow && lastCol < g_.ColCount() - 1 && lastCol >= g_.FixedCols())
     MoveInBody(lastCol, g_.Row());
-  } else if (key_ == VK_HOME && alongRow && firstCol > g_.FixedCols() && firstCol < g_.ColCount()) {
+  else if (key_ == VK_HOME && alongRow && firstCol > g_.FixedCols() && firstCol < g_.ColCount())
     MoveInBody(firstCol, g_.Row());
+}
+
+// Rows of the view that the footer and search panels leave wholly in sight.
+int TGridKeyboard::RowsInSight() {
+  const int bottom = g_.ClientHeight() - g_.CoveredBottomHeight();
+  int rows = 0;
+  for (int r = g_.TopRow(); r < g_.RowCount(); ++r, ++rows) {
+    const TRect cell = g_.TBaseGrid::CellRect(g_.Col(), r);
+    if (cell.IsEmpty() || cell.Bottom > bottom) break;
   }
+  return std::max(rows, 1);
+}
+
+// PgUp and PgDn turn over the rows in sight: rows under the footer and
+// search panels are not passed over unseen. A page that reaches the footer
+// rows, where the framework's move would be refused, ends on the last row
+// of the body.
+void TGridKeyboard::PageKeys() {
+  if (key_ != VK_NEXT && key_ != VK_PRIOR) return;
+  const int lastRow = LastBodyRow();
+  if (lastRow < g_.FixedRows()) return;
+  const int page = RowsInSight(), step = key_ == VK_NEXT ? page : -page;
+  const bool covered = g_.CoveredBottomHeight() > 0, pastBody = g_.Row() + step > lastRow;
+  if (!covered && !pastBody) return;
+  g_.SetTopRow(g_.TopRow() + step);
+  MoveInBody(g_.Col(), std::clamp(g_.Row() + step, g_.FixedRows(), lastRow));
 }
 
 // Moves as the framework would have: Shift extends a range selection.

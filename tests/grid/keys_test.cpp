@@ -291,6 +291,36 @@ TEST_F(KeysTest, PageDownHomeAndEndStopAtTheEdgesOfTheBody) {
   EXPECT_EQ(Current(), (TGridCoord{1, 5}));
 }
 
+// Under the search bar a page is the rows in sight: no row is passed over
+// without having been shown.
+TEST_F(KeysTest, PagesTurnOverTheRowsInSightAboveTheSearchBar) {
+  grid->SetRowCount(60);
+  grid->SearchFooter()->SetVisible(true);
+  harness::ProcessEvents();
+  const auto inSight = [&](int row) {
+    const TRect r = grid->CellRect(1, row);
+    return !r.IsEmpty() && r.Bottom <= grid->ClientHeight() - grid->SearchPanelHeight();
+  };
+  const auto lastInSight = [&] {
+    int row = grid->TopRow();
+    while (inSight(row + 1)) ++row;
+    return row;
+  };
+  Goto(2, 1);
+  for (int page = 0; page < 3; ++page) {
+    const int shown = lastInSight();
+    Press(Qt::Key_PageDown);
+    EXPECT_LE(grid->TopRow(), shown + 1) << "page " << page;
+    EXPECT_TRUE(inSight(grid->Row())) << "page " << page;
+  }
+  for (int page = 0; page < 3; ++page) {
+    const int top = grid->TopRow();
+    Press(Qt::Key_PageUp);
+    EXPECT_GE(lastInSight(), top - 1) << "page " << page;
+    EXPECT_TRUE(inSight(grid->Row())) << "page " << page;
+  }
+}
+
 TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {
   grid->SetOptions(grid->Options() | goRowSelect);
   grid->SetFixedCols(2);
