@@ -60,7 +60,10 @@ class TGridKeyboard {
   void StaticEditKeys();
   TOutcome HomeEndKeys();
   void SelectRowsTo(int anchorRow, int row);
-  void CtrlEndAboveFooters();
+  void KeysKeptInTheBody();
+  int RowsInSight();
+  void PageKeys();
+  void MoveInBody(int col, int row);
   void NodeKeys();
   void SkipFixedCells();
   void AppendOnArrowDown();
@@ -105,7 +108,8 @@ TGridKeyboard::TOutcome TGridKeyboard::BeforeFramework() {
   if (TOutcome o = EditingKeys(); o != goOn) return o;
   StaticEditKeys();
   if (TOutcome o = HomeEndKeys(); o != goOn) return o;
-  CtrlEndAboveFooters();
+  KeysKeptInTheBody();
+  PageKeys();
   NodeKeys();
   if (key_ == VK_TAB && Has(goTabs)) {
     g_.TabEdit(shift_);
@@ -230,11 +234,51 @@ TGridKeyboard::TOutcome TGridKeyboard::HomeEndKeys() {
   return stop;
 }
 
-// Ctrl+End makes the framework go to the grid's last row, a footer row it
-// may not select: the last row of the body takes its place.
-void TGridKeyboard::CtrlEndAboveFooters() {
-  if (key_ != VK_END || !ctrl_ || Footers() == 0) return;
-  g_.FocusCell(g_.Col(), LastBodyRow(), !(shift_ && Has(goRangeSelect)));
+// Ctrl+End makes the framework go to a footer row, End to a fixed right
+// column and Home to the node column, which the current cell may not
+// enter: the framework's move is refused there and the key does nothing.
+// The first or last row (column) of the body takes their place.
+void TGridKeyboard::KeysKeptInTheBody() {
+  const int lastRow = LastBodyRow(), lastCol = g_.LastNormalCol(), firstCol = g_.FixedColsVis();
+  const bool alongRow = !ctrl_ && !Has(goRowSelect);
+  if (key_ == VK_END && ctrl_ && lastRow < g_.RowCount() - 1 && lastRow >= g_.FixedRows())
+    MoveInBody(g_.Col(), lastRow);
+  else if (key_ == VK_END && alongRow && lastCol < g_.ColCount() - 1 && lastCol >= g_.FixedCols())
+    MoveInBody(lastCol, g_.Row());
+  else if (key_ == VK_HOME && alongRow && firstCol > g_.FixedCols() && firstCol < g_.ColCount())
+    MoveInBody(firstCol, g_.Row());
+}
+
+// Rows of the view that the footer and search panels leave wholly in sight.
+int TGridKeyboard::RowsInSight() {
+  const int bottom = g_.ClientHeight() - g_.CoveredBottomHeight();
+  int rows = 0;
+  for (int r = g_.TopRow(); r < g_.RowCount(); ++r, ++rows) {
+    const TRect cell = g_.TBaseGrid::CellRect(g_.Col(), r);
+    if (cell.IsEmpty() || cell.Bottom > bottom) break;
+  }
+  return std::max(rows, 1);
+}
+
+// PgUp and PgDn turn over the rows in sight: rows under the footer and
+// search panels are not passed over unseen. A page that reaches the footer
+// rows, where the framework's move would be refused, ends on the last row
+// of the body.
+void TGridKeyboard::PageKeys() {
+  if (key_ != VK_NEXT && key_ != VK_PRIOR) return;
+  const int lastRow = LastBodyRow();
+  if (lastRow < g_.FixedRows()) return;
+  const int page = RowsInSight(), step = key_ == VK_NEXT ? page : -page;
+  const bool covered = g_.CoveredBottomHeight() > 0, pastBody = g_.Row() + step > lastRow;
+  if (!covered && !pastBody) return;
+  g_.SetTopRow(g_.TopRow() + step);
+  MoveInBody(g_.Col(), std::clamp(g_.Row() + step, g_.FixedRows(), lastRow));
+}
+
+// Moves as the framework would have: Shift extends a range selection.
+void TGridKeyboard::MoveInBody(int col, int row) {
+  g_.FocusCell(col, row, !(shift_ && Has(goRangeSelect)));
+  g_.SelectBaseCell();
   FireKeyDown();
   m_.WParam = 0;
 }

@@ -229,6 +229,7 @@ class TGridMouse {
   bool EndOleDragPending(TShiftState shift, TGridCoord hit);
   void EndDisjunctSelection(TGridCoord hit);
   void EndEnhancedMove(TGridCoord hit, bool dragCursor);
+  bool MoveStaysInBody(TGridCoord hit);
   bool DefaultRelease(TShiftState shift, int x, int y);
   void EndSelectionResize();
   void CellMouseUp(int realCol, int row);

@@ -241,15 +241,31 @@ void TGridMouse::EndEnhancedMove(TGridCoord hit, bool dragCursor) {
   if (!dragCursor || (state != gsColMoving && state != gsRowMoving) || !grid_.Props().EnhRowColMove) return;
   Services().SetScreenCursor(crDefault);
   const int from = s_.movingIndex;
-  if (state == gsColMoving && from >= 0 && hit.X >= grid_.FixedCols() && hit.X != from) grid_.MoveColumn(from, hit.X);
-  if (state == gsRowMoving && from >= 0 && hit.Y >= grid_.FixedRows() && hit.Y != from) grid_.MoveRow(from, hit.Y);
+  if (MoveStaysInBody(hit)) {
+    if (state == gsColMoving && hit.X != from) grid_.MoveColumn(from, hit.X);
+    if (state == gsRowMoving && hit.Y != from) grid_.MoveRow(from, hit.Y);
+  }
   KillTimer(&grid_, kMoveScrollTimer);
   grid_.CancelGridState();
   s_.moveEnded = true;
 }
 
+// The footer rows and the fixed right columns keep their places: a row or
+// column is moved only from and to the body, as the fixed ones are.
+bool TGridMouse::MoveStaysInBody(TGridCoord hit) {
+  const int from = s_.movingIndex;
+  auto bodyCol = [&](int c) { return c >= grid_.FixedCols() && c <= grid_.LastNormalCol(); };
+  auto bodyRow = [&](int r) { return r >= grid_.FixedRows() && r <= grid_.LastNormalRow(); };
+  switch (grid_.GridState()) {
+    case gsColMoving: return bodyCol(from) && bodyCol(hit.X);
+    case gsRowMoving: return bodyRow(from) && bodyRow(hit.Y);
+    default: return true;
+  }
+}
+
 // The framework grid's own release; false when the gesture ends there.
 bool TGridMouse::DefaultRelease(TShiftState shift, int x, int y) {
+  if (!MoveStaysInBody(grid_.MouseCoord(x, y))) grid_.CancelGridState();
   const TGridState state = grid_.GridState();
   // Sizing released beyond the control's far edge is given up.
   if ((x > grid_.Width() && state == gsColSizing) || (y > grid_.Height() && state == gsRowSizing)) {

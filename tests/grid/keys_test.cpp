@@ -253,6 +253,74 @@ TEST_F(KeysTest, CtrlEndStopsBeforeTheFooterRows) {
   }
 }
 
+// Paging down ends on the last row before the footer rows, End on the last
+// column before a fixed right column and Home on the first column after the
+// node column, where the framework's own move would be refused and the key
+// do nothing.
+TEST_F(KeysTest, PageDownHomeAndEndStopAtTheEdgesOfTheBody) {
+  grid->SetRowCount(40);
+  const struct {
+    const char* footers;
+    std::function<void()> show;
+    int lastBodyRow;
+  } cases[] = {
+      {"two fixed footer rows", [&] { grid->SetFixedFooters(2); }, 37},
+      {"the floating footer's row", [&] { grid->FloatingFooter()->SetVisible(true); }, 38},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.footers);
+    c.show();
+    Goto(3, 2);
+    for (int page = 0; page < 5; ++page) Press(Qt::Key_PageDown);
+    EXPECT_EQ(Current(), (TGridCoord{3, c.lastBodyRow}));
+    grid->FloatingFooter()->SetVisible(false);
+    grid->SetFixedFooters(0);
+  }
+  grid->SetFixedRightCols(1);
+  Goto(1, 3);
+  Press(Qt::Key_End);
+  EXPECT_EQ(Current(), (TGridCoord{3, 3}));
+  grid->SetOptions(grid->Options() | goRangeSelect);
+  Goto(1, 3);
+  Press(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(grid->Selection(), (TGridRect{1, 3, 3, 3}));
+  grid->SetFixedCols(0);
+  grid->AddNode(1, 2);
+  Goto(3, 5);
+  Press(Qt::Key_Home);
+  EXPECT_EQ(Current(), (TGridCoord{1, 5}));
+}
+
+// Under the search bar a page is the rows in sight: no row is passed over
+// without having been shown.
+TEST_F(KeysTest, PagesTurnOverTheRowsInSightAboveTheSearchBar) {
+  grid->SetRowCount(60);
+  grid->SearchFooter()->SetVisible(true);
+  harness::ProcessEvents();
+  const auto inSight = [&](int row) {
+    const TRect r = grid->CellRect(1, row);
+    return !r.IsEmpty() && r.Bottom <= grid->ClientHeight() - grid->SearchPanelHeight();
+  };
+  const auto lastInSight = [&] {
+    int row = grid->TopRow();
+    while (inSight(row + 1)) ++row;
+    return row;
+  };
+  Goto(2, 1);
+  for (int page = 0; page < 3; ++page) {
+    const int shown = lastInSight();
+    Press(Qt::Key_PageDown);
+    EXPECT_LE(grid->TopRow(), shown + 1) << "page " << page;
+    EXPECT_TRUE(inSight(grid->Row())) << "page " << page;
+  }
+  for (int page = 0; page < 3; ++page) {
+    const int top = grid->TopRow();
+    Press(Qt::Key_PageUp);
+    EXPECT_GE(lastInSight(), top - 1) << "page " << page;
+    EXPECT_TRUE(inSight(grid->Row())) << "page " << page;
+  }
+}
+
 TEST_F(KeysTest, EndWithRowSelectionNeverScrollsIntoTheFixedColumns) {
   grid->SetOptions(grid->Options() | goRowSelect);
   grid->SetFixedCols(2);

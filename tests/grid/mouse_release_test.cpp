@@ -408,6 +408,48 @@ TEST_F(BorderDrag, RowMovedOntoAFixedFooterRowStaysPut) {
   EXPECT_EQ(grid.GetCellEx(1, 4), "moved");
 }
 
+// A footer row and a fixed right column keep their places: a row or column
+// is not dropped onto them, nor taken out of them, while moves inside the
+// body go on as before.
+TEST_F(BorderDrag, MovesStayInTheBody) {
+  grid.SetOptions(grid.Options() | goColMoving | goRowMoving);
+  grid.SetColCount(6);
+  grid.SetFixedRightCols(1);
+  grid.SetFixedFooters(1);
+  const auto drag = [&](TPoint from, TPoint to) {
+    Press(from.X, from.Y);
+    Send(WM_MOUSEMOVE, (from.X + to.X) / 2, (from.Y + to.Y) / 2, MK_LBUTTON);
+    Send(WM_MOUSEMOVE, to.X, to.Y, MK_LBUTTON);
+    Release(to.X, to.Y);
+  };
+  const struct {
+    const char* move;
+    TPoint from, to;
+    bool moves;
+  } cases[] = {
+      {"a column inside the body", Middle(1, 0), Middle(3, 0), true},
+      {"a column onto the fixed right column", Middle(2, 0), Middle(5, 0), false},
+      {"the fixed right column into the body", Middle(5, 0), Middle(2, 0), false},
+      {"a row inside the body", Middle(0, 1), Middle(0, 3), true},
+      {"a row onto the footer row", Middle(0, 2), Middle(0, 5), false},
+      {"the footer row into the body", Middle(0, 5), Middle(0, 2), false},
+  };
+  for (const bool enhanced : {false, true}) {
+    grid.Props().EnhRowColMove = enhanced;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.move) + (enhanced ? ", enhanced" : ""));
+      grid.ResetColumnOrder();
+      for (int col = 0; col < 6; ++col)
+        for (int row = 0; row < 6; ++row) grid.SetCells(col, row, IntToStr(col) + ":" + IntToStr(row));
+      drag(c.from, c.to);
+      EXPECT_EQ(grid.GetCellEx(5, 0), "5:0");
+      EXPECT_EQ(grid.GetCellEx(0, 5), "0:5");
+      const bool moved = grid.GetCellEx(1, 0) != "1:0" || grid.GetCellEx(0, 1) != "0:1";
+      EXPECT_EQ(moved, c.moves);
+    }
+  }
+}
+
 
 // Whole gestures: the move that finds the zone, the press, the drag, the
 // release.
