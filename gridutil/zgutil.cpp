@@ -93,8 +93,10 @@ void DrawProgressLin(TCanvas* canvas, TRect rect, TColor doneColor, TColor doneT
 
   TRect inner = rect;
   InflateRect(inner, -marginX, -marginY);
+  // A share outside 0..100 (a range wider than 100, a position below 0)
+  // fills the bar or none of it: the bar never reaches beyond its cell.
   TRect done = inner;
-  done.Right = inner.Left + RoundEven(double(inner.Right - inner.Left) * percent / 100);
+  done.Right = inner.Left + RoundEven(double(inner.Right - inner.Left) * std::clamp(percent, 0, 100) / 100);
 
   const int x = inner.Left + (inner.Width() - canvas->TextWidth(text)) / 2;
   const int y = inner.Top + (inner.Height() - (raised ? -1 : 1) * canvas->TextHeight(text)) / 2;

@@ -80,6 +80,21 @@ TEST(Progress, BarFillsItsShareAndKeepsTheBackground) {
   EXPECT_EQ(p.canvas.Pixels(3, 17), clSilver);
 }
 
+// A share beyond 0..100 percent (a range wider than 100, a position below
+// zero) fills the bar or leaves it empty; it never paints beside the bar.
+TEST(Progress, BarStaysWithinItsRectangle) {
+  Painting p(200, 20);
+  DrawProgressLin(&p.canvas, {40, 0, 144, 20}, clBlue, clWhite, clSilver, clBlack, 250, 2, 2, 0, 1000, "", clNone,
+                  false);
+  EXPECT_EQ(p.canvas.Pixels(141, 17), clBlue) << "full";
+  for (int x : {146, 150, 190}) EXPECT_EQ(p.canvas.Pixels(x, 17), clWhite) << x;
+
+  DrawProgressLin(&p.canvas, {40, 0, 144, 20}, clBlue, clWhite, clSilver, clBlack, -20, 2, 2, -50, 100, "", clNone,
+                  false);
+  EXPECT_EQ(p.canvas.Pixels(43, 17), clSilver) << "empty";
+  for (int x : {5, 20, 37}) EXPECT_EQ(p.canvas.Pixels(x, 17), clWhite) << x;
+}
+
 TEST(Progress, RangeIndicatorGrowsFromTheMiddle) {
   Painting p(104, 20);
   DrawRangeIndicator(&p.canvas, {0, 0, 104, 20}, 150, 100, true, clRed, clGreen);
