@@ -2,6 +2,7 @@
 // graphic (bitmap, icon, images, picture, check box, radio group, button,
 // progress bar and pie, range indicator, comment mark, rotated text).
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
