@@ -68,8 +68,11 @@ TColor GradientAt(TColor from, TColor to, int first, int last, int position) {
   const TColor a = ColorToRGB(from), b = ColorToRGB(to);
   if (last == first) return a;  // a gradient of no length has only its start
   // The step per unit, then times the position, as DrawGradient takes its
-  // bands: halves fall the same way in both.
-  auto channel = [&](int ca, int cb) { return ca + RoundEven(double(cb - ca) / (last - first) * position); };
+  // bands: halves fall the same way in both. Past either end the gradient
+  // runs on, each channel stopping at its limit.
+  auto channel = [&](int ca, int cb) {
+    return std::clamp(ca + RoundEven(double(cb - ca) / (last - first) * position), 0, 255);
+  };
   return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)),
              channel(GetBValue(a), GetBValue(b)));
 }

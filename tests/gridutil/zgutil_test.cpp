@@ -54,6 +54,11 @@ TEST(Gradient, SingleColourCases) {
   // short of -127.5.
   EXPECT_EQ(GradientAt(clWhite, clBlack, 0, 100, 50), RGB(128, 128, 128));
   EXPECT_EQ(GradientAt(clBlack, clWhite, 3, 3, 1), clBlack);  // no length: no division
+  // Beyond the range (a cell reaching past the grid's edge) the gradient
+  // runs on and each channel stops at its limit instead of wrapping round.
+  EXPECT_EQ(GradientAt(clBlack, RGB(200, 100, 0), 0, 100, 150), RGB(255, 150, 0));
+  EXPECT_EQ(GradientAt(RGB(100, 200, 50), clBlack, 0, 100, 150), RGB(0, 0, 0));
+  EXPECT_EQ(GradientAt(RGB(100, 200, 50), clWhite, 0, 100, -60), RGB(7, 167, 0));
 }
 
 TEST(Progress, BarFillsItsShareAndKeepsTheBackground) {
