@@ -2,7 +2,6 @@
 // graphic (bitmap, icon, images, picture, check box, radio group, button,
 // progress bar and pie, range indicator, comment mark, rotated text).
 #include <QPainter>
-#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -241,7 +240,7 @@ void TGridCellPainter::DrawCellGraphic(CellPaint& paint, TRect r) {
 }
 
 // A progress cell whose text is no number draws an empty bar. The themed
-// bar always runs from 0 to 100; a position outside fills all or none.
+// bar always runs from 0 to 100.
 void TGridCellPainter::DrawProgressCell(CellPaint& paint, TRect r) {
   const TCellGraphic* g = paint.graphic;
   const int position = PaintedInteger(paint.realCol, paint.row).value_or(0);
@@ -251,7 +250,7 @@ void TGridCellPainter::DrawProgressCell(CellPaint& paint, TRect r) {
     InflateRect(r, -look.ProgressMarginX(), -look.ProgressMarginY());
     DrawThemePart(&grid_, kThemeProgress, *paint.canvas, PP_BAR, 1, r);
     InflateRect(r, -2, -2);
-    const int filled = static_cast<int>(std::lround(std::clamp(position, 0, 100) * (r.Right - r.Left) / 100.0));
+    const int filled = static_cast<int>(std::lround(position * (r.Right - r.Left) / 100.0));
     DrawThemePart(&grid_, kThemeProgress, *paint.canvas, PP_CHUNK, 1, {r.Left, r.Top, r.Left + filled, r.Bottom});
     return;
   }

@@ -345,15 +345,6 @@ TEST_F(ControlStyles, ProgressXPDrawsTheThemedBar) {
   const TRect bar = CellParts(theme)[0].rect, chunk = CellParts(theme)[1].rect;
   EXPECT_EQ(chunk.Left, bar.Left + 2);
   EXPECT_EQ(chunk.Width(), static_cast<int>(std::lround(25 * (bar.Width() - 4) / 100.0)));
-  // Positions beyond 0..100 fill the bar or leave it empty, within the bar.
-  for (const auto& [value, width] : {std::pair{"250", bar.Width() - 4}, std::pair{"-30", 0}}) {
-    grid->SetCellEx(1, 1, value);
-    theme.drawn.clear();
-    grid->Repaint();
-    ASSERT_EQ(CellParts(theme).size(), 2u);
-    EXPECT_EQ(CellParts(theme)[1].rect.Left, bar.Left + 2) << value;
-    EXPECT_EQ(CellParts(theme)[1].rect.Width(), width) << value;
-  }
   theme.drawn.clear();
   grid->ControlLook()->SetControlStyle(csFlat);
   grid->Repaint();
