@@ -4,6 +4,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -206,11 +208,24 @@ HGLOBAL RenderedBlock(IDataObject& data, unsigned short format) {
   return medium.hGlobal;
 }
 
+// A file manager names the local files it drags in the drag's text too
+// (their addresses or paths, a line each). Windows' shell offers such files
+// without text; taken as text as well, the names would land in cells.
+bool TextOnlyNamesTheFiles(const QMimeData& mime) {
+  QStringList names;
+  for (const QUrl& url : mime.urls())
+    if (url.isLocalFile()) names << url.toString() << url.toString(QUrl::FullyEncoded) << url.toLocalFile();
+  if (names.isEmpty()) return false;
+  const QStringList lines = mime.text().split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+  return !lines.isEmpty() &&
+         std::all_of(lines.begin(), lines.end(), [&](const QString& line) { return names.contains(line.trimmed()); });
+}
+
 }  // namespace
 
 std::shared_ptr<IDataObject> DataObjectFromMime(const QMimeData& mime) {
   auto data = std::make_shared<TMemoryDataObject>();
-  if (mime.hasText()) {
+  if (mime.hasText() && !TextOnlyNamesTheFiles(mime)) {
     const QString text = mime.text();
     data->Add(CF_TEXT, GlobalFromBytes(Utf8ToWin1252(text.toStdString()) + '\0'));
     data->Add(CF_UNICODETEXT, WideTextBlock(text.toStdString()));

@@ -11,10 +11,15 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "framework/canvas.h"
 #include "framework/streams.h"
+#include "platform/textfile.h"
 
 namespace {
 
@@ -72,6 +77,33 @@ void ReadImage(QImageReader& reader, QImage& image, const AnsiString& what) {
   QImage loaded = reader.read();
   if (loaded.isNull()) throw EInvalidGraphic("Cannot read picture " + what + ": " + reader.errorString().toStdString());
   image = loaded;
+}
+
+// The bytes of a picture file. Only a regular file is read: opening a named
+// pipe would wait for a writer and a device may never end. A file larger
+// than the image readers would decode is refused before it is read.
+QByteArray ReadPictureFile(const AnsiString& fileName) {
+  int fd = -1;
+  switch (platform::OpenRegularFile(fileName, &fd)) {
+    case platform::RegularFileOpen::kFailed:
+      throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    case platform::RegularFileOpen::kNotRegular:
+      throw EInvalidGraphic("Cannot read picture \"" + fileName + "\": not a regular file but a folder, pipe or device");
+    case platform::RegularFileOpen::kOpened:
+      break;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + file.errorString().toStdString());
+  }
+  const int limitMegabytes = QImageReader::allocationLimit();
+  if (limitMegabytes > 0 && file.size() > (qint64{limitMegabytes} << 20))
+    throw EInvalidGraphic("Cannot read picture \"" + fileName + "\": the file is larger than a picture may be");
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw EInvalidGraphic("Cannot read picture \"" + fileName + "\": " + file.errorString().toStdString());
+  return bytes;
 }
 
 }  // namespace
@@ -394,9 +426,7 @@ TBitmap* TPicture::Bitmap() {
 }
 
 void TPicture::LoadFromFile(const AnsiString& fileName) {
-  TMemoryStream stream;
-  stream.LoadFromFile(fileName);
-  QByteArray bytes(reinterpret_cast<const char*>(stream.Memory()), static_cast<qsizetype>(stream.Size()));
+  QByteArray bytes = ReadPictureFile(fileName);
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);

@@ -68,8 +68,11 @@ TColor GradientAt(TColor from, TColor to, int first, int last, int position) {
   const TColor a = ColorToRGB(from), b = ColorToRGB(to);
   if (last == first) return a;  // a gradient of no length has only its start
   // The step per unit, then times the position, as DrawGradient takes its
-  // bands: halves fall the same way in both.
-  auto channel = [&](int ca, int cb) { return ca + RoundEven(double(cb - ca) / (last - first) * position); };
+  // bands: halves fall the same way in both. Past either end the gradient
+  // runs on, each channel stopping at its limit.
+  auto channel = [&](int ca, int cb) {
+    return std::clamp(ca + RoundEven(double(cb - ca) / (last - first) * position), 0, 255);
+  };
   return RGB(channel(GetRValue(a), GetRValue(b)), channel(GetGValue(a), GetGValue(b)),
              channel(GetBValue(a), GetBValue(b)));
 }
@@ -93,8 +96,10 @@ void DrawProgressLin(TCanvas* canvas, TRect rect, TColor doneColor, TColor doneT
 
   TRect inner = rect;
   InflateRect(inner, -marginX, -marginY);
+  // A share outside 0..100 (a range wider than 100, a position below 0)
+  // fills the bar or none of it: the bar never reaches beyond its cell.
   TRect done = inner;
-  done.Right = inner.Left + RoundEven(double(inner.Right - inner.Left) * percent / 100);
+  done.Right = inner.Left + RoundEven(double(inner.Right - inner.Left) * std::clamp(percent, 0, 100) / 100);
 
   const int x = inner.Left + (inner.Width() - canvas->TextWidth(text)) / 2;
   const int y = inner.Top + (inner.Height() - (raised ? -1 : 1) * canvas->TextHeight(text)) / 2;

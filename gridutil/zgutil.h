@@ -136,7 +136,8 @@ void Frame3D(TCanvas* canvas, TRect& r, TColor topColor, TColor bottomColor, int
 // colour.
 void DrawGradient(TCanvas* canvas, TColor from, TColor to, int steps, TRect r, bool horizontal);
 // The colour at `position` of a gradient over first..last; `from` unchanged
-// when `to` is clNone.
+// when `to` is clNone. Beyond first..last it runs on up to each channel's
+// limit.
 TColor GradientAt(TColor from, TColor to, int first, int last, int position);
 // A horizontal bar within the margins of rect with its text centred; the
 // text changes colour where the done part ends. With a format the part is

@@ -3,6 +3,12 @@
 // grid does with dropped text, columns and files.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -895,6 +901,38 @@ TEST_F(GridFileDrop, OnlyOneFileNamedCsvLoads) {
     const HGLOBAL list = DropFilesBlock(k.files);
     DropOn(b, 1, 1, {{CF_HDROP, std::string(list->bytes.begin(), list->bytes.end())}});
     EXPECT_EQ(b.GetGridCell(0, 0) == "1", k.loads) << k.name;  // the file from the top-left cell
+  }
+}
+
+// A file manager names the files it drags in their text too; the drop is
+// of the files alone, as from Windows' shell: no address lands in a cell.
+TEST_F(GridFileDrop, AFileManagersDropBringsTheFileNotItsName) {
+  const std::string csv = Write("managed.csv");
+  const std::string other = Write("managed.txt");
+  std::vector<std::string> asked;
+  b.OnOleDrop = [&](TObject*, int row, int col, const AnsiString& data, bool&) {
+    asked.push_back(std::to_string(row) + "," + std::to_string(col) + " " + data);
+  };
+  for (const std::string& file : {other, csv}) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(file));
+    for (const QString& text : {url.toString(), QString::fromStdString(file) + "\n"}) {
+      asked.clear();
+      b.SetGridCell(0, 0, "");
+      b.SetGridCell(1, 1, "");
+      QMimeData mime;
+      mime.setUrls({url});
+      mime.setText(text);
+      const QPointF at = QPointF(Middle(b, 1, 1).X, Middle(b, 1, 1).Y);
+      QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(b.Widget(), &enter);
+      QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(b.Widget(), &drop);
+      const bool isCsv = file == csv;
+      EXPECT_EQ(b.GetGridCell(1, 1), isCsv ? "4" : "") << text.toStdString();
+      EXPECT_EQ(b.GetGridCell(0, 0), isCsv ? "1" : "") << text.toStdString();
+      EXPECT_EQ(asked, isCsv ? std::vector<std::string>{"-1,-1 " + csv} : std::vector<std::string>{})
+          << text.toStdString();
+    }
   }
 }
 

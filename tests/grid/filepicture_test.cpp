@@ -1,8 +1,16 @@
 // Cell pictures kept by file name: read from disk on every paint, and a file
 // that cannot be read leaves the cell empty and is reported once.
 #include <QImage>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../support/recordingcanvas.h"
 #include "../support/scratch.h"
@@ -47,6 +55,40 @@ TEST(FilePicture, NameSizeAndErrors) {
   TFilePicture empty;
   empty.DrawPicture(&canvas.canvas, Bounds(0, 0, 10, 10));
   EXPECT_TRUE(canvas.calls.empty()) << "an empty name draws nothing and reads no file";
+}
+
+// A name that is a named pipe (or a device) is no picture: refused at once,
+// never waited on for a writer nor read without end, here and when drawn.
+TEST(FilePicture, APipeIsRefusedWithoutWaitingForAWriter) {
+  benchtest::TempDir dir;
+  const std::string pipe = dir.File("feed.png");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  // Should a read wait for a writer, one comes after a while, so that the
+  // test ends and says how long it was held.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread writer([&] {
+    std::unique_lock lock(mutex);
+    if (finished.wait_for(lock, std::chrono::seconds(3), [&] { return done; })) return;
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  TFilePicture picture;
+  EXPECT_THROW(picture.SetFileName(pipe), EInvalidGraphic);
+  EXPECT_EQ(picture.Filename(), pipe);
+  benchtest::RecordingCanvas canvas;
+  EXPECT_THROW(picture.DrawPicture(&canvas.canvas, Bounds(0, 0, 10, 10)), EInvalidGraphic);
+  const auto held = std::chrono::steady_clock::now() - start;
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_one();
+  writer.join();
+  EXPECT_LT(held, std::chrono::seconds(1)) << "the window thread waited on the pipe";
+  EXPECT_TRUE(canvas.calls.empty());
 }
 
 class FilePictureCells : public GridOnScreen {

@@ -155,6 +155,19 @@ TEST_F(FrameBackground, ACellCutOffByTheGridsEdgeEndsTheGradientAtItsEndColour) 
   EXPECT_NEAR(GetRValue(shown), GetRValue(GradientAt(clBlack, clWhite, 0, grid->Height(), y)), 8);
 }
 
+// A cell reaching past the grid's right edge carries the gradient on to
+// the grid's edge: the part in view goes on brightening up to it.
+TEST_F(FrameBackground, ACellPastTheEdgeContinuesTheGradient) {
+  TBackGround& back = *grid->BackGround();
+  back.SetColor(clBlack);
+  back.SetColorTo(clRed);
+  back.SetDisplay(bdGradientHorz);
+  grid->SetColWidths(2, 400);  // 128 to 528 in a grid 460 wide
+  const int y = grid->CellRect(2, 2).Top + 10;
+  EXPECT_GT(GetRValue(At(grid->ClientWidth() - 5, y)), GetRValue(At(300, y)));
+  EXPECT_GT(GetRValue(At(grid->ClientWidth() - 5, y)), 200);
+}
+
 // Wide text fills its text area with the cell's colour over the
 // background; plain text lets the background show through.
 TEST_F(FrameBackground, WideTextCoversTheBackgroundOfItsTextArea) {

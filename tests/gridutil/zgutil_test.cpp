@@ -54,6 +54,11 @@ TEST(Gradient, SingleColourCases) {
   // short of -127.5.
   EXPECT_EQ(GradientAt(clWhite, clBlack, 0, 100, 50), RGB(128, 128, 128));
   EXPECT_EQ(GradientAt(clBlack, clWhite, 3, 3, 1), clBlack);  // no length: no division
+  // Beyond the range (a cell reaching past the grid's edge) the gradient
+  // runs on and each channel stops at its limit instead of wrapping round.
+  EXPECT_EQ(GradientAt(clBlack, RGB(200, 100, 0), 0, 100, 150), RGB(255, 150, 0));
+  EXPECT_EQ(GradientAt(RGB(100, 200, 50), clBlack, 0, 100, 150), RGB(0, 0, 0));
+  EXPECT_EQ(GradientAt(RGB(100, 200, 50), clWhite, 0, 100, -60), RGB(7, 167, 0));
 }
 
 TEST(Progress, BarFillsItsShareAndKeepsTheBackground) {
@@ -78,6 +83,21 @@ TEST(Progress, BarFillsItsShareAndKeepsTheBackground) {
   // A maximum of 0 draws an empty bar.
   DrawProgressLin(&p.canvas, {0, 0, 104, 20}, clBlue, clWhite, clSilver, clBlack, 60, 2, 2, 0, 0, "%d", clNone, false);
   EXPECT_EQ(p.canvas.Pixels(3, 17), clSilver);
+}
+
+// A share beyond 0..100 percent (a range wider than 100, a position below
+// zero) fills the bar or leaves it empty; it never paints beside the bar.
+TEST(Progress, BarStaysWithinItsRectangle) {
+  Painting p(200, 20);
+  DrawProgressLin(&p.canvas, {40, 0, 144, 20}, clBlue, clWhite, clSilver, clBlack, 250, 2, 2, 0, 1000, "", clNone,
+                  false);
+  EXPECT_EQ(p.canvas.Pixels(141, 17), clBlue) << "full";
+  for (int x : {146, 150, 190}) EXPECT_EQ(p.canvas.Pixels(x, 17), clWhite) << x;
+
+  DrawProgressLin(&p.canvas, {40, 0, 144, 20}, clBlue, clWhite, clSilver, clBlack, -20, 2, 2, -50, 100, "", clNone,
+                  false);
+  EXPECT_EQ(p.canvas.Pixels(43, 17), clSilver) << "empty";
+  for (int x : {5, 20, 37}) EXPECT_EQ(p.canvas.Pixels(x, 17), clWhite) << x;
 }
 
 TEST(Progress, RangeIndicatorGrowsFromTheMiddle) {
