@@ -302,7 +302,7 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   TWinControl* control = nullptr;
   switch (edit.editorType) {
     case edSpinEdit: case edTimeSpinEdit: write(edit.Spin()->Text()); control = edit.Spin(); break;
-    case edFloatSpinEdit: write(Format(Props().FloatFormat, {edit.Spin()->FloatValue()})); control = edit.Spin(); break;
+    case edFloatSpinEdit: write(FloatSpinCellText()); control = edit.Spin(); break;
     case edDateSpinEdit: write(DateCellText(edit.Spin()->DateValue())); control = edit.Spin(); break;
     case edComboEdit: case edComboList:
       if (edit.controlShown) write(edit.Combo()->Text());
@@ -362,6 +362,20 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   if (edit.editorType != edNormal && edit.editingStarted) DoneEditing();
   edit.hiding = false;
   edit.editingStarted = false;
+}
+
+// The value in the grid's float format, as SetFloats writes it, unless the
+// format would round it: then as the spin shows it, so that no digit the
+// user typed, or the cell held, is lost by writing it back.
+AnsiString TVudUvizidIzed::FloatSpinCellText() const {
+  const TGridSpin* spin = editControls_->Spin();
+  const double value = spin->FloatValue();
+  const AnsiString formatted = Format(Props().FloatFormat, {value});
+  try {
+    if (FloatOfCellText(formatted) == value) return formatted;
+  } catch (const EDurUzavError&) {
+  }
+  return spin->Text();
 }
 
 void TVudUvizidIzed::UpdateEditingCell(int col, int row, const AnsiString& value) {

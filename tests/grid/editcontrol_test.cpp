@@ -212,6 +212,35 @@ TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "keep") << "a check box cell is only hidden";
 }
 
+// The float spin writes its value in the grid's float format, as SetFloats
+// does, unless that format would round it: no digit typed, or held by a
+// cell that was only opened, is lost.
+TEST_F(EditControlTest, TheFloatSpinWritesBackEveryDigitOfItsValue) {
+  const struct {
+    const char* format;
+    const char* cell;
+    const char* typed;  // nullptr: the spin is left as it opened
+    const char* written;
+  } cases[] = {{"%.2f", "3", "1.5", "1.50"},
+               {"%.2f", "3", "12", "12.00"},
+               {"%.2f", "3", "1.234", "1.234"},
+               {"%.2f", "1.2345", nullptr, "1.2345"},
+               {"%.2f", "1.5", nullptr, "1.50"},
+               {"$%.2f", "3", "2.5", "$2.50"},
+               {"%.0f", "3", "2.5", "2.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.format << " " << c.cell << " " << (c.typed ? c.typed : "-"));
+    grid->Props().FloatFormat = c.format;
+    Open(edFloatSpinEdit, c.cell);
+    ASSERT_EQ(Controls().active, Controls().Spin());
+    if (c.typed) Controls().Spin()->SetText(c.typed);
+    harness::PressKey(Controls().Spin(), Qt::Key_Return);
+    harness::ProcessEvents();
+    EXPECT_EQ(grid->GetCellEx(1, 1), c.written);
+    grid->HideInplaceEdit();
+  }
+}
+
 // Rows inserted above an open control move its cell: the value goes where
 // the cell went, not into the row that came to the control's place.
 TEST_F(EditControlTest, AControlWritesIntoItsCellAfterRowsMovedIt) {
@@ -976,3 +1005,4 @@ TEST_F(EditControlTest, UncheckedDatePickerWritesAnEmptyCell) {
 }
 
 }  // namespace
+
