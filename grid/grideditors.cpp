@@ -216,14 +216,19 @@ bool TGridEditBtn::AcceptsChar(char ch) {
   }
   if (kind != edFloatEditBtn) return true;
   if (IsEditingControlChar(ch) || (ch >= '0' && ch <= '9')) return true;
+  if (ch == '-') {
+    const bool atStartWithoutMinus = SelStart() == 0 && Text().find('-') == AnsiString::npos;
+    if (atStartWithoutMinus || SelText().find('-') != AnsiString::npos) return true;
+    MessageBeep(0);
+    return false;
+  }
+  if (ch != ',' && ch != '.') return false;
   const TFormatSettings& fs = FormatSettings;
+  if (ch == fs.ThousandSeparator) return false;
+  // One decimal separator; a ',' or '.' that is neither separator is typed.
   if (ch == fs.DecimalSeparator)
     return Text().find(ch) == AnsiString::npos || SelText().find(ch) != AnsiString::npos;
-  if (ch != '-') return false;
-  const bool atStartWithoutMinus = SelStart() == 0 && Text().find('-') == AnsiString::npos;
-  if (atStartWithoutMinus || SelText().find('-') != AnsiString::npos) return true;
-  MessageBeep(0);
-  return false;
+  return true;
 }
 
 void TGridEditBtn::WndProc(TMessage& message) {

@@ -891,6 +891,27 @@ TEST_F(EditControlTest, NumericEditWithButtonRefusesASecondMinus) {
   EXPECT_EQ(services->beeps, 2);
 }
 
+// The float edit with a button takes one decimal separator of the locale,
+// never its thousand separator, and a ',' or '.' that is neither of them.
+TEST_F(EditControlTest, FloatEditWithButtonTakesTheLocalesSeparators) {
+  const TFormatSettings saved = FormatSettings;
+  const struct {
+    char decimal, thousand;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{'.', ',', "1.2.3,4x", "1.234"}, {',', '.', "1,2,3.4", "1,234"}, {',', ' ', "1.5 2,5", "1.52,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FormatSettings.DecimalSeparator = c.decimal;
+    FormatSettings.ThousandSeparator = c.thousand;
+    Open(edFloatEditBtn, "");
+    harness::TypeText(Controls().EditBtn(), c.typed);
+    EXPECT_EQ(Controls().EditBtn()->Text(), c.shown);
+    grid->HideInplaceEdit();
+  }
+  FormatSettings = saved;
+}
+
 TEST_F(EditControlTest, EnterInTheMemoBreaksTheLine) {
   Open(edUniMemo, "a");
   TGridUniMemo* memo = Controls().UniMemo();
