@@ -127,6 +127,7 @@ void TGridSpin::KeyDown(unsigned short& key, TShiftState shift) {
     key = 0;
     return;
   }
+  grid_->EditControls().cancelled = key == VK_ESCAPE;
   grid_->DoneInplaceEdit(key, shift);
   key = 0;
   TZurSpinEdit::KeyDown(key, shift);
@@ -319,6 +320,7 @@ void TGridDatePicker::KeyDown(unsigned short& key, TShiftState shift) {
     return;
   }
   if (!dropped_) {
+    grid_->EditControls().cancelled = key == VK_ESCAPE;
     grid_->DoneInplaceEdit(key, shift);
     key = 0;
   }

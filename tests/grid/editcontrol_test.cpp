@@ -869,6 +869,30 @@ TEST_F(EditControlTest, EscapeInTheSpinRestoresTheTextOfTheStart) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "5");
 }
 
+// Escape gives the cell back the text it had when editing began, also one
+// that the spin or the picker cannot hold as its value.
+TEST_F(EditControlTest, EscapeLeavesTheCellAsItWas) {
+  const struct {
+    TEditorType type;
+    const char* cell;
+  } cases[] = {{edSpinEdit, "abc"},          {edSpinEdit, "007"},        {edFloatSpinEdit, "1,234.50"},
+               {edFloatSpinEdit, "n/a"},     {edTimeSpinEdit, "late"},   {edDateSpinEdit, "soon"},
+               {edDateEdit, "someday"},      {edTimeEdit, "teatime"}};
+  int validations = 0;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) { ++validations; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.type << " " << c.cell);
+    Open(c.type, c.cell);
+    TWinControl* editor = Controls().active;
+    ASSERT_NE(editor, nullptr);
+    harness::PressKey(editor, Qt::Key_Escape);
+    harness::ProcessEvents();
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(grid->GetCellEx(1, 1), c.cell);
+  }
+  EXPECT_EQ(validations, 0) << "nothing changed, nothing to validate";
+}
+
 TEST_F(EditControlTest, SpinPageKeysStayWithinTheLimits) {
   int clicks = 0;
   grid->OnSpinClick = [&](TObject*, int, int, int, bool up) { clicks += up ? 100 : 1; };
