@@ -507,6 +507,8 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   void FillSpin(TEditorType type, const AnsiString& text);
   void ShowComboControl(TEditorType type, const AnsiString& text, const TRect& r);
   void ShowDatePicker(TEditorType type, const AnsiString& text, const TRect& r);
+  // The text the float spin editor writes into its cell.
+  AnsiString FloatSpinCellText() const;
   // Shows, enables and focuses the control and hands it the starting key.
   void ActivateEditControl(TWinControl* control);
   static void PostStartingKey(TWinControl* editor, char key);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextDocument>
+#include <utility>
 
 #include "framework/codec.h"
 #include "framework/messaging.h"
@@ -100,6 +101,7 @@ bool TVudUvizidIzed::CanEditShow() {
 void TVudUvizidIzed::ShowEditControl(int col, int row) {
   TGridEditControls& edit = *editControls_;
   edit.editingStarted = true;
+  edit.cancelled = false;
   const int realCol = RemapCol(col);
   const TRect cell = CellRect(col, row);
   // Over the cell where it shows: mirrored in a right-to-left layout.
@@ -287,6 +289,8 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   // Validated first: a refused value leaves the cell as the validation
   // left it and the control open on it.
   bool refused = false;
+  // A cancelled value editor writes back what the cell held.
+  const bool cancelled = std::exchange(edit.cancelled, false);
   auto write = [&](const AnsiString& value) {
     const bool pending = editState_.editPending;
     if (!ValidateCell(value)) {
@@ -301,9 +305,15 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   };
   TWinControl* control = nullptr;
   switch (edit.editorType) {
-    case edSpinEdit: case edTimeSpinEdit: write(edit.Spin()->Text()); control = edit.Spin(); break;
-    case edFloatSpinEdit: write(Format(Props().FloatFormat, {edit.Spin()->FloatValue()})); control = edit.Spin(); break;
-    case edDateSpinEdit: write(DateCellText(edit.Spin()->DateValue())); control = edit.Spin(); break;
+    case edSpinEdit: case edTimeSpinEdit:
+      write(cancelled ? edit.cachedText : edit.Spin()->Text());
+      control = edit.Spin();
+      break;
+    case edFloatSpinEdit: write(cancelled ? edit.cachedText : FloatSpinCellText()); control = edit.Spin(); break;
+    case edDateSpinEdit:
+      write(cancelled ? edit.cachedText : DateCellText(edit.Spin()->DateValue()));
+      control = edit.Spin();
+      break;
     case edComboEdit: case edComboList:
       if (edit.controlShown) write(edit.Combo()->Text());
       control = edit.Combo();
@@ -322,7 +332,8 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
     case edCheckBox: control = edit.CheckBox(); break;
     case edButton: control = edit.Button(); break;
     case edDateEdit: case edDateEditUpDown: case edTimeEdit:
-      write(edit.DatePicker()->Checked() ? edit.DatePicker()->Text() : AnsiString());
+      if (cancelled) write(edit.cachedText);
+      else write(edit.DatePicker()->Checked() ? edit.DatePicker()->Text() : AnsiString());
       control = edit.DatePicker();
       break;
     case edUnitEditBtn:
@@ -362,6 +373,20 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   if (edit.editorType != edNormal && edit.editingStarted) DoneEditing();
   edit.hiding = false;
   edit.editingStarted = false;
+}
+
+// The value in the grid's float format, as SetFloats writes it, unless the
+// format would round it: then as the spin shows it, so that no digit the
+// user typed, or the cell held, is lost by writing it back.
+AnsiString TVudUvizidIzed::FloatSpinCellText() const {
+  const TGridSpin* spin = editControls_->Spin();
+  const double value = spin->FloatValue();
+  const AnsiString formatted = Format(Props().FloatFormat, {value});
+  try {
+    if (FloatOfCellText(formatted) == value) return formatted;
+  } catch (const EDurUzavError&) {
+  }
+  return spin->Text();
 }
 
 void TVudUvizidIzed::UpdateEditingCell(int col, int row, const AnsiString& value) {

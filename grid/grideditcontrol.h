@@ -72,6 +72,9 @@ struct TGridEditControls {
   int comboSelection = -1;
   // The current cell's text when editing began (RestoreCache).
   AnsiString cachedText;
+  // Escape ended the edit of a value editor (spin, date picker): the cell
+  // keeps cachedText, which its value may not be able to hold.
+  bool cancelled = false;
   // Editing started with a click: the combo places its caret under the
   // mouse when it takes the focus.
   bool caretOnClick = false;

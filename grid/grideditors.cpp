@@ -127,6 +127,7 @@ void TGridSpin::KeyDown(unsigned short& key, TShiftState shift) {
     key = 0;
     return;
   }
+  grid_->EditControls().cancelled = key == VK_ESCAPE;
   grid_->DoneInplaceEdit(key, shift);
   key = 0;
   TZurSpinEdit::KeyDown(key, shift);
@@ -216,14 +217,19 @@ bool TGridEditBtn::AcceptsChar(char ch) {
   }
   if (kind != edFloatEditBtn) return true;
   if (IsEditingControlChar(ch) || (ch >= '0' && ch <= '9')) return true;
+  if (ch == '-') {
+    const bool atStartWithoutMinus = SelStart() == 0 && Text().find('-') == AnsiString::npos;
+    if (atStartWithoutMinus || SelText().find('-') != AnsiString::npos) return true;
+    MessageBeep(0);
+    return false;
+  }
+  if (ch != ',' && ch != '.') return false;
   const TFormatSettings& fs = FormatSettings;
+  if (ch == fs.ThousandSeparator) return false;
+  // One decimal separator; a ',' or '.' that is neither separator is typed.
   if (ch == fs.DecimalSeparator)
     return Text().find(ch) == AnsiString::npos || SelText().find(ch) != AnsiString::npos;
-  if (ch != '-') return false;
-  const bool atStartWithoutMinus = SelStart() == 0 && Text().find('-') == AnsiString::npos;
-  if (atStartWithoutMinus || SelText().find('-') != AnsiString::npos) return true;
-  MessageBeep(0);
-  return false;
+  return true;
 }
 
 void TGridEditBtn::WndProc(TMessage& message) {
@@ -314,6 +320,7 @@ void TGridDatePicker::KeyDown(unsigned short& key, TShiftState shift) {
     return;
   }
   if (!dropped_) {
+    grid_->EditControls().cancelled = key == VK_ESCAPE;
     grid_->DoneInplaceEdit(key, shift);
     key = 0;
   }

@@ -212,6 +212,35 @@ TEST_F(EditControlTest, WhatTheControlHoldsIsWrittenBack) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "keep") << "a check box cell is only hidden";
 }
 
+// The float spin writes its value in the grid's float format, as SetFloats
+// does, unless that format would round it: no digit typed, or held by a
+// cell that was only opened, is lost.
+TEST_F(EditControlTest, TheFloatSpinWritesBackEveryDigitOfItsValue) {
+  const struct {
+    const char* format;
+    const char* cell;
+    const char* typed;  // nullptr: the spin is left as it opened
+    const char* written;
+  } cases[] = {{"%.2f", "3", "1.5", "1.50"},
+               {"%.2f", "3", "12", "12.00"},
+               {"%.2f", "3", "1.234", "1.234"},
+               {"%.2f", "1.2345", nullptr, "1.2345"},
+               {"%.2f", "1.5", nullptr, "1.50"},
+               {"$%.2f", "3", "2.5", "$2.50"},
+               {"%.0f", "3", "2.5", "2.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.format << " " << c.cell << " " << (c.typed ? c.typed : "-"));
+    grid->Props().FloatFormat = c.format;
+    Open(edFloatSpinEdit, c.cell);
+    ASSERT_EQ(Controls().active, Controls().Spin());
+    if (c.typed) Controls().Spin()->SetText(c.typed);
+    harness::PressKey(Controls().Spin(), Qt::Key_Return);
+    harness::ProcessEvents();
+    EXPECT_EQ(grid->GetCellEx(1, 1), c.written);
+    grid->HideInplaceEdit();
+  }
+}
+
 // Rows inserted above an open control move its cell: the value goes where
 // the cell went, not into the row that came to the control's place.
 TEST_F(EditControlTest, AControlWritesIntoItsCellAfterRowsMovedIt) {
@@ -840,6 +869,30 @@ TEST_F(EditControlTest, EscapeInTheSpinRestoresTheTextOfTheStart) {
   EXPECT_EQ(grid->GetCellEx(1, 1), "5");
 }
 
+// Escape gives the cell back the text it had when editing began, also one
+// that the spin or the picker cannot hold as its value.
+TEST_F(EditControlTest, EscapeLeavesTheCellAsItWas) {
+  const struct {
+    TEditorType type;
+    const char* cell;
+  } cases[] = {{edSpinEdit, "abc"},          {edSpinEdit, "007"},        {edFloatSpinEdit, "1,234.50"},
+               {edFloatSpinEdit, "n/a"},     {edTimeSpinEdit, "late"},   {edDateSpinEdit, "soon"},
+               {edDateEdit, "someday"},      {edTimeEdit, "teatime"}};
+  int validations = 0;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString&, bool&) { ++validations; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.type << " " << c.cell);
+    Open(c.type, c.cell);
+    TWinControl* editor = Controls().active;
+    ASSERT_NE(editor, nullptr);
+    harness::PressKey(editor, Qt::Key_Escape);
+    harness::ProcessEvents();
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(grid->GetCellEx(1, 1), c.cell);
+  }
+  EXPECT_EQ(validations, 0) << "nothing changed, nothing to validate";
+}
+
 TEST_F(EditControlTest, SpinPageKeysStayWithinTheLimits) {
   int clicks = 0;
   grid->OnSpinClick = [&](TObject*, int, int, int, bool up) { clicks += up ? 100 : 1; };
@@ -860,6 +913,27 @@ TEST_F(EditControlTest, NumericEditWithButtonRefusesASecondMinus) {
   harness::TypeText(edit, "-1-a");
   EXPECT_EQ(edit->Text(), "-1");
   EXPECT_EQ(services->beeps, 2);
+}
+
+// The float edit with a button takes one decimal separator of the locale,
+// never its thousand separator, and a ',' or '.' that is neither of them.
+TEST_F(EditControlTest, FloatEditWithButtonTakesTheLocalesSeparators) {
+  const TFormatSettings saved = FormatSettings;
+  const struct {
+    char decimal, thousand;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{'.', ',', "1.2.3,4x", "1.234"}, {',', '.', "1,2,3.4", "1,234"}, {',', ' ', "1.5 2,5", "1.52,5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FormatSettings.DecimalSeparator = c.decimal;
+    FormatSettings.ThousandSeparator = c.thousand;
+    Open(edFloatEditBtn, "");
+    harness::TypeText(Controls().EditBtn(), c.typed);
+    EXPECT_EQ(Controls().EditBtn()->Text(), c.shown);
+    grid->HideInplaceEdit();
+  }
+  FormatSettings = saved;
 }
 
 TEST_F(EditControlTest, EnterInTheMemoBreaksTheLine) {
@@ -976,3 +1050,4 @@ TEST_F(EditControlTest, UncheckedDatePickerWritesAnEmptyCell) {
 }
 
 }  // namespace
+
