@@ -61,6 +61,14 @@ bool TGridCellGraphics::RemoveCellGraphic(int col, int row, TCellType kind) {
   return GetCellType(col, row) == kind && FreeCellGraphic(col, row);
 }
 
+// A shared graphic answers for many cells: a change meant for one cell
+// goes to the graphic the cell keeps of its own behind it.
+TCellGraphic* TGridCellGraphics::OwnCellGraphic(int col, int row) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || (g->CellType != ctVirtCheckBox && g->CellType != ctRowCheckBox)) return g;
+  return dynamic_cast<TCellGraphic*>(grid_.GetGraphicObjectEx(col, row));
+}
+
 TCellType TVudUvizidIzed::BaseCellType(int col, int row) {
   const TPoint base = BaseCell(col, row);
   return GetCellType(base.X, base.Y);
@@ -331,29 +339,38 @@ bool TGridCellGraphics::RemoveMultiImage(int col, int row) {
 // ---- Progress, range and comments ----
 
 void TGridCellGraphics::AddProgress(int col, int row, TColor color1, TColor color2) {
+  NewProgress(col, row, color1, color2);
+}
+
+TCellGraphic* TGridCellGraphics::NewProgress(int col, int row, TColor firstRef, TColor secondRef) {
   TCellGraphic* g = CreateCellGraphic(col, row);
   g->CellType = ctProgress;
   g->CellHAlign = haLeft;
   g->CellVAlign = vaTop;
-  g->SetColors(color1, color2);
+  g->SetColors(firstRef, secondRef);
   g->CellErrFrom = 0;
   g->CellErrLen = 100;
   g->CellBoolean = false;
   g->CellText.clear();
+  return g;
 }
 
-void TGridCellGraphics::AddProgressEx(int col, int row, TColor color1, TColor color2, TColor color3, TColor color4) {
-  AddProgress(col, row, color1, color3);
-  TCellGraphic* g = GetCellGraphic(col, row);
+TCellGraphic* TGridCellGraphics::NewProgressEx(int col, int row, TColor color1, TColor color2, TColor color3,
+                                               TColor color4) {
+  TCellGraphic* g = NewProgress(col, row, color1, color3);
   g->CellIndex = color2;
   g->CellAngle = color4;
   g->CellBoolean = true;
+  return g;
+}
+
+void TGridCellGraphics::AddProgressEx(int col, int row, TColor color1, TColor color2, TColor color3, TColor color4) {
+  NewProgressEx(col, row, color1, color2, color3, color4);
 }
 
 void TGridCellGraphics::AddProgressFormatted(int col, int row, TColor color1, TColor color2, TColor color3,
                                           TColor color4, const AnsiString& format, int min, int max) {
-  AddProgressEx(col, row, color1, color2, color3, color4);
-  TCellGraphic* g = GetCellGraphic(col, row);
+  TCellGraphic* g = NewProgressEx(col, row, color1, color2, color3, color4);
   g->CellText = format;
   g->CellErrFrom = min;
   g->CellErrLen = max;
@@ -411,13 +428,13 @@ bool TGridCellGraphics::IsComment(int col, int row, AnsiString& comment) {
 void TGridCellGraphics::RemoveAllComments() {
   for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(c, r);
-  ChangeHiddenRowGraphics([](TCellGraphic& g) { return g.CellType == ctComment; });
+  // Column 0's own comments behind the row check boxes stay, on shown rows
+  // as on hidden ones: the comment removal asks the shared box's kind.
+  const int firstCol = grid_.mouseActions_.HotmailRowSelect() ? 1 : 0;
+  ChangeHiddenRowGraphics(firstCol, [](TCellGraphic& g) { return g.CellType == ctComment; });
 }
 
-// Column 0 under HotmailRowSelect shows the shared row check box in place
-// of its own graphic, which the removals leave alone on shown rows too.
-void TGridCellGraphics::ChangeHiddenRowGraphics(const std::function<bool(TCellGraphic&)>& change) {
-  const int firstCol = grid_.mouseActions_.HotmailRowSelect() ? 1 : 0;
+void TGridCellGraphics::ChangeHiddenRowGraphics(int firstCol, const std::function<bool(TCellGraphic&)>& change) {
   for (int k = 0; k < grid_.hiddenRows_.Count(); ++k) {
     TStringList& cells = *grid_.hiddenRows_.Items(k);
     for (int c = firstCol; c < cells.Count(); ++c) {
@@ -433,7 +450,7 @@ void TGridCellGraphics::ChangeHiddenRowGraphics(const std::function<bool(TCellGr
 // ---- Markers ----
 
 void TGridCellGraphics::AddMarker(int col, int row, int errFrom, int errLen) {
-  TCellGraphic* g = GetCellGraphic(col, row);
+  TCellGraphic* g = OwnCellGraphic(col, row);
   if (!g) {
     g = CreateCellGraphic(col, row);
     g->CellType = ctEmpty;
@@ -450,14 +467,16 @@ void TGridCellGraphics::GetMarker(int col, int row, int& errFrom, int& errLen) {
 }
 
 void TGridCellGraphics::RemoveMarker(int col, int row) {
-  if (RemoveCellGraphic(col, row, ctEmpty)) return;
-  if (TCellGraphic* g = GetCellGraphic(col, row)) g->CellErrFrom = g->CellErrLen = 0;
+  TCellGraphic* g = OwnCellGraphic(col, row);
+  if (!g) return;
+  if (g->CellType == ctEmpty) FreeCellGraphic(col, row);
+  else g->CellErrFrom = g->CellErrLen = 0;
 }
 
 void TGridCellGraphics::RemoveAllMarkers() {
   for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(c, r);
-  ChangeHiddenRowGraphics([](TCellGraphic& g) {
+  ChangeHiddenRowGraphics(0, [](TCellGraphic& g) {
     if (g.CellType == ctEmpty) return true;
     g.CellErrFrom = g.CellErrLen = 0;
     return false;
@@ -472,7 +491,7 @@ void TGridCellGraphics::AddRotated(int col, int row, int angle, const AnsiString
 }
 
 void TGridCellGraphics::SetRotated(int col, int row, int angle) {
-  TCellGraphic* g = GetCellGraphic(col, row);
+  TCellGraphic* g = OwnCellGraphic(col, row);
   (g ? g : CreateCellGraphic(col, row))->SetAngle(angle);
   grid_.RepaintCell(grid_.DisplColIndex(col), row);
 }

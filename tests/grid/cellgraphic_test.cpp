@@ -184,6 +184,43 @@ TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplacedOrFreed) {
   EXPECT_TRUE(grid.IsComment(0, 1, comment));
 }
 
+// While column 0 shows the row check boxes, what is written to one of its
+// cells goes to that cell's own graphic behind the shared box: a marker
+// does not underline every row, and the cell has it (with its progress
+// colours and its angle) once the boxes go.
+TEST_F(CellGraphics, ChangesToAColumnZeroCellBehindTheRowCheckBoxesStayWithThatCell) {
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.AddMarker(0, 1, 2, 3);
+  grid.AddMarker(0, 4, 1, 1);
+  grid.RemoveMarker(0, 4);
+  grid.AddProgressEx(0, 2, clRed, clGreen, clBlue, clYellow);
+  grid.AddProgressFormatted(0, 3, clRed, clGreen, clBlue, clYellow, "%d%%", 5, 50);
+  grid.SetRotated(0, 5, 90);
+  int from = -1, len = -1;
+  grid.GetMarker(0, 2, from, len);
+  EXPECT_EQ(len, 0) << "another row's box shows no marker";
+  EXPECT_EQ(grid.GetCellType(0, 5), ctRowCheckBox);
+
+  grid.MouseActions()->SetHotmailRowSelect(false);
+  grid.GetMarker(0, 1, from, len);
+  EXPECT_EQ(from, 2);
+  EXPECT_EQ(len, 3);
+  EXPECT_EQ(grid.GetCellGraphic(0, 4), nullptr) << "the removed marker took its graphic along";
+  const TCellGraphic* progress = grid.GetCellGraphic(0, 2);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->CellBoolean);
+  EXPECT_EQ(progress->CellIndex, clGreen);
+  EXPECT_EQ(progress->CellAngle, clYellow);
+  const TCellGraphic* formatted = grid.GetCellGraphic(0, 3);
+  ASSERT_NE(formatted, nullptr);
+  EXPECT_EQ(formatted->CellText, "%d%%");
+  EXPECT_EQ(formatted->CellErrFrom, 5);
+  EXPECT_EQ(formatted->CellErrLen, 50);
+  int angle = 0;
+  EXPECT_TRUE(grid.IsRotated(0, 5, angle));
+  EXPECT_EQ(angle, 90);
+}
+
 TEST_F(CellGraphics, ExtentsByKind) {
   grid.SetColWidths(1, 80);
   grid.SetRowHeights(1, 30);
