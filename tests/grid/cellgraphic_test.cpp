@@ -67,6 +67,8 @@ TEST(CellGraphic, AssignCopiesTheFieldsButNoReferences) {
   EXPECT_EQ(b.CellText, "t");
   EXPECT_EQ(b.CellErrFrom, 3);
   EXPECT_EQ(b.Bitmap(), nullptr);
+  a.Assign(&a);
+  EXPECT_EQ(a.Bitmap(), &bitmap) << "a graphic assigned to itself keeps its bitmap";
 }
 
 TEST_F(CellGraphics, StoreReplacesFreesAndKeepsTheCellText) {
