@@ -1,6 +1,7 @@
 // The graphic store of the cells and the operations that add, query,
 // change and remove cell graphics.
 #include <cstdint>
+#include <memory>
 
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
@@ -29,17 +30,22 @@ TCellType TGridCellGraphics::GetCellType(int col, int row) {
   return graphic ? graphic->CellType : ctEmpty;
 }
 
+// The new graphic is made before the old one goes, and a cell text set
+// to make the cell record is put back: out of memory, the cell keeps its
+// text and its graphic.
 TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
-  FreeCellGraphic(col, row);
+  auto made = std::make_unique<TCellGraphic>();
   // The cell record must exist before it can hold the graphic.
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");
-  auto* graphic = new TCellGraphic;
+  TCellGraphic* graphic = made.get();
   try {
+    // Storing frees the graphic of the cell's own it replaces; a shared one
+    // answering for the cell lives on.
     grid_.SetGraphicObjectEx(col, row, graphic);
+    made.release();
   } catch (...) {
-    // Out of memory for the cell's properties: the graphic is nobody's.
-    delete graphic;
+    if (wasEmpty) grid_.SetGridCell(col, row, "");
     throw;
   }
   if (wasEmpty) grid_.SetGridCell(col, row, "");
