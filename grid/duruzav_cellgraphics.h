@@ -131,6 +131,9 @@ class TGridCellGraphics {
   // The graphic the cell holds itself: behind a shared graphic (the row
   // check box, a virtual check box) the one in the cell's slot, if any.
   TCellGraphic* OwnCellGraphic(int col, int row);
+  // The shown cell whose multi-image graphic holds the list, (-1, -1) when
+  // none does; (col, row) is where the list was made.
+  TPoint CellHoldingImages(const TObject* list, int col, int row);
   // A progress bar's graphic with its first and second reference.
   TCellGraphic* NewProgress(int col, int row, TColor firstRef, TColor secondRef);
   TCellGraphic* NewProgressEx(int col, int row, TColor color1, TColor color2, TColor color3, TColor color4);

@@ -332,8 +332,23 @@ void TGridCellGraphics::AddMultiImage(int col, int row, int dir, TCellHAlign hAl
                                              [this](TObject* sender, int c, int r) { MultiImageChanged(sender, c, r); });
 }
 
-void TGridCellGraphics::MultiImageChanged(TObject*, int col, int row) {
-  grid_.RepaintCell(grid_.DisplColIndex(col), row);
+void TGridCellGraphics::MultiImageChanged(TObject* sender, int col, int row) {
+  const TPoint cell = CellHoldingImages(sender, col, row);
+  // A cell on a hidden row is not on the screen.
+  if (cell.X >= 0) grid_.RepaintCell(grid_.DisplColIndex(cell.X), cell.Y);
+}
+
+// The list names the cell it was made for; rows and columns moved since
+// may have taken the cell elsewhere, where the list is looked for, in its
+// own column first.
+TPoint TGridCellGraphics::CellHoldingImages(const TObject* list, int col, int row) {
+  if (GetCellImages(col, row) == list) return {col, row};
+  for (int r = 0; r < grid_.RowCount(); ++r)
+    if (GetCellImages(col, r) == list) return {col, r};
+  for (int c = 0; c < grid_.TotalColCount(); ++c)
+    for (int r = 0; r < grid_.RowCount(); ++r)
+      if (GetCellImages(c, r) == list) return {c, r};
+  return {-1, -1};
 }
 
 bool TGridCellGraphics::RemoveMultiImage(int col, int row) {
