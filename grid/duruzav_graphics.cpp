@@ -574,9 +574,11 @@ TRect TGridCellGraphics::ButtonRect(int col, int row) {
   const TCellGraphic* g = grid_.RealColumnGraphic(col, row);
   if (!g) return cell;
   const auto packed = static_cast<unsigned>(std::lround(g->CellValue));
+  // Each half is a signed offset: a button wider or taller than its cell is
+  // placed before the cell's left or top edge.
   TRect r;
-  r.Left = cell.Left + static_cast<int>(packed & 0xFFFF);
-  r.Top = cell.Top + static_cast<int>(packed >> 16);
+  r.Left = cell.Left + static_cast<std::int16_t>(packed & 0xFFFF);
+  r.Top = cell.Top + static_cast<std::int16_t>(packed >> 16);
   r.Right = r.Left + g->ButtonWidth();
   r.Bottom = r.Top + g->ButtonHeight();
   if (g->CellVAlign == vaFull) r.Top = cell.Top, r.Bottom = cell.Bottom;

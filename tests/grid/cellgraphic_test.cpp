@@ -483,6 +483,10 @@ TEST_F(CellGraphics, ButtonsMarkersAndProgress) {
   EXPECT_EQ(button.Top, cell.Top + 4);
   EXPECT_EQ(button.Right - button.Left, 30);
   EXPECT_EQ(button.Bottom - button.Top, 16);
+  // A button taller than its row, painted at the cell's bottom, starts above
+  // the cell: its offset is negative.
+  grid.GetCellGraphic(1, 1)->CellValue = 3 + 0xFFFC * 65536.0;
+  EXPECT_EQ(grid.ButtonRect(1, 1).Top, cell.Top - 4);
   grid.RemoveButton(1, 1);
   EXPECT_FALSE(grid.HasButton(1, 1));
 
