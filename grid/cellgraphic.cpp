@@ -22,7 +22,8 @@ void TCellGraphic::Release() {
 
 void TCellGraphic::Assign(const TPersistent* source) {
   const auto* other = dynamic_cast<const TCellGraphic*>(source);
-  if (!other) return;
+  // Assigned to itself, a graphic would let go of its own references.
+  if (!other || other == this) return;
   CellType = other->CellType;
   CellVAlign = other->CellVAlign;
   CellHAlign = other->CellHAlign;

@@ -128,12 +128,22 @@ class TGridCellGraphics {
   void RemoveCheckBox(int col, int row);
 
  private:
+  // The graphic the cell holds itself: behind a shared graphic (the row
+  // check box, a virtual check box) the one in the cell's slot, if any.
+  TCellGraphic* OwnCellGraphic(int col, int row);
+  // The shown cell whose multi-image graphic holds the list, (-1, -1) when
+  // none does; (col, row) is where the list was made.
+  TPoint CellHoldingImages(const TObject* list, int col, int row);
+  // A progress bar's graphic with its first and second reference.
+  TCellGraphic* NewProgress(int col, int row, TColor firstRef, TColor secondRef);
+  TCellGraphic* NewProgressEx(int col, int row, TColor color1, TColor color2, TColor color3, TColor color4);
   // The room the graphic's kind takes, before haFull and vaFull fill the
   // cell with it.
   TPoint KindGraphicSize(const TCellGraphic& graphic, int col, int row);
-  // Each cell graphic of the rows a filter or a folded node hides; change
-  // may take it (true), and then frees it and empties the cell's slot.
-  void ChangeHiddenRowGraphics(const std::function<bool(TCellGraphic&)>& change);
+  // Each cell graphic of the rows a filter or a folded node hides, from
+  // column firstCol on; change may take it (true), and then frees it and
+  // empties the cell's slot.
+  void ChangeHiddenRowGraphics(int firstCol, const std::function<bool(TCellGraphic&)>& change);
   // The text a data or virtual check box reads its state from.
   AnsiString CheckBoxText(TCellType kind, int col, int row);
 

@@ -1,6 +1,7 @@
 // The graphic store of the cells and the operations that add, query,
 // change and remove cell graphics.
 #include <cstdint>
+#include <memory>
 
 #include "framework/imglist.h"
 #include "grid/duruzav.h"
@@ -29,17 +30,22 @@ TCellType TGridCellGraphics::GetCellType(int col, int row) {
   return graphic ? graphic->CellType : ctEmpty;
 }
 
+// The new graphic is made before the old one goes, and a cell text set
+// to make the cell record is put back: out of memory, the cell keeps its
+// text and its graphic.
 TCellGraphic* TGridCellGraphics::CreateCellGraphic(int col, int row) {
-  FreeCellGraphic(col, row);
+  auto made = std::make_unique<TCellGraphic>();
   // The cell record must exist before it can hold the graphic.
   const bool wasEmpty = grid_.GetGridCell(col, row).empty();
   if (wasEmpty) grid_.SetGridCell(col, row, " ");
-  auto* graphic = new TCellGraphic;
+  TCellGraphic* graphic = made.get();
   try {
+    // Storing frees the graphic of the cell's own it replaces; a shared one
+    // answering for the cell lives on.
     grid_.SetGraphicObjectEx(col, row, graphic);
+    made.release();
   } catch (...) {
-    // Out of memory for the cell's properties: the graphic is nobody's.
-    delete graphic;
+    if (wasEmpty) grid_.SetGridCell(col, row, "");
     throw;
   }
   if (wasEmpty) grid_.SetGridCell(col, row, "");
@@ -59,6 +65,14 @@ bool TGridCellGraphics::FreeCellGraphic(int col, int row) {
 
 bool TGridCellGraphics::RemoveCellGraphic(int col, int row, TCellType kind) {
   return GetCellType(col, row) == kind && FreeCellGraphic(col, row);
+}
+
+// A shared graphic answers for many cells: a change meant for one cell
+// goes to the graphic the cell keeps of its own behind it.
+TCellGraphic* TGridCellGraphics::OwnCellGraphic(int col, int row) {
+  TCellGraphic* g = GetCellGraphic(col, row);
+  if (!g || (g->CellType != ctVirtCheckBox && g->CellType != ctRowCheckBox)) return g;
+  return dynamic_cast<TCellGraphic*>(grid_.GetGraphicObjectEx(col, row));
 }
 
 TCellType TVudUvizidIzed::BaseCellType(int col, int row) {
@@ -318,8 +332,23 @@ void TGridCellGraphics::AddMultiImage(int col, int row, int dir, TCellHAlign hAl
                                              [this](TObject* sender, int c, int r) { MultiImageChanged(sender, c, r); });
 }
 
-void TGridCellGraphics::MultiImageChanged(TObject*, int col, int row) {
-  grid_.RepaintCell(grid_.DisplColIndex(col), row);
+void TGridCellGraphics::MultiImageChanged(TObject* sender, int col, int row) {
+  const TPoint cell = CellHoldingImages(sender, col, row);
+  // A cell on a hidden row is not on the screen.
+  if (cell.X >= 0) grid_.RepaintCell(grid_.DisplColIndex(cell.X), cell.Y);
+}
+
+// The list names the cell it was made for; rows and columns moved since
+// may have taken the cell elsewhere, where the list is looked for, in its
+// own column first.
+TPoint TGridCellGraphics::CellHoldingImages(const TObject* list, int col, int row) {
+  if (GetCellImages(col, row) == list) return {col, row};
+  for (int r = 0; r < grid_.RowCount(); ++r)
+    if (GetCellImages(col, r) == list) return {col, r};
+  for (int c = 0; c < grid_.TotalColCount(); ++c)
+    for (int r = 0; r < grid_.RowCount(); ++r)
+      if (GetCellImages(c, r) == list) return {c, r};
+  return {-1, -1};
 }
 
 bool TGridCellGraphics::RemoveMultiImage(int col, int row) {
@@ -331,29 +360,38 @@ bool TGridCellGraphics::RemoveMultiImage(int col, int row) {
 // ---- Progress, range and comments ----
 
 void TGridCellGraphics::AddProgress(int col, int row, TColor color1, TColor color2) {
+  NewProgress(col, row, color1, color2);
+}
+
+TCellGraphic* TGridCellGraphics::NewProgress(int col, int row, TColor firstRef, TColor secondRef) {
   TCellGraphic* g = CreateCellGraphic(col, row);
   g->CellType = ctProgress;
   g->CellHAlign = haLeft;
   g->CellVAlign = vaTop;
-  g->SetColors(color1, color2);
+  g->SetColors(firstRef, secondRef);
   g->CellErrFrom = 0;
   g->CellErrLen = 100;
   g->CellBoolean = false;
   g->CellText.clear();
+  return g;
 }
 
-void TGridCellGraphics::AddProgressEx(int col, int row, TColor color1, TColor color2, TColor color3, TColor color4) {
-  AddProgress(col, row, color1, color3);
-  TCellGraphic* g = GetCellGraphic(col, row);
+TCellGraphic* TGridCellGraphics::NewProgressEx(int col, int row, TColor color1, TColor color2, TColor color3,
+                                               TColor color4) {
+  TCellGraphic* g = NewProgress(col, row, color1, color3);
   g->CellIndex = color2;
   g->CellAngle = color4;
   g->CellBoolean = true;
+  return g;
+}
+
+void TGridCellGraphics::AddProgressEx(int col, int row, TColor color1, TColor color2, TColor color3, TColor color4) {
+  NewProgressEx(col, row, color1, color2, color3, color4);
 }
 
 void TGridCellGraphics::AddProgressFormatted(int col, int row, TColor color1, TColor color2, TColor color3,
                                           TColor color4, const AnsiString& format, int min, int max) {
-  AddProgressEx(col, row, color1, color2, color3, color4);
-  TCellGraphic* g = GetCellGraphic(col, row);
+  TCellGraphic* g = NewProgressEx(col, row, color1, color2, color3, color4);
   g->CellText = format;
   g->CellErrFrom = min;
   g->CellErrLen = max;
@@ -411,13 +449,13 @@ bool TGridCellGraphics::IsComment(int col, int row, AnsiString& comment) {
 void TGridCellGraphics::RemoveAllComments() {
   for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveComment(c, r);
-  ChangeHiddenRowGraphics([](TCellGraphic& g) { return g.CellType == ctComment; });
+  // Column 0's own comments behind the row check boxes stay, on shown rows
+  // as on hidden ones: the comment removal asks the shared box's kind.
+  const int firstCol = grid_.mouseActions_.HotmailRowSelect() ? 1 : 0;
+  ChangeHiddenRowGraphics(firstCol, [](TCellGraphic& g) { return g.CellType == ctComment; });
 }
 
-// Column 0 under HotmailRowSelect shows the shared row check box in place
-// of its own graphic, which the removals leave alone on shown rows too.
-void TGridCellGraphics::ChangeHiddenRowGraphics(const std::function<bool(TCellGraphic&)>& change) {
-  const int firstCol = grid_.mouseActions_.HotmailRowSelect() ? 1 : 0;
+void TGridCellGraphics::ChangeHiddenRowGraphics(int firstCol, const std::function<bool(TCellGraphic&)>& change) {
   for (int k = 0; k < grid_.hiddenRows_.Count(); ++k) {
     TStringList& cells = *grid_.hiddenRows_.Items(k);
     for (int c = firstCol; c < cells.Count(); ++c) {
@@ -433,7 +471,7 @@ void TGridCellGraphics::ChangeHiddenRowGraphics(const std::function<bool(TCellGr
 // ---- Markers ----
 
 void TGridCellGraphics::AddMarker(int col, int row, int errFrom, int errLen) {
-  TCellGraphic* g = GetCellGraphic(col, row);
+  TCellGraphic* g = OwnCellGraphic(col, row);
   if (!g) {
     g = CreateCellGraphic(col, row);
     g->CellType = ctEmpty;
@@ -450,14 +488,16 @@ void TGridCellGraphics::GetMarker(int col, int row, int& errFrom, int& errLen) {
 }
 
 void TGridCellGraphics::RemoveMarker(int col, int row) {
-  if (RemoveCellGraphic(col, row, ctEmpty)) return;
-  if (TCellGraphic* g = GetCellGraphic(col, row)) g->CellErrFrom = g->CellErrLen = 0;
+  TCellGraphic* g = OwnCellGraphic(col, row);
+  if (!g) return;
+  if (g->CellType == ctEmpty) FreeCellGraphic(col, row);
+  else g->CellErrFrom = g->CellErrLen = 0;
 }
 
 void TGridCellGraphics::RemoveAllMarkers() {
   for (int c = 0; c < grid_.TotalColCount(); ++c)
     for (int r = 0; r < grid_.RowCount(); ++r) RemoveMarker(c, r);
-  ChangeHiddenRowGraphics([](TCellGraphic& g) {
+  ChangeHiddenRowGraphics(0, [](TCellGraphic& g) {
     if (g.CellType == ctEmpty) return true;
     g.CellErrFrom = g.CellErrLen = 0;
     return false;
@@ -472,7 +512,7 @@ void TGridCellGraphics::AddRotated(int col, int row, int angle, const AnsiString
 }
 
 void TGridCellGraphics::SetRotated(int col, int row, int angle) {
-  TCellGraphic* g = GetCellGraphic(col, row);
+  TCellGraphic* g = OwnCellGraphic(col, row);
   (g ? g : CreateCellGraphic(col, row))->SetAngle(angle);
   grid_.RepaintCell(grid_.DisplColIndex(col), row);
 }
@@ -534,9 +574,11 @@ TRect TGridCellGraphics::ButtonRect(int col, int row) {
   const TCellGraphic* g = grid_.RealColumnGraphic(col, row);
   if (!g) return cell;
   const auto packed = static_cast<unsigned>(std::lround(g->CellValue));
+  // Each half is a signed offset: a button wider or taller than its cell is
+  // placed before the cell's left or top edge.
   TRect r;
-  r.Left = cell.Left + static_cast<int>(packed & 0xFFFF);
-  r.Top = cell.Top + static_cast<int>(packed >> 16);
+  r.Left = cell.Left + static_cast<std::int16_t>(packed & 0xFFFF);
+  r.Top = cell.Top + static_cast<std::int16_t>(packed >> 16);
   r.Right = r.Left + g->ButtonWidth();
   r.Bottom = r.Top + g->ButtonHeight();
   if (g->CellVAlign == vaFull) r.Top = cell.Top, r.Bottom = cell.Bottom;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gridscreen.h"
+#include "framework/imglist.h"
 #include "gridutil/zgutil.h"
 
 namespace {
@@ -623,6 +624,26 @@ TEST_F(CellDrawing, SizingLinesShowOnAnyColourAndVanishWhenDrawnAgain) {
   EXPECT_NE(grid->BackingImage(), before);
   grid->DrawSizingLineR(cell.Top + 5);
   EXPECT_EQ(grid->BackingImage(), before);
+}
+
+// A cell's images repaint where the cell is now: rows inserted above it
+// since the images were given moved it down.
+TEST_F(CellDrawing, ACellsImagesRepaintWhereItsRowWent) {
+  TImageList images(nullptr, 16, 16);
+  TBitmap red;
+  red.SetSize(16, 16);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect({0, 0, 16, 16});
+  images.AddMasked(red, clWhite);
+  grid->SetImages(&images);
+  grid->AddMultiImage(1, 1, 0, haLeft, vaTop);
+  grid->InsertRows(1, 2);
+  grid->Update();
+  ASSERT_FALSE(Shows(1, 3, clRed));
+  grid->GetCellImages(1, 3)->Add(0);
+  grid->Update();
+  EXPECT_TRUE(Shows(1, 3, clRed));
+  grid->SetImages(nullptr);
 }
 
 }  // namespace

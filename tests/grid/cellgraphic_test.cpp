@@ -67,6 +67,8 @@ TEST(CellGraphic, AssignCopiesTheFieldsButNoReferences) {
   EXPECT_EQ(b.CellText, "t");
   EXPECT_EQ(b.CellErrFrom, 3);
   EXPECT_EQ(b.Bitmap(), nullptr);
+  a.Assign(&a);
+  EXPECT_EQ(a.Bitmap(), &bitmap) << "a graphic assigned to itself keeps its bitmap";
 }
 
 TEST_F(CellGraphics, StoreReplacesFreesAndKeepsTheCellText) {
@@ -182,6 +184,43 @@ TEST(CellGraphicStore, AGraphicBehindTheRowCheckBoxIsFreedWhenReplacedOrFreed) {
   EXPECT_EQ(grid.GetCellGraphic(0, 2), nullptr) << "the slot is empty";
   AnsiString comment;
   EXPECT_TRUE(grid.IsComment(0, 1, comment));
+}
+
+// While column 0 shows the row check boxes, what is written to one of its
+// cells goes to that cell's own graphic behind the shared box: a marker
+// does not underline every row, and the cell has it (with its progress
+// colours and its angle) once the boxes go.
+TEST_F(CellGraphics, ChangesToAColumnZeroCellBehindTheRowCheckBoxesStayWithThatCell) {
+  grid.MouseActions()->SetHotmailRowSelect(true);
+  grid.AddMarker(0, 1, 2, 3);
+  grid.AddMarker(0, 4, 1, 1);
+  grid.RemoveMarker(0, 4);
+  grid.AddProgressEx(0, 2, clRed, clGreen, clBlue, clYellow);
+  grid.AddProgressFormatted(0, 3, clRed, clGreen, clBlue, clYellow, "%d%%", 5, 50);
+  grid.SetRotated(0, 5, 90);
+  int from = -1, len = -1;
+  grid.GetMarker(0, 2, from, len);
+  EXPECT_EQ(len, 0) << "another row's box shows no marker";
+  EXPECT_EQ(grid.GetCellType(0, 5), ctRowCheckBox);
+
+  grid.MouseActions()->SetHotmailRowSelect(false);
+  grid.GetMarker(0, 1, from, len);
+  EXPECT_EQ(from, 2);
+  EXPECT_EQ(len, 3);
+  EXPECT_EQ(grid.GetCellGraphic(0, 4), nullptr) << "the removed marker took its graphic along";
+  const TCellGraphic* progress = grid.GetCellGraphic(0, 2);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->CellBoolean);
+  EXPECT_EQ(progress->CellIndex, clGreen);
+  EXPECT_EQ(progress->CellAngle, clYellow);
+  const TCellGraphic* formatted = grid.GetCellGraphic(0, 3);
+  ASSERT_NE(formatted, nullptr);
+  EXPECT_EQ(formatted->CellText, "%d%%");
+  EXPECT_EQ(formatted->CellErrFrom, 5);
+  EXPECT_EQ(formatted->CellErrLen, 50);
+  int angle = 0;
+  EXPECT_TRUE(grid.IsRotated(0, 5, angle));
+  EXPECT_EQ(angle, 90);
 }
 
 TEST_F(CellGraphics, ExtentsByKind) {
@@ -444,6 +483,10 @@ TEST_F(CellGraphics, ButtonsMarkersAndProgress) {
   EXPECT_EQ(button.Top, cell.Top + 4);
   EXPECT_EQ(button.Right - button.Left, 30);
   EXPECT_EQ(button.Bottom - button.Top, 16);
+  // A button taller than its row, painted at the cell's bottom, starts above
+  // the cell: its offset is negative.
+  grid.GetCellGraphic(1, 1)->CellValue = 3 + 0xFFFC * 65536.0;
+  EXPECT_EQ(grid.ButtonRect(1, 1).Top, cell.Top - 4);
   grid.RemoveButton(1, 1);
   EXPECT_FALSE(grid.HasButton(1, 1));
 

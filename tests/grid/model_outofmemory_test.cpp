@@ -116,4 +116,34 @@ TEST(OutOfMemory, EachOperationRaisesWithTheGridAsItWasOrIsDone) {
   }
 }
 
+// A cell graphic that cannot be made leaves the cell as it was: its text
+// and the graphic it had.
+TEST(OutOfMemory, AGraphicThatCannotBeMadeLeavesTheCellAsItWas) {
+  for (int point = 1;; ++point) {
+    SCOPED_TRACE("allocation " + std::to_string(point));
+    modeltesting::GridOnForm on;
+    TVudUvizidIzed& grid = on.grid;
+    grid.AddComment(2, 1, "old");
+    bool fired = false;
+    try {
+      allocationfailure::TArmed armed(point, 1);
+      grid.AddComment(1, 1, "new");
+      grid.AddComment(2, 1, "new");
+      fired = armed.Fired();
+    } catch (const std::bad_alloc&) {
+      AnsiString comment;
+      if (!grid.IsComment(1, 1, comment)) {
+        EXPECT_EQ(grid.GetGridCell(1, 1), "");
+        EXPECT_EQ(grid.GetCellGraphic(1, 1), nullptr);
+      }
+      ASSERT_TRUE(grid.IsComment(2, 1, comment));
+      continue;
+    }
+    AnsiString comment;
+    ASSERT_TRUE(grid.IsComment(2, 1, comment));
+    EXPECT_EQ(comment, "new");
+    if (!fired) break;
+  }
+}
+
 }  // namespace
