@@ -68,6 +68,8 @@ class TZidOvadoSpeedButton : public TCustomControl {
   bool PaintThemed();
   void PaintClassic();
   void PaintGlyphFace();
+  int GlyphImageIndex() const;
+  void PaintDisabledGlyph(TCanvas& canvas, const QImage& image, int x, int y);
   void InvalidateParent();
 
   TTimeBtnState timeBtnState_ = 0;

@@ -1,6 +1,7 @@
 // The arrow buttons of the spin family: the auto-repeating speed button and
 // the spin button that pairs two of them.
 #include <QWidget>
+#include <utility>
 
 #include "controls/zgspin.h"
 #include "framework/application.h"
@@ -176,6 +177,7 @@ void TZidOvadoSpeedButton::EndPressWithoutClick() {
 void TZidOvadoSpeedButton::WndProc(TMessage& message) {
   TCustomControl::WndProc(message);
   if (message.Msg == WM_CAPTURECHANGED && pressed_ && GetCapture() != this) EndPressWithoutClick();
+  if (message.Msg == CM_ENABLEDCHANGED) Invalidate();
   if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
     hot_ = message.Msg == CM_MOUSEENTER;
     Invalidate();
@@ -230,10 +232,35 @@ void TZidOvadoSpeedButton::PaintGlyphFace() {
   const int shift = down_ ? 1 : 0;
   const int x = (Width() - glyphWidth) / 2 + shift;
   const int y = (Height() - glyph_.Height()) / 2 + shift;
-  TBitmap first;
-  first.SetImage(glyph_.Image().copy(0, 0, glyphWidth, glyph_.Height()));
-  first.SetTransparent(true);
-  canvas.Draw(x, y, &first);
+  const QImage image = glyph_.Image().copy(GlyphImageIndex() * glyphWidth, 0, glyphWidth, glyph_.Height());
+  if (!Enabled() && numGlyphs_ == 1) {
+    PaintDisabledGlyph(canvas, image, x, y);
+    return;
+  }
+  TBitmap shown;
+  shown.SetImage(image);
+  shown.SetTransparent(true);
+  shown.SetTransparentColor(glyph_.TransparentColor());
+  canvas.Draw(x, y, &shown);
+}
+
+// The glyph's images stand side by side: up, disabled, down. A state
+// without an image of its own shows the first.
+int TZidOvadoSpeedButton::GlyphImageIndex() const {
+  const int index = !Enabled() ? 1 : down_ ? 2 : 0;
+  return index < numGlyphs_ ? index : 0;
+}
+
+// A glyph with no disabled image of its own is drawn embossed: its shape in
+// the highlight colour a pixel down and right, and in the shadow colour
+// over it.
+void TZidOvadoSpeedButton::PaintDisabledGlyph(TCanvas& canvas, const QImage& image, int x, int y) {
+  const QRgb background = ToQColor(glyph_.TransparentColor()).rgb();
+  for (const auto& [offset, color] : {std::pair{1, clBtnHighlight}, std::pair{0, clBtnShadow}})
+    for (int row = 0; row < image.height(); ++row)
+      for (int col = 0; col < image.width(); ++col)
+        if ((image.pixel(col, row) & 0xFFFFFF) != (background & 0xFFFFFF))
+          canvas.SetPixel(x + col + offset, y + row + offset, color);
 }
 
 // ---- TZurSpinButton ----

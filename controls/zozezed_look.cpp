@@ -69,6 +69,9 @@ void TZozEzedEdit::SetLabelCaption(const AnsiString& caption) {
     label_->SetParent(Parent());
     label_->SetFocusControl(this);
     label_->SetFont(*Font());
+    // The label follows the editor from the start, as it does afterwards.
+    label_->SetVisible(Visible());
+    label_->SetEnabled(Enabled() || labelAlwaysEnabled_);
   }
   label_->SetCaption(caption);
   PlaceLabel();

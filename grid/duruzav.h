@@ -1767,6 +1767,12 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   // the edit gave back what the editor showed, a wide text again for a wide
   // cell.
   AnsiString StoredForm(const AnsiString& stored, const AnsiString& edited) const;
+  // A stored cell text as the cell checker reads it: a wide text decoded,
+  // any other text with its mark-up, in which the checker marks errors.
+  AnsiString CheckerForm(const AnsiString& stored) const;
+  // What a cell holding stored takes for the text the checker gave back: a
+  // wide cell stays wide, and keeps its own text when nothing changed.
+  AnsiString StoredFromChecker(const AnsiString& stored, const AnsiString& checked) const;
   TBitmap rowIndicator_;
   // Drawing flags of text without word wrap; Multilinecells clears the
   // single-line flag for this grid only.

@@ -63,3 +63,13 @@ AnsiString TVudUvizidIzed::StoredForm(const AnsiString& stored, const AnsiString
   if (edited == EditForm(stored)) return stored;
   return stored.starts_with("|\\") ? EncodeWideStr(Utf8ToWide(edited)) : edited;
 }
+
+// The checker works on text as the user reads it: the wide encoding is the
+// grid's own, and marks put into it would break the cell's text.
+AnsiString TVudUvizidIzed::CheckerForm(const AnsiString& stored) const {
+  return stored.starts_with("|\\") ? EditForm(stored) : stored;
+}
+
+AnsiString TVudUvizidIzed::StoredFromChecker(const AnsiString& stored, const AnsiString& checked) const {
+  return stored.starts_with("|\\") ? StoredForm(stored, checked) : checked;
+}

@@ -186,15 +186,17 @@ bool TVudUvizidIzed::CheckCell(int col, int row) {
   TVudUvizidIzedCheck* checker = persist_.CellChecker;
   if (!checker) return true;
   // The checker corrects what is stored, not what a display hook shows.
-  const AnsiString text = GetStoredCell(col, row);
+  const AnsiString stored = GetStoredCell(col, row);
+  const AnsiString text = CheckerForm(stored);
   // The cell is stored at col and shown where its column is shown.
   if (checker->GotoCell()) FocusCell(RemapColInv(col), row, true);
   AnsiString result = text;
   if (checker->UseCorrect()) result = checker->Correct(col, row, text);
   // Both see the text as it was read: with both options the marking counts.
   if (checker->UseMarkError()) result = checker->MarkError(col, row, text);
-  SetCellEx(col, row, result);
-  return result == text;
+  const AnsiString checked = StoredFromChecker(stored, result);
+  SetCellEx(col, row, checked);
+  return checked == stored;
 }
 
 bool TVudUvizidIzed::CheckCells(int fromCol, int fromRow, int toCol, int toRow) {

@@ -38,7 +38,8 @@ bool TVudUvizidIzed::ValidateChange(int c, int r, const AnsiString& newValue) {
   // The events below must not advance the current cell under the validation.
   const bool advanceOnEnter = std::exchange(navigation_.AdvanceOnEnter, false);
   try {
-    if (CellChecker() && CellChecker()->AutoCorrect()) value = CellChecker()->Correct(c, r, value);
+    if (CellChecker() && CellChecker()->AutoCorrect())
+      value = StoredFromChecker(value, CellChecker()->Correct(c, r, CheckerForm(value)));
     if (OnCellValidate) {
       // The handler of a wide cell sees the text as typed, not its stored
       // wide form, which the cell keeps unless the handler changes the text.
@@ -49,7 +50,8 @@ bool TVudUvizidIzed::ValidateChange(int c, int r, const AnsiString& newValue) {
     }
     if (showModified_.Enabled && FixedCols() > 0 && value != v.startText) SetRowModified(r, true);
     if (valid) UpdateCell(c, r);
-    if (CellChecker() && CellChecker()->AutoMarkError()) value = CellChecker()->MarkError(c, r, value);
+    if (CellChecker() && CellChecker()->AutoMarkError())
+      value = StoredFromChecker(value, CellChecker()->MarkError(c, r, CheckerForm(value)));
     if (valid && UndoRedo()) UndoRedo()->RegisterChange(c, r, v.startText, value);
     if (valid) CellsChanged(TRect{c, r, c, r});
   } catch (...) {

@@ -256,6 +256,48 @@ TEST_F(SpinButtonMouse, ArrowsDrawThemedPartsOrTheirClassicLook) {
   InstallThemeService(nullptr);
 }
 
+// An arrow shows the image of its state from a glyph of several: up,
+// disabled, down; with a single image a disabled arrow shows it embossed.
+TEST_F(SpinButtonMouse, ArrowsShowTheGlyphImageOfTheirState) {
+  const TColor images[] = {clRed, clBlue, clLime};
+  // A glyph of count images, 9 x 6 each, each with one point in its colour.
+  const auto useGlyph = [&](int count) {
+    TBitmap glyph;
+    glyph.SetSize(9 * count, 6);
+    TCanvas& canvas = *glyph.Canvas();
+    canvas.Brush()->SetColor(clOlive);
+    canvas.FillRect({0, 0, 9 * count, 6});
+    for (int i = 0; i < count; ++i) canvas.SetPixel(9 * i + 4, 2, images[i]);
+    spin_->SetUpGlyph(&glyph);
+    spin_->SetUpNumGlyphs(count);
+  };
+  TZidOvadoSpeedButton* up = spin_->UpButton();
+  const int left = (up->Width() - 9) / 2, top = (up->Height() - 6) / 2;
+  const auto shown = [&](int dx, int dy) {
+    up->Repaint();
+    return harness::PixelAt(up->BackingImage(), left + 4 + dx, top + 2 + dy);
+  };
+  useGlyph(3);
+  EXPECT_EQ(shown(0, 0), clRed);
+  Press(up);
+  EXPECT_EQ(shown(1, 1), clLime) << "pressed, a pixel down and right";
+  Release(up);
+  up->SetEnabled(false);
+  EXPECT_EQ(shown(0, 0), clBlue);
+  useGlyph(2);
+  up->SetEnabled(true);
+  Press(up);
+  EXPECT_EQ(shown(1, 1), clRed) << "no down image: the first";
+  Release(up);
+
+  // The default arrow has one image; disabled, its point is in the shadow
+  // colour and its lower right edge in the highlight colour.
+  spin_->SetUpGlyph(nullptr);
+  up->SetEnabled(false);
+  EXPECT_EQ(shown(0, -1), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(shown(4, 3), ColorToRGB(clBtnHighlight));
+}
+
 // ---- The spin editor ----
 
 class SpinEdit : public SpinFixture<TZurSpinEdit> {};

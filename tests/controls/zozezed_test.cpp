@@ -615,6 +615,27 @@ TEST_F(ExtendedSpinEdit, TheLabelFollowsVisibilityAndState) {
   EXPECT_EQ(edit_->Label(), nullptr);
 }
 
+// A label made for a hidden or disabled editor starts as the editor is: no
+// caption shows for an editor the user does not see.
+TEST_F(ExtendedSpinEdit, ALabelMadeLaterTakesTheEditorsVisibilityAndState) {
+  edit_->SetVisible(false);
+  edit_->SetEnabled(false);
+  edit_->SetLabelCaption("Speed:");
+  TLabel* label = edit_->Label();
+  EXPECT_FALSE(label->Visible());
+  EXPECT_FALSE(label->Enabled());
+  edit_->SetVisible(true);
+  edit_->SetEnabled(true);
+  EXPECT_TRUE(label->Visible());
+  EXPECT_TRUE(label->Enabled());
+  delete label;
+
+  edit_->SetLabelAlwaysEnabled(true);
+  edit_->SetEnabled(false);
+  edit_->SetLabelCaption("Speed:");
+  EXPECT_TRUE(edit_->Label()->Enabled());
+}
+
 TEST_F(ExtendedSpinEdit, FocusColoursComeAndGo) {
   LeaveEditor();
   edit_->SetColor(clAqua);

@@ -120,6 +120,35 @@ TEST_F(ValidateTest, CheckerCorrectsBeforeTheEventSeesTheValue) {
   grid->SetCellChecker(nullptr);
 }
 
+// The checker reads a wide cell as the user does, and the cell keeps the
+// wide form of what it returns: the checker never sees, nor breaks, the
+// cell's stored encoding.
+TEST_F(ValidateTest, TheCheckerSeesTheTypedTextOfAWideCell) {
+  struct Marking : TCapitalCheck {
+    using TCapitalCheck::TCapitalCheck;
+    AnsiString MarkError(int, int, AnsiString s) override {
+      seen.push_back(s);
+      return s + " ?";
+    }
+    std::vector<AnsiString> seen;
+  } checker(nullptr);
+  checker.SetAutoCorrect(true);
+  checker.SetAutoMarkError(true);
+  grid->SetCellChecker(&checker);
+  grid->SetWideCells(1, 1, u"\u03b1");
+  TypeAndEnter("\u03b2. wide");
+  ASSERT_EQ(checker.seen.size(), 1u);
+  EXPECT_EQ(checker.seen[0], "\u03b2. Wide");
+  EXPECT_EQ(grid->GetWideCells(1, 1), u"\u03b2. Wide ?");
+  EXPECT_TRUE(grid->GetCellEx(1, 1).starts_with("|\\")) << "stored in its wide form";
+
+  // A plain cell's marks are committed as the checker gives them.
+  grid->SetCellEx(1, 1, "a");
+  TypeAndEnter("plain");
+  EXPECT_EQ(grid->GetCellEx(1, 1), "Plain ?");
+  grid->SetCellChecker(nullptr);
+}
+
 TEST_F(ValidateTest, MovingAwayValidatesAndARefusalKeepsTheCell) {
   handler = [](AnsiString&, bool& valid) { valid = false; };
   TZurInplaceEdit* editor = OpenEditor(1, 1);

@@ -186,6 +186,26 @@ TEST(CellChecks, ACorrectedCellFailsTheCheckAndTheCurrentCellComesBack) {
   EXPECT_EQ(g.grid.CellChecker(), nullptr);
 }
 
+// A wide-text cell is checked as the text it shows and keeps its wide form:
+// the checker's marks do not land inside the cell's stored encoding.
+TEST(CellChecks, AWideCellIsCheckedAsItsTextAndStaysWide) {
+  Cells g;
+  g.Fill(3, 3, "t");
+  g.grid.SetWideCells(1, 1, u"\u03b1b");
+  auto* checker = new OneCellChecker(&g.form);
+  checker->SetUseMarkError(true);
+  g.grid.SetCellChecker(checker);
+  EXPECT_FALSE(g.grid.CheckCell(1, 1));
+  EXPECT_EQ(g.grid.GetWideCells(1, 1), u"<e>\u03b1b</e>");
+  EXPECT_TRUE(g.grid.GetStoredCell(1, 1).starts_with("|\\"));
+  // A check that changes nothing leaves the stored text as it was.
+  checker->SetUseMarkError(false);
+  const AnsiString stored = g.grid.GetStoredCell(1, 1);
+  EXPECT_TRUE(g.grid.CheckCell(1, 1));
+  EXPECT_EQ(g.grid.GetStoredCell(1, 1), stored);
+  delete checker;
+}
+
 // A checker that raises on a cell has its check closed all the same, and
 // the current cell it was moved from comes back.
 TEST(CellChecks, ACheckerThatRaisesHasItsCheckClosedAndTheCurrentCellBack) {
