@@ -269,6 +269,7 @@ bool SerialLink::Receive(CanMessage* frame) {
 void SerialLink::TellReceiversOfLoss() {
   std::lock_guard lock(mutex_);
   if (!stopping_) SignalEvent(receiveEvent_);
+  changed_.notify_all();  // a call waiting for its answer waits in vain
 }
 
 void SerialLink::RegisterReceiveEvent(platform::Handle event) {
@@ -327,7 +328,7 @@ bool SerialLink::WaitFor(std::unique_lock<std::mutex>& lock, std::uint32_t waitM
   const std::uint64_t deadline = platform::NowMicroseconds() + std::uint64_t(waitMs) * 1000;
   while (!ready()) {
     const std::uint64_t now = platform::NowMicroseconds();
-    if (now >= deadline || stopping_) return false;
+    if (now >= deadline || stopping_ || DeviceGone()) return false;
     changed_.wait_for(lock, platform::ToRealDuration(std::chrono::microseconds(deadline - now)));
   }
   return true;
@@ -339,9 +340,13 @@ bool SerialLink::AwaitReply(std::uint32_t waitMs, DeviceFrame* reply) {
   WakeReader();
   const bool came = WaitFor(lock, waitMs, [this] { return !replies_.Empty(); });
   --repliesAwaited_;
-  if (!came) return Fail(kErrorNoReply);
+  if (!came) return FailUnanswered();
   replies_.Pop(reply);
   return true;
+}
+
+bool SerialLink::FailUnanswered() const {
+  return Fail(DeviceGone() ? platform::kErrorDeviceNotConnected : kErrorNoReply);
 }
 
 void SerialLink::FlushReplies() {
@@ -483,7 +488,7 @@ bool SerialLink::AwaitFirmwareAnswer(const FirmwareAnswerKey& key, std::uint32_t
   if (WaitFor(lock, waitMs, takeOurs)) return !refused || Fail(kErrorBadReply);
   // The module may still answer: remember that answer, to drop it.
   staleAnswer_ = key;
-  return Fail(kErrorNoReply);
+  return FailUnanswered();
 }
 
 // Nothing in an answer tells a late answer from the answer to a new request

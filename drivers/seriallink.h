@@ -120,6 +120,9 @@ class SerialLink final : public CommandLink,
   bool WriteCommand(std::uint8_t code, std::span<const std::uint8_t> arguments);
   // Waits for the next reply frame (0xFFF0 when none came in time).
   bool AwaitReply(std::uint32_t waitMs, DeviceFrame* reply);
+  // An answer that did not come: 0xFFF0, or kErrorDeviceNotConnected once
+  // the interface is lost, since none will come.
+  bool FailUnanswered() const;
   void FlushReplies();
   // What identifies the module's answer to a firmware frame.
   struct FirmwareAnswerKey {
@@ -129,13 +132,14 @@ class SerialLink final : public CommandLink,
   };
   // Sends a firmware frame and takes the module's answer: the frame at the
   // same address, which must have the same Length (0x20000000 otherwise);
-  // none in time gives 0xFFF0.
+  // none in time gives 0xFFF0 (kErrorDeviceNotConnected once the interface
+  // is lost).
   bool ExchangeFirmwareFrame(std::uint32_t address, std::uint8_t flags,
                              std::span<std::uint8_t> data, bool sendData);
   bool AwaitFirmwareAnswer(const FirmwareAnswerKey& key, std::uint32_t waitMs, CanMessage* answer);
   void AwaitStaleAnswer(std::uint32_t waitMs);
-  // Waits in process time until the predicate holds (under mutex_) or the
-  // time runs out.
+  // Waits in process time until the predicate holds (under mutex_), or the
+  // time runs out, the link closes or its interface is lost.
   template <typename Predicate>
   bool WaitFor(std::unique_lock<std::mutex>& lock, std::uint32_t waitMs, Predicate ready);
 

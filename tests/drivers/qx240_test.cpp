@@ -849,6 +849,25 @@ TEST_F(Qx240Test, CloseWakesAQueryWaitingForItsReply) {
   handle_ = 0;
 }
 
+// An adapter unplugged while a query waits for its answer ends the wait at
+// once with the loss, not with "no reply" once the wait ran out.
+TEST_F(Qx240Test, AnAdapterUnpluggedDuringAQueryEndsItWithTheLoss) {
+  ASSERT_EQ(Open(), 1);
+  adapter_->SetCommandInterceptor([](std::span<const uint8_t>) {
+    return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>{});  // never answers
+  });
+  const ScopedTimeScale slow(0.05);  // the query's 500 ms last 10 s
+  auto query = std::async(std::launch::async, [&] {
+    uint32_t value = 0;
+    const int result = Api().Get_Serial_Number(handle_, &value);
+    return std::make_pair(result, platform::GetLastError());
+  });
+  while (Commands().size() < 3) std::this_thread::yield();  // 75, 8F, then the query
+  adapter_->Stop();
+  ASSERT_EQ(query.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(query.get(), std::make_pair(0, platform::kErrorDeviceNotConnected));
+}
+
 // The bench's serial pacing: the adapter's line, as flashwright-sim starts it
 // with --serial-pacing on, holds every byte for its time at the rate the
 // driver set; the driver works through it as through a real line, and no
