@@ -199,9 +199,11 @@ bool UsbLink::Start(const UsbLinkOptions& options, const std::string& devicePath
 
 bool UsbLink::ReadDescriptors() {
   // The device's descriptor block is asked for as the kernel driver expects
-  // at an open; what it holds, in whatever order, is not used.
+  // at an open, in a block of its size both ways; what it holds, in whatever
+  // order, is not used.
+  const std::vector<std::uint8_t> request(kDescriptorBlockSize, 0);
   std::vector<std::uint8_t> block;
-  return Request(usbrequest::kDescriptor, {}, &block, kDescriptorBlockSize);
+  return Request(usbrequest::kDescriptor, request, &block, kDescriptorBlockSize);
 }
 
 void UsbLink::ReadLoop() {

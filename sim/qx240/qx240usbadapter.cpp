@@ -86,6 +86,7 @@ std::uint32_t Qx240UsbAdapter::OnControl(std::uint32_t code, std::span<const std
   namespace request = drivers::usbrequest;
   switch (code) {
     case request::kDescriptor:
+      if (in.size() != drivers::UsbLink::kDescriptorBlockSize) return platform::kErrorInvalidParameter;
       // A host opening the device starts a new session.
       adapter_.SetHostPresent(true);
       out = MakerDeviceDescriptors(kMakerVendorId, productId_);

@@ -33,6 +33,7 @@ std::uint32_t Qx24xUsbDevice::OnControl(std::uint32_t code, std::span<const std:
   namespace request = drivers::usbrequest;
   switch (code) {
     case request::kDescriptor:
+      if (in.size() != drivers::UsbLink::kDescriptorBlockSize) return platform::kErrorInvalidParameter;
       out = MakerDeviceDescriptors(kMakerVendorId, kQx24xProductId);
       return 0;
     case request::kQuery: return Query(in, outCapacity, out);
