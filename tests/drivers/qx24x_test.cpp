@@ -273,6 +273,14 @@ TEST_P(Qx24xModuleTest, OutOfRangeArgumentsAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(platform::GetLastError(), 0xA0000001u);
   EXPECT_EQ(api.Erase_Sector(handle_, 8), 0);
   EXPECT_EQ(platform::GetLastError(), kBadReply);
+  if (GetParam() == Transport::kUsb) {
+    // A USB request carries 24 address bits: the address past them would be
+    // another one.
+    EXPECT_EQ(api.Download_Firmware(handle_, 2, 0x1000000, 8, data), 0);
+    EXPECT_EQ(platform::GetLastError(), kBadReply);
+    EXPECT_EQ(api.Upload_Firmware(handle_, 2, 0x1000000, 8, data), 0);
+    EXPECT_EQ(platform::GetLastError(), kBadReply);
+  }
   EXPECT_EQ(module_.State().commands.size(), commandsBefore);
   EXPECT_EQ(module_.State().firmwareTransfers, transfersBefore);
 
