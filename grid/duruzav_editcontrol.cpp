@@ -35,6 +35,18 @@ TDateTime DateOfCell(const AnsiString& text, bool time) {
   return value;
 }
 
+// Clears a flag as its scope ends, also when a handler called within raises.
+class TFlagReset {
+ public:
+  explicit TFlagReset(bool& flag) : flag_(flag) {}
+  ~TFlagReset() { flag_ = false; }
+  TFlagReset(const TFlagReset&) = delete;
+  TFlagReset& operator=(const TFlagReset&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // Filled and placed while locked (UnlockRichEdit ends it): the cell's own
 // text does not grow its row. The text starts 2 pixels in from the cell's
 // corner and ends 2 pixels before its right edge.
@@ -284,6 +296,9 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   TGridEditControls& edit = *editControls_;
   if (edit.hiding || edit.closing) return;
   edit.hiding = true;
+  // A handler that raises while the value is written back leaves the
+  // control open with its value: the grid can close it again later.
+  const TFlagReset hidingEnds(edit.hiding);
   edit.startKey = 0;
   const int realCol = RemapCol(col);
   // Validated first: a refused value leaves the cell as the validation
@@ -291,16 +306,26 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   bool refused = false;
   // A cancelled value editor writes back what the cell held.
   const bool cancelled = std::exchange(edit.cancelled, false);
+  const bool pending = editState_.editPending;
+  // A validation that raised took no decision: the value is validated again
+  // when the control closes next.
+  const auto validated = [&](const auto& validate) {
+    try {
+      return validate();
+    } catch (...) {
+      editState_.editPending = pending;
+      throw;
+    }
+  };
   auto write = [&](const AnsiString& value) {
-    const bool pending = editState_.editPending;
-    if (!ValidateCell(value)) {
+    if (!validated([&] { return ValidateCell(value); })) {
       refused = true;
       return;
     }
     UpdateEditingCell(realCol, row, pending ? GetGridCell(realCol, row) : value);
   };
   auto writeWide = [&](const WideString& value) {
-    if (!ValidateCellWide(value)) refused = true;
+    if (!validated([&] { return ValidateCellWide(value); })) refused = true;
     else SetWideCells(realCol, row, value);
   };
   TWinControl* control = nullptr;
@@ -371,19 +396,20 @@ void TVudUvizidIzed::HideEditControl(int col, int row) {
   }
   if (edit.active == control) edit.active = nullptr;
   if (edit.editorType != edNormal && edit.editingStarted) DoneEditing();
-  edit.hiding = false;
   edit.editingStarted = false;
 }
 
 // The value in the grid's float format, as SetFloats writes it, unless the
-// format would round it: then as the spin shows it, so that no digit the
-// user typed, or the cell held, is lost by writing it back.
+// format would round it or takes no float at all (an integer's "%d"): then
+// as the spin shows it, so that no digit the user typed, or the cell held,
+// is lost by writing it back.
 AnsiString TVudUvizidIzed::FloatSpinCellText() const {
   const TGridSpin* spin = editControls_->Spin();
   const double value = spin->FloatValue();
-  const AnsiString formatted = Format(Props().FloatFormat, {value});
   try {
+    const AnsiString formatted = Format(Props().FloatFormat, {value});
     if (FloatOfCellText(formatted) == value) return formatted;
+  } catch (const EConvertError&) {
   } catch (const EDurUzavError&) {
   }
   return spin->Text();

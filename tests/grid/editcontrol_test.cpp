@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <functional>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -239,6 +240,41 @@ TEST_F(EditControlTest, TheFloatSpinWritesBackEveryDigitOfItsValue) {
     EXPECT_EQ(grid->GetCellEx(1, 1), c.written);
     grid->HideInplaceEdit();
   }
+}
+
+// A float format for integers cannot write the spin's float: the value is
+// written as the spin shows it, and the control closes as any other.
+TEST_F(EditControlTest, AFloatFormatThatTakesNoFloatKeepsTheFloatSpinsValue) {
+  grid->Props().FloatFormat = "%d";
+  Open(edFloatSpinEdit, "3");
+  ASSERT_EQ(Controls().active, Controls().Spin());
+  Controls().Spin()->SetText("2.5");
+  EXPECT_NO_THROW(grid->HideInplaceEdit());
+  EXPECT_EQ(grid->GetCellEx(1, 1), "2.5");
+  EXPECT_FALSE(Controls().Spin()->Visible());
+  Open(edSpinEdit, "4");
+  EXPECT_EQ(Controls().active, Controls().Spin()) << "the next edit opens its control";
+}
+
+// A validation handler that raises decides nothing: the control stays open
+// with its value, and closing it again validates and writes that value.
+TEST_F(EditControlTest, AValidationThatRaisesLeavesTheControlOpenWithItsValue) {
+  bool raise = true;
+  AnsiString validated;
+  grid->OnCellValidate = [&](TObject*, int, int, AnsiString& value, bool&) {
+    if (std::exchange(raise, false)) throw Exception("refused by the application");
+    validated = value;
+  };
+  Open(edSpinEdit, "5");
+  ASSERT_EQ(Controls().active, Controls().Spin());
+  Controls().Spin()->SetValue(8);
+  EXPECT_THROW(grid->HideInplaceEdit(), Exception);
+  EXPECT_TRUE(Controls().Spin()->Visible());
+  EXPECT_EQ(grid->GetCellEx(1, 1), "5");
+  grid->HideInplaceEdit();
+  EXPECT_FALSE(Controls().Spin()->Visible());
+  EXPECT_EQ(validated, "8");
+  EXPECT_EQ(grid->GetCellEx(1, 1), "8");
 }
 
 // Rows inserted above an open control move its cell: the value goes where
