@@ -295,14 +295,20 @@ int TCOPN_Downloader::PollNodeChanges(int* changed) {
     nodeNumberWord_[node].store(static_cast<std::uint32_t>(node));
     if (online != 0) ++count;
     const std::uint32_t state = online != 0 ? 1 : 0;
-    if (state == reportedPresent_[node].load() && nodeNumberWord_[node].load() == reportedNodeNumberWord_[node].load()) {
+    // A node back from a restart may be heard before it answers SDO requests
+    // (its boot loader or application still starting): its identity is read
+    // again at every poll until a read succeeds, or the table would go on
+    // showing what it was before the restart.
+    const bool identityDue = state != 0 && identityUnread_[node].load();
+    if (state == reportedPresent_[node].load() &&
+        nodeNumberWord_[node].load() == reportedNodeNumberWord_[node].load() && !identityDue) {
       present_[node].store(state);
       continue;
     }
     // The identity is read before the node counts as present, so the table
     // never shows a node without its data.
     if (state != 0) {
-      binding_.ReadIdentity(static_cast<std::uint8_t>(node));
+      identityUnread_[node].store(binding_.ReadIdentity(static_cast<std::uint8_t>(node)) == 0);
       binding_.NMT_StartGuarding(static_cast<std::uint8_t>(node), kGuardRemoteFrames, kGuardTimeMs);
     }
     present_[node].store(state);

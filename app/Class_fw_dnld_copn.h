@@ -4,6 +4,8 @@
 // IDs are online, reads their identity and guards them, and carries out the
 // sector operations on the selected node through its firmware objects 0x3600
 // to 0x3611.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -54,4 +56,7 @@ class TCOPN_Downloader : public TNetworkDownloader<TVRK_COPN_Interface, TVRK_COP
   bool LibraryLostInterface() override;
   // Takes the interface offline and closes it after a failed GoOnline.
   void UndoGoOnline();
+
+  // Nodes online whose last identity read failed.
+  std::array<std::atomic<bool>, kNodeEntries> identityUnread_{};
 };

@@ -72,6 +72,9 @@ constexpr std::int32_t kLowestSector = 0;
 constexpr std::int32_t kLowestWritableSector = 1;
 constexpr std::int32_t kHighestSector = 7;
 constexpr std::uint32_t kMaxTransfer = drivers::kMaxDataLength;
+// The module decodes 24 address bits, and a USB request carries no more: a
+// transfer reaching past them would land at (or read from) the wrapped address.
+constexpr std::uint64_t kAddressSpace = 0x1000000;
 constexpr std::uint32_t kDescriptionAddress = 0x400;
 constexpr std::size_t kDescriptionSize = 76;
 
@@ -122,10 +125,11 @@ std::array<std::uint8_t, 4> LittleEndian(std::uint32_t value) {
 // Checks shared by firmware writes and reads. A transfer of no bytes is
 // answered here: the module never sees an empty frame.
 template <typename Operation>
-int Transfer(std::int32_t handle, std::int32_t sector, std::int32_t lowest, std::uint32_t length,
-             std::uint8_t* data, Operation operation) {
+int Transfer(std::int32_t handle, std::int32_t sector, std::int32_t lowest, std::uint32_t address,
+             std::uint32_t length, std::uint8_t* data, Operation operation) {
   if (!SectorInRange(sector, lowest)) return 0;
   if (length > kMaxTransfer) return Fail(drivers::kErrorTransferTooLong);
+  if (std::uint64_t{address} + length > kAddressSpace) return Fail(drivers::kErrorBadArgument);
   if (length > 0 && !Present(data)) return 0;
   return WithModule(handle, [&](ModuleChannel& module) {
     return length == 0 || operation(module, std::span(data, length));
@@ -142,7 +146,7 @@ DRIVER_EXPORT int USB_DeviceState(std::int32_t handle, std::int32_t) {
 
 DRIVER_EXPORT int Download_Firmware(std::int32_t handle, std::int32_t sector, std::uint32_t address,
                                     std::uint32_t length, std::uint8_t* data) {
-  return Transfer(handle, sector, kLowestWritableSector, length, data,
+  return Transfer(handle, sector, kLowestWritableSector, address, length, data,
                   [&](ModuleChannel& module, std::span<std::uint8_t> bytes) {
                     return module.WriteFirmware(std::uint8_t(sector), address, bytes);
                   });
@@ -150,7 +154,7 @@ DRIVER_EXPORT int Download_Firmware(std::int32_t handle, std::int32_t sector, st
 
 DRIVER_EXPORT int Upload_Firmware(std::int32_t handle, std::int32_t sector, std::uint32_t address,
                                   std::uint32_t length, std::uint8_t* data) {
-  return Transfer(handle, sector, kLowestSector, length, data,
+  return Transfer(handle, sector, kLowestSector, address, length, data,
                   [&](ModuleChannel& module, std::span<std::uint8_t> bytes) {
                     return module.ReadFirmware(std::uint8_t(sector), address, bytes);
                   });

@@ -138,6 +138,29 @@ TEST_F(CopnDownloaderTest, FindsNodesAndRunsTheWholeUpdateOfOne) {
   EXPECT_EQ(downloader.PresentWord(5), 0u);
 }
 
+// A node restarted into its application may answer the master's guarding
+// before its SDO server: the poll that finds it back cannot read its
+// identity then. It is read again once the node answers, so the table does
+// not go on showing the boot loader's product code (nor the node counting as
+// in download mode).
+TEST_F(CopnDownloaderTest, ANodeWhoseIdentityCannotBeReadYetIsReadAgain) {
+  sim::CanopenSlave& node = AddSlave(5);
+  TCOPN_Downloader downloader;
+  auto poller = Online(downloader, 5);
+  EnterDownloadMode(downloader, 5);
+
+  sim::CanopenSlaveFaults noSdoServer;
+  noSdoServer.sdoAnswersLeft = 0;
+  node.SetFaults(noSdoServer);
+  ASSERT_EQ(downloader.ExecuteSector(kSector), 1);
+  ASSERT_TRUE(Eventually(
+      [&] { return downloader.PresentWord(5) != 0 && downloader.Binding().Identity(5).ValidBits == 0; }));
+  node.SetFaults({});
+  EXPECT_TRUE(Eventually([&] { return downloader.GetProductCodeText(5) == "8162"; }, std::chrono::seconds(20)));
+  EXPECT_EQ(downloader.Binding().Identity(5).ValidBits, 0x1FFu);
+  EXPECT_FALSE(InDownloadMode(downloader));
+}
+
 TEST_F(CopnDownloaderTest, AWrongPasswordIsRefusedAndTheNodeStaysInItsApplication) {
   AddSlave(5);
   TCOPN_Downloader downloader;

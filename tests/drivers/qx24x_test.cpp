@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -286,6 +287,30 @@ TEST_P(Qx24xModuleTest, OutOfRangeArgumentsAreRefusedBeforeAnythingIsSent) {
 
   // Reading sector 0 is allowed.
   EXPECT_EQ(api.Upload_Firmware(handle_, 0, 0, 8, data), 1);
+}
+
+// The module decodes 24 address bits (a USB request carries no more): a
+// transfer reaching above them is refused before anything is sent, never
+// cut to a lower address, where the bytes would land (or be read) as if
+// they were the ones asked for.
+TEST_P(Qx24xModuleTest, AnAddressPastWhatTheLinkCarriesReachesNoOtherAddress) {
+  Qx24xApi& api = Api();
+  ASSERT_EQ(api.FirmwareUpgradeMode(handle_, kPassword), 1) << std::hex << platform::GetLastError();
+  ASSERT_NO_FATAL_FAILURE(Reopen());
+  constexpr int32_t kSector = 2;
+  ASSERT_EQ(api.Erase_Sector(handle_, kSector), 1);
+  uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(api.Download_Firmware(handle_, kSector, 0x10, 8, data), 1);
+  for (const uint32_t address : {0xFFFFFCu, 0x1000000u, 0x1000010u, 0xFFFFFFF8u}) {
+    uint8_t written[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(api.Download_Firmware(handle_, kSector, address, 8, written), 0) << std::hex << address;
+    uint8_t read[8] = {};
+    EXPECT_EQ(api.Upload_Firmware(handle_, kSector, address, 8, read), 0) << std::hex << address;
+    EXPECT_EQ(platform::GetLastError(), kBadReply);
+  }
+  const auto image = module_.SectorImage(kSector);
+  EXPECT_TRUE(std::all_of(image.begin(), image.begin() + 0x10, [](uint8_t b) { return b == 0xFF; }));
+  EXPECT_TRUE(std::equal(data, data + 8, image.begin() + 0x10));
 }
 
 TEST_P(Qx24xModuleTest, ModuleRefusalsFailTheirCalls) {
