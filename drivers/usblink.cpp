@@ -74,9 +74,6 @@ std::vector<std::uint8_t> CommandBytes(std::uint8_t code, std::span<const std::u
   return bytes;
 }
 
-// The firmware requests carry 24 address bits.
-constexpr std::uint32_t kMaxFirmwareAddress = 0xFFFFFF;
-
 std::vector<std::uint8_t> SectorAddress(std::uint8_t code, std::uint8_t sector,
                                         std::uint32_t address) {
   return {code, sector, std::uint8_t(address), std::uint8_t(address >> 8),
@@ -395,8 +392,6 @@ bool UsbLink::Confirm(std::uint8_t code, std::span<const std::uint8_t> arguments
 
 bool UsbLink::WriteFirmware(std::uint8_t sector, std::uint32_t address,
                             std::span<std::uint8_t> data) {
-  // Cut to its 24 bits, the address would name another place in the sector.
-  if (address > kMaxFirmwareAddress) return Fail(kErrorBadArgument);
   std::vector<std::uint8_t> request = SectorAddress(usbcommand::kWriteFirmware, sector, address);
   request.insert(request.end(), data.begin(), data.end());
   std::vector<std::uint8_t> ignored;
@@ -405,7 +400,6 @@ bool UsbLink::WriteFirmware(std::uint8_t sector, std::uint32_t address,
 
 bool UsbLink::ReadFirmware(std::uint8_t sector, std::uint32_t address,
                            std::span<std::uint8_t> data) {
-  if (address > kMaxFirmwareAddress) return Fail(kErrorBadArgument);
   std::vector<std::uint8_t> answer;
   if (!Request(usbrequest::kQuery, SectorAddress(usbcommand::kReadFirmware, sector, address),
                &answer, data.size()))
