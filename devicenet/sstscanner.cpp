@@ -60,7 +60,6 @@ struct ScannerApi {
   DnsOnlineFn Online;
   DnsOpenCardFn OpenCard;
   DnsDeviceIoFn ReadDeviceIo;
-  DnsRegisterBusStatusEventFn RegisterBusStatusEvent;
   DnsReceiveExplicitFn ReceiveDeviceExplicit;
   DnsRegisterDeviceEventFn RegisterDeviceEvent;
   DnsSendExplicitFn SendDeviceExplicit;
@@ -103,7 +102,7 @@ bool BindScannerLibraries() {
 #define DNS_USE(name) Assign(dns.name, entry(#name));
   DNS_USE(AddDevice) DNS_USE(DeleteDevice) DNS_USE(CloseCard) DNS_USE(Driver) DNS_USE(GetBusStatus)
   DNS_USE(GetDevice) DNS_USE(GetDeviceStatus) DNS_USE(LoadDriver) DNS_USE(Offline) DNS_USE(Online)
-  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(RegisterBusStatusEvent) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
+  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
   DNS_USE(SendDeviceExplicit) DNS_USE(SetEventNotificationInterval) DNS_USE(StartScan) DNS_USE(StopScan)
   DNS_USE(Version) DNS_USE(WriteDeviceIo)
 #undef DNS_USE
@@ -147,9 +146,9 @@ struct Card {
   std::array<Node, kNodeCount> nodes;
   // The status thread completes nodes while callers change the scanlist.
   std::mutex nodesMutex;
-  // The scanner has left its network for good (the status thread learns it):
-  // no node can be reached through it any more.
-  std::atomic<bool> busLost{false};
+  // The caller put the scanner on its network and has not taken it off: a
+  // bus status without the online bits then means the scanner has lost it.
+  std::atomic<bool> wantedOnline{false};
   // A close ends the explicit exchanges under way and waits for them to
   // leave before it lets the node records go; none starts once it began.
   std::mutex exchangesMutex;
@@ -184,10 +183,13 @@ Node* FindNode(int32_t handle, int32_t mac, Card** cardOut = nullptr) {
 
 // ---------------------------------------------------------------- explicit
 
-// Fails with kErrorDeviceNotConnected once the scanner has left its network,
-// which is how callers tell a lost interface from a node dropped off.
+// Fails with kErrorDeviceNotConnected once the scanner, put on its network,
+// no longer reports itself on it (or no longer answers at all), which is how
+// callers tell a lost interface from a node dropped off.
 bool BusLost(const Card& card) {
-  if (!card.busLost.load()) return false;
+  if (!card.wantedOnline.load()) return false;
+  uint16_t status = 0;
+  if (dns.GetBusStatus(card.handle, &status) != 0 && (status & kDnsBusOnline) != 0) return false;
   platform::SetLastError(platform::kErrorDeviceNotConnected);
   return true;
 }
@@ -276,13 +278,14 @@ int Exchange(Card& card, int32_t handle, int32_t mac, uint8_t service, uint16_t 
                              requestLength) == 0) {
     if (node.event != platform::kNullHandle) platform::SetEvent(node.event);
     drain();
+    BusLost(card);
     return 0;
   }
   if (node.event == platform::kNullHandle ||
       platform::WaitForSingleObject(node.event, kExchangeWaitMs) != platform::kWaitObject0) {
     if (node.event != platform::kNullHandle) platform::SetEvent(node.event);
     drain();
-    platform::SetLastError(kDnetErrorTimeout);
+    if (!BusLost(card)) platform::SetLastError(kDnetErrorTimeout);
     return 0;
   }
   if (Closing(card)) return 0;
@@ -500,10 +503,6 @@ std::uint32_t ExplicitAnswerLoop(Card* card) {
 std::uint32_t StatusLoop(Card* card) {
   platform::ThreadMessage message;
   while (platform::GetMessage(&message) > 0) {
-    if (message.message == kDnsMessageBusStatus) {
-      card->busLost = (message.wParam & kDnsBusOff) != 0;
-      continue;
-    }
     const auto mac = static_cast<int32_t>(message.lParam & 0xFF);
     if (message.message != kDnsMessageStatus || mac >= kNodeCount) continue;
     std::lock_guard lock(card->nodesMutex);
@@ -589,7 +588,7 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     card->handle = scannerCard;
   }
   ResetNodes(*card);
-  card->busLost = false;
+  card->wantedOnline = false;
   card->closing = false;
   // An open that fails gives the scanner card and the adapter card back: the
   // front-end keeps no slot for it, so nothing would ever close them.
@@ -602,9 +601,6 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     return 0;
   };
   if (!StartThreads(*card)) return abandon();
-  // A library without bus status notices leaves a lost network unsaid, as
-  // before.
-  dns.RegisterBusStatusEvent(scannerCard, card->threadIds[1], kDnsMessageBusStatus);
   const int result = dns.SetEventNotificationInterval(scannerCard, 10);
   if (result == 0) return abandon();
   *handle = scannerCard;
@@ -708,7 +704,13 @@ int ScannerGetMacID(int32_t handle, uint8_t* mac) {
 int ScannerSetOnline(int32_t handle, int32_t on) {
   Card* card = FindCard(handle);
   if (card == nullptr) return 0;
-  return on != 0 ? dns.Online(handle, card->mac, card->baudCode) : dns.Offline(handle);
+  if (on == 0) {
+    card->wantedOnline = false;
+    return dns.Offline(handle);
+  }
+  const int result = dns.Online(handle, card->mac, card->baudCode);
+  card->wantedOnline = result != 0;
+  return result;
 }
 
 int ScannerGetOnline(int32_t handle, int32_t* online) {

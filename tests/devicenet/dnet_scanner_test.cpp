@@ -258,6 +258,29 @@ TEST_F(ScannerTest, AnExplicitRequestToASilentNodeTimesOut) {
   EXPECT_GE(platform::GetTickCount() - start, 1000u);
 }
 
+// The scanner leaves its network (the bench goes) while a request to a
+// silent node awaits its answer: the request fails saying the interface is
+// gone, not as a node that gave no answer, and so do the node queries after
+// it.
+TEST_F(ScannerTest, AScannerOffItsNetworkIsReportedLost) {
+  sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  slave.SetFaults({.silent = true});
+  bus.Log().Clear();
+  std::future<std::pair<int, std::uint32_t>> request = std::async(std::launch::async, [&, open = card] {
+    std::uint16_t vendor = 0;
+    const int result = DNET(GetAttribute_UINT)(open, kNode, 1, 1, 1, &vendor);
+    return std::make_pair(result, platform::GetLastError());
+  });
+  ASSERT_TRUE(Eventually([&] { return !bus.Log().Frames().empty(); })) << "the request is on the bus";
+  sst.Stop();
+  EXPECT_EQ(request.get(), std::make_pair(0, platform::kErrorDeviceNotConnected));
+  std::int32_t online = 1;
+  EXPECT_EQ(DNET(NodeOnline)(card, kNode, &online), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
+}
+
 // The card is closed while another caller's explicit request to a silent
 // node is under way: the request ends with the close, not as a node that
 // gave no answer, and the card closes once it has.
