@@ -293,26 +293,31 @@ int Exchange(Card& card, int32_t handle, int32_t mac, uint8_t service, uint16_t 
   uint8_t data[512];
   uint16_t length = sizeof data;
   if (dns.ReceiveDeviceExplicit(card.handle, static_cast<uint16_t>(mac), &replyService, data, &length) == 0) return 0;
+  // The caller gets the answer's data, an error answer's status bytes too.
+  const uint16_t capacity = *replyLength;
+  const uint16_t copied = std::min(capacity, length);
+  if (copied > 0) std::memcpy(reply, data, copied);
+  *replyLength = length;
+  if (length > capacity) {
+    platform::SetLastError(DnetErrorTooMuchData(replyService));
+    return 0;
+  }
   if (replyService != (service | 0x80)) {
     platform::SetLastError(kDnetErrorResponse | (std::uint32_t{replyService} << 16) |
                            (std::uint32_t{length > 0 ? data[0] : uint8_t{0}} << 8) | (length > 1 ? data[1] : 0));
     return 0;
   }
-  const uint16_t capacity = *replyLength;
-  *replyLength = length;
-  if (length > capacity) {
-    if (capacity > 0) std::memcpy(reply, data, capacity);
-    platform::SetLastError(DnetErrorTooMuchData(replyService));
-    return 0;
-  }
-  if (length > 0) std::memcpy(reply, data, length);
   return 1;
 }
+
+// The longest request body a node is sent after its class and instance, and
+// so the longest attribute value after its attribute number.
+constexpr uint16_t kLongestRequest = 254;
 
 int ExplicitOn(int32_t handle, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
                uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
   Card* card = nullptr;
-  if (FindNode(handle, mac, &card) == nullptr || replyLength == nullptr) return 0;
+  if (FindNode(handle, mac, &card) == nullptr || replyLength == nullptr || requestLength > kLongestRequest) return 0;
   // The caller's buffers must be there for the bytes it says they hold.
   if ((request == nullptr && requestLength > 0) || (reply == nullptr && *replyLength > 0)) return 0;
   return Exchange(*card, handle, mac, service, objectClass, instance, requestLength, request, replyLength, reply);
@@ -327,8 +332,8 @@ int GetAttributeOf(int32_t handle, int32_t mac, int32_t cls, int32_t instance, i
 
 int SetAttributeOf(int32_t handle, int32_t mac, int32_t cls, int32_t instance, int32_t attribute, uint16_t length,
                    const uint8_t* data) {
-  uint8_t request[512];
-  if (length + 1u > sizeof request || (length > 0 && data == nullptr)) return 0;
+  uint8_t request[kLongestRequest];
+  if (length >= kLongestRequest || (length > 0 && data == nullptr)) return 0;
   request[0] = static_cast<uint8_t>(attribute);
   if (length > 0) std::memcpy(request + 1, data, length);
   uint8_t reply[64];

@@ -220,6 +220,34 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, 2, &produced, &consumed), 0);  // no poll connection
 }
 
+// An error answer reaches the caller with its status bytes, as the master's
+// does; a request body past the 254 bytes a request carries is refused before
+// it goes anywhere, with no code left.
+TEST_F(ScannerTest, RequestsKeepTheMastersBodyLimitsAndErrorAnswers) {
+  AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  std::uint8_t data[64] = {};
+  std::uint16_t length = sizeof data;
+  ASSERT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 99, &length, data), 0);
+  const std::uint32_t error = platform::GetLastError();
+  EXPECT_EQ(error >> 16, 0x3000u | 0x94u) << std::hex << error;
+  ASSERT_EQ(length, 2);
+  EXPECT_EQ(data[0], std::uint8_t(error >> 8));
+  EXPECT_EQ(data[1], std::uint8_t(error));
+
+  std::uint8_t body[255] = {};
+  bus.Log().Clear();
+  platform::SetLastError(0);
+  length = sizeof data;
+  EXPECT_EQ(DNET(SetAttribute)(card, kNode, 0xC7, 1, 18, 254, body), 0);
+  EXPECT_EQ(DNET(ExplicitService)(card, kNode, 0x10, 0xC7, 1, 255, body, &length, data), 0);
+  EXPECT_EQ(platform::GetLastError(), 0u);
+  EXPECT_TRUE(bus.Log().Frames().empty());
+  EXPECT_EQ(DNET(SetAttribute)(card, kNode, 0xC7, 1, 18, 253, body), 0) << "refused by the node, not before";
+  EXPECT_NE(platform::GetLastError(), 0u);
+}
+
 // Two callers asking one node at once each get the answer to their own
 // request: the node's answer event does not let a second request through
 // while the first awaits its answer.
