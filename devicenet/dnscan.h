@@ -40,14 +40,8 @@ static_assert(offsetof(DnsDevice, Io2InputOffset) == 50);
 // low byte of the second parameter; for status, the status in the first.
 inline constexpr std::uint32_t kDnsMessageStatus = 0x400;
 inline constexpr std::uint32_t kDnsMessageExplicit = 0x403;
-// Posted to the thread registered for the bus status, with the status (as
-// DNS_GetBusStatus gives it) in the first parameter, at once and on each
-// change.
-inline constexpr std::uint32_t kDnsMessageBusStatus = 0x401;
-// Bits of the bus status: the scanner takes part in its network, or it takes
-// no part in it any more (bus off; its network gone).
+// Bits of the bus status: the scanner takes part in its network.
 inline constexpr std::uint16_t kDnsBusOnline = 0x7000;
-inline constexpr std::uint16_t kDnsBusOff = 0x0004;
 inline constexpr std::int32_t kDnsEventStatus = 0;
 inline constexpr std::int32_t kDnsEventExplicit = 3;
 inline constexpr std::uint16_t kDnsDeviceActive = 2;
@@ -66,7 +60,6 @@ using DnsLoadDriverFn = int (*)(const char* driver);
 using DnsIntervalFn = int (*)(std::int32_t card, std::int32_t ms);
 using DnsOnlineFn = int (*)(std::int32_t card, std::uint16_t mac, std::uint16_t baudCode);
 using DnsBusStatusFn = int (*)(std::int32_t card, std::uint16_t* status);
-using DnsRegisterBusStatusEventFn = int (*)(std::int32_t card, std::uint32_t threadId, std::uint32_t message);
 using DnsAddDeviceFn = int (*)(std::int32_t card, const DnsDevice* device);
 using DnsDeleteDeviceFn = int (*)(std::int32_t card, std::uint16_t mac);
 using DnsGetDeviceFn = int (*)(std::int32_t card, std::uint16_t mac, DnsDevice* device);

@@ -60,7 +60,6 @@ struct ScannerApi {
   DnsOnlineFn Online;
   DnsOpenCardFn OpenCard;
   DnsDeviceIoFn ReadDeviceIo;
-  DnsRegisterBusStatusEventFn RegisterBusStatusEvent;
   DnsReceiveExplicitFn ReceiveDeviceExplicit;
   DnsRegisterDeviceEventFn RegisterDeviceEvent;
   DnsSendExplicitFn SendDeviceExplicit;
@@ -103,7 +102,7 @@ bool BindScannerLibraries() {
 #define DNS_USE(name) Assign(dns.name, entry(#name));
   DNS_USE(AddDevice) DNS_USE(DeleteDevice) DNS_USE(CloseCard) DNS_USE(Driver) DNS_USE(GetBusStatus)
   DNS_USE(GetDevice) DNS_USE(GetDeviceStatus) DNS_USE(LoadDriver) DNS_USE(Offline) DNS_USE(Online)
-  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(RegisterBusStatusEvent) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
+  DNS_USE(OpenCard) DNS_USE(ReadDeviceIo) DNS_USE(ReceiveDeviceExplicit) DNS_USE(RegisterDeviceEvent)
   DNS_USE(SendDeviceExplicit) DNS_USE(SetEventNotificationInterval) DNS_USE(StartScan) DNS_USE(StopScan)
   DNS_USE(Version) DNS_USE(WriteDeviceIo)
 #undef DNS_USE
@@ -147,9 +146,9 @@ struct Card {
   std::array<Node, kNodeCount> nodes;
   // The status thread completes nodes while callers change the scanlist.
   std::mutex nodesMutex;
-  // The scanner has left its network for good (the status thread learns it):
-  // no node can be reached through it any more.
-  std::atomic<bool> busLost{false};
+  // The caller put the scanner on its network and has not taken it off: a
+  // bus status without the online bits then means the scanner has lost it.
+  std::atomic<bool> wantedOnline{false};
   // A close ends the explicit exchanges under way and waits for them to
   // leave before it lets the node records go; none starts once it began.
   std::mutex exchangesMutex;
@@ -184,10 +183,13 @@ Node* FindNode(int32_t handle, int32_t mac, Card** cardOut = nullptr) {
 
 // ---------------------------------------------------------------- explicit
 
-// Fails with kErrorDeviceNotConnected once the scanner has left its network,
-// which is how callers tell a lost interface from a node dropped off.
+// Fails with kErrorDeviceNotConnected once the scanner, put on its network,
+// no longer reports itself on it (or no longer answers at all), which is how
+// callers tell a lost interface from a node dropped off.
 bool BusLost(const Card& card) {
-  if (!card.busLost.load()) return false;
+  if (!card.wantedOnline.load()) return false;
+  uint16_t status = 0;
+  if (dns.GetBusStatus(card.handle, &status) != 0 && (status & kDnsBusOnline) != 0) return false;
   platform::SetLastError(platform::kErrorDeviceNotConnected);
   return true;
 }
@@ -276,13 +278,14 @@ int Exchange(Card& card, int32_t handle, int32_t mac, uint8_t service, uint16_t 
                              requestLength) == 0) {
     if (node.event != platform::kNullHandle) platform::SetEvent(node.event);
     drain();
+    BusLost(card);
     return 0;
   }
   if (node.event == platform::kNullHandle ||
       platform::WaitForSingleObject(node.event, kExchangeWaitMs) != platform::kWaitObject0) {
     if (node.event != platform::kNullHandle) platform::SetEvent(node.event);
     drain();
-    platform::SetLastError(kDnetErrorTimeout);
+    if (!BusLost(card)) platform::SetLastError(kDnetErrorTimeout);
     return 0;
   }
   if (Closing(card)) return 0;
@@ -290,26 +293,31 @@ int Exchange(Card& card, int32_t handle, int32_t mac, uint8_t service, uint16_t 
   uint8_t data[512];
   uint16_t length = sizeof data;
   if (dns.ReceiveDeviceExplicit(card.handle, static_cast<uint16_t>(mac), &replyService, data, &length) == 0) return 0;
+  // The caller gets the answer's data, an error answer's status bytes too.
+  const uint16_t capacity = *replyLength;
+  const uint16_t copied = std::min(capacity, length);
+  if (copied > 0) std::memcpy(reply, data, copied);
+  *replyLength = length;
+  if (length > capacity) {
+    platform::SetLastError(DnetErrorTooMuchData(replyService));
+    return 0;
+  }
   if (replyService != (service | 0x80)) {
     platform::SetLastError(kDnetErrorResponse | (std::uint32_t{replyService} << 16) |
                            (std::uint32_t{length > 0 ? data[0] : uint8_t{0}} << 8) | (length > 1 ? data[1] : 0));
     return 0;
   }
-  const uint16_t capacity = *replyLength;
-  *replyLength = length;
-  if (length > capacity) {
-    if (capacity > 0) std::memcpy(reply, data, capacity);
-    platform::SetLastError(DnetErrorTooMuchData(replyService));
-    return 0;
-  }
-  if (length > 0) std::memcpy(reply, data, length);
   return 1;
 }
+
+// The longest request body a node is sent after its class and instance, and
+// so the longest attribute value after its attribute number.
+constexpr uint16_t kLongestRequest = 254;
 
 int ExplicitOn(int32_t handle, int32_t mac, uint8_t service, uint16_t objectClass, uint16_t instance,
                uint16_t requestLength, const uint8_t* request, uint16_t* replyLength, uint8_t* reply) {
   Card* card = nullptr;
-  if (FindNode(handle, mac, &card) == nullptr || replyLength == nullptr) return 0;
+  if (FindNode(handle, mac, &card) == nullptr || replyLength == nullptr || requestLength > kLongestRequest) return 0;
   // The caller's buffers must be there for the bytes it says they hold.
   if ((request == nullptr && requestLength > 0) || (reply == nullptr && *replyLength > 0)) return 0;
   return Exchange(*card, handle, mac, service, objectClass, instance, requestLength, request, replyLength, reply);
@@ -324,8 +332,8 @@ int GetAttributeOf(int32_t handle, int32_t mac, int32_t cls, int32_t instance, i
 
 int SetAttributeOf(int32_t handle, int32_t mac, int32_t cls, int32_t instance, int32_t attribute, uint16_t length,
                    const uint8_t* data) {
-  uint8_t request[512];
-  if (length + 1u > sizeof request || (length > 0 && data == nullptr)) return 0;
+  uint8_t request[kLongestRequest];
+  if (length >= kLongestRequest || (length > 0 && data == nullptr)) return 0;
   request[0] = static_cast<uint8_t>(attribute);
   if (length > 0) std::memcpy(request + 1, data, length);
   uint8_t reply[64];
@@ -500,10 +508,6 @@ std::uint32_t ExplicitAnswerLoop(Card* card) {
 std::uint32_t StatusLoop(Card* card) {
   platform::ThreadMessage message;
   while (platform::GetMessage(&message) > 0) {
-    if (message.message == kDnsMessageBusStatus) {
-      card->busLost = (message.wParam & kDnsBusOff) != 0;
-      continue;
-    }
     const auto mac = static_cast<int32_t>(message.lParam & 0xFF);
     if (message.message != kDnsMessageStatus || mac >= kNodeCount) continue;
     std::lock_guard lock(card->nodesMutex);
@@ -589,7 +593,7 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     card->handle = scannerCard;
   }
   ResetNodes(*card);
-  card->busLost = false;
+  card->wantedOnline = false;
   card->closing = false;
   // An open that fails gives the scanner card and the adapter card back: the
   // front-end keeps no slot for it, so nothing would ever close them.
@@ -602,9 +606,6 @@ int ScannerOpen(int32_t* handle, int32_t, const InterfaceSettings* settings) {
     return 0;
   };
   if (!StartThreads(*card)) return abandon();
-  // A library without bus status notices leaves a lost network unsaid, as
-  // before.
-  dns.RegisterBusStatusEvent(scannerCard, card->threadIds[1], kDnsMessageBusStatus);
   const int result = dns.SetEventNotificationInterval(scannerCard, 10);
   if (result == 0) return abandon();
   *handle = scannerCard;
@@ -708,7 +709,13 @@ int ScannerGetMacID(int32_t handle, uint8_t* mac) {
 int ScannerSetOnline(int32_t handle, int32_t on) {
   Card* card = FindCard(handle);
   if (card == nullptr) return 0;
-  return on != 0 ? dns.Online(handle, card->mac, card->baudCode) : dns.Offline(handle);
+  if (on == 0) {
+    card->wantedOnline = false;
+    return dns.Offline(handle);
+  }
+  const int result = dns.Online(handle, card->mac, card->baudCode);
+  card->wantedOnline = result != 0;
+  return result;
 }
 
 int ScannerGetOnline(int32_t handle, int32_t* online) {

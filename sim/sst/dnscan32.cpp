@@ -36,6 +36,9 @@ constexpr std::uint32_t kLibraryVersion = 0x0302;  // 3.2
 // A device record whose buffers do not fit the card's memory.
 constexpr std::uint32_t kErrorBadBuffer = 0x20000210;
 constexpr int32_t kBitRates[] = {125000, 250000, 500000};
+// The bench's bus status of a card off its network for good: none of the
+// online bits.
+constexpr uint16_t kBusOff = 0x0004;
 using DriverVersionFn = int (*)(std::uint32_t* version);
 
 struct MasterApi {
@@ -79,7 +82,6 @@ struct Card {
   std::mutex mutex;  // devices, registrations and the bus state
   std::map<uint16_t, Device> devices;
   std::map<uint16_t, Registrations> registrations;
-  Registration busStatus;
   bool busOff = false;  // the master's CAN card has lost its bus
   std::atomic<bool> running{true};
   std::thread watcher;
@@ -117,21 +119,18 @@ bool MasterLostItsBus(const Card& card) {
 
 // Called with the card's lock held.
 uint16_t BusStatusOf(const Card& card) {
-  if (card.busOff) return kDnsBusOff;
+  if (card.busOff) return kBusOff;
   int32_t online = 0;
   return master.GetOnline(card.master, &online) != 0 && online != 0 ? 0x1000 : 0;
 }
 
-// Follows the master's view of its bus and of each device and reports their
-// changes.
+// Follows the master's view of its bus and of each device, and reports the
+// devices' changes.
 void Watch(Card& card) {
   while (card.running) {
     {
       std::lock_guard lock(card.mutex);
-      if (!card.busOff && MasterLostItsBus(card)) {
-        card.busOff = true;
-        Post(card.busStatus, BusStatusOf(card), 0);
-      }
+      if (!card.busOff && MasterLostItsBus(card)) card.busOff = true;
       for (auto& [mac, device] : card.devices) {
         int32_t online = 0;
         master.NodeOnline(card.master, mac, &online);
@@ -229,23 +228,6 @@ DNS_EXPORT int DNS_GetBusStatus(int32_t handle, uint16_t* status) {
   if (card == nullptr || status == nullptr) return 0;
   std::lock_guard lock(card->mutex);
   *status = BusStatusOf(*card);
-  return 1;
-}
-
-DNS_EXPORT int DNS_RegisterBusStatusEvent(int32_t handle, std::uint32_t thread, std::uint32_t message) {
-  std::shared_ptr<Card> card = FindCard(handle);
-  if (card == nullptr) return 0;
-  std::lock_guard lock(card->mutex);
-  card->busStatus = {thread, message};
-  Post(card->busStatus, BusStatusOf(*card), 0);  // the current status right away
-  return 1;
-}
-
-DNS_EXPORT int DNS_UnRegisterBusStatusEvent(int32_t handle) {
-  std::shared_ptr<Card> card = FindCard(handle);
-  if (card == nullptr) return 0;
-  std::lock_guard lock(card->mutex);
-  card->busStatus = {};
   return 1;
 }
 
@@ -470,8 +452,8 @@ DNS_EXPORT int DNS_ReadDeviceIo(int32_t handle, uint16_t mac, int32_t kind, uint
 DNS_UNSERVED(FreeDriver) DNS_UNSERVED(GetClientEvent) DNS_UNSERVED(GetClientStatus) DNS_UNSERVED(GetDeviceEvent)
 DNS_UNSERVED(GetDevicePath) DNS_UNSERVED(GetModuleHeader) DNS_UNSERVED(GetServerEvent) DNS_UNSERVED(GetServerPath)
 DNS_UNSERVED(GetServerStatus) DNS_UNSERVED(InitializePathBuffer) DNS_UNSERVED(IoActive) DNS_UNSERVED(IoIdle)
-DNS_UNSERVED(Log) DNS_UNSERVED(ReadServerIo) DNS_UNSERVED(ReceiveServerExplicit)
-DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
+DNS_UNSERVED(Log) DNS_UNSERVED(ReadServerIo) DNS_UNSERVED(ReceiveServerExplicit) DNS_UNSERVED(RegisterBusStatusEvent)
+DNS_UNSERVED(UnRegisterBusStatusEvent) DNS_UNSERVED(RegisterClientEvent) DNS_UNSERVED(RegisterServerEvent)
 DNS_UNSERVED(SendServerExplicit) DNS_UNSERVED(SetAccessTimeout)
 DNS_UNSERVED(UnRegisterClientEvent) DNS_UNSERVED(UnRegisterDeviceEvent) DNS_UNSERVED(UnRegisterServerEvent)
 DNS_UNSERVED(WriteDeviceIo) DNS_UNSERVED(WriteServerIo)

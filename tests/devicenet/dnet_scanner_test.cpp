@@ -220,6 +220,34 @@ TEST_F(ScannerTest, GoesOnlineAndReadsANodesIdentity) {
   EXPECT_EQ(DNET(GetConnectionSize)(card, kNode, 2, &produced, &consumed), 0);  // no poll connection
 }
 
+// An error answer reaches the caller with its status bytes, as the master's
+// does; a request body past the 254 bytes a request carries is refused before
+// it goes anywhere, with no code left.
+TEST_F(ScannerTest, RequestsKeepTheMastersBodyLimitsAndErrorAnswers) {
+  AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  std::uint8_t data[64] = {};
+  std::uint16_t length = sizeof data;
+  ASSERT_EQ(DNET(GetAttribute)(card, kNode, 1, 1, 99, &length, data), 0);
+  const std::uint32_t error = platform::GetLastError();
+  EXPECT_EQ(error >> 16, 0x3000u | 0x94u) << std::hex << error;
+  ASSERT_EQ(length, 2);
+  EXPECT_EQ(data[0], std::uint8_t(error >> 8));
+  EXPECT_EQ(data[1], std::uint8_t(error));
+
+  std::uint8_t body[255] = {};
+  bus.Log().Clear();
+  platform::SetLastError(0);
+  length = sizeof data;
+  EXPECT_EQ(DNET(SetAttribute)(card, kNode, 0xC7, 1, 18, 254, body), 0);
+  EXPECT_EQ(DNET(ExplicitService)(card, kNode, 0x10, 0xC7, 1, 255, body, &length, data), 0);
+  EXPECT_EQ(platform::GetLastError(), 0u);
+  EXPECT_TRUE(bus.Log().Frames().empty());
+  EXPECT_EQ(DNET(SetAttribute)(card, kNode, 0xC7, 1, 18, 253, body), 0) << "refused by the node, not before";
+  EXPECT_NE(platform::GetLastError(), 0u);
+}
+
 // Two callers asking one node at once each get the answer to their own
 // request: the node's answer event does not let a second request through
 // while the first awaits its answer.
@@ -256,6 +284,29 @@ TEST_F(ScannerTest, AnExplicitRequestToASilentNodeTimesOut) {
   EXPECT_EQ(DNET(GetAttribute_UINT)(card, kNode, 1, 1, 1, &vendor), 0);
   EXPECT_EQ(platform::GetLastError(), kDnetErrorTimeout);
   EXPECT_GE(platform::GetTickCount() - start, 1000u);
+}
+
+// The scanner leaves its network (the bench goes) while a request to a
+// silent node awaits its answer: the request fails saying the interface is
+// gone, not as a node that gave no answer, and so do the node queries after
+// it.
+TEST_F(ScannerTest, AScannerOffItsNetworkIsReportedLost) {
+  sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
+  GoOnlineAndBrowse();
+  ASSERT_TRUE(WaitForNode(kNode));
+  slave.SetFaults({.silent = true});
+  bus.Log().Clear();
+  std::future<std::pair<int, std::uint32_t>> request = std::async(std::launch::async, [&, open = card] {
+    std::uint16_t vendor = 0;
+    const int result = DNET(GetAttribute_UINT)(open, kNode, 1, 1, 1, &vendor);
+    return std::make_pair(result, platform::GetLastError());
+  });
+  ASSERT_TRUE(Eventually([&] { return !bus.Log().Frames().empty(); })) << "the request is on the bus";
+  sst.Stop();
+  EXPECT_EQ(request.get(), std::make_pair(0, platform::kErrorDeviceNotConnected));
+  std::int32_t online = 1;
+  EXPECT_EQ(DNET(NodeOnline)(card, kNode, &online), 0);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorDeviceNotConnected);
 }
 
 // The card is closed while another caller's explicit request to a silent
