@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/duruzav.h"
+#include "grid/gridclipboard.h"
 #include "grid/richtext.h"
 #include "gridutil/zgutil.h"
 
@@ -117,7 +118,8 @@ AnsiString TVudUvizidIzed::SelectedText() {
     AnsiString line;
     for (int c = sel.Left; c <= sel.Right; ++c) {
       if (c > sel.Left) line += '\t';
-      line += PlainCellText(GetCellEx(RemapCol(c), r));
+      // A drop pastes this text: each cell must come back as one field.
+      line += TGridClipboard::AsPastedField(PlainCellText(GetCellEx(RemapCol(c), r)));
     }
     return line;
   };

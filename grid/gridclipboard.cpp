@@ -210,10 +210,16 @@ AnsiString TGridClipboard::CopiedCell(int col, int row) {
   AnsiString s = grid_.SaveCell(col, row);
   if (!grid_.Navigation()->CopyHTMLTagsToClipboard && Contains(s, "</")) s = grid_.GetStrippedCell(col, row);
   else if (Contains(s, "{\\")) s = RichPlainText(grid_.GetCellEx(col, row));
-  // Quoted as spreadsheets copy such a cell: its TABs and line breaks would
-  // split it in every other program.
-  if (s.find_first_of("\t\r\n") != AnsiString::npos) s = "\"" + CSVQuotes(CRToLF(s)) + "\"";
-  return s;
+  return AsPastedField(s);
+}
+
+// A text that starts with a double quote is quoted too: pasted as it stands
+// it would read as a quoted field and lose its quotes, or take the cells
+// after it in.
+AnsiString TGridClipboard::AsPastedField(const AnsiString& text) {
+  const bool splits = text.find_first_of("\t\r\n") != AnsiString::npos;
+  if (!splits && (text.empty() || text.front() != '"')) return text;
+  return "\"" + CSVQuotes(CRToLF(text)) + "\"";
 }
 
 AnsiString TGridClipboard::CopiedText(const TGridRect& range, bool selectedOnly) {

@@ -72,6 +72,10 @@ class TGridClipboard {
   void WriteCell(int col, int row, const AnsiString& value);
   // x: the most fields of a line; y: the non-empty lines less one.
   static TPoint PasteSize(const AnsiString& text);
+  // A cell's text as one field of a pasted text: quoted, as spreadsheets
+  // copy such a cell, where its TABs or line breaks would split it or a
+  // leading double quote would make a paste read it as quoted.
+  static AnsiString AsPastedField(const AnsiString& text);
 
  private:
   void AddRichText(TClipboardData& data, int col, int row);

@@ -292,6 +292,17 @@ TEST_F(Clipboard, LinesEndAtAnyLineBreakButNotInsideAQuotedCell) {
   EXPECT_EQ(b.GetGridCell(4, 4), "say \"t\"\tu");
 }
 
+// A cell whose text starts with a double quote reads, pasted, as a quoted
+// field: it goes out quoted so that it comes back as it was typed.
+TEST_F(Clipboard, CellsStartingWithAQuoteComeBackAsTyped) {
+  const std::vector<std::string> texts{"\"x\"\"y\"", "\"a", "b\"", "\"\""};
+  for (int c = 1; c <= 4; ++c) a.SetGridCell(c, 1, texts[c - 1]);
+  Select(a, 1, 1, 4, 1);
+  a.CopySelectionToClipboard();
+  EXPECT_EQ(b.PasteText(1, 2, services->clipboard), 4);
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(b.GetGridCell(c, 2), texts[c - 1]) << "column " << c;
+}
+
 TEST_F(Clipboard, PasteGrowsColumnsOnlyWhenAllowed) {
   b.PasteText(4, 1, "a\tb\tc");
   EXPECT_EQ(b.ColCount(), 7);

@@ -2,6 +2,7 @@
 // and the selection as text.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "modeltesting.h"
@@ -296,6 +297,20 @@ TEST_F(Selecting, DisjunctRowsGiveTheFlaggedRowsInOrder) {
   grid.SetSelection({1, 2, 2, 2});
   EXPECT_TRUE(grid.IsSelected(1, 2)) << "display row 2 is real row 3";
   EXPECT_EQ(grid.SelectedText(), "b1\tc1\r\nb3\tc3");
+}
+
+// A drop pastes the dragged text: cells holding a line break or a TAB, or
+// starting with a double quote, come back whole and as they were.
+TEST_F(Selecting, CellsThatWouldSplitOrLoseQuotesComeBackWholeWhenPasted) {
+  const std::vector<std::string> texts{"x\ny", "t\tu", "\"a", "b\"", "\"q\"\"r\"", "p\r\nq"};
+  grid.SetColCount(7);
+  for (int c = 1; c <= 6; ++c) grid.SetGridCell(c, 1, texts[c - 1]);
+  grid.SetSelection({1, 1, 6, 1});
+  grid.SetOptions(grid.Options() | goEditing);
+  EXPECT_EQ(grid.PasteText(1, 3, grid.SelectedText()), 6);
+  EXPECT_EQ(grid.GetGridCell(1, 4), "b4") << "nothing spills into the next row";
+  for (int c = 1; c <= 5; ++c) EXPECT_EQ(grid.GetGridCell(c, 3), texts[c - 1]) << "column " << c;
+  EXPECT_EQ(grid.GetGridCell(6, 3), "p\nq") << "a CR LF comes back as its LF, as a copy gives it";
 }
 
 // The selection covers shown columns: a hidden column's text is not part
