@@ -82,6 +82,7 @@ void TBufferedFileWriter::Close() {
 TLoadUndo::TLoadUndo(TVudUvizidIzed& grid, bool replacesCells)
     : grid_(grid),
       cells_(std::in_place, grid),
+      hiddenColWidths_(grid.hiddenColWidths_.begin(), grid.hiddenColWidths_.end()),
       hiddenRows_(grid.hiddenRows_.Indexes()),
       rowMarks_(grid.rowSelect_),
       cellControls_(grid.cellControls_),
@@ -96,6 +97,7 @@ TLoadUndo::~TLoadUndo() {
   if (grid_.hiddenRows_.Count() == static_cast<int>(hiddenRows_.size())) grid_.hiddenRows_.RestoreIndexes(hiddenRows_);
   if (undoRedo_ && grid_.UndoRedo() == undoRedo_) undoRedo_->RestoreState(undoState_);
   cells_.reset();
+  std::copy(hiddenColWidths_.begin(), hiddenColWidths_.end(), grid_.hiddenColWidths_.begin());
   grid_.rowSelect_.swap(rowMarks_);
   // The controls the load's dropped rows took along count again.
   const int controlsKept = grid_.cellControls_.Count();

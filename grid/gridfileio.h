@@ -122,6 +122,9 @@ class TLoadUndo {
   TVudUvizidIzed& grid_;
   // Put back before the marks and controls, whose places are its cells.
   std::optional<TStringGrid::TUndo> cells_;
+  // The widths the hidden columns get back when shown, which a file's
+  // width lines may set.
+  std::vector<int> hiddenColWidths_;
   // The hidden rows' real indexes, which a smaller row count renumbers.
   std::vector<int> hiddenRows_;
   std::vector<char> rowMarks_;

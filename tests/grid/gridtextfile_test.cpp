@@ -368,3 +368,33 @@ TEST(FileLoads, FillTheShownColumnsAndLeaveAHiddenColumnItsCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of stored columns sets the width a hidden column gets back when it
+// is shown; a load that fails leaves that width as it was too.
+TEST_F(GridTextFile, AFailedLoadLeavesAHiddenColumnItsWidth) {
+  const std::string cutShort = Write("cut.txt", "4,3\r\ncw 2,99\r\n1,1,x");
+  const std::vector<std::pair<const char*, std::function<void()>>> loads = {
+      {"grid text file", [&] { grid.LoadFromFile(cutShort); }},
+      {"text stream",
+       [&] {
+         TStringStream stream("4,3\r\ncw 2,99\r\n1,x,1\r\n");
+         grid.LoadFromStream(stream);
+       }},
+  };
+  for (const auto& [format, load] : loads) {
+    SCOPED_TRACE(format);
+    Size(4, 3);
+    grid.SetColWidths(2, 50);
+    grid.HideColumn(2);
+    grid.ExportHiddenColumns = true;
+    grid.ExportFixedCells = true;
+    EXPECT_ANY_THROW(load());
+    EXPECT_EQ(grid.GetAllColWidths(2), 50);
+    grid.UnHideColumn(2);
+    EXPECT_EQ(grid.ColWidths(2), 50);
+  }
+}
+
+}  // namespace
