@@ -166,7 +166,8 @@ void TVudUvizidIzed::SetParent(TWinControl* parent) {
   TBaseGrid::SetParent(parent);
   if (!parent) return;
   footerPanel_->SetHeight(floatingFooter_.Visible() ? floatingFooter_.Height() : 0);
-  if (columnSize_.Save && !(ComponentState() & csLoading)) LoadStoredColSizes(*this);
+  const bool firstWindow = !std::exchange(windowCreated_, true);
+  if (columnSize_.Save && firstWindow && !(ComponentState() & csLoading)) LoadStoredColSizes(*this);
   SetTimer(this, kGridTimer, kGridTimerPeriod);
   if ((ComponentState() & csDesigning) && !loadedFromStream_ && !(ComponentState() & csLoading))
     Font()->SetName("Tahoma");

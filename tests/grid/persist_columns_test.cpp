@@ -256,6 +256,12 @@ TEST(ColumnSizes, AGridPlacedInCodeLoadsOnParentAndAnUnwritableStoreIsSaidAfterI
   g.grid.ColumnSize()->Save = true;
   g.grid.SetParent(&g.form);
   EXPECT_EQ(g.grid.ColWidths(2), 66);
+  // Moved to another window, the grid keeps the widths the user gave it.
+  g.grid.SetColWidths(2, 80);
+  TForm other{nullptr};
+  g.grid.SetParent(&other);
+  EXPECT_EQ(g.grid.ColWidths(2), 80);
+  g.grid.SetParent(&g.form);
 
   auto doomed = std::make_unique<TVudUvizidIzed>(nullptr);
   doomed->ColumnSize()->Save = true;
