@@ -1494,6 +1494,9 @@ class TVudUvizidIzed : public TBaseGrid, public TGridCellGraphics {
   TColor rudFrom_ = clWhite;
   TColor rudTo_ = clBtnFace;
   bool loadedFromStream_ = false;
+  // The stored column widths are applied when the window first comes up, not
+  // again when the grid moves to another parent.
+  bool windowCreated_ = false;
   TCursor loadedCursor_ = crDefault;
 
   // ---- Row and column model ----

@@ -5,12 +5,14 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 #include "framework/application.h"
 #include "framework/forms.h"
 #include "framework/messaging.h"
 #include "framework/streams.h"
+#include "framework/thread.h"
 #include "grid/duruzav.h"
 #include "grid/duruzav_cellpainter.h"
 #include "grid/footerpanel.h"
@@ -70,10 +72,13 @@ TVudUvizidIzed::~TVudUvizidIzed() {
   RestoreFormResize();
   BalloonDone();
   if (columnSize_.Save) {
-    // A store that cannot be written loses the widths, not the program.
+    // Widths that could not be kept are said from the message loop, once
+    // the grid has gone: a box inside the destruction would hold up
+    // whoever destroys the grid, and the program goes on either way.
     try {
       SaveColSizes();
     } catch (const std::exception&) {
+      QueueOnWindowThread([error = std::current_exception()] { std::rethrow_exception(error); });
     }
   }
   if (loadedFromStream_) SetCursor(loadedCursor_);
@@ -161,7 +166,8 @@ void TVudUvizidIzed::SetParent(TWinControl* parent) {
   TBaseGrid::SetParent(parent);
   if (!parent) return;
   footerPanel_->SetHeight(floatingFooter_.Visible() ? floatingFooter_.Height() : 0);
-  if (columnSize_.Save && !(ComponentState() & csLoading)) LoadStoredColSizes(*this);
+  const bool firstWindow = !std::exchange(windowCreated_, true);
+  if (columnSize_.Save && firstWindow && !(ComponentState() & csLoading)) LoadStoredColSizes(*this);
   SetTimer(this, kGridTimer, kGridTimerPeriod);
   if ((ComponentState() & csDesigning) && !loadedFromStream_ && !(ComponentState() & csLoading))
     Font()->SetName("Tahoma");

@@ -6,6 +6,7 @@
 
 #include "framework/forms.h"
 #include "framework/settingsstores.h"
+#include "framework/thread.h"
 #include "framework/testing/harness.h"
 #include "grid/duruzav.h"
 #include "tests/support/scratch.h"
@@ -242,16 +243,25 @@ TEST(ColumnSizes, AStoreThatCannotBeReadIsSaidAndChangesNoColumn) {
   EXPECT_EQ(services->boxes[0].text.rfind(unreadable, 0), 0u) << services->boxes[0].text;
   EXPECT_EQ(g.Widths(), (std::vector<int>{30, 31, 32}));
   EXPECT_EQ(g.Headers(), (Strings{"c0", "c1", "c2"}));
+  // The folder cannot take the widths either; that report is the next test's.
+  g.grid.ColumnSize()->Save = false;
 }
 
 // A grid made in code and placed later takes its widths when it gets its
-// parent; one whose store cannot be written still goes quietly.
-TEST(ColumnSizes, AGridPlacedInCodeLoadsOnParentAndAnUnwritableStoreDoesNotStopItsEnd) {
+// parent; one whose store cannot be written goes without holding up its
+// destruction, and the lost widths are said from the message loop.
+TEST(ColumnSizes, AGridPlacedInCodeLoadsOnParentAndAnUnwritableStoreIsSaidAfterItsEnd) {
   ColumnsGrid g;
   g.Store({{"Col2", "66"}});
   g.grid.ColumnSize()->Save = true;
   g.grid.SetParent(&g.form);
   EXPECT_EQ(g.grid.ColWidths(2), 66);
+  // Moved to another window, the grid keeps the widths the user gave it.
+  g.grid.SetColWidths(2, 80);
+  TForm other{nullptr};
+  g.grid.SetParent(&other);
+  EXPECT_EQ(g.grid.ColWidths(2), 80);
+  g.grid.SetParent(&g.form);
 
   auto doomed = std::make_unique<TVudUvizidIzed>(nullptr);
   doomed->ColumnSize()->Save = true;
@@ -259,7 +269,13 @@ TEST(ColumnSizes, AGridPlacedInCodeLoadsOnParentAndAnUnwritableStoreDoesNotStopI
   std::ofstream(g.dir.File("plain")) << "a file, not a folder";
   doomed->ColumnSize()->Key = g.dir.File("plain/COLS.INI");
   doomed->ColumnSize()->Section = "Grid";
-  EXPECT_NO_FATAL_FAILURE(doomed.reset());
+  TScopedServices services;
+  doomed.reset();
+  EXPECT_TRUE(services->boxes.empty());
+  CheckSynchronize();
+  ASSERT_EQ(services->boxes.size(), 1u);
+  EXPECT_EQ(services->boxes[0].text.rfind("Unable to write to " + g.dir.File("plain/COLS.INI"), 0), 0u)
+      << services->boxes[0].text;
 }
 
 }  // namespace
