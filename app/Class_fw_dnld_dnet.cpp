@@ -219,7 +219,7 @@ int TDNet_Downloader::SetDownloadMode(int, std::uint32_t password) {
   if (AddSelectedToScanlist(kBrowseExplicitSize) == 0) return 0;
   switch (WaitForNodeState(true, &lastResult)) {
     case NodeWait::Seen:
-      return lastResult;
+      return BackInDownloadMode();
     case NodeWait::InterfaceLost:
       return 0;
     case NodeWait::NotSeen:
@@ -228,6 +228,17 @@ int TDNet_Downloader::SetDownloadMode(int, std::uint32_t password) {
   // A node that never comes back is not in download mode. Its failure says
   // that the node did not answer; the calls before it left no code of a failure.
   platform::SetLastError(platform::kErrorTimeout);
+  return 0;
+}
+
+// A node seen back on the network is in its boot loader only when its
+// restart reached it: one that never restarted, or restarted into its
+// application, would be taken for one ready for a download.
+int TDNet_Downloader::BackInDownloadMode() {
+  int inDownloadMode = 0;
+  if (GetDownloadMode(&inDownloadMode) == 0) return 0;
+  if (inDownloadMode != 0) return 1;
+  platform::SetLastError(kNotInDownloadMode);
   return 0;
 }
 

@@ -20,6 +20,9 @@ class TDNet_Downloader : public TNetworkDownloader<TVRK_DNET_Interface, TVRK_DNE
   static constexpr std::uint32_t kConnectionBusy = 170;
   // Left when the master gives no code for a node state it could not read.
   static constexpr std::uint32_t kNodeStateUnread = 21;
+  // Left when the node took the password but came back from its restart
+  // still running its application (the restart never reached it).
+  static constexpr std::uint32_t kNotInDownloadMode = 5023;
 
   explicit TDNet_Downloader(const char* libraryName = TVRK_DNET_Interface::kLibraryName);
   ~TDNet_Downloader() override;
@@ -66,6 +69,8 @@ class TDNet_Downloader : public TNetworkDownloader<TVRK_DNET_Interface, TVRK_DNE
   // a failing call counts as the opposite. A call failing because the
   // interface vanished ends the wait, with the loss made known.
   NodeWait WaitForNodeState(bool online, int* lastResult);
+  // 1 when the node, back on the network, runs its boot loader.
+  int BackInDownloadMode();
   // Closes what a failed GoOnline had opened, so that the next attempt works.
   void UndoGoOnline();
 

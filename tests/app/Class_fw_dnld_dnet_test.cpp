@@ -283,6 +283,28 @@ TEST_F(DnetDownloaderTest, ANodeNotBackFromItsRestartFailsAsNotAnswering) {
   EXPECT_EQ(node.Mode(), sim::FlashMode::BootLoader) << "the password was taken";
 }
 
+// The node takes the password, but its Reset request is lost on the bus: it
+// never restarts, and comes back on the scanlist still in its application.
+// That is no download mode, whatever the scanlist says.
+TEST_F(DnetDownloaderTest, ANodeBackInItsApplicationIsNotInDownloadMode) {
+  sim::DeviceNetSlave& node = AddSlave(Slave(5));
+  TDNet_Downloader downloader;
+  auto poller = OnlineAfterBrowse(downloader, 5);
+  const std::uint32_t request = 0x404u + 5u * 8u;
+  bus.AddFault(sim::Fault::Drop(
+      [request](const sim::CanFrame& frame, sim::PeerId) {
+        return frame.id == request && frame.dlc == 4 && frame.data[1] == 0x05 && frame.data[2] == 1;
+      },
+      1));
+  const std::size_t restarts = node.Restarts();
+  platform::SetLastError(platform::kErrorSuccess);
+  // The node never leaves the network, so the sped-up clock serves.
+  EXPECT_EQ(downloader.SetDownloadMode(1, kPassword), 0);
+  EXPECT_EQ(platform::GetLastError(), TDNet_Downloader::kNotInDownloadMode);
+  EXPECT_EQ(node.Restarts(), restarts);
+  EXPECT_EQ(node.Mode(), sim::FlashMode::Application);
+}
+
 // The adapter is unplugged as the node restarts into its boot loader: the
 // wait for the node ends once the master finds the interface gone, with the
 // loss made known, rather than after eleven checks each way and laid to the
