@@ -32,6 +32,18 @@ class ScannerTest : public DnetBench {
     return io;
   }
 
+  // Silences the node and asks it for its vendor ID on another thread: the
+  // result and the last error the request ends with.
+  std::future<std::pair<int, std::uint32_t>> AskSilentNodeForItsVendor(sim::DeviceNetSlave& slave) {
+    slave.SetFaults({.silent = true});
+    bus.Log().Clear();
+    return std::async(std::launch::async, [this, open = card] {
+      std::uint16_t vendor = 0;
+      const int result = DNET(GetAttribute_UINT)(open, kNode, 1, 1, 1, &vendor);
+      return std::make_pair(result, platform::GetLastError());
+    });
+  }
+
   benchtest::SstBusEndpoint sst{bus};
 };
 
@@ -294,13 +306,7 @@ TEST_F(ScannerTest, AScannerOffItsNetworkIsReportedLost) {
   sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
   GoOnlineAndBrowse();
   ASSERT_TRUE(WaitForNode(kNode));
-  slave.SetFaults({.silent = true});
-  bus.Log().Clear();
-  std::future<std::pair<int, std::uint32_t>> request = std::async(std::launch::async, [&, open = card] {
-    std::uint16_t vendor = 0;
-    const int result = DNET(GetAttribute_UINT)(open, kNode, 1, 1, 1, &vendor);
-    return std::make_pair(result, platform::GetLastError());
-  });
+  std::future<std::pair<int, std::uint32_t>> request = AskSilentNodeForItsVendor(slave);
   ASSERT_TRUE(Eventually([&] { return !bus.Log().Frames().empty(); })) << "the request is on the bus";
   sst.Stop();
   EXPECT_EQ(request.get(), std::make_pair(0, platform::kErrorDeviceNotConnected));
@@ -316,13 +322,7 @@ TEST_F(ScannerTest, AnExplicitRequestEndsWhenItsCardCloses) {
   sim::DeviceNetSlave& slave = AddSlave(Slave(kNode));
   GoOnlineAndBrowse();
   ASSERT_TRUE(WaitForNode(kNode));
-  slave.SetFaults({.silent = true});
-  bus.Log().Clear();
-  std::future<std::pair<int, std::uint32_t>> request = std::async(std::launch::async, [&, open = card] {
-    std::uint16_t vendor = 0;
-    const int result = DNET(GetAttribute_UINT)(open, kNode, 1, 1, 1, &vendor);
-    return std::make_pair(result, platform::GetLastError());
-  });
+  std::future<std::pair<int, std::uint32_t>> request = AskSilentNodeForItsVendor(slave);
   constexpr std::uint32_t kExplicitRequestId = 0x400 + kNode * 8 + 4;
   ASSERT_TRUE(Eventually([&] {
     const auto frames = bus.Log().Frames();
