@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/Class_fw_dnld_dnet.h"
 #include "app/Class_intelhexfile.h"
 #include "app/userprompt.h"
 #include "app/writtenranges.h"
@@ -182,8 +183,14 @@ int TSectorDownload::EnterDownloadMode(const std::string& passwordText) {
     if (TellLossFirst()) return 0;
     // A node that went silent (also one that restarted and never came back)
     // refused nothing: the password may well be right.
-    if (platform::GetLastError() == platform::kErrorTimeout) {
+    const std::uint32_t error = platform::GetLastError();
+    if (error == platform::kErrorTimeout) {
       NotAccepted(TargetName() + " does not answer.");
+    } else if (error == TDNet_Downloader::kNotInDownloadMode) {
+      // The password was taken: only the restart into the boot loader failed.
+      prompt::Tell("Could Not Enter Download Mode!\r\n" + TargetName() + " took the " + PasswordName() +
+                       " but came back still running its application.",
+                   "Error");
     } else {
       NotAccepted(TargetName() + " refused the " + PasswordName() + ": check it and type it again.");
     }

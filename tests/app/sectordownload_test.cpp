@@ -713,6 +713,23 @@ TEST_F(StandardUpdateTest, FailuresEndInTheirMessageNeverInSuccess) {
   for (const std::string& message : prompts.Messages()) EXPECT_NE(message, "Download Successful");
 }
 
+// The node takes the password but its reset is lost on the bus: it comes
+// back still in its application, which is said as such, and nothing is erased.
+TEST_F(StandardUpdateTest, ANodeThatTookThePasswordButNeverRestartedIsSaidSo) {
+  const std::uint32_t request = 0x404u + 5u * 8u;
+  bus.AddFault(sim::Fault::Drop(
+      [request](const sim::CanFrame& frame, sim::PeerId) {
+        return frame.id == request && frame.dlc == 4 && frame.data[1] == 0x05 && frame.data[2] == 1;
+      },
+      1));
+  EXPECT_FALSE(sequence.StandardUpdate("1234ABCD"));
+  EXPECT_EQ(prompts.Messages(), std::vector<std::string>{"Could Not Enter Download Mode!\r\nNode 5 took the "
+                                                         "download-mode password but came back still running its "
+                                                         "application."});
+  EXPECT_EQ(view.dialogs, 0);
+  EXPECT_EQ(node->Mode(), sim::FlashMode::Application);
+}
+
 // "Reboot Node" on a node that does not take the reset says so and keeps the
 // window open; a node that takes it restarts and the window closes.
 TEST_F(StandardUpdateTest, ARebootTheNodeDoesNotTakeIsSaid) {
